@@ -1,0 +1,337 @@
+#include "app/files.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string g_failStage;
+
+bool failAt(std::string_view stage)
+{
+    return !g_failStage.empty() && g_failStage == stage;
+}
+
+std::string executablePath()
+{
+    std::string buf(4096, '\0');
+    ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0)
+        return {};
+    buf.resize(static_cast<size_t>(n));
+    return buf;
+}
+
+std::string withSlash(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void setError(std::string* error, const std::string& what)
+{
+    if (error)
+        *error = what + (errno ? std::string(": ") + std::strerror(errno) : std::string());
+}
+
+void listEntries(const std::string& folder, bool recurse, bool wantFolders, std::vector<std::string>& out)
+{
+    if (folder.empty())
+        return;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> subfolders;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        std::string full = joinPath(folder, name);
+        struct stat st {};
+        if (::stat(full.c_str(), &st) != 0)
+            continue;
+        bool isFolder = S_ISDIR(st.st_mode);
+        if (isFolder)
+            subfolders.push_back(full);
+        if (isFolder == wantFolders) {
+            out.push_back(full);
+            if (wantFolders && recurse)
+                listEntries(full, true, true, out);
+        }
+    }
+    ::closedir(dir);
+    if (recurse && !wantFolders) {
+        std::vector<std::string> all;
+        for (const auto& sub : subfolders) {
+            all.push_back(sub);
+            listEntries(sub, true, true, all);
+        }
+        for (const auto& sub : all)
+            listEntries(sub, false, false, out);
+    }
+}
+
+} // namespace
+
+std::string programDirectory()
+{
+    if (const char* home = std::getenv("BOURSELLE_HOME"); home && *home)
+        return withSlash(home);
+    std::string exe = executablePath();
+    auto slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+}
+
+std::string iniFilePath()
+{
+    // One profile per data folder, shared by the desktop program and its tools.
+    return programDirectory() + "Bourselle.ini";
+}
+
+std::string joinPath(std::string_view folder, std::string_view name)
+{
+    std::string path(folder);
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path += name;
+    return path;
+}
+
+std::string parentDirectory(std::string_view path)
+{
+    std::string p(path);
+    if (!p.empty() && p.back() == '/')
+        p.pop_back();
+    auto slash = p.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    return p.substr(0, slash + 1);
+}
+
+std::string fileExtension(std::string_view path)
+{
+    auto dot = path.rfind('.');
+    return dot == std::string_view::npos ? std::string() : std::string(path.substr(dot + 1));
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+bool directoryExists(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int createDirectoryTree(const std::string& path)
+{
+    if (directoryExists(path))
+        return 2;
+    std::string parent = parentDirectory(path);
+    if (!parent.empty() && parent != "/" && !directoryExists(parent)) {
+        if (createDirectoryTree(parent) == 1)
+            return 1;
+    }
+    return ::mkdir(path.c_str(), 0777) == 0 ? 0 : 1;
+}
+
+bool deleteFile(const std::string& path)
+{
+    if (!fileExists(path))
+        return true;
+    return ::unlink(path.c_str()) == 0;
+}
+
+void listFiles(const std::string& folder, bool recurse, std::vector<std::string>& out)
+{
+    listEntries(folder, recurse, false, out);
+}
+
+void listSubdirectories(const std::string& folder, bool recurse, std::vector<std::string>& out)
+{
+    listEntries(folder, recurse, true, out);
+}
+
+File& File::operator=(File&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+File::~File()
+{
+    close();
+}
+
+int File::release()
+{
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void File::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+bool File::readAll(std::string& out) const
+{
+    out.clear();
+    if (fd_ < 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
+        return false;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd_, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        out.append(buf, static_cast<size_t>(n));
+    }
+}
+
+int openExistingFile(const std::string& path, int mode, File& out)
+{
+    if (!fileExists(path))
+        return 3;
+    int flags;
+    switch (mode) {
+    case 0: flags = O_RDONLY; break;
+    case 1:
+    case 2: flags = O_RDWR; break;
+    default: return 1;
+    }
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return 1;
+    out = File(fd);
+    return 0;
+}
+
+int createNewFile(const std::string& path, File& out)
+{
+    if (fileExists(path))
+        return 2;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return 1;
+    out = File(fd);
+    return 0;
+}
+
+bool copyFileExclusive(const std::string& source, const std::string& target, std::string* error)
+{
+    errno = 0;
+    File in;
+    if (openExistingFile(source, 0, in) != 0) {
+        setError(error, "cannot open " + source);
+        return false;
+    }
+    std::string bytes;
+    if (!in.readAll(bytes)) {
+        setError(error, "cannot read " + source);
+        return false;
+    }
+    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        setError(error, "cannot create " + target);
+        return false;
+    }
+    File out(fd);
+    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+        setError(error, "cannot write " + target);
+        out.close();
+        ::unlink(target.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool saveFileSafely(const std::string& path, std::string_view bytes, std::string* error)
+{
+    errno = 0;
+    std::string folder = parentDirectory(path);
+    if (folder.empty())
+        folder = "./";
+    std::string name = path.substr(path.rfind('/') + 1);
+    std::string tmpl = folder + "." + name + ".XXXXXX";
+
+    int fd = failAt("create") ? -1 : ::mkstemp(tmpl.data());
+    if (fd < 0) {
+        setError(error, "cannot create a temporary file in " + folder);
+        return false;
+    }
+    File tmp(fd);
+    auto abandon = [&](const std::string& what) {
+        setError(error, what);
+        tmp.close();
+        ::unlink(tmpl.c_str());
+        return false;
+    };
+
+    struct stat st {};
+    mode_t mode = 0666 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }();
+    if (::stat(path.c_str(), &st) == 0)
+        mode = st.st_mode & 07777;
+    if (::fchmod(fd, mode) != 0)
+        return abandon("cannot set the permissions of " + tmpl);
+    if (failAt("write") || !writeAll(fd, bytes))
+        return abandon("cannot write " + tmpl);
+    if (failAt("fsync") || ::fsync(fd) != 0)
+        return abandon("cannot flush " + tmpl);
+    tmp.close();
+    if (failAt("rename") || ::rename(tmpl.c_str(), path.c_str()) != 0)
+        return abandon("cannot replace " + path);
+
+    // The rename is only durable once the folder itself is flushed.
+    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        bool ok = !failAt("dirsync") && ::fsync(dirFd) == 0;
+        ::close(dirFd);
+        if (!ok) {
+            // The new content is in place but may not survive a crash; report it so the
+            // caller keeps its unsaved state and tries again.
+            setError(error, "cannot flush the folder " + folder);
+            return false;
+        }
+    }
+    return true;
+}
+
+void setSafeSaveFailureForTesting(std::string_view stage)
+{
+    g_failStage = std::string(stage);
+}

@@ -1,0 +1,66 @@
+// File and path functions shared by start-up, backup, the database and the tools.
+// Paths are UTF-8 texts; folders end with "/".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The data folder: the folder of the running executable, or the folder named by the
+// environment variable BOURSELLE_HOME. Always ends with "/".
+std::string programDirectory();
+// The settings profile "Bourselle.ini" in programDirectory(), shared by the program and
+// its tools (so BOURSELLE_HOME moves it too).
+std::string iniFilePath();
+
+std::string joinPath(std::string_view folder, std::string_view name);
+std::string parentDirectory(std::string_view path);
+std::string fileExtension(std::string_view path);
+bool fileExists(const std::string& path);
+bool directoryExists(const std::string& path);
+// 0 created, 1 failure, 2 already there.
+int createDirectoryTree(const std::string& path);
+bool deleteFile(const std::string& path);
+void listFiles(const std::string& folder, bool recurse, std::vector<std::string>& out);
+void listSubdirectories(const std::string& folder, bool recurse, std::vector<std::string>& out);
+
+// An open file descriptor that closes itself.
+class File {
+public:
+    File() = default;
+    explicit File(int fd) : fd_(fd) {}
+    File(File&& other) noexcept : fd_(other.release()) {}
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    int release();
+    void close();
+    // Reads the whole file from its first byte; false on a read error.
+    bool readAll(std::string& out) const;
+
+private:
+    int fd_ = -1;
+};
+
+// Mode 0: read; 1 and 2: read and write. 0 success, 1 failure, 3 missing file.
+int openExistingFile(const std::string& path, int mode, File& out);
+// 0 success, 1 failure, 2 the file exists already.
+int createNewFile(const std::string& path, File& out);
+
+// Copies a file; fails when the target exists. On failure no partial target is left.
+bool copyFileExclusive(const std::string& source, const std::string& target, std::string* error = nullptr);
+
+// Replaces (or creates) `path` with exactly `bytes` so that at every moment the file is
+// either the old or the new content: temporary file in the same folder, write, fsync,
+// rename over the target, fsync the folder. The target's permissions are kept. On any
+// failure the previous file is untouched and the temporary file is removed.
+bool saveFileSafely(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
+// Test seam: makes the named stage of the next safe saves fail. Stages: "create", "write",
+// "fsync", "rename", "dirsync". An empty text clears it.
+void setSafeSaveFailureForTesting(std::string_view stage);

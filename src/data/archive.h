@@ -1,0 +1,96 @@
+// The binary archive: little-endian integers, length-prefixed 8-bit texts, object headers.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// Thrown by a reading archive on a read past the end or an unrepresentable length.
+// It never leaves a serialize operation: every level turns it into result 2.
+class ArchiveError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Serialisation results shared by every serialize operation.
+enum SerializeResult : int {
+    kSerializeOk = 0,
+    kSerializeNoArchive = 1,
+    kSerializeError = 2,
+    kSerializeNewerVersion = 3,
+};
+
+class Archive {
+public:
+    // A writing archive that collects its bytes in memory.
+    Archive() = default;
+    // A reading archive over `input`, which must outlive it.
+    explicit Archive(std::string_view input) : input_(input), reading_(true) {}
+
+    bool isReading() const { return reading_; }
+    bool isWriting() const { return !reading_; }
+    size_t remaining() const { return input_.size() - pos_; }
+    const std::string& bytes() const { return output_; }
+
+    void writeByte(uint8_t v);
+    void writeUInt16(uint16_t v);
+    void writeUInt32(uint32_t v);
+    void writeInt32(int32_t v) { writeUInt32(static_cast<uint32_t>(v)); }
+    void writeInt64(int64_t v);
+    void writeText(std::string_view text);
+    void writeComplementedText(std::string_view text);
+
+    uint8_t readByte();
+    uint16_t readUInt16();
+    uint32_t readUInt32();
+    int32_t readInt32() { return static_cast<int32_t>(readUInt32()); }
+    int64_t readInt64();
+    std::string readText();
+    std::string readComplementedText();
+
+    // Read or write, by the archive's mode.
+    void io(int32_t& v) { reading_ ? void(v = readInt32()) : writeInt32(v); }
+    void io(uint32_t& v) { reading_ ? void(v = readUInt32()) : writeUInt32(v); }
+    void io(int64_t& v) { reading_ ? void(v = readInt64()) : writeInt64(v); }
+    void ioText(std::string& v) { reading_ ? void(v = readText()) : writeText(v); }
+    void ioComplementedText(std::string& v)
+    {
+        reading_ ? void(v = readComplementedText()) : writeComplementedText(v);
+    }
+
+    // Writes, or reads and checks, an object header. Reading: a different class name gives 2,
+    // a version above `version` gives 3; the version read is stored in `storedVersion`.
+    // Archive errors propagate as ArchiveError.
+    int header(std::string_view className, int32_t version, int32_t* storedVersion = nullptr);
+
+    // Throws unless `count` items of at least `minBytesEach` bytes can still be read; used to
+    // reject hostile counts before anything is allocated for them.
+    void requireAvailable(uint64_t count, uint64_t minBytesEach = 1) const;
+
+private:
+    void need(size_t n) const;
+
+    std::string_view input_;
+    size_t pos_ = 0;
+    std::string output_;
+    bool reading_ = false;
+};
+
+// Replaces every byte by its one's complement; applying it twice restores the text.
+std::string complementText(std::string_view text);
+
+// Runs a serialize body and turns archive errors (and allocation failures) into result 2.
+template <typename Body>
+int guardSerialize(Body&& body)
+{
+    try {
+        return body();
+    } catch (const ArchiveError&) {
+        return kSerializeError;
+    } catch (const std::bad_alloc&) {
+        return kSerializeError;
+    } catch (const std::length_error&) {
+        return kSerializeError;
+    }
+}

@@ -1,0 +1,184 @@
+#include "data/item.h"
+
+#include "app/files.h"
+
+int Item::serialize(Archive& archive)
+{
+    return guardSerialize([&] {
+        if (int r = archive.header(className(), version()); r != kSerializeOk)
+            return r;
+        archive.io(id);
+        archive.io(tag);
+        archive.ioText(name);
+        return int(kSerializeOk);
+    });
+}
+
+bool Item::copyTo(Item* other) const
+{
+    if (!other)
+        return false;
+    other->id = id;
+    other->tag = tag;
+    other->name = name;
+    return true;
+}
+
+bool Item::copyFrom(const Item* other)
+{
+    return other && other->copyTo(this);
+}
+
+Item* ItemList::at(int index) const
+{
+    if (index < 0 || index >= count())
+        return nullptr;
+    return items_[static_cast<size_t>(index)].get();
+}
+
+int ItemList::find(int32_t id) const
+{
+    for (int i = 0; i < count(); ++i)
+        if (items_[static_cast<size_t>(i)]->id == id)
+            return i;
+    return -1;
+}
+
+bool ItemList::add(std::unique_ptr<Item> item)
+{
+    if (!item)
+        return false;
+    if (item->id != 0 && find(item->id) >= 0)
+        return false;
+    items_.push_back(std::move(item));
+    return true;
+}
+
+bool ItemList::remove(int32_t id)
+{
+    if (id == 0)
+        return false;
+    int index = find(id);
+    if (index < 0)
+        return false;
+    items_.erase(items_.begin() + index);
+    return true;
+}
+
+std::unique_ptr<Item> ItemList::takeAt(int index)
+{
+    if (index < 0 || index >= count())
+        return nullptr;
+    auto item = std::move(items_[static_cast<size_t>(index)]);
+    items_.erase(items_.begin() + index);
+    return item;
+}
+
+void ItemList::sort(const IItemComparer& comparer)
+{
+    const size_t n = items_.size();
+    for (size_t i = 0; i + 1 < n; ++i) {
+        Item* p = items_[i].get();
+        for (size_t j = i + 1; j < n; ++j) {
+            Item* q = items_[j].get();
+            if (comparer.compare(q, p) < 0) {
+                std::swap(items_[i], items_[j]);
+                p = q;
+            }
+        }
+    }
+}
+
+int ItemList::serialize(Archive& archive)
+{
+    return guardSerialize([&]() -> int {
+        if (archive.isWriting()) {
+            archive.header(className(), version());
+            archive.writeInt32(count());
+            for (auto& item : items_) {
+                archive.writeText(item->className());
+                if (int r = item->serialize(archive); r != kSerializeOk)
+                    return r;
+            }
+            return kSerializeOk;
+        }
+        if (int r = archive.header(className(), version()); r != kSerializeOk)
+            return r;
+        clear();
+        uint32_t n = archive.readUInt32();
+        // Every item needs at least its class name's length byte and its own header.
+        archive.requireAvailable(n, 2);
+        const IItemFactory* factory = getFactory();
+        if (!factory)
+            return kSerializeNoArchive;
+        items_.reserve(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            std::unique_ptr<Item> item = factory->create(archive.readText());
+            if (!item)
+                return kSerializeError;
+            if (int r = item->serialize(archive); r != kSerializeOk)
+                return r;
+            items_.push_back(std::move(item));
+        }
+        return kSerializeOk;
+    });
+}
+
+bool Database::setPath(const std::string& path)
+{
+    if (opened_)
+        return false;
+    path_ = path;
+    return true;
+}
+
+int Database::load(std::string_view bytes)
+{
+    Archive archive(bytes);
+    clear();
+    int r = serialize(archive);
+    if (r == kSerializeOk)
+        opened_ = true;
+    return r;
+}
+
+int Database::store(std::string& out)
+{
+    Archive archive;
+    if (serialize(archive) != kSerializeOk)
+        return 1;
+    out = archive.bytes();
+    return 0;
+}
+
+int Database::open()
+{
+    if (path_.empty())
+        return 1;
+    File file;
+    int r = openExistingFile(path_, 2, file);
+    if (r == 3)
+        return 5;
+    if (r != 0)
+        return 1;
+    std::string bytes;
+    if (!file.readAll(bytes))
+        return 1;
+    file.close();
+    return load(bytes);
+}
+
+int Database::save()
+{
+    if (!changed_)
+        return 0;
+    if (path_.empty() || !fileExists(path_))
+        return 1;
+    std::string bytes;
+    if (store(bytes) != 0)
+        return 1;
+    if (!saveFileSafely(path_, bytes))
+        return 1;
+    changed_ = false;
+    return 0;
+}

@@ -1,0 +1,124 @@
+// The item framework: serialisable records with identity, owning lists, the database base.
+#pragma once
+
+#include "data/archive.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ISerializable {
+public:
+    virtual ~ISerializable() = default;
+    virtual std::string className() const = 0;
+    virtual int32_t version() const = 0;
+    // Writes or reads the object by the archive's mode; returns a SerializeResult.
+    virtual int serialize(Archive& archive) = 0;
+};
+
+class Item : public ISerializable {
+public:
+    int32_t id = 0;
+    int32_t tag = 0;
+    std::string name;
+
+    // Writes or reads the header (most derived class name and version), id, tag and name.
+    int serialize(Archive& archive) override;
+
+    virtual bool copyTo(Item* other) const;
+    virtual bool copyFrom(const Item* other);
+    virtual std::unique_ptr<Item> clone() const = 0;
+
+    const std::string& getName() const { return name; }
+    void setName(std::string value) { name = std::move(value); }
+    void invertName() { name = complementText(name); }
+};
+
+class IItemFactory {
+public:
+    virtual ~IItemFactory() = default;
+    // A new, empty item of the class with that stored class name, or null for an unknown name.
+    virtual std::unique_ptr<Item> create(const std::string& className) const = 0;
+};
+
+class IItemComparer {
+public:
+    virtual ~IItemComparer() = default;
+    // Below 0 when a sorts before b.
+    virtual int compare(const Item* a, const Item* b) const = 0;
+};
+
+// An owning, ordered list of items.
+class ItemList : public ISerializable {
+public:
+    ItemList() = default;
+    ItemList(const ItemList&) = delete;
+    ItemList& operator=(const ItemList&) = delete;
+    ~ItemList() override = default;
+
+    std::string className() const override { return "IList"; }
+    int32_t version() const override { return 1; }
+    int serialize(Archive& archive) override;
+    // The factory that recreates the items when the list is read; null when there is none.
+    virtual const IItemFactory* getFactory() const = 0;
+
+    int count() const { return static_cast<int>(items_.size()); }
+    Item* at(int index) const;
+    int find(int32_t id) const;
+    // Appends the item unless its id is non-zero and already in the list (then it is dropped
+    // and the result is false).
+    bool add(std::unique_ptr<Item> item);
+    bool remove(int32_t id);
+    // Removes the entry at `index` and hands the item to the caller.
+    std::unique_ptr<Item> takeAt(int index);
+    void clear() { items_.clear(); }
+    // Exchange sort in place; entries that compare equal keep no guaranteed order.
+    void sort(const IItemComparer& comparer);
+
+private:
+    std::vector<std::unique_ptr<Item>> items_;
+};
+
+// Typed access to the items of a list whose items are all of class T.
+template <typename T>
+T* itemAt(const ItemList& list, int index)
+{
+    return static_cast<T*>(list.at(index));
+}
+
+// The base of a database that loads one root object from a file and saves it back.
+class Database : public ISerializable {
+public:
+    Database() { resetState(); }
+
+    virtual void clear() = 0;
+    virtual void resetState()
+    {
+        changed_ = false;
+        opened_ = false;
+    }
+
+    bool setPath(const std::string& path);
+    const std::string& path() const { return path_; }
+    bool isChanged() const { return changed_; }
+    bool isOpened() const { return opened_; }
+
+    // Reads `bytes` as the archive of this database: clear, then serialize; 0 sets opened.
+    int load(std::string_view bytes);
+    // Serializes into `out`; 0 or 1.
+    int store(std::string& out);
+    // Reads the file at path(): 1 no path or unreadable, 5 missing file, else load's result.
+    int open();
+    // Writes the file at path() safely when changed: 0 nothing to do or written, 1 failure
+    // (no path, file missing, serialisation or write failed; the old file stays intact).
+    int save();
+
+protected:
+    void setChanged() { changed_ = true; }
+
+private:
+    bool changed_ = false;
+    bool opened_ = false;
+    std::string path_;
+};

@@ -1,0 +1,156 @@
+#include "data/archive.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+std::string bytesOf(std::initializer_list<int> values)
+{
+    std::string s;
+    for (int v : values)
+        s.push_back(static_cast<char>(v));
+    return s;
+}
+
+std::string writtenText(const std::string& text)
+{
+    Archive a;
+    a.writeText(text);
+    return a.bytes();
+}
+
+} // namespace
+
+TEST(ArchiveTest, IntegersAreLittleEndian)
+{
+    Archive w;
+    w.writeInt32(-2);
+    w.writeUInt32(0x01020304);
+    w.writeInt64(0x0102030405060708LL);
+    EXPECT_EQ(w.bytes(), bytesOf({0xFE, 0xFF, 0xFF, 0xFF, 4, 3, 2, 1, 8, 7, 6, 5, 4, 3, 2, 1}));
+
+    Archive r(w.bytes());
+    EXPECT_EQ(r.readInt32(), -2);
+    EXPECT_EQ(r.readUInt32(), 0x01020304u);
+    EXPECT_EQ(r.readInt64(), 0x0102030405060708LL);
+    EXPECT_EQ(r.remaining(), 0u);
+    EXPECT_THROW(r.readByte(), ArchiveError);
+}
+
+TEST(ArchiveTest, TextLengthPrefixForms)
+{
+    struct Case {
+        size_t length;
+        std::string prefix;
+    };
+    const Case cases[] = {
+        {0, bytesOf({0})},
+        {254, bytesOf({254})},
+        {255, bytesOf({0xFF, 0xFF, 0x00})},
+        {65533, bytesOf({0xFF, 0xFD, 0xFF})},
+        {65534, bytesOf({0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0x00})},
+        {70000, bytesOf({0xFF, 0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00})},
+    };
+    for (const Case& c : cases) {
+        std::string text(c.length, 'x');
+        std::string bytes = writtenText(text);
+        EXPECT_EQ(bytes.substr(0, c.prefix.size()), c.prefix) << "length " << c.length;
+        EXPECT_EQ(bytes.size(), c.prefix.size() + c.length) << "length " << c.length;
+        Archive r(bytes);
+        EXPECT_EQ(r.readText(), text) << "length " << c.length;
+        EXPECT_EQ(r.remaining(), 0u) << "length " << c.length;
+    }
+}
+
+TEST(ArchiveTest, SixtyFourBitLengthFormReadsAndIsBounded)
+{
+    // 0xFF, 0xFFFF, 0xFFFFFFFF and a 64-bit length of 3.
+    std::string bytes = bytesOf({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0, 0, 0, 0, 0}) + "abc";
+    Archive r(bytes);
+    EXPECT_EQ(r.readText(), "abc");
+
+    // A 64-bit length beyond the signed 32-bit range is unrepresentable.
+    std::string huge = bytesOf({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x80, 0, 0, 0, 0});
+    Archive r2(huge);
+    EXPECT_THROW(r2.readText(), ArchiveError);
+}
+
+TEST(ArchiveTest, SixteenBitTextsBecomeEightBit)
+{
+    // 0xFF 0xFFFE marks 16-bit characters; "Aé€" in UTF-16LE.
+    std::string bytes = bytesOf({0xFF, 0xFE, 0xFF, 3, 'A', 0, 0xE9, 0, 0xAC, 0x20});
+    Archive r(bytes);
+    EXPECT_EQ(r.readText(), "A\xC3\xA9\xE2\x82\xAC");
+
+    // The long prefix inside the 16-bit form: 0xFF then a 16-bit count of 300 characters.
+    std::string longForm = bytesOf({0xFF, 0xFE, 0xFF, 0xFF, 0x2C, 0x01});
+    for (int i = 0; i < 300; ++i)
+        longForm += bytesOf({'z', 0});
+    Archive r2(longForm);
+    EXPECT_EQ(r2.readText(), std::string(300, 'z'));
+}
+
+TEST(ArchiveTest, TruncatedAndHostileTextsAreErrors)
+{
+    const std::string cases[] = {
+        bytesOf({5, 'a', 'b'}),                        // shorter than its prefix says
+        bytesOf({0xFF, 0x10}),                         // prefix itself cut
+        bytesOf({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), // 32-bit form cut
+        bytesOf({0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x7F}),  // claims 2 GiB
+        bytesOf({0xFF, 0xFE, 0xFF, 4, 'a', 0, 'b'}),   // 16-bit form, odd bytes left
+        std::string(),
+    };
+    int i = 0;
+    for (const std::string& bytes : cases) {
+        Archive r(bytes);
+        EXPECT_THROW(r.readText(), ArchiveError) << "case " << i;
+        ++i;
+    }
+}
+
+TEST(ArchiveTest, ComplementedTextKeepsPrefix)
+{
+    Archive w;
+    w.writeComplementedText("AB");
+    EXPECT_EQ(w.bytes(), bytesOf({2, 0xBE, 0xBD}));
+    Archive r(w.bytes());
+    EXPECT_EQ(r.readComplementedText(), "AB");
+    EXPECT_EQ(complementText(complementText("x\xFFy")), "x\xFFy");
+}
+
+TEST(ArchiveTest, HeaderChecksNameAndVersion)
+{
+    Archive w;
+    w.header("SH", 6);
+    EXPECT_EQ(w.bytes(), bytesOf({2, 'S', 'H', 6, 0, 0, 0}));
+
+    int32_t stored = -1;
+    Archive same(w.bytes());
+    EXPECT_EQ(same.header("SH", 6, &stored), kSerializeOk);
+    EXPECT_EQ(stored, 6);
+
+    Archive older(w.bytes());
+    EXPECT_EQ(older.header("SH", 5, &stored), kSerializeNewerVersion);
+
+    Archive other(w.bytes());
+    EXPECT_EQ(other.header("CH", 6), kSerializeError);
+}
+
+TEST(ArchiveTest, RandomBytesNeverReadPastTheEnd)
+{
+    std::mt19937 rng(7);
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes(rng() % 40, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(rng() % 4 == 0 ? 0xFF : rng());
+        Archive r(bytes);
+        try {
+            while (true)
+                r.readText();
+        } catch (const ArchiveError&) {
+        }
+        EXPECT_LE(r.remaining(), bytes.size());
+    }
+}

@@ -1,0 +1,394 @@
+#include "data/item.h"
+
+#include "app/files.h"
+#include "testutil/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+// A small record with one member of its own and a second header level, like the real records.
+class NoteItem : public Item {
+public:
+    static constexpr int32_t kVersion = 2;
+    std::string className() const override { return "NI"; }
+    int32_t version() const override { return kVersion; }
+    int32_t weight = 0;
+    std::string secret;
+
+    int serialize(Archive& archive) override
+    {
+        return guardSerialize([&] {
+            int32_t stored = 0;
+            if (int r = archive.header(className(), version(), &stored); r != kSerializeOk)
+                return r;
+            archive.io(weight);
+            if (archive.isWriting() || stored >= 2)
+                archive.ioComplementedText(secret);
+            return Item::serialize(archive);
+        });
+    }
+    std::unique_ptr<Item> clone() const override
+    {
+        auto c = std::make_unique<NoteItem>();
+        copyTo(c.get());
+        return c;
+    }
+    bool copyTo(Item* other) const override
+    {
+        auto* n = dynamic_cast<NoteItem*>(other);
+        if (!n || !Item::copyTo(other))
+            return false;
+        n->weight = weight;
+        n->secret = secret;
+        return true;
+    }
+};
+
+class NoteFactory : public IItemFactory {
+public:
+    std::unique_ptr<Item> create(const std::string& name) const override
+    {
+        return name == "NI" ? std::make_unique<NoteItem>() : nullptr;
+    }
+};
+
+class NoteList : public ItemList {
+public:
+    std::string className() const override { return "NIList"; }
+    const IItemFactory* getFactory() const override { return factory; }
+    const IItemFactory* factory = &sharedFactory;
+    static const NoteFactory sharedFactory;
+};
+const NoteFactory NoteList::sharedFactory;
+
+std::unique_ptr<NoteItem> note(int32_t id, int32_t weight, std::string name = "n")
+{
+    auto n = std::make_unique<NoteItem>();
+    n->id = id;
+    n->weight = weight;
+    n->name = std::move(name);
+    return n;
+}
+
+class ByWeight : public IItemComparer {
+public:
+    int compare(const Item* a, const Item* b) const override
+    {
+        return static_cast<const NoteItem*>(a)->weight - static_cast<const NoteItem*>(b)->weight;
+    }
+};
+
+std::vector<int32_t> ids(const ItemList& list)
+{
+    std::vector<int32_t> out;
+    for (int i = 0; i < list.count(); ++i)
+        out.push_back(list.at(i)->id);
+    return out;
+}
+
+// A database whose root is one note list.
+class NoteDatabase : public Database {
+public:
+    std::string className() const override { return "NDB"; }
+    int32_t version() const override { return 1; }
+    int serialize(Archive& archive) override
+    {
+        return guardSerialize([&] {
+            if (int r = archive.header(className(), version()); r != kSerializeOk)
+                return r;
+            return notes.serialize(archive);
+        });
+    }
+    void clear() override { notes.clear(); }
+    void addNote(int32_t id, int32_t weight)
+    {
+        notes.add(note(id, weight));
+        setChanged();
+    }
+    NoteList notes;
+};
+
+} // namespace
+
+TEST(ItemListTest, AddFindRemove)
+{
+    NoteList list;
+    EXPECT_TRUE(list.add(note(1, 0, "first")));
+    EXPECT_FALSE(list.add(note(1, 0, "second")));
+    EXPECT_TRUE(list.add(note(0, 0)));
+    EXPECT_TRUE(list.add(note(0, 0)));
+    EXPECT_EQ(list.count(), 3);
+    EXPECT_EQ(list.at(0)->name, "first");
+    EXPECT_EQ(list.at(3), nullptr);
+    EXPECT_EQ(list.at(-1), nullptr);
+    EXPECT_EQ(list.find(1), 0);
+    EXPECT_EQ(list.find(7), -1);
+    EXPECT_FALSE(list.remove(0));
+    EXPECT_FALSE(list.remove(7));
+    EXPECT_TRUE(list.remove(1));
+    EXPECT_EQ(list.count(), 2);
+}
+
+TEST(ItemListTest, ExchangeSortOrder)
+{
+    NoteList empty;
+    empty.sort(ByWeight());
+    EXPECT_EQ(empty.count(), 0);
+
+    NoteList list;
+    const int weights[] = {5, 1, 4, 1, 3};
+    for (int i = 0; i < 5; ++i)
+        list.add(note(i + 1, weights[i]));
+    list.sort(ByWeight());
+    // Ties are left where the exchanges put them: id 2 before id 4 here.
+    EXPECT_EQ(ids(list), (std::vector<int32_t>{2, 4, 5, 3, 1}));
+}
+
+TEST(ItemListTest, RoundTripAndItemHeader)
+{
+    NoteList list;
+    auto n = note(3, 42, "Alpha");
+    n->tag = 9;
+    n->secret = "pw";
+    list.add(std::move(n));
+
+    Archive w;
+    ASSERT_EQ(list.serialize(w), kSerializeOk);
+    // List header, count, class name, then the item's own level and the Item level.
+    std::string expectedStart = std::string("\x06NIList\x01\0\0\0\x01\0\0\0\x02NI\x02NI\x02\0\0\0", 25);
+    EXPECT_EQ(w.bytes().substr(0, expectedStart.size()), expectedStart);
+
+    NoteList back;
+    Archive r(w.bytes());
+    ASSERT_EQ(back.serialize(r), kSerializeOk);
+    ASSERT_EQ(back.count(), 1);
+    auto* got = itemAt<NoteItem>(back, 0);
+    EXPECT_EQ(got->id, 3);
+    EXPECT_EQ(got->tag, 9);
+    EXPECT_EQ(got->name, "Alpha");
+    EXPECT_EQ(got->weight, 42);
+    EXPECT_EQ(got->secret, "pw");
+    EXPECT_EQ(r.remaining(), 0u);
+
+    auto copy = got->clone();
+    EXPECT_EQ(copy->name, "Alpha");
+    EXPECT_EQ(static_cast<NoteItem*>(copy.get())->weight, 42);
+}
+
+TEST(ItemListTest, ReadingFailures)
+{
+    NoteList list;
+    list.add(note(1, 1));
+    list.add(note(2, 2));
+    Archive w;
+    ASSERT_EQ(list.serialize(w), kSerializeOk);
+    const std::string good = w.bytes();
+
+    {   // Newer item version.
+        std::string bytes = good;
+        bytes[21] = 3; // the version of the first item's own header
+        NoteList back;
+        Archive r(bytes);
+        EXPECT_EQ(back.serialize(r), kSerializeNewerVersion);
+    }
+    {   // Newer list version.
+        std::string bytes = good;
+        bytes[7] = 2;
+        NoteList back;
+        Archive r(bytes);
+        EXPECT_EQ(back.serialize(r), kSerializeNewerVersion);
+    }
+    {   // Wrong list class name.
+        std::string bytes = good;
+        bytes[1] = 'X';
+        NoteList back;
+        Archive r(bytes);
+        EXPECT_EQ(back.serialize(r), kSerializeError);
+    }
+    {   // Unknown item class.
+        std::string bytes = good;
+        bytes[16] = 'Q';
+        NoteList back;
+        Archive r(bytes);
+        EXPECT_EQ(back.serialize(r), kSerializeError);
+    }
+    {   // A count far beyond what the bytes can hold fails before allocating.
+        std::string bytes = good;
+        bytes[11] = '\x7F';
+        NoteList back;
+        Archive r(bytes);
+        EXPECT_EQ(back.serialize(r), kSerializeError);
+    }
+    {   // No factory.
+        NoteList back;
+        back.factory = nullptr;
+        Archive r(good);
+        EXPECT_EQ(back.serialize(r), kSerializeNoArchive);
+    }
+    for (size_t cut = 0; cut < good.size(); ++cut) {
+        NoteList back;
+        Archive r(std::string_view(good).substr(0, cut));
+        EXPECT_EQ(back.serialize(r), kSerializeError) << "cut at " << cut;
+    }
+}
+
+TEST(ItemListTest, OlderItemVersionLeavesNewMembersEmpty)
+{
+    // Version 1 of NI had no secret.
+    Archive w;
+    w.writeText("NIList");
+    w.writeInt32(1);
+    w.writeInt32(1);
+    w.writeText("NI");
+    w.header("NI", 1);
+    w.writeInt32(17);
+    w.header("NI", 1);
+    w.writeInt32(5);
+    w.writeInt32(0);
+    w.writeText("old");
+    NoteList back;
+    Archive r(w.bytes());
+    ASSERT_EQ(back.serialize(r), kSerializeOk);
+    auto* got = itemAt<NoteItem>(back, 0);
+    EXPECT_EQ(got->weight, 17);
+    EXPECT_EQ(got->secret, "");
+    EXPECT_EQ(got->name, "old");
+}
+
+class DatabaseSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = home.file("Notes.db");
+        NoteDatabase db;
+        db.setPath(path);
+        db.addNote(1, 10);
+        std::string bytes;
+        ASSERT_EQ(db.store(bytes), 0);
+        writeFileBytes(path, bytes);
+        original = bytes;
+    }
+    void TearDown() override { setSafeSaveFailureForTesting(""); }
+
+    TempHome home;
+    std::string path;
+    std::string original;
+};
+
+TEST_F(DatabaseSaveTest, OpenAndPathRules)
+{
+    NoteDatabase db;
+    EXPECT_EQ(db.open(), 1); // no path
+    db.setPath(home.file("missing.db"));
+    EXPECT_EQ(db.open(), 5);
+    EXPECT_TRUE(db.setPath(path));
+    EXPECT_EQ(db.open(), 0);
+    EXPECT_TRUE(db.isOpened());
+    EXPECT_FALSE(db.setPath(home.file("other.db")));
+    EXPECT_EQ(db.path(), path);
+    ASSERT_EQ(db.notes.count(), 1);
+}
+
+TEST_F(DatabaseSaveTest, UnchangedSaveWritesNothing)
+{
+    NoteDatabase db;
+    db.setPath(path);
+    ASSERT_EQ(db.open(), 0);
+    struct stat before {};
+    ::stat(path.c_str(), &before);
+    ::unlink(path.c_str());
+    EXPECT_EQ(db.save(), 0); // nothing changed: not even the missing file matters
+    EXPECT_FALSE(fileExists(path));
+}
+
+TEST_F(DatabaseSaveTest, SaveReplacesFileExactlyAndKeepsPermissions)
+{
+    // Make the file longer than the next content, so stale tail bytes would show.
+    writeFileBytes(path, original + std::string(100, 'Z'));
+    ::chmod(path.c_str(), 0640);
+    NoteDatabase db;
+    db.setPath(path);
+    ASSERT_EQ(db.open(), 0);
+    db.notes.clear();
+    db.addNote(2, 20);
+    ASSERT_EQ(db.save(), 0);
+    EXPECT_FALSE(db.isChanged());
+
+    NoteDatabase expected;
+    expected.addNote(2, 20);
+    std::string bytes;
+    expected.store(bytes);
+    EXPECT_EQ(readFileBytes(path), bytes);
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    std::vector<std::string> files;
+    listFiles(home.path(), false, files);
+    EXPECT_EQ(files.size(), 1u) << "no temporary file may be left";
+}
+
+TEST_F(DatabaseSaveTest, FailingSaveKeepsOldFile)
+{
+    for (const char* stage : {"create", "write", "fsync", "rename"}) {
+        NoteDatabase db;
+        db.setPath(path);
+        ASSERT_EQ(db.open(), 0);
+        db.addNote(5, 50);
+        setSafeSaveFailureForTesting(stage);
+        EXPECT_EQ(db.save(), 1) << stage;
+        EXPECT_TRUE(db.isChanged()) << stage;
+        EXPECT_EQ(readFileBytes(path), original) << stage;
+        std::vector<std::string> files;
+        listFiles(home.path(), false, files);
+        EXPECT_EQ(files.size(), 1u) << stage;
+        setSafeSaveFailureForTesting("");
+    }
+}
+
+TEST_F(DatabaseSaveTest, SaveAfterFileDeletedFails)
+{
+    NoteDatabase db;
+    db.setPath(path);
+    ASSERT_EQ(db.open(), 0);
+    db.addNote(5, 50);
+    ::unlink(path.c_str());
+    EXPECT_EQ(db.save(), 1);
+    EXPECT_FALSE(fileExists(path));
+}
+
+TEST_F(DatabaseSaveTest, SaveIntoUnwritablePlaceFails)
+{
+    // A path below a regular file cannot be written even by root.
+    NoteDatabase db;
+    db.addNote(1, 1);
+    ASSERT_TRUE(db.setPath(path + "/inner.db"));
+    EXPECT_EQ(db.save(), 1);
+}
+
+TEST_F(DatabaseSaveTest, BadFilesGiveErrorsAndStayUntouched)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int expected;
+    };
+    std::string newer = original;
+    newer[4] = 2; // the database header version
+    const Case cases[] = {
+        {"empty file", "", 2},
+        {"truncated", original.substr(0, original.size() - 3), 2},
+        {"newer version", newer, 3},
+        {"wrong class", "\x03XDB" + original.substr(4), 2},
+    };
+    for (const Case& c : cases) {
+        writeFileBytes(path, c.bytes);
+        NoteDatabase db;
+        db.setPath(path);
+        EXPECT_EQ(db.open(), c.expected) << c.what;
+        EXPECT_FALSE(db.isOpened()) << c.what;
+        EXPECT_EQ(readFileBytes(path), c.bytes) << c.what;
+    }
+}
