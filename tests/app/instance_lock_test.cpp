@@ -1,0 +1,62 @@
+#include "app/instance_lock.h"
+
+#include "testutil/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+TEST(InstanceLockTest, SecondHolderIsRefusedUntilRelease)
+{
+    TempHome home;
+    InstanceLock first(home.path());
+    InstanceLock second(home.path());
+    ASSERT_EQ(first.tryAcquire(), InstanceLock::Result::Acquired);
+    EXPECT_EQ(first.holderPid(), static_cast<long>(::getpid()));
+    EXPECT_EQ(second.tryAcquire(), InstanceLock::Result::HeldByOther);
+    first.release();
+    EXPECT_EQ(second.tryAcquire(), InstanceLock::Result::Acquired);
+}
+
+TEST(InstanceLockTest, LiveHolderIsNeverStaleAndDeadHolderIsRecovered)
+{
+    TempHome home;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        InstanceLock lock(home.path());
+        char ok = lock.tryAcquire() == InstanceLock::Result::Acquired ? '1' : '0';
+        (void)!::write(ready[1], &ok, 1);
+        for (;;)
+            ::pause();
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, '1');
+
+    // An old lock file says nothing about its holder: age it and try again.
+    InstanceLock mine(home.path());
+    EXPECT_EQ(mine.tryAcquire(), InstanceLock::Result::HeldByOther);
+    EXPECT_EQ(mine.holderPid(), static_cast<long>(child));
+    ::sleep(1);
+    EXPECT_EQ(mine.tryAcquire(), InstanceLock::Result::HeldByOther);
+
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(mine.tryAcquire(), InstanceLock::Result::Acquired);
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST(InstanceLockTest, MissingFolderIsAnError)
+{
+    TempHome home;
+    InstanceLock lock(home.file("no/such/folder"));
+    EXPECT_EQ(lock.tryAcquire(), InstanceLock::Result::Error);
+    EXPECT_FALSE(lock.errorText().empty());
+}
