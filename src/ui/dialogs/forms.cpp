@@ -1,0 +1,237 @@
+#include "ui/dialogs/forms.h"
+
+#include "app/messages.h"
+#include "data/holdings.h"
+
+#include <charconv>
+#include <cctype>
+#include <cstdio>
+
+namespace {
+
+constexpr int64_t kMaxStoredAmount = 0xFFFFFFFFLL;
+
+FormFailure failure(int messageId, std::string field, std::string tab = {})
+{
+    return FormFailure{messageId, messageId ? messageText(messageId) : std::string(), std::move(field),
+                       std::move(tab)};
+}
+
+// Money fields whose failure only selects the text; invalid and negative amounts give 0 there.
+uint32_t moneyOrZero(const std::string& text)
+{
+    int64_t cents = 0;
+    return readMoney(text, cents) && cents > 0 ? static_cast<uint32_t>(cents) : 0;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+} // namespace
+
+std::string trimBlanks(std::string_view text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+bool readMoney(std::string_view text, int64_t& cents)
+{
+    cents = 0;
+    const std::string t = trimBlanks(text);
+    if (t.empty())
+        return false;
+    for (char c : t)
+        if (!std::isdigit(static_cast<unsigned char>(c)) && c != '-' && c != '.')
+            return false;
+    // The longest prefix that is a decimal number counts, so "1-2" reads as 1 and "-" as 0. The
+    // point is the separator whatever the user's locale (the text cannot hold another).
+    double number = 0;
+    if (std::from_chars(t.data(), t.data() + t.size(), number).ec != std::errc())
+        number = 0;
+    const double value = number * 100.0;
+    if (!(value > -kMaxStoredAmount - 1.0 && value < kMaxStoredAmount + 1.0))
+        return false;
+    cents = static_cast<int64_t>(value);
+    return true;
+}
+
+int64_t readLeadingNumber(std::string_view text, bool* ok)
+{
+    size_t i = 0;
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    int64_t value = 0;
+    size_t digits = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++digits) {
+        if (value > 1'000'000'000'000LL) {
+            if (ok)
+                *ok = false;
+            return 0;
+        }
+        value = value * 10 + (text[i] - '0');
+    }
+    if (ok)
+        *ok = digits > 0;
+    return value;
+}
+
+std::string moneyFieldText(uint32_t cents)
+{
+    if (cents == 0)
+        return {};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%u.%02u", cents / 100, cents % 100);
+    return buf;
+}
+
+std::optional<FormFailure> validatePosition(const PositionFields& f, BVStockHoldingItem& record,
+                                            const AskQuestion& ask)
+{
+    static const std::string kPurchase = " Purchase ";
+    static const std::string kMargin = " Margin Equity ";
+    static const std::string kSale = " Sale ";
+
+    const std::string symbol = trimBlanks(f.symbol);
+    if (!f.editMode && symbol.empty())
+        return failure(kMsgSymbolMissing, "symbol");
+
+    const int64_t qty = readLeadingNumber(f.quantity);
+    if (qty > 1'000'000)
+        return failure(kMsgTooManyShares, "quantity");
+    record.qty = static_cast<uint32_t>(qty);
+
+    // Purchase.
+    int64_t price = 0;
+    readMoney(f.buyPrice, price);
+    if (price < 0)
+        return failure(kMsgPriceNegative, "buyPrice", kPurchase);
+    int64_t commission = 0;
+    readMoney(f.buyCommission, commission);
+    if (commission < 0)
+        return failure(kMsgBuyCommissionNegative, "buyCommission", kPurchase);
+    record.buyPricePerShare = static_cast<uint32_t>(price);
+    record.buyCommision = static_cast<uint32_t>(commission);
+    record.purchaseDate = f.purchaseDate;
+
+    // Targets: a negative target would wrap into an absurd stored amount, so it counts as none.
+    record.perShareBuyTarget = moneyOrZero(f.buyTarget);
+    record.perShareSellTarget = moneyOrZero(f.sellTarget);
+    record.perShareStopLossTarget = moneyOrZero(f.stopLoss);
+
+    // Margin equity.
+    const std::string equityText = trimBlanks(f.equityPercent);
+    const bool hasEquity = !equityText.empty();
+    int64_t equity = 0;
+    if (hasEquity) {
+        bool ok = false;
+        equity = readLeadingNumber(equityText, &ok);
+        if (!ok || equity < 1 || equity > 100)
+            return failure(kMsgMarginEquityRange, "equityPercent", kMargin);
+    }
+    int64_t threshold = 0;
+    if (!trimBlanks(f.threshold).empty() && (!readMoney(f.threshold, threshold) || threshold < 0))
+        return failure(0, "threshold", kMargin);
+    if (f.marginable && !hasEquity)
+        return failure(kMsgMarginEquityRange, "equityPercent", kMargin);
+    if (!f.marginable && hasEquity && !(ask && ask(kMsgEquityNotMarginable, messageText(kMsgEquityNotMarginable))))
+        return failure(0, "equityPercent", kMargin);
+    record.marginable = f.marginable;
+    record.mgnEquity = static_cast<int32_t>(equity);
+    record.mgnThreshold = static_cast<uint32_t>(threshold);
+
+    // Sale, only for a position that was sold when the editor opened.
+    if (f.sold) {
+        const uint32_t salePrice = moneyOrZero(f.salePrice);
+        record.saleDate = f.saleDate;
+        int64_t saleCommission = 0;
+        readMoney(f.saleCommission, saleCommission);
+        if (saleCommission < 0)
+            return failure(kMsgSaleCommissionNegative, "saleCommission", kSale);
+        record.salePricePerShare = salePrice;
+        record.saleCommision = static_cast<uint32_t>(saleCommission);
+    }
+
+    if (record.qty > 0 && record.buyPricePerShare == 0)
+        return failure(kMsgPricePaidMissing, "buyPrice", kPurchase);
+    if (record.buyPricePerShare > 0 && record.qty == 0)
+        return failure(kMsgSharesMissing, "quantity", kPurchase);
+
+    if (f.sold) {
+        if ((record.qty == 0 && record.buyPricePerShare == 0) || record.salePricePerShare == 0)
+            return failure(kMsgSoldFieldsMissing, record.buyPricePerShare == 0 ? "buyPrice" : "salePrice",
+                           record.buyPricePerShare == 0 ? kPurchase : kSale);
+        if (record.saleDate != 0 && record.saleDate < record.purchaseDate)
+            return failure(kMsgSaleBeforePurchase, "purchaseDate", kPurchase);
+    }
+
+    record.comment = f.comment;
+    if (!f.editMode)
+        record.name = symbol;
+    return std::nullopt;
+}
+
+std::optional<FormFailure> validateAmountEntry(const std::string& amountText, const std::string& descriptionText,
+                                               uint32_t& amount, std::string& description)
+{
+    int64_t cents = 0;
+    if (!readMoney(amountText, cents) || cents <= 0)
+        return failure(kMsgAmountMissing, "amount");
+    std::string trimmed = trimBlanks(descriptionText);
+    if (trimmed.empty())
+        return failure(kMsgDescriptionMissing, "description");
+    description = std::move(trimmed);
+    amount = static_cast<uint32_t>(cents);
+    return std::nullopt;
+}
+
+std::optional<FormFailure> validateSale(uint32_t heldQty, const std::string& quantityText,
+                                        const std::string& priceText, int64_t saleDate,
+                                        const std::string& commissionText, SaleAnswers& out)
+{
+    bool ok = false;
+    const int64_t qty = readLeadingNumber(quantityText, &ok);
+    if (!ok || qty < 1 || qty > static_cast<int64_t>(heldQty)) {
+        FormFailure f = failure(kMsgSoldQuantityRange, "quantity");
+        f.message = formatMessage(kMsgSoldQuantityRange, static_cast<long long>(heldQty));
+        return f;
+    }
+    int64_t price = 0;
+    if (!readMoney(priceText, price) || price <= 0)
+        return failure(kMsgSalePriceInvalid, "salePrice");
+    int64_t commission = 0;
+    if (!trimBlanks(commissionText).empty() && (!readMoney(commissionText, commission) || commission < 0))
+        return failure(kMsgSaleCommissionNegative, "saleCommission");
+    out.qtySold = static_cast<uint32_t>(qty);
+    out.salePrice = static_cast<uint32_t>(price);
+    out.saleCommission = static_cast<uint32_t>(commission);
+    out.saleDate = saleDate;
+    return std::nullopt;
+}
+
+std::optional<FormFailure> validatePortfolioFields(const std::string& nameText, const std::string& commentText,
+                                                   std::string& name, std::string& comment)
+{
+    std::string trimmed = trimBlanks(nameText);
+    if (trimmed.empty())
+        return failure(kMsgPortfolioNameMissing, "name");
+    name = std::move(trimmed);
+    comment = trimBlanks(commentText);
+    return std::nullopt;
+}
+
+std::optional<FormFailure> validateNewSymbol(const std::string& text, std::string& symbol)
+{
+    std::string trimmed = trimBlanks(text);
+    if (trimmed.empty())
+        return failure(kMsgNewSymbolMissing, "newSymbol");
+    symbol = std::move(trimmed);
+    return std::nullopt;
+}

@@ -1,0 +1,84 @@
+// The checks of the record-editing dialogs, as plain functions of the field texts, so that the
+// dialogs and the command-line companion apply the same rules and report the same messages.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class BVStockHoldingItem;
+
+std::string trimBlanks(std::string_view text);
+
+// The money rule of every amount field: trimmed text, non-empty, only digits, "-" and ".";
+// value = the decimal number x 100, truncated toward zero ("12.345" gives 1234, "-1.5" gives
+// -150). Amounts that do not fit a stored amount (beyond 42,949,672.95) are invalid too.
+bool readMoney(std::string_view text, int64_t& cents);
+// A whole number from the field's leading digits (after leading blanks); 0 without digits.
+// `ok` is false when there are no leading digits or the number is too large.
+int64_t readLeadingNumber(std::string_view text, bool* ok = nullptr);
+// An amount in cents as the fields show it: "12.50"; empty for 0.
+std::string moneyFieldText(uint32_t cents);
+
+// The first failure of a check: the message to show (empty when the failure is silent, as for
+// a money text that breaks the rule), the field to select and focus, and the tab to show.
+struct FormFailure {
+    int messageId = 0;
+    std::string message;
+    std::string field;
+    std::string tab;
+};
+
+// Answers a Yes/No question by its message number; true for Yes.
+using AskQuestion = std::function<bool(int messageId, const std::string& text)>;
+
+// The texts and states of the position editor's security page and its sub-pages.
+struct PositionFields {
+    bool editMode = false; // editing an existing position: the symbol is not read
+    bool sold = false;     // the position was sold when the page opened: the sale page is checked
+    std::string symbol;
+    std::string quantity;
+    std::string comment;
+    std::string buyPrice;
+    int64_t purchaseDate = 0; // the picker's value when its box is checked, else 0
+    std::string buyCommission;
+    std::string buyTarget;
+    std::string sellTarget;
+    std::string stopLoss;
+    bool marginable = false;
+    std::string equityPercent;
+    std::string threshold;
+    std::string salePrice;
+    int64_t saleDate = 0;
+    std::string saleCommission;
+};
+
+// Checks the fields in the editor's order and writes them into `record`. Fields written by the
+// steps before a failure stay written (the record is a working copy).
+std::optional<FormFailure> validatePosition(const PositionFields& fields, BVStockHoldingItem& record,
+                                            const AskQuestion& ask);
+
+// The cash and margin-debt pages: amount above 0 and a non-blank description.
+std::optional<FormFailure> validateAmountEntry(const std::string& amountText, const std::string& descriptionText,
+                                               uint32_t& amount, std::string& description);
+
+struct SaleAnswers {
+    uint32_t qtySold = 0;
+    uint32_t salePrice = 0;
+    uint32_t saleCommission = 0;
+    int64_t saleDate = 0;
+};
+
+// The sell dialog: quantity 1..held, price above 0, commission empty or not negative.
+std::optional<FormFailure> validateSale(uint32_t heldQty, const std::string& quantityText,
+                                        const std::string& priceText, int64_t saleDate,
+                                        const std::string& commissionText, SaleAnswers& out);
+
+// The portfolio dialog: non-blank name; both texts trimmed.
+std::optional<FormFailure> validatePortfolioFields(const std::string& nameText, const std::string& commentText,
+                                                   std::string& name, std::string& comment);
+
+// The change-symbol dialog: a non-blank new symbol, trimmed.
+std::optional<FormFailure> validateNewSymbol(const std::string& text, std::string& symbol);

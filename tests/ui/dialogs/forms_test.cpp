@@ -1,0 +1,236 @@
+#include "ui/dialogs/forms.h"
+
+#include "app/messages.h"
+#include "data/holdings.h"
+
+#include <gtest/gtest.h>
+
+TEST(FormsTest, MoneyRule)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+        int64_t cents;
+    };
+    const Case cases[] = {
+        {"12.50", true, 1250}, {" 0.5 ", true, 50},  {"12.345", true, 1234}, {"-1.5", true, -150},
+        {"0.29", true, 28},    {"1.15", true, 114},  {"1-2", true, 100},     {"-", true, 0},
+        {"", false, 0},        {"   ", false, 0},   {"1,000", false, 0},    {"12a", false, 0},
+        {"1e5", false, 0},     {"+3", false, 0},    {"42949672.95", true, 4294967295LL},
+        {"42949673", false, 0}, {"99999999999999999999", false, 0},
+    };
+    for (const Case& c : cases) {
+        int64_t cents = -7;
+        EXPECT_EQ(readMoney(c.text, cents), c.valid) << '"' << c.text << '"';
+        EXPECT_EQ(cents, c.cents) << '"' << c.text << '"';
+    }
+    EXPECT_EQ(moneyFieldText(1250), "12.50");
+    EXPECT_EQ(moneyFieldText(7), "0.07");
+    EXPECT_EQ(moneyFieldText(0), "");
+}
+
+TEST(FormsTest, LeadingNumber)
+{
+    bool ok = false;
+    EXPECT_EQ(readLeadingNumber("  42abc", &ok), 42);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(readLeadingNumber("abc", &ok), 0);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(readLeadingNumber("-5", &ok), 0);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(readLeadingNumber("99999999999999999999", &ok), 0);
+    EXPECT_FALSE(ok);
+}
+
+namespace {
+
+PositionFields newPosition()
+{
+    PositionFields f;
+    f.symbol = " msft ";
+    f.quantity = "10";
+    f.buyPrice = "25.5";
+    return f;
+}
+
+} // namespace
+
+TEST(FormsTest, PositionChecksInOrder)
+{
+    struct Case {
+        const char* what;
+        void (*edit)(PositionFields&);
+        int message; // 0: accepted, -1: silent failure
+        const char* field;
+        const char* tab;
+    };
+    const Case cases[] = {
+        {"accepted", [](PositionFields&) {}, 0, "", ""},
+        {"watch only", [](PositionFields& f) { f.quantity = ""; f.buyPrice = ""; }, 0, "", ""},
+        {"blank symbol", [](PositionFields& f) { f.symbol = "  "; }, kMsgSymbolMissing, "symbol", ""},
+        {"a million shares", [](PositionFields& f) { f.quantity = "1000000"; }, 0, "", ""},
+        {"too many shares", [](PositionFields& f) { f.quantity = "1000001"; f.buyPrice = "-3"; }, kMsgTooManyShares,
+         "quantity", ""},
+        {"text price reads 0", [](PositionFields& f) { f.buyPrice = "abc"; }, kMsgPricePaidMissing, "buyPrice",
+         " Purchase "},
+        {"negative price", [](PositionFields& f) { f.buyPrice = "-3"; }, kMsgPriceNegative, "buyPrice", " Purchase "},
+        {"negative commission", [](PositionFields& f) { f.buyCommission = "-1"; }, kMsgBuyCommissionNegative,
+         "buyCommission", " Purchase "},
+        {"price without shares", [](PositionFields& f) { f.quantity = ""; }, kMsgSharesMissing, "quantity",
+         " Purchase "},
+        {"marginable at 0%", [](PositionFields& f) { f.marginable = true; f.equityPercent = "0"; },
+         kMsgMarginEquityRange, "equityPercent", " Margin Equity "},
+        {"marginable without equity", [](PositionFields& f) { f.marginable = true; }, kMsgMarginEquityRange,
+         "equityPercent", " Margin Equity "},
+        {"equity 101", [](PositionFields& f) { f.equityPercent = "101"; }, kMsgMarginEquityRange, "equityPercent",
+         " Margin Equity "},
+        {"threshold with comma", [](PositionFields& f) { f.threshold = "1,000"; }, -1, "threshold",
+         " Margin Equity "},
+        {"equity not marginable, answered No", [](PositionFields& f) { f.equityPercent = "50"; f.comment = "no"; },
+         -1, "equityPercent", " Margin Equity "},
+    };
+    for (const Case& c : cases) {
+        PositionFields f = newPosition();
+        c.edit(f);
+        BVStockHoldingItem record;
+        auto ask = [&](int id, const std::string&) { return id == kMsgEquityNotMarginable && f.comment != "no"; };
+        auto result = validatePosition(f, record, ask);
+        if (c.message == 0) {
+            EXPECT_FALSE(result.has_value()) << c.what << ": " << (result ? result->message : "");
+            continue;
+        }
+        ASSERT_TRUE(result.has_value()) << c.what;
+        EXPECT_EQ(result->messageId, c.message == -1 ? 0 : c.message) << c.what;
+        EXPECT_EQ(result->message, c.message == -1 ? "" : messageText(c.message)) << c.what;
+        EXPECT_EQ(result->field, c.field) << c.what;
+        EXPECT_EQ(result->tab, c.tab) << c.what;
+    }
+}
+
+TEST(FormsTest, PositionValuesWritten)
+{
+    PositionFields f = newPosition();
+    f.buyPrice = "12.345";
+    f.buyCommission = "9.99";
+    f.purchaseDate = 1000;
+    f.sellTarget = "30";
+    f.buyTarget = "-5"; // a negative target counts as none
+    f.equityPercent = "50";
+    f.threshold = "5";
+    f.comment = " kept as typed ";
+    BVStockHoldingItem record;
+    int asked = 0;
+    auto result = validatePosition(f, record, [&](int, const std::string&) { ++asked; return true; });
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(record.name, "msft");
+    EXPECT_EQ(record.qty, 10u);
+    EXPECT_EQ(record.buyPricePerShare, 1234u);
+    EXPECT_EQ(record.buyCommision, 999u);
+    EXPECT_EQ(record.purchaseDate, 1000);
+    EXPECT_EQ(record.perShareSellTarget, 3000u);
+    EXPECT_EQ(record.perShareBuyTarget, 0u);
+    EXPECT_FALSE(record.marginable);
+    EXPECT_EQ(record.mgnEquity, 50);
+    EXPECT_EQ(record.mgnThreshold, 500u);
+    EXPECT_EQ(record.comment, " kept as typed ");
+}
+
+TEST(FormsTest, SoldPositionEdits)
+{
+    PositionFields f = newPosition();
+    f.editMode = true;
+    f.sold = true;
+    f.symbol = "";
+    f.purchaseDate = 2000;
+    f.salePrice = "30";
+    f.saleDate = 3000;
+    f.saleCommission = "1";
+    f.salePrice = "";
+    BVStockHoldingItem record;
+    auto r = validatePosition(f, record, nullptr);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->messageId, kMsgSoldFieldsMissing);
+    EXPECT_EQ(r->tab, " Sale ");
+
+    f.salePrice = "30";
+    f.saleDate = 1000;
+    r = validatePosition(f, record, nullptr);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->messageId, kMsgSaleBeforePurchase);
+    EXPECT_EQ(r->tab, " Purchase ");
+
+    f.saleDate = 3000;
+    f.saleCommission = "-2";
+    r = validatePosition(f, record, nullptr);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->messageId, kMsgSaleCommissionNegative);
+
+    // An unsold position never checks its sale fields.
+    f.sold = false;
+    r = validatePosition(f, record, nullptr);
+    EXPECT_FALSE(r.has_value());
+}
+
+TEST(FormsTest, AmountEntries)
+{
+    struct Case {
+        const char* amount;
+        const char* description;
+        int message;
+    };
+    const Case cases[] = {
+        {"0", "x", kMsgAmountMissing}, {"", "x", kMsgAmountMissing},   {"-5", "x", kMsgAmountMissing},
+        {"12a", "x", kMsgAmountMissing}, {"0.01", "   ", kMsgDescriptionMissing}, {"0.01", " Savings ", 0},
+    };
+    for (const Case& c : cases) {
+        uint32_t amount = 0;
+        std::string description;
+        auto r = validateAmountEntry(c.amount, c.description, amount, description);
+        EXPECT_EQ(r ? r->messageId : 0, c.message) << c.amount << "/" << c.description;
+        if (!r) {
+            EXPECT_EQ(amount, 1u);
+            EXPECT_EQ(description, "Savings");
+        }
+    }
+}
+
+TEST(FormsTest, Sale)
+{
+    struct Case {
+        const char* qty;
+        const char* price;
+        const char* commission;
+        int message;
+    };
+    const Case cases[] = {
+        {"1", "10", "", 0},          {"100", "10", "0", 0},         {"0", "10", "", kMsgSoldQuantityRange},
+        {"101", "10", "", kMsgSoldQuantityRange}, {"", "10", "", kMsgSoldQuantityRange},
+        {"5", "0", "", kMsgSalePriceInvalid},     {"5", "", "", kMsgSalePriceInvalid},
+        {"5", "0.001", "", kMsgSalePriceInvalid}, {"5", "10", "-1", kMsgSaleCommissionNegative},
+    };
+    for (const Case& c : cases) {
+        SaleAnswers answers;
+        auto r = validateSale(100, c.qty, c.price, 0, c.commission, answers);
+        EXPECT_EQ(r ? r->messageId : 0, c.message) << c.qty << "/" << c.price << "/" << c.commission;
+        if (r && r->messageId == kMsgSoldQuantityRange) {
+            EXPECT_EQ(r->message, "Please specify the number of shares sold\nas a quantity between 1 and 100.");
+        }
+    }
+}
+
+TEST(FormsTest, PortfolioAndSymbol)
+{
+    std::string name, comment, symbol;
+    auto r = validatePortfolioFields("   ", "x", name, comment);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->messageId, kMsgPortfolioNameMissing);
+    EXPECT_FALSE(validatePortfolioFields(" Growth ", "   ", name, comment).has_value());
+    EXPECT_EQ(name, "Growth");
+    EXPECT_EQ(comment, "");
+    r = validateNewSymbol("  ", symbol);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->messageId, kMsgNewSymbolMissing);
+    EXPECT_FALSE(validateNewSymbol(" IBM ", symbol).has_value());
+    EXPECT_EQ(symbol, "IBM");
+}
