@@ -1,0 +1,38 @@
+// The HTTP client behind every provider, and its QtNetwork implementation.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class IHttpTransport {
+public:
+    using ChunkSink = std::function<void(std::string_view chunk)>;
+
+    virtual ~IHttpTransport() = default;
+    // GET `url`; hands the body to `onChunk` piece by piece while pending events are
+    // dispatched. True when a response arrived completely, whatever its HTTP status (stored
+    // in `status`); false when there was no answer, it broke off or it timed out.
+    virtual bool get(const std::string& url, int timeoutMs, const ChunkSink& onChunk, int* status) = 0;
+    // GET `url` into the file at `path` (written safely); true only for a complete 2xx answer.
+    virtual bool download(const std::string& url, const std::string& path, int timeoutMs) = 0;
+};
+
+// A transport over QtNetwork. Each object owns its own QNetworkAccessManager, so a transport
+// made for one download is that download's session. Needs a QCoreApplication.
+class QtHttpTransport : public IHttpTransport {
+public:
+    QtHttpTransport();
+    ~QtHttpTransport() override;
+
+    bool get(const std::string& url, int timeoutMs, const ChunkSink& onChunk, int* status) override;
+    bool download(const std::string& url, const std::string& path, int timeoutMs) override;
+
+    // Largest piece read at once.
+    static constexpr int kChunkSize = 4095;
+
+private:
+    struct Session;
+    std::unique_ptr<Session> session_;
+};

@@ -1,0 +1,30 @@
+// Quotes: one request for a list of symbols, parsed field by field into StockInfo records.
+#pragma once
+
+#include "data/stockinfo.h"
+#include "market/web_resource_provider.h"
+
+#include <vector>
+
+class StockInfoProvider : public CWebResourceProvider {
+public:
+    using CWebResourceProvider::CWebResourceProvider;
+
+    // The 42 field tags asked for, in the order of every response line.
+    static constexpr const char* kTags = "snxj1j3r5rp5dyr1a2jkm3m7m8m4m5m6t8r6r7e9e8e7pd1t7vob3b2s7l1t1cmghf6n";
+
+    // Fills the records (not owned; each has its symbol set) in place from one request.
+    virtual void getQuotes(const std::vector<StockInfo*>& list);
+
+    void buildUrl(std::string& url) override;
+    void parse() override;
+
+    // Reads one comma-separated field at the scan position; `raw`, when given, receives the
+    // text as delivered, before any clean-up.
+    bool readField(std::string& value, std::string* raw = nullptr);
+
+private:
+    bool parseRecord(StockInfo& info);
+
+    std::vector<StockInfo*> list_; // not owned; valid during getQuotes
+};

@@ -1,0 +1,82 @@
+#include "market/web_resource_provider.h"
+
+#include <QNetworkInterface>
+
+#include <memory>
+
+CWebResourceProvider::CWebResourceProvider(IHttpTransport* transport)
+    : transport_(transport), settings_(ServiceSettings::load())
+{
+}
+
+void CWebResourceProvider::fetch()
+{
+    clearError();
+    content_.clear();
+    do {
+        url_.clear();
+        buildUrl(url_);
+        position_ = 0;
+        download(url_);
+        parse();
+    } while (hasMorePages());
+}
+
+void CWebResourceProvider::download(const std::string& url)
+{
+    clearError();
+    content_.clear();
+    std::unique_ptr<IHttpTransport> own;
+    IHttpTransport* transport = transport_;
+    if (!transport) {
+        own = std::make_unique<QtHttpTransport>();
+        transport = own.get();
+    }
+    if (!transport) {
+        setError(kErrorInit);
+        return;
+    }
+    int status = 0;
+    bool ok = transport->get(
+        url, settings_.timeoutMs, [this](std::string_view chunk) { content_.append(chunk); }, &status);
+    if (!ok)
+        setError(std::string(kErrorFetching) + url);
+}
+
+bool isInternetConnected(const ServiceSettings& settings)
+{
+    if (isLoopbackHost(settings.quoteHost))
+        return true;
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& i : interfaces) {
+        auto flags = i.flags();
+        if (flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning)
+            && !flags.testFlag(QNetworkInterface::IsLoopBack))
+            return true;
+    }
+    return false;
+}
+
+bool isInternetConnected()
+{
+    return isInternetConnected(ServiceSettings::load());
+}
+
+std::string encodeQueryValue(std::string_view text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
+            || c == '.' || c == '_' || c == '~' || c == '^';
+        if (keep) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
