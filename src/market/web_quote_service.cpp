@@ -1,0 +1,44 @@
+#include "market/web_quote_service.h"
+
+#include "market/market_time_provider.h"
+#include "market/stock_info_provider.h"
+
+WebQuoteService::WebQuoteService(IHttpTransport* transport)
+    : WebQuoteService(ServiceSettings::load(), transport)
+{
+}
+
+WebQuoteService::WebQuoteService(const ServiceSettings& settings, IHttpTransport* transport)
+    : settings_(settings), transport_(transport)
+{
+}
+
+bool WebQuoteService::fetchMarketStatus(int32_t market, std::string& time, std::string& status)
+{
+    MarketTimeProvider provider(transport_);
+    provider.setSettings(settings_);
+    provider.market = market;
+    provider.fetch();
+    if (provider.isError()) {
+        errorText_ = provider.errorText();
+        return false;
+    }
+    time = provider.marketTime;
+    status = provider.marketStatus;
+    errorText_.clear();
+    return true;
+}
+
+bool WebQuoteService::fetchQuotes(const std::vector<StockInfo*>& batch)
+{
+    // A new provider for every batch: each request starts from a clean state.
+    StockInfoProvider provider(transport_);
+    provider.setSettings(settings_);
+    provider.getQuotes(batch);
+    if (provider.isError()) {
+        errorText_ = provider.errorText();
+        return false;
+    }
+    errorText_.clear();
+    return true;
+}
