@@ -1,0 +1,115 @@
+#include "view/iniprofile.h"
+
+#include "app/files.h"
+
+#include <glib.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+// GKeyFile refuses a file with a single line it does not understand; turn such lines into
+// comments so the rest of the profile (and the line's text) survives a save.
+std::string tolerate(const std::string& bytes)
+{
+    std::istringstream in(bytes);
+    std::string line, out;
+    bool inSection = false;
+    while (std::getline(in, line)) {
+        std::string t = line;
+        if (!t.empty() && t.back() == '\r')
+            t.pop_back();
+        const size_t b = t.find_first_not_of(" \t");
+        const std::string s = b == std::string::npos ? "" : t.substr(b);
+        bool keep = s.empty() || s[0] == '#';
+        if (!keep && s[0] == '[' && s.find(']') != std::string::npos && s.back() == ']') {
+            keep = true;
+            inSection = true;
+        } else if (!keep && inSection && s.find('=') != std::string::npos && s[0] != '=') {
+            keep = true;
+        }
+        out += keep ? t : "#" + t;
+        out += '\n';
+    }
+    return out;
+}
+
+} // namespace
+
+struct IniProfile::Data {
+    GKeyFile* file = g_key_file_new();
+    ~Data() { g_key_file_free(file); }
+};
+
+IniProfile::IniProfile() : d_(std::make_unique<Data>()) {}
+IniProfile::~IniProfile() = default;
+
+void IniProfile::load(const std::string& path)
+{
+    d_ = std::make_unique<Data>();
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto flags = static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS);
+    if (g_key_file_load_from_data(d_->file, bytes.data(), bytes.size(), flags, nullptr))
+        return;
+    d_ = std::make_unique<Data>();
+    const std::string tolerant = tolerate(bytes);
+    if (!g_key_file_load_from_data(d_->file, tolerant.data(), tolerant.size(), flags, nullptr))
+        d_ = std::make_unique<Data>();
+}
+
+bool IniProfile::save(const std::string& path) const
+{
+    return saveFileSafely(path, toText());
+}
+
+std::string IniProfile::toText() const
+{
+    gsize length = 0;
+    gchar* data = g_key_file_to_data(d_->file, &length, nullptr);
+    std::string text = data ? std::string(data, length) : std::string();
+    g_free(data);
+    return text;
+}
+
+std::optional<std::string> IniProfile::value(const std::string& section, const std::string& key) const
+{
+    if (!g_key_file_has_key(d_->file, section.c_str(), key.c_str(), nullptr))
+        return std::nullopt;
+    gchar* text = g_key_file_get_string(d_->file, section.c_str(), key.c_str(), nullptr);
+    if (!text) // a value with an escape GKeyFile does not know: take it as written
+        text = g_key_file_get_value(d_->file, section.c_str(), key.c_str(), nullptr);
+    if (!text)
+        return std::nullopt;
+    std::string result = text;
+    g_free(text);
+    return result;
+}
+
+void IniProfile::setValue(const std::string& section, const std::string& key, const std::string& value)
+{
+    g_key_file_set_string(d_->file, section.c_str(), key.c_str(), value.c_str());
+}
+
+void IniProfile::clearSection(const std::string& section)
+{
+    for (const std::string& key : keys(section))
+        g_key_file_remove_key(d_->file, section.c_str(), key.c_str(), nullptr);
+}
+
+std::vector<std::string> IniProfile::keys(const std::string& section) const
+{
+    std::vector<std::string> result;
+    gsize count = 0;
+    gchar** names = g_key_file_get_keys(d_->file, section.c_str(), &count, nullptr);
+    if (!names)
+        return result;
+    for (gsize i = 0; i < count; ++i)
+        result.emplace_back(names[i]);
+    g_strfreev(names);
+    return result;
+}

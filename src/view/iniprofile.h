@@ -1,0 +1,34 @@
+// An INI profile file held in memory: read, change keys of one section, write back safely.
+// Other sections, comments and the order of keys are kept as they are.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class IniProfile {
+public:
+    IniProfile();
+    ~IniProfile();
+    IniProfile(const IniProfile&) = delete;
+    IniProfile& operator=(const IniProfile&) = delete;
+
+    // Reads the file; a missing or unreadable file gives an empty profile. Lines that are
+    // neither a section, a key nor a "#" comment (such as ";" comments) are kept as comments.
+    void load(const std::string& path);
+    // Writes the whole profile with the safe save; false on failure.
+    bool save(const std::string& path) const;
+
+    std::optional<std::string> value(const std::string& section, const std::string& key) const;
+    // Appends the key at the end of its section (or replaces its value in place).
+    void setValue(const std::string& section, const std::string& key, const std::string& value);
+    // Removes every key of the section; the section keeps its place in the file.
+    void clearSection(const std::string& section);
+    std::vector<std::string> keys(const std::string& section) const;
+    std::string toText() const;
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d_;
+};
