@@ -1,0 +1,151 @@
+#include "view/comparer.h"
+
+#include "data/holdings.h"
+#include "data/lists.h"
+#include "view/columns.h"
+
+#include <algorithm>
+
+namespace {
+
+int rankOf(int32_t kind)
+{
+    switch (kind) {
+    case BVHoldingItem::Cash: return 1;
+    case BVHoldingItem::Margin: return 2;
+    default: return 3;
+    }
+}
+
+bool isIndexEntry(const BVHoldingItem& holding)
+{
+    return holding.kind() == BVHoldingItem::Stock &&
+           static_cast<const BVStockHoldingItem&>(holding).quote.symbol.find('^') != std::string::npos;
+}
+
+// "^" sorts as a blank and "[" as "#" (so "[Cash]"-like texts come before digits).
+std::string textKey(std::string text)
+{
+    for (char& c : text) {
+        if (c == '^')
+            c = ' ';
+        else if (c == '[')
+            c = '#';
+    }
+    return text;
+}
+
+int sign(int n) { return n < 0 ? -1 : (n > 0 ? 1 : 0); }
+
+// Byte order of unsigned characters; a prefix goes first.
+int compareBytes(const std::string& a, const std::string& b, bool ascending)
+{
+    return ascending ? sign(a.compare(b)) : sign(b.compare(a));
+}
+
+int compareNumbers(double x, double y, bool ascending)
+{
+    if (x == y)
+        return 0;
+    if (ascending)
+        return x > y ? 1 : -1;
+    return x < y ? 1 : -1;
+}
+
+} // namespace
+
+int BVHoldingItemComparer::compare(const Item* a, const Item* b) const
+{
+    const auto& ha = static_cast<const BVHoldingItem&>(*a);
+    const auto& hb = static_cast<const BVHoldingItem&>(*b);
+    const int ra = rankOf(ha.kind()), rb = rankOf(hb.kind());
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    if (ra == 3) {
+        const bool ia = isIndexEntry(ha), ib = isIndexEntry(hb);
+        if (ia != ib)
+            return ia ? -1 : 1;
+    }
+    if (ColumnCatalogue::isTextColumn(sortColumn_))
+        return compareText(a, b, sortColumn_);
+    return compareNumbers(sortValue(ha, sortColumn_, context_), sortValue(hb, sortColumn_, context_), ascending_);
+}
+
+int BVHoldingItemComparer::compareText(const Item* a, const Item* b, int column) const
+{
+    const auto& ha = static_cast<const BVHoldingItem&>(*a);
+    const auto& hb = static_cast<const BVHoldingItem&>(*b);
+    const int result =
+        compareBytes(textKey(cellText(ha, column, context_)), textKey(cellText(hb, column, context_)), ascending_);
+    if (result == 0 && column != 0)
+        return compareText(a, b, 0);
+    return result;
+}
+
+HoldingSortKey makeSortKey(const Item& item, int sortColumn, const CellContext& context)
+{
+    const auto& holding = static_cast<const BVHoldingItem&>(item);
+    HoldingSortKey key;
+    key.rank = rankOf(holding.kind());
+    key.index = isIndexEntry(holding);
+    if (ColumnCatalogue::isTextColumn(sortColumn)) {
+        key.text = textKey(cellText(holding, sortColumn, context));
+        if (sortColumn != 0)
+            key.symbol = textKey(cellText(holding, 0, context));
+    } else {
+        key.value = sortValue(holding, sortColumn, context);
+    }
+    return key;
+}
+
+int compareSortKeys(const HoldingSortKey& a, const HoldingSortKey& b, int sortColumn, bool ascending)
+{
+    if (a.rank != b.rank)
+        return a.rank < b.rank ? -1 : 1;
+    if (a.rank == 3 && a.index != b.index)
+        return a.index ? -1 : 1;
+    if (ColumnCatalogue::isTextColumn(sortColumn)) {
+        const int result = compareBytes(a.text, b.text, ascending);
+        if (result == 0 && sortColumn != 0)
+            return compareBytes(a.symbol, b.symbol, ascending);
+        return result;
+    }
+    return compareNumbers(a.value, b.value, ascending);
+}
+
+std::vector<int> exchangeSortOrder(const std::vector<HoldingSortKey>& keys, int sortColumn, bool ascending)
+{
+    const int n = static_cast<int>(keys.size());
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[static_cast<size_t>(i)] = i;
+    for (int i = 0; i + 1 < n; ++i) {
+        int p = order[static_cast<size_t>(i)];
+        for (int j = i + 1; j < n; ++j) {
+            const int q = order[static_cast<size_t>(j)];
+            if (compareSortKeys(keys[static_cast<size_t>(q)], keys[static_cast<size_t>(p)], sortColumn, ascending) < 0) {
+                std::swap(order[static_cast<size_t>(i)], order[static_cast<size_t>(j)]);
+                p = q;
+            }
+        }
+    }
+    return order;
+}
+
+void sortHoldings(BVHoldingItemList& list, int sortColumn, bool ascending, const CellContext& context)
+{
+    const int n = list.count();
+    if (n < 2)
+        return;
+    std::vector<HoldingSortKey> keys;
+    keys.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        keys.push_back(makeSortKey(*list.at(i), sortColumn, context));
+    const std::vector<int> order = exchangeSortOrder(keys, sortColumn, ascending);
+
+    std::vector<std::unique_ptr<Item>> items(static_cast<size_t>(n));
+    for (int i = n - 1; i >= 0; --i)
+        items[static_cast<size_t>(i)] = list.takeAt(i);
+    for (int index : order)
+        list.add(std::move(items[static_cast<size_t>(index)]));
+}
