@@ -1,0 +1,107 @@
+// Test doubles and a connected database in a temporary data folder.
+#pragma once
+
+#include "app/files.h"
+#include "data/bvdatabase.h"
+#include "data/quote_service.h"
+#include "testutil/temp_home.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class FakeWindow : public IBVConnectionTarget {
+public:
+    void postCommand(int32_t commandId) override { commands.push_back(commandId); }
+    std::vector<int32_t> commands;
+};
+
+// Events as "type:portfolio:holding" so a failure shows the whole sequence.
+class RecordingListener : public IBVDatabaseListener {
+public:
+    void onDatabaseEvent(const BVDatabaseEvent& e) override
+    {
+        events.push_back(std::to_string(e.type) + ":" + std::to_string(e.portfolioId) + ":"
+            + std::to_string(e.holdingId));
+    }
+    std::vector<std::string> events;
+};
+
+class FakeQuoteService : public IQuoteService {
+public:
+    bool fetchMarketStatus(int32_t market, std::string& time, std::string& status) override
+    {
+        marketAsked = market;
+        if (!marketOk)
+            return false;
+        time = "4:00pm";
+        status = "closed";
+        return true;
+    }
+    bool fetchQuotes(const std::vector<StockInfo*>& batch) override
+    {
+        std::vector<std::string> symbols;
+        for (StockInfo* info : batch)
+            symbols.push_back(info->symbol);
+        batches.push_back(symbols);
+        if (duringFetch)
+            duringFetch();
+        if (int(batches.size()) == failOnBatch)
+            return false;
+        for (StockInfo* info : batch) {
+            info->lastTrade = "12.34";
+            info->exchange = "NYSE";
+        }
+        return true;
+    }
+    std::string errorText() const override { return "Error fetching resource"; }
+
+    bool marketOk = true;
+    int failOnBatch = 0; // 1-based; 0 never
+    int32_t marketAsked = -1;
+    std::vector<std::vector<std::string>> batches;
+    std::function<void()> duringFetch;
+};
+
+// A database file in a temporary folder, created and connected by one window with a listener.
+class ConnectedDatabase {
+public:
+    ConnectedDatabase() : db(home.file("Bourselle.db"))
+    {
+        db.create();
+        db.setClock([this] { return now; });
+        conn = db.connect(&window);
+        db.addListener(&listener);
+    }
+    std::string fileBytes() const { return readFileBytes(db.path()); }
+    void clearRecords()
+    {
+        window.commands.clear();
+        listener.events.clear();
+    }
+    int32_t addPortfolio(const std::string& name)
+    {
+        BVPortfolioItem p;
+        p.name = name;
+        db.addPortfolio(conn, p);
+        return p.id;
+    }
+    int32_t addPosition(int32_t portfolioId, const std::string& symbol, uint32_t qty = 100)
+    {
+        BVStockHoldingItem p;
+        p.name = symbol;
+        p.qty = qty;
+        p.buyPricePerShare = 1000;
+        p.purchaseDate = 1299283200;
+        int32_t id = 0;
+        db.addStockHolding(conn, portfolioId, p, id);
+        return id;
+    }
+
+    TempHome home;
+    BVDatabase db;
+    FakeWindow window;
+    RecordingListener listener;
+    BVDatabaseConn* conn = nullptr;
+    int64_t now = 1299283200;
+};
