@@ -1,0 +1,93 @@
+// bourselle-market: the local finance service. Answers the quote service, chart service and
+// maker's-site requests from a simulated market, on 127.0.0.1 only.
+#include "tools/market/market_server.h"
+
+#include <QGuiApplication>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void onSignal(int)
+{
+    stopRequested = 1;
+}
+
+void usage()
+{
+    std::fprintf(stderr,
+        "usage: bourselle-market [--port N] [--quote-host NAME] [--chart-host NAME] [--site-host NAME]\n"
+        "                        [--version MAJOR.MINOR.EDIT] [--time SECONDS]\n"
+        "Listens on 127.0.0.1:N (0 = any free port; the port is printed on start).\n");
+}
+
+bool parseInt(const char* text, long low, long high, long& out)
+{
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (!*text || *end || v < low || v > high)
+        return false;
+    out = v;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Charts are drawn without a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    sim::ServerConfig config;
+    long port = 47811;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+        long value = 0;
+        if (arg == "--port" && next && parseInt(next, 0, 65535, value)) {
+            port = value;
+            ++i;
+        } else if (arg == "--quote-host" && next) {
+            config.quoteHost = argv[++i];
+        } else if (arg == "--chart-host" && next) {
+            config.chartHost = argv[++i];
+        } else if (arg == "--site-host" && next) {
+            config.siteHost = argv[++i];
+        } else if (arg == "--version" && next
+            && std::sscanf(next, "%d.%d.%d", &config.version.major, &config.version.minor, &config.version.edit) == 3) {
+            ++i;
+        } else if (arg == "--time" && next && parseInt(next, 0, 4102444800L, value)) {
+            int64_t fixed = value;
+            config.clock = [fixed] { return fixed; };
+            ++i;
+        } else {
+            usage();
+            return 2;
+        }
+    }
+
+    sim::MarketServer server(config);
+    int bound = server.start(static_cast<int>(port));
+    if (bound < 0) {
+        std::fprintf(stderr, "bourselle-market: cannot listen on 127.0.0.1:%ld\n", port);
+        return 1;
+    }
+    std::printf("bourselle-market listening on 127.0.0.1:%d\n", bound);
+    std::fflush(stdout);
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    while (!stopRequested)
+        pause();
+    server.stop();
+    return 0;
+}

@@ -1,0 +1,277 @@
+#include "tools/market/market_pages.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace sim {
+
+namespace {
+
+const char* kMonthNames[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+const char* kDayNames[] = { "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun" };
+
+std::string lowerText(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+bool isUsExchange(const std::string& exchange)
+{
+    static const char* us[] = { "NYSE", "NasdaqNM", "AMEX", "NYSEArca", "Mutual Fund", "CME", "CBOT", "NYMEX",
+        "COMEX" };
+    return std::find(std::begin(us), std::end(us), exchange) != std::end(us);
+}
+
+Kind kindOfCategory(int category)
+{
+    switch (category) {
+    case 1:
+        return Kind::Fund;
+    case 2:
+        return Kind::Etf;
+    case 3:
+        return Kind::Future;
+    default:
+        return Kind::Stock;
+    }
+}
+
+const char* typeText(Kind kind)
+{
+    switch (kind) {
+    case Kind::Fund:
+        return "Fund";
+    case Kind::Etf:
+        return "ETF";
+    case Kind::Future:
+        return "Futures";
+    case Kind::Index:
+        return "Index";
+    default:
+        return "Stock";
+    }
+}
+
+// The name with the searched text in bold, as the lookup pages marked matches.
+std::string markMatch(const std::string& name, const std::string& text)
+{
+    std::string lowered = lowerText(name);
+    size_t at = text.empty() ? std::string::npos : lowered.find(lowerText(text));
+    if (at == std::string::npos)
+        return htmlEscape(name);
+    return htmlEscape(name.substr(0, at)) + "<b>" + htmlEscape(name.substr(at, text.size())) + "</b>"
+        + htmlEscape(name.substr(at + text.size()));
+}
+
+std::string durationText(int minutes)
+{
+    char buffer[64];
+    int h = minutes / 60;
+    int m = minutes % 60;
+    if (h > 0)
+        std::snprintf(buffer, sizeof buffer, "%d hrs %d mins", h, m);
+    else
+        std::snprintf(buffer, sizeof buffer, "%d mins", m);
+    return buffer;
+}
+
+std::string pageShell(const std::string& title, const std::string& body)
+{
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"iso-8859-1\"><title>" + htmlEscape(title)
+        + "</title></head>\n<body>\n" + body + "\n</body></html>\n";
+}
+
+} // namespace
+
+std::string htmlEscape(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool historyCsv(Market& market, const std::string& symbol, int fromDay, int toDay, int64_t now, std::string& out)
+{
+    const Instrument* in = market.find(symbol);
+    if (!in)
+        return false;
+    out = "Date,Open,High,Low,Close,Volume,Adj Close\n";
+    auto rows = market.dailyPrices(*in, fromDay, toDay, now);
+    // Newest first, as the service listed them.
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        int y = 0, m = 0, d = 0;
+        civilFromDays(it->day, y, m, d);
+        char line[256];
+        double adjusted = it->close * (1 - in->dividendYield / 100 * (now / 86400 - it->day) / 365.0 * 0.1);
+        std::snprintf(line, sizeof line, "%04d-%02d-%02d,%.2f,%.2f,%.2f,%.2f,%.0f,%.2f\n", y, m, d, it->open,
+            it->high, it->low, it->close, it->volume, std::max(0.01, adjusted));
+        out += line;
+    }
+    return true;
+}
+
+std::string lookupPage(Market& market, const std::string& text, int category, bool worldwide, int offset,
+    int64_t now)
+{
+    std::vector<const Instrument*> hits;
+    std::string needle = lowerText(text);
+    Kind kind = kindOfCategory(category);
+    for (const Instrument& i : market.instruments()) {
+        if (i.kind != kind)
+            continue;
+        if (!worldwide && !isUsExchange(i.exchange))
+            continue;
+        if (lowerText(i.symbol).rfind(needle, 0) == 0 || lowerText(i.name).find(needle) != std::string::npos)
+            hits.push_back(&i);
+    }
+    std::string body = "<div id=\"yfi_sym_lookup\"><h1>Symbol Lookup</h1>\n";
+    if (hits.empty() || offset >= static_cast<int>(hits.size())) {
+        body += "<div class=\"error\"><h2>There are no results for the given search in "
+            + std::string(worldwide ? "all markets" : "the US market") + ".</h2><p>Check the spelling of &quot;"
+            + htmlEscape(text) + "&quot;.</p></div>\n</div>";
+        return pageShell("Symbol Lookup", body);
+    }
+    offset = std::max(0, offset);
+    int end = std::min(static_cast<int>(hits.size()), offset + kLookupPageSize);
+    body += "<table id=\"yfi_sym_results\"><thead><tr><th>Symbol</th><th>Name</th><th>Last Trade</th>"
+            "<th>Type</th><th>Industry/Category</th><th>Exchange</th></tr></thead><tbody>\n";
+    for (int k = offset; k < end; ++k) {
+        const Instrument& i = *hits[static_cast<size_t>(k)];
+        Moment m = market.momentAt(i, now);
+        body += std::string("<tr class=\"yui-dt-") + ((k - offset) % 2 ? "odd" : "even") + "\"><td><a href=\"/q?s="
+            + htmlEscape(i.symbol) + "\">" + htmlEscape(i.symbol) + "</a></td><td>" + markMatch(i.name, text)
+            + "</td><td class=\"price\">" + formatPrice(m.last) + "</td><td>" + typeText(i.kind) + "</td><td>"
+            + htmlEscape(i.industry) + "</td><td>" + htmlEscape(i.exchange) + "</td></tr>\n";
+    }
+    body += "</tbody></table>\n";
+    char pagination[128];
+    std::snprintf(pagination, sizeof pagination, "<div id=\"pagination\">Showing %d - %d of %d | ", offset + 1,
+        end, static_cast<int>(hits.size()));
+    body += pagination;
+    body += end < static_cast<int>(hits.size()) ? "<a href=\"#\">Next</a>" : "Next";
+    body += "</div>\n</div>";
+    return pageShell("Symbol Lookup", body);
+}
+
+std::string marketTimeSpan(Market& market, const MarketClock& clock, int64_t now)
+{
+    LocalTime local = toLocal(clock.zone, now);
+    int y = 0, m = 0, d = 0;
+    civilFromDays(local.day, y, m, d);
+    int hour = local.minute / 60;
+    char when[96];
+    std::snprintf(when, sizeof when, "%s, %s %2d, %d, %d:%02d%s %s", kDayNames[weekday(local.day)],
+        kMonthNames[m - 1], d, y, hour % 12 == 0 ? 12 : hour % 12, local.minute % 60, hour < 12 ? "AM" : "PM",
+        local.zoneAbbreviation.c_str());
+
+    std::string status;
+    bool trading = isTradingDay(local.day);
+    if (trading && local.minute >= clock.openMinute && local.minute < clock.closeMinute)
+        status = clock.country + " Markets close in " + durationText(clock.closeMinute - local.minute) + ".";
+    else if (trading && local.minute < clock.openMinute)
+        status = clock.country + " Markets open in " + durationText(clock.openMinute - local.minute) + ".";
+    else
+        status = clock.country + " Markets closed.";
+
+    // The main index's move of the day: green when rising, red when falling.
+    if (const Instrument* index = market.find(clock.indexSymbol)) {
+        Moment mo = market.momentAt(*index, now);
+        double pct = mo.previousClose > 0 ? (mo.last - mo.previousClose) / mo.previousClose * 100 : 0;
+        char value[32];
+        std::snprintf(value, sizeof value, "%.2f%%", pct < 0 ? -pct : pct);
+        const char* colour = pct < 0 ? "#cc0000" : "#008800";
+        status += "  " + htmlEscape(clock.indexName) + " <b style=\"color:" + colour + ";\">" + value + "</b>";
+    }
+    return std::string("<span id=\"yfs_market_time\">") + when + " - " + status + "</span>";
+}
+
+std::string marketPage(Market& market, const MarketClock& clock, int64_t now, bool quotePage)
+{
+    std::string title = clock.label.empty() ? "Finance" : clock.country + " Finance";
+    std::string body = "<div id=\"yfi_hd\"><h1>" + htmlEscape(title) + "</h1></div>\n<div class=\"mkt_time\"><p>"
+        + marketTimeSpan(market, clock, now) + "</p></div>\n";
+    const Instrument* index = market.find(quotePage ? "^DJI" : clock.indexSymbol);
+    if (index) {
+        Moment m = market.momentAt(*index, now);
+        body += "<div class=\"yfi_quote\"><h2>" + htmlEscape(index->name) + " (" + htmlEscape(index->symbol)
+            + ")</h2><span class=\"time_rtq_ticker\">" + formatPrice(m.last) + "</span> <span>"
+            + formatSigned(m.last - m.previousClose) + "</span></div>\n";
+    }
+    return pageShell(title, body);
+}
+
+std::string quotePage(Market& market, const std::string& symbol, int64_t now)
+{
+    const Instrument* in = market.find(symbol);
+    std::string body;
+    if (!in) {
+        body = "<div class=\"error\"><h2>There are no results for " + htmlEscape(symbol) + ".</h2></div>";
+        return pageShell(symbol, body);
+    }
+    Moment m = market.momentAt(*in, now);
+    const MarketClock& clock = in->market ? *in->market : usMarket();
+    double change = m.last - m.previousClose;
+    body = "<div class=\"mkt_time\"><p>" + marketTimeSpan(market, clock, now) + "</p></div>\n<h1>"
+        + htmlEscape(in->name) + " (" + htmlEscape(in->symbol) + ")</h1>\n<p>" + htmlEscape(in->exchange)
+        + "</p>\n<table><tr><td>Last Trade:</td><td>" + formatPrice(m.last) + "</td></tr><tr><td>Change:</td><td>"
+        + formatSigned(change) + "</td></tr><tr><td>Prev Close:</td><td>" + formatPrice(m.previousClose)
+        + "</td></tr><tr><td>Open:</td><td>" + formatPrice(m.open) + "</td></tr><tr><td>Day's Range:</td><td>"
+        + formatPrice(m.low) + " - " + formatPrice(m.high) + "</td></tr></table>";
+    return pageShell(in->name, body);
+}
+
+std::string indexListXml(const Market& market)
+{
+    std::string out = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<indexes>\n";
+    for (const Instrument& i : market.instruments()) {
+        if (i.kind != Kind::Index)
+            continue;
+        std::string country = i.market && !i.market->label.empty() ? upper(i.market->label) : "US";
+        if (i.symbol == "^N225")
+            country = "JP";
+        if (i.symbol == "^HSI")
+            country = "HK";
+        std::string exch = i.symbol.substr(1);
+        out += "  <index country=\"" + country + "\" exch=\"" + htmlEscape(exch) + "\" symbol=\""
+            + htmlEscape(i.symbol) + "\" name=\"" + htmlEscape(i.name) + "\"/>\n";
+    }
+    out += "</indexes>\n";
+    return out;
+}
+
+std::string versionXml(const Version& v)
+{
+    return "<?xml version=\"1.0\"?>\n<version>\n  <major>" + std::to_string(v.major) + "</major>\n  <minor>"
+        + std::to_string(v.minor) + "</minor>\n  <edit>" + std::to_string(v.edit) + "</edit>\n</version>\n";
+}
+
+std::string siteHomePage(const Version& v)
+{
+    std::string version = std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.edit);
+    return pageShell("Bourselle",
+        "<h1>Bourselle</h1>\n<p>A portfolio tracker for your desktop.</p>\n<p>Latest release: " + version
+            + "</p>\n<p><a href=\"/bourselle/bvVersion.xml\">Version document</a></p>");
+}
+
+} // namespace sim
