@@ -1,0 +1,141 @@
+#include "database_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Two portfolios: a position (sold and held), an index, cash and margin debt in the first.
+class ExportFixture : public ConnectedDatabase {
+public:
+    ExportFixture()
+    {
+        now = 1299283200; // 2011-03-05 00:00 UTC
+        growth = addPortfolio("Growth");
+        BVPortfolioItem p;
+        getPortfolio(growth, p);
+        p.comment = "Long term <core>";
+        db.modifyPortfolio(conn, p);
+        income = addPortfolio("Income & Yield");
+
+        BVStockHoldingItem ibm;
+        ibm.name = "ibm";
+        ibm.qty = 100;
+        ibm.buyPricePerShare = 15025;
+        ibm.buyCommision = 995;
+        ibm.perShareBuyTarget = 14000;
+        ibm.perShareSellTarget = 17000;
+        ibm.perShareStopLossTarget = 13000;
+        ibm.marginable = true;
+        ibm.mgnEquity = 50;
+        ibm.mgnThreshold = 500;
+        ibm.purchaseDate = 1299283200;
+        ibm.comment = "first \"lot\"";
+        int32_t id = 0, rest = 0;
+        db.addStockHolding(conn, growth, ibm, id);
+        db.sellHolding(conn, id, 40, 16000, 1095, 1300000000, rest);
+        BVStockHoldingItem index;
+        index.name = "^DJI";
+        index.qty = 1;
+        db.addStockHolding(conn, growth, index, id);
+        db.addCashHolding(conn, growth, 1234567, "Money market", id);
+        db.addMarginHolding(conn, growth, 250000, "", id);
+        BVStockHoldingItem msft;
+        msft.name = "MSFT";
+        msft.qty = 10;
+        db.addStockHolding(conn, income, msft, id);
+    }
+    void getPortfolio(int32_t id, BVPortfolioItem& p) { db.getPortfolio(conn, id, p); }
+
+    int32_t growth = 0;
+    int32_t income = 0;
+};
+
+std::string golden(const std::string& name)
+{
+    return readFileBytes(std::string(BOURSELLE_TEST_DATA_DIR) + "/" + name);
+}
+
+// The element names of the export, one per line start ("<BVStock ", "<BVCash " ...).
+std::vector<std::string> elementNames(const std::string& xml)
+{
+    std::vector<std::string> names;
+    size_t at = 0;
+    while ((at = xml.find('<', at)) != std::string::npos) {
+        size_t end = xml.find_first_of(" />", at + 1);
+        if (xml[at + 1] != '/' && xml[at + 1] != '?')
+            names.push_back(xml.substr(at + 1, end - at - 1));
+        at = end;
+    }
+    return names;
+}
+
+} // namespace
+
+TEST(BVDatabaseExportTest, AllPortfoliosMatchTheGoldenFile)
+{
+    ExportFixture t;
+    std::string path = t.home.file("export.xml");
+    ASSERT_EQ(t.db.exportPortfolios(t.conn, 0, true, true, true, path, false), 0);
+    EXPECT_EQ(readFileBytes(path), golden("export_all.xml"));
+}
+
+TEST(BVDatabaseExportTest, FiltersAndSinglePortfolio)
+{
+    ExportFixture t;
+    struct Case {
+        const char* name;
+        int32_t portfolio;
+        bool cash;
+        bool margin;
+        bool indexes;
+        std::vector<std::string> elements;
+    } cases[] = {
+        {"everything", 0, true, true, true,
+            {"BVDatabase", "BVPortfolio", "BVStock", "BVStock", "BVStock", "BVCash", "BVMargin", "BVPortfolio",
+                "BVStock"}},
+        {"no cash", 1, false, true, true, {"BVDatabase", "BVPortfolio", "BVStock", "BVStock", "BVStock", "BVMargin"}},
+        {"no margin", 1, true, false, true, {"BVDatabase", "BVPortfolio", "BVStock", "BVStock", "BVStock", "BVCash"}},
+        {"no indexes", 1, true, true, false,
+            {"BVDatabase", "BVPortfolio", "BVStock", "BVStock", "BVCash", "BVMargin"}},
+        {"second only, nothing else", 2, false, false, false, {"BVDatabase", "BVPortfolio", "BVStock"}},
+    };
+    for (const auto& c : cases) {
+        std::string path = t.home.file(std::string("filter-") + c.name + ".xml");
+        ASSERT_EQ(t.db.exportPortfolios(t.conn, c.portfolio, c.cash, c.margin, c.indexes, path, false), 0)
+            << c.name;
+        std::string xml = readFileBytes(path);
+        EXPECT_EQ(elementNames(xml), c.elements) << c.name;
+        EXPECT_EQ(xml.substr(0, 22), "<?xml version=\"1.0\"?>\n") << c.name;
+    }
+}
+
+TEST(BVDatabaseExportTest, ExistingFileMissingPortfolioAndFailedWrite)
+{
+    ExportFixture t;
+    std::string path = t.home.file("export.xml");
+    writeFileBytes(path, "old export");
+    EXPECT_EQ(t.db.exportPortfolios(t.conn, 0, true, true, true, path, false), 2);
+    EXPECT_EQ(t.db.exportPortfolios(t.conn, 99, true, true, true, path, true), 3);
+    EXPECT_EQ(readFileBytes(path), "old export");
+
+    // A write that fails half-way leaves the old file as it was.
+    setSafeSaveFailureForTesting("write");
+    EXPECT_EQ(t.db.exportPortfolios(t.conn, 0, true, true, true, path, true), 1);
+    setSafeSaveFailureForTesting("");
+    EXPECT_EQ(readFileBytes(path), "old export");
+
+    EXPECT_EQ(t.db.exportPortfolios(t.conn, 0, true, true, true, path, true), 0);
+    EXPECT_EQ(readFileBytes(path), golden("export_all.xml"));
+    EXPECT_EQ(t.db.exportPortfolios(t.conn, 0, true, true, true, t.home.file("no/such/folder/x.xml"), true), 1);
+}
+
+TEST(BVDatabaseExportTest, NoPortfoliosGivesThreeAndWritesNothing)
+{
+    ConnectedDatabase t;
+    t.clearRecords();
+    std::string path = t.home.file("export.xml");
+    EXPECT_EQ(t.db.exportPortfolios(t.conn, 0, true, true, true, path, false), 3);
+    EXPECT_FALSE(fileExists(path));
+    EXPECT_TRUE(t.listener.events.empty());
+    EXPECT_TRUE(t.window.commands.empty());
+}

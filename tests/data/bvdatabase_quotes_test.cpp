@@ -1,0 +1,166 @@
+#include "database_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Events = std::vector<std::string>;
+using Commands = std::vector<int32_t>;
+
+// Adds `count` positions with the symbols S0, S1, ... to one portfolio.
+void addSymbols(ConnectedDatabase& t, int count)
+{
+    int32_t folio = t.addPortfolio("P");
+    for (int i = 0; i < count; ++i)
+        t.addPosition(folio, "S" + std::to_string(i));
+}
+
+} // namespace
+
+TEST(BVDatabaseQuotesTest, BatchesOfTwoHundredInStoredOrder)
+{
+    ConnectedDatabase t;
+    addSymbols(t, 450);
+    ASSERT_EQ(t.db.setMarket(t.conn, 4), 0);
+    t.clearRecords();
+    FakeQuoteService service;
+    ASSERT_EQ(t.db.updateQuotes(t.conn, service), 0);
+    ASSERT_EQ(service.batches.size(), 3u);
+    EXPECT_EQ(service.batches[0].size(), 200u);
+    EXPECT_EQ(service.batches[1].size(), 200u);
+    EXPECT_EQ(service.batches[2].size(), 50u);
+    EXPECT_EQ(service.batches[0].front(), "S0");
+    EXPECT_EQ(service.batches[1].front(), "S200");
+    EXPECT_EQ(service.batches[2].back(), "S449");
+    EXPECT_EQ(service.marketAsked, 4);
+    EXPECT_EQ(t.window.commands, (Commands{32836}));
+    EXPECT_EQ(t.listener.events, (Events{"6:0:0"}));
+    EXPECT_FALSE(t.db.isUpdating());
+
+    // Saved: a fresh load sees the new quotes and market texts.
+    BVDatabase again(t.db.path());
+    FakeWindow window;
+    BVDatabaseConn* c = again.connect(&window);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(again.quoteCache().quoteAt(449)->info.lastTrade, "12.34");
+    std::string time;
+    again.getMarketTime(c, time);
+    EXPECT_EQ(time, "4:00pm");
+}
+
+TEST(BVDatabaseQuotesTest, EmptyCacheStillAsksOnce)
+{
+    ConnectedDatabase t;
+    FakeQuoteService service;
+    ASSERT_EQ(t.db.updateQuotes(t.conn, service), 0);
+    ASSERT_EQ(service.batches.size(), 1u);
+    EXPECT_TRUE(service.batches[0].empty());
+    EXPECT_EQ(t.listener.events, (Events{"6:0:0"}));
+}
+
+TEST(BVDatabaseQuotesTest, FailedBatchSavesNothingAndTellsNobody)
+{
+    ConnectedDatabase t;
+    addSymbols(t, 250);
+    t.clearRecords();
+    std::string before = t.fileBytes();
+    FakeQuoteService service;
+    service.failOnBatch = 2;
+    EXPECT_EQ(t.db.updateQuotes(t.conn, service), 1);
+    EXPECT_EQ(t.db.lastErrorText(), "Error fetching resource");
+    EXPECT_EQ(service.batches.size(), 2u);
+    EXPECT_EQ(t.fileBytes(), before);
+    EXPECT_TRUE(t.listener.events.empty());
+    EXPECT_TRUE(t.window.commands.empty());
+    EXPECT_FALSE(t.db.isUpdating());
+    // The first batch keeps its new values in memory.
+    EXPECT_EQ(t.db.quoteCache().quoteAt(0)->info.lastTrade, "12.34");
+    EXPECT_EQ(t.db.quoteCache().quoteAt(249)->info.lastTrade, "");
+}
+
+TEST(BVDatabaseQuotesTest, MarketStatusFailureKeepsTheOldTexts)
+{
+    ConnectedDatabase t;
+    FakeQuoteService service;
+    ASSERT_EQ(t.db.updateQuotes(t.conn, service), 0);
+    service.marketOk = false;
+    ASSERT_EQ(t.db.updateQuotes(t.conn, service), 0);
+    std::string time, status;
+    t.db.getMarketTime(t.conn, time);
+    t.db.getMarketStatus(t.conn, status);
+    EXPECT_EQ(time, "4:00pm");
+    EXPECT_EQ(status, "closed");
+}
+
+TEST(BVDatabaseQuotesTest, FailedSaveAfterDownloadGivesOne)
+{
+    ConnectedDatabase t;
+    addSymbols(t, 1);
+    t.clearRecords();
+    FakeQuoteService service;
+    setSafeSaveFailureForTesting("fsync");
+    EXPECT_EQ(t.db.updateQuotes(t.conn, service), 1);
+    setSafeSaveFailureForTesting("");
+    EXPECT_TRUE(t.listener.events.empty());
+    EXPECT_FALSE(t.db.lastErrorText().empty());
+}
+
+TEST(BVDatabaseQuotesTest, ChangesAreRefusedWhileAnUpdateRuns)
+{
+    ConnectedDatabase t;
+    int32_t folio = t.addPortfolio("P");
+    int32_t held = t.addPosition(folio, "IBM");
+    int32_t sold = t.addPosition(folio, "MSFT");
+    int32_t rest = 0;
+    ASSERT_EQ(t.db.sellHolding(t.conn, sold, 100, 100, 0, 0, rest), 0);
+    t.clearRecords();
+
+    std::vector<std::pair<const char*, int>> during;
+    int readResult = -1;
+    FakeQuoteService service;
+    service.duringFetch = [&] {
+        // What a window event handled during a download could try.
+        BVPortfolioItem p;
+        p.name = "New";
+        BVStockHoldingItem position;
+        position.name = "ORCL";
+        BVPortfolioItem existing;
+        t.db.getPortfolio(t.conn, folio, existing);
+        int32_t id = 0;
+        FakeQuoteService nested;
+        during = {
+            {"addPortfolio", t.db.addPortfolio(t.conn, p)},
+            {"modifyPortfolio", t.db.modifyPortfolio(t.conn, existing)},
+            {"deletePortfolio", t.db.deletePortfolio(t.conn, folio)},
+            {"addStockHolding", t.db.addStockHolding(t.conn, folio, position, id)},
+            {"addCashHolding", t.db.addCashHolding(t.conn, folio, 1, "", id)},
+            {"addMarginHolding", t.db.addMarginHolding(t.conn, folio, 1, "", id)},
+            {"modifyStockHolding", t.db.modifyStockHolding(t.conn, held, "ORCL", position)},
+            {"modifyCashHolding", t.db.modifyCashHolding(t.conn, held, folio, 1, "")},
+            {"modifyMarginHolding", t.db.modifyMarginHolding(t.conn, held, folio, 1, "")},
+            {"deleteHolding", t.db.deleteHolding(t.conn, held)},
+            {"copyHolding", t.db.copyHolding(t.conn, held, folio)},
+            {"moveHolding", t.db.moveHolding(t.conn, held, folio)},
+            {"sellHolding", t.db.sellHolding(t.conn, held, 1, 1, 0, 0, id)},
+            {"unsellHolding", t.db.unsellHolding(t.conn, sold)},
+            {"setMarket", t.db.setMarket(t.conn, 1)},
+            {"updateQuotes", t.db.updateQuotes(t.conn, nested)},
+        };
+        t.db.purgeUnusedQuotes();
+        BVHoldingItemList list;
+        readResult = t.db.getHoldings(t.conn, folio, true, true, list);
+    };
+    std::string before = t.fileBytes();
+    ASSERT_EQ(t.db.updateQuotes(t.conn, service), 0);
+    ASSERT_EQ(during.size(), 16u);
+    for (const auto& [name, result] : during)
+        EXPECT_EQ(result, 1) << name;
+    EXPECT_EQ(readResult, 0);
+    EXPECT_EQ(t.db.storedHoldings().count(), 2);
+    EXPECT_EQ(t.db.quoteCache().count(), 2);
+    EXPECT_EQ(t.listener.events, (Events{"6:0:0"}));
+
+    // After the update the same changes go through again.
+    int32_t id = 0;
+    EXPECT_EQ(t.db.addCashHolding(t.conn, folio, 1, "", id), 0);
+}
