@@ -7,20 +7,12 @@ namespace {
 using Events = std::vector<std::string>;
 using Commands = std::vector<int32_t>;
 
-// Adds `count` positions with the symbols S0, S1, ... to one portfolio.
-void addSymbols(ConnectedDatabase& t, int count)
-{
-    int32_t folio = t.addPortfolio("P");
-    for (int i = 0; i < count; ++i)
-        t.addPosition(folio, "S" + std::to_string(i));
-}
-
 } // namespace
 
 TEST(BVDatabaseQuotesTest, BatchesOfTwoHundredInStoredOrder)
 {
-    ConnectedDatabase t;
-    addSymbols(t, 450);
+    ConnectedDatabase t(databaseWithSymbols(450));
+    ASSERT_NE(t.conn, nullptr);
     ASSERT_EQ(t.db.setMarket(t.conn, 4), 0);
     t.clearRecords();
     FakeQuoteService service;
@@ -60,8 +52,8 @@ TEST(BVDatabaseQuotesTest, EmptyCacheStillAsksOnce)
 
 TEST(BVDatabaseQuotesTest, FailedBatchSavesNothingAndTellsNobody)
 {
-    ConnectedDatabase t;
-    addSymbols(t, 250);
+    ConnectedDatabase t(databaseWithSymbols(250));
+    ASSERT_NE(t.conn, nullptr);
     t.clearRecords();
     std::string before = t.fileBytes();
     FakeQuoteService service;
@@ -94,8 +86,8 @@ TEST(BVDatabaseQuotesTest, MarketStatusFailureKeepsTheOldTexts)
 
 TEST(BVDatabaseQuotesTest, FailedSaveAfterDownloadGivesOne)
 {
-    ConnectedDatabase t;
-    addSymbols(t, 1);
+    ConnectedDatabase t(databaseWithSymbols(1));
+    ASSERT_NE(t.conn, nullptr);
     t.clearRecords();
     FakeQuoteService service;
     setSafeSaveFailureForTesting("fsync");

@@ -64,11 +64,54 @@ public:
 };
 
 // A database file in a temporary folder, created and connected by one window with a listener.
+// A database file with one portfolio (id 1) holding one position for each of `count` symbols
+// S0, S1, ...; built directly, without a save per position.
+inline std::string databaseWithSymbols(int count)
+{
+    BVStockInfoItemList quotes;
+    BVPortfolioItemList portfolios;
+    BVHoldingItemList holdings;
+    auto folio = std::make_unique<BVPortfolioItem>();
+    folio->id = 1;
+    folio->name = "P";
+    portfolios.add(std::move(folio));
+    for (int i = 0; i < count; ++i) {
+        auto quote = std::make_unique<BVStockInfoItem>();
+        quote->id = i + 1;
+        quote->name = quote->info.symbol = "S" + std::to_string(i);
+        quote->refCount = 1;
+        quotes.add(std::move(quote));
+        auto position = std::make_unique<BVStockHoldingItem>();
+        position->id = i + 1;
+        position->portfolioId = 1;
+        position->quoteId = i + 1;
+        position->qty = 100;
+        holdings.add(std::move(position));
+    }
+    Archive a;
+    a.header("BVDB", 1);
+    a.writeInt32(0);
+    a.writeComplementedText("");
+    a.writeComplementedText("");
+    a.writeInt32(count);
+    a.writeInt32(1);
+    a.writeInt32(count);
+    quotes.serialize(a);
+    portfolios.serialize(a);
+    holdings.serialize(a);
+    return a.bytes();
+}
+
 class ConnectedDatabase {
 public:
-    ConnectedDatabase() : db(home.file("Bourselle.db"))
+    ConnectedDatabase() : ConnectedDatabase(std::string()) {}
+    // Starts from `initialBytes` as the database file when they are given.
+    explicit ConnectedDatabase(const std::string& initialBytes) : db(home.file("Bourselle.db"))
     {
-        db.create();
+        if (initialBytes.empty())
+            db.create();
+        else
+            writeFileBytes(db.path(), initialBytes);
         db.setClock([this] { return now; });
         conn = db.connect(&window);
         db.addListener(&listener);
