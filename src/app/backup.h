@@ -1,0 +1,31 @@
+// Numbered copies of the database file in the backup folder beside the data.
+#pragma once
+
+#include <string>
+
+// The outcome of a backup and, on failure, the message to show (2126, 2127 or 2128) with its
+// argument (a folder or a file name).
+struct BackupResult {
+    bool ok = false;
+    int messageId = 0;
+    std::string argument;
+};
+
+// programDirectory() + "backup/".
+std::string backupFolder();
+// The database file that is backed up: programDirectory() + "Bourselle.db".
+std::string databaseFilePath();
+
+// The lowest free name "<backup folder>Bourselle_<n>.db" with n from 1 to `lastNumber`
+// (gaps left by deleted copies are filled first); false when every name is taken. The folder
+// itself is not checked.
+bool findBackupFileName(std::string& path, int lastNumber = 999998);
+
+// The start-up backup: creates the folder when needed (failure: 2126 with the folder), finds a
+// name (none: 2127 with the folder) and copies the database there without overwriting
+// anything (failure: 2128 with the name).
+BackupResult backupDatabase();
+
+// The backup command's copy to a name found by findBackupFileName: 2128 with the name when the
+// copy fails (also when the target exists).
+BackupResult backupDatabaseTo(const std::string& target);

@@ -1,0 +1,103 @@
+#include "app/backup.h"
+
+#include "app/files.h"
+#include "app/messages.h"
+#include "testutil/temp_home.h"
+
+#include <gtest/gtest.h>
+
+TEST(BackupTest, FirstStartCreatesTheFolderAndCopiesToNumberOne)
+{
+    TempHome home;
+    writeFileBytes(home.file("Bourselle.db"), std::string("db\0bytes", 8));
+    BackupResult r = backupDatabase();
+    ASSERT_TRUE(r.ok) << r.messageId << " " << r.argument;
+    EXPECT_EQ(backupFolder(), home.file("backup/"));
+    EXPECT_EQ(readFileBytes(home.file("backup/Bourselle_1.db")), std::string("db\0bytes", 8));
+}
+
+TEST(BackupTest, GapsAreFilledFirst)
+{
+    TempHome home;
+    writeFileBytes(home.file("Bourselle.db"), "current");
+    ASSERT_EQ(createDirectoryTree(home.file("backup/")), 0);
+    for (int n : {1, 2, 4})
+        writeFileBytes(home.file("backup/Bourselle_" + std::to_string(n) + ".db"), "old");
+
+    std::string name;
+    ASSERT_TRUE(findBackupFileName(name));
+    EXPECT_EQ(name, home.file("backup/Bourselle_3.db"));
+    ASSERT_TRUE(backupDatabase().ok);
+    ASSERT_TRUE(backupDatabase().ok);
+    EXPECT_EQ(readFileBytes(home.file("backup/Bourselle_3.db")), "current");
+    EXPECT_EQ(readFileBytes(home.file("backup/Bourselle_5.db")), "current");
+    EXPECT_EQ(readFileBytes(home.file("backup/Bourselle_4.db")), "old");
+}
+
+TEST(BackupTest, NoFreeNumber)
+{
+    TempHome home;
+    ASSERT_EQ(createDirectoryTree(home.file("backup/")), 0);
+    for (int n = 1; n <= 3; ++n)
+        writeFileBytes(home.file("backup/Bourselle_" + std::to_string(n) + ".db"), "old");
+    std::string name = "unchanged";
+    EXPECT_FALSE(findBackupFileName(name, 3));
+    EXPECT_EQ(name, "unchanged");
+    EXPECT_TRUE(findBackupFileName(name, 4));
+    EXPECT_EQ(name, home.file("backup/Bourselle_4.db"));
+}
+
+TEST(BackupTest, FailuresNameTheFolderOrTheFile)
+{
+    struct Case {
+        const char* name;
+        bool blockFolderWithFile; // a regular file where the folder should be
+        bool databaseMissing;
+        int message;
+        const char* argument;
+    } cases[] = {
+        {"folder cannot be made", true, false, kMsgBackupFolderFailed, "backup/"},
+        {"copy fails", false, true, kMsgBackupCopyFailed, "backup/Bourselle_1.db"},
+    };
+    for (const auto& c : cases) {
+        TempHome home;
+        if (!c.databaseMissing)
+            writeFileBytes(home.file("Bourselle.db"), "db");
+        if (c.blockFolderWithFile)
+            writeFileBytes(home.file("backup"), "not a folder");
+        BackupResult r = backupDatabase();
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_EQ(r.messageId, c.message) << c.name;
+        EXPECT_EQ(r.argument, home.file(c.argument)) << c.name;
+        EXPECT_FALSE(fileExists(home.file("backup/Bourselle_1.db"))) << c.name;
+    }
+}
+
+TEST(BackupTest, CommandAfterTheFolderWasDeleted)
+{
+    TempHome home;
+    writeFileBytes(home.file("Bourselle.db"), "db");
+    // The folder is not checked: the first name is offered, and the copy then fails.
+    std::string name;
+    ASSERT_TRUE(findBackupFileName(name));
+    EXPECT_EQ(name, home.file("backup/Bourselle_1.db"));
+    BackupResult r = backupDatabaseTo(name);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.messageId, kMsgBackupCopyFailed);
+    EXPECT_EQ(r.argument, name);
+    EXPECT_FALSE(directoryExists(home.file("backup/")));
+}
+
+TEST(BackupTest, CommandNeverOverwrites)
+{
+    TempHome home;
+    writeFileBytes(home.file("Bourselle.db"), "db");
+    ASSERT_EQ(createDirectoryTree(home.file("backup/")), 0);
+    writeFileBytes(home.file("backup/Bourselle_1.db"), "older copy");
+    BackupResult r = backupDatabaseTo(home.file("backup/Bourselle_1.db"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.messageId, kMsgBackupCopyFailed);
+    EXPECT_EQ(readFileBytes(home.file("backup/Bourselle_1.db")), "older copy");
+    ASSERT_TRUE(backupDatabaseTo(home.file("backup/Bourselle_2.db")).ok);
+    EXPECT_EQ(readFileBytes(home.file("backup/Bourselle_2.db")), "db");
+}
