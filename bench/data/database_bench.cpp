@@ -3,6 +3,7 @@
 #include "app/files.h"
 #include "data/bvdatabase.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -93,6 +94,7 @@ void BM_LoadDatabase(benchmark::State& state)
             state.SkipWithError("load failed");
         benchmark::DoNotOptimize(db.storedHoldings().count());
     }
+    state.counters["fileMB"] = double(QFileInfo(QString::fromStdString(file.path)).size()) / 1e6;
 }
 BENCHMARK(BM_LoadDatabase)->Unit(benchmark::kMillisecond);
 
