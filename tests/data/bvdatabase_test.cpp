@@ -276,14 +276,16 @@ TEST(BVDatabaseFileTest, BadFilesFailToLoadWithoutChange)
     struct Case {
         const char* name;
         std::string bytes;
+        int openResult;
     } cases[] = {
-        {"newer version", newer},
-        {"other class", wrongClass},
-        {"empty", ""},
-        {"truncated", good.substr(0, good.size() / 2)},
-        {"one byte short", good.substr(0, good.size() - 1)},
-        {"huge list count", emptyDatabaseBytes().substr(0, 31) + std::string("\xFF\xFF\xFF\x7F", 4)},
-        {"record of the wrong class in a list", portfolioAmongHoldings},
+        {"newer version", newer, kSerializeNewerVersion},
+        {"other class", wrongClass, kSerializeError},
+        {"empty", "", kSerializeError},
+        {"truncated", good.substr(0, good.size() / 2), kSerializeError},
+        {"one byte short", good.substr(0, good.size() - 1), kSerializeError},
+        {"huge list count", emptyDatabaseBytes().substr(0, 31) + std::string("\xFF\xFF\xFF\x7F", 4),
+            kSerializeError},
+        {"record of the wrong class in a list", portfolioAmongHoldings, kSerializeError},
     };
     for (const auto& c : cases) {
         TempHome home;
@@ -293,6 +295,8 @@ TEST(BVDatabaseFileTest, BadFilesFailToLoadWithoutChange)
         FakeWindow window;
         EXPECT_EQ(db.connect(&window), nullptr) << c.name;
         EXPECT_EQ(readFileBytes(path), c.bytes) << c.name;
+        BVDatabase direct(path);
+        EXPECT_EQ(direct.open(), c.openResult) << c.name;
     }
 }
 
