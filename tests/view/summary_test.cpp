@@ -1,0 +1,329 @@
+#include "view/summary.h"
+
+#include "data/bvdatabase.h"
+#include "data/quote_service.h"
+#include "testutil/temp_home.h"
+#include "view_test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+class NoWindow : public IBVConnectionTarget {
+public:
+    void postCommand(int32_t) override {}
+};
+
+// Quotes from a table: symbol -> (last trade, change).
+class TableQuotes : public IQuoteService {
+public:
+    bool fetchMarketStatus(int32_t, std::string& time, std::string& status) override
+    {
+        time = "4:00pm";
+        status = "closed";
+        return true;
+    }
+    bool fetchQuotes(const std::vector<StockInfo*>& batch) override
+    {
+        for (StockInfo* info : batch) {
+            const auto it = prices.find(info->symbol);
+            info->exchange = "NYSE";
+            info->lastTrade = it == prices.end() ? "N/A" : it->second.first;
+            info->change = it == prices.end() ? "N/A" : it->second.second;
+        }
+        return true;
+    }
+    std::string errorText() const override { return ""; }
+
+    std::map<std::string, std::pair<std::string, std::string>> prices;
+};
+
+class SummaryTest : public ::testing::Test {
+protected:
+    SummaryTest() : db(home.file("Bourselle.db"))
+    {
+        db.create();
+        db.setClock([] { return int64_t(1299283200); });
+        conn = db.connect(&window);
+        BVPortfolioItem p;
+        p.name = "Growth";
+        db.addPortfolio(conn, p);
+        portfolio = p.id;
+    }
+
+    int32_t addPosition(const std::string& symbol, uint32_t qty, uint32_t buyPrice, uint32_t salePrice = 0,
+        bool marginable = false, int32_t equity = 0, uint32_t threshold = 0)
+    {
+        BVStockHoldingItem s;
+        s.name = symbol;
+        s.qty = qty;
+        s.buyPricePerShare = buyPrice;
+        s.salePricePerShare = salePrice;
+        s.marginable = marginable;
+        s.mgnEquity = equity;
+        s.mgnThreshold = threshold;
+        int32_t id = 0;
+        EXPECT_EQ(db.addStockHolding(conn, portfolio, s, id), 0);
+        return id;
+    }
+    int32_t addCash(uint32_t amount)
+    {
+        int32_t id = 0;
+        EXPECT_EQ(db.addCashHolding(conn, portfolio, amount, "cash", id), 0);
+        return id;
+    }
+    int32_t addMargin(uint32_t owed)
+    {
+        int32_t id = 0;
+        EXPECT_EQ(db.addMarginHolding(conn, portfolio, owed, "loan", id), 0);
+        return id;
+    }
+    void updateQuotes() { ASSERT_EQ(db.updateQuotes(conn, quotes), 0); }
+
+    SummaryTexts summary(bool heldView, const std::vector<int32_t>* selection = nullptr)
+    {
+        SummaryTexts texts;
+        EXPECT_EQ(getPortfolioSummary(db, conn, portfolio, heldView, selection, englishLocale(), texts), 0);
+        return texts;
+    }
+
+    TempHome home;
+    BVDatabase db;
+    NoWindow window;
+    BVDatabaseConn* conn = nullptr;
+    int32_t portfolio = 0;
+    TableQuotes quotes;
+};
+
+} // namespace
+
+TEST_F(SummaryTest, CashOnlyPortfolio)
+{
+    addCash(100000);
+    const SummaryTexts s = summary(true);
+    EXPECT_EQ(s.currentValue, "1,000.00");
+    EXPECT_EQ(s.change, "0.00  (0.00%)");
+    EXPECT_EQ(s.gain, "0.00");
+    EXPECT_EQ(s.equity, "1,000.00  (100.00%)");
+    EXPECT_EQ(s.marginableEquity, "0.00");
+    EXPECT_EQ(s.marginOwed, "0.00");
+    EXPECT_EQ(s.marginAvailable, "0.00");
+    EXPECT_EQ(marginOwedColor(s.marginOwed), "black");
+    EXPECT_EQ(marginAvailableColor(s.marginAvailable), "black");
+    EXPECT_EQ(changeColor(s.change), "black");
+    EXPECT_EQ(gainColor(s.gain, true), "black");
+
+    const std::string expected =
+        "<table align=left width=4096 border=0 cellspacing=0 cellpadding=0 bgcolor=whitesmoke "
+        "bgendcolor=whitesmoke bgeffect=vgradient>"
+        "  <tr>"
+        "    <td align=left><table width=100 align=left border=0 cellspacing=0 cellpadding=0>"
+        "        <tr>"
+        "          <td width=50 align=right><font name=Tahoma size=13>  Current Value:  </font></td>"
+        "          <td><font name=Tahoma size=13>1,000.00</font></td>"
+        "          <td width=50 align=right><font name=Tahoma size=13>           Equity:  </font></td>"
+        "          <td><font name=Tahoma size=13>1,000.00  (100.00%)</font></td>"
+        "          <td width=50 align=right><font name=Tahoma size=13>           Marginable Equity:  </font></td>"
+        "          <td><font name=Tahoma size=13>0.00</font></td>"
+        "        </tr>"
+        "        <tr>"
+        "          <td width=50 align=right><font name=Tahoma size=13>  Change:  </font></td>"
+        "          <td><font name=Tahoma size=13 color=black>0.00  (0.00%)</font></td>"
+        "          <td width=50 align=right></td>"
+        "          <td></td>"
+        "          <td width=50 align=right><font name=Tahoma size=13>           Margin Owed:  </font></td>"
+        "          <td><font name=Tahoma size=13 color=black>0.00</font></td>"
+        "        </tr>"
+        "        <tr>"
+        "          <td width=50 align=right><font name=Tahoma size=13>  Gain:  </font></td>"
+        "          <td><font name=Tahoma size=13 color=black>0.00</font></td>"
+        "          <td width=50 align=right></td>"
+        "          <td></td>"
+        "          <td width=50 align=right><font name=Tahoma size=13>           Margin Available:  </font></td>"
+        "          <td><font name=Tahoma size=13 color=black>0.00</font></td>"
+        "        </tr>"
+        "      </table>"
+        "    </td>"
+        "  </tr>"
+        "</table>";
+    EXPECT_EQ(summaryMarkup(s, true), expected);
+}
+
+TEST_F(SummaryTest, HeldPositionsWithChangeAndGain)
+{
+    addPosition("IBM", 100, 12000);
+    addCash(50000);
+    quotes.prices["IBM"] = {"159.00", "-1.00"};
+    updateQuotes();
+    const SummaryTexts s = summary(true);
+    // V = 15,900 + 500, K = 12,000 + 500, D = -100.00
+    EXPECT_EQ(s.currentValue, "16,400.00");
+    EXPECT_EQ(s.change, "-100.00  (-0.61%)");
+    EXPECT_EQ(s.gain, "3,900.00  (31.20%)");
+    EXPECT_EQ(s.equity, "16,400.00  (100.00%)");
+    EXPECT_EQ(changeColor(s.change), "red");
+    EXPECT_EQ(gainColor(s.gain, true), "black") << "a positive gain is black in the held view";
+    EXPECT_EQ(gainColor(s.gain, false), "darkgreen");
+    EXPECT_EQ(gainColor("-5.00", true), "red");
+}
+
+TEST_F(SummaryTest, MarginDebtAboveTheValueLeavesOnlyTheCashAsEquity)
+{
+    addPosition("IBM", 10, 1000);
+    addCash(10000);
+    addMargin(50000);
+    quotes.prices["IBM"] = {"20.00", "0.00"};
+    updateQuotes();
+    const SummaryTexts s = summary(true);
+    EXPECT_EQ(s.currentValue, "300.00");
+    EXPECT_EQ(s.marginOwed, "500.00");
+    EXPECT_EQ(s.equity, "100.00  (33.33%)");
+    EXPECT_EQ(s.marginAvailable, "0.00");
+    EXPECT_EQ(marginOwedColor(s.marginOwed), "red");
+}
+
+TEST_F(SummaryTest, MarginCollateralAndItsThreshold)
+{
+    struct Case {
+        const char* name;
+        uint32_t threshold;
+        const char* marginable;
+        const char* available;
+    };
+    const Case cases[] = {
+        {"price above threshold", 1500, "1,000.00", "900.00"},
+        {"price at threshold", 2000, "1,000.00", "900.00"},
+        {"price below threshold", 2001, "0.00", "0.00"},
+    };
+    for (const Case& c : cases) {
+        BVHoldingItemList held;
+        ASSERT_EQ(db.getHoldings(conn, portfolio, true, true, held), 0);
+        for (int i = 0; i < held.count(); ++i)
+            db.deleteHolding(conn, held.at(i)->id);
+        addPosition("IBM", 100, 1000, 0, true, 50, c.threshold);
+        addPosition("MSFT", 100, 1000, 0, false, 50, 0); // not marginable
+        addMargin(10000);
+        quotes.prices["IBM"] = {"20.00", "0.00"};
+        quotes.prices["MSFT"] = {"20.00", "0.00"};
+        updateQuotes();
+        const SummaryTexts s = summary(true);
+        EXPECT_EQ(s.marginableEquity, c.marginable) << c.name;
+        EXPECT_EQ(s.marginAvailable, c.available) << c.name;
+        EXPECT_EQ(marginAvailableColor(s.marginAvailable), std::string(c.available) == "0.00" ? "black" : "darkgreen")
+            << c.name;
+    }
+}
+
+TEST_F(SummaryTest, SoldViewColours)
+{
+    addPosition("IBM", 100, 12000, 15000); // sold at 150.00
+    addPosition("MSFT", 10, 2000);         // held: not in the sold view
+    addCash(99900);                        // cash: held view only
+    quotes.prices["IBM"] = {"159.00", "1.00"};
+    quotes.prices["MSFT"] = {"25.00", "1.00"};
+    updateQuotes();
+    const SummaryTexts s = summary(false);
+    EXPECT_EQ(s.netProceeds, "15,000.00");
+    EXPECT_EQ(s.gain, "3,000.00  (25.00%)");
+    EXPECT_EQ(s.postSaleGain, "900.00") << "value now minus the proceeds";
+    EXPECT_EQ(gainColor(s.gain, false), "darkgreen");
+    EXPECT_EQ(postSaleGainColor(s.postSaleGain), "red") << "the price rose after the sale";
+    EXPECT_EQ(postSaleGainColor("-10.00"), "black");
+    EXPECT_EQ(postSaleGainColor("0.00"), "black");
+    EXPECT_EQ(postSaleGainColor(""), "black");
+
+    const std::string expected =
+        "<table align=left width=4096 border=0 cellspacing=0 cellpadding=0 bgcolor=honeydew "
+        "bgendcolor=honeydew bgeffect=vgradient>"
+        "  <tr>"
+        "    <td align=left><table width=100 align=left border=0 cellspacing=0 cellpadding=0>"
+        "        <tr>"
+        "          <td width=50 align=right><font name=Tahoma size=13>  Net Proceeds:  </font></td>"
+        "          <td><font name=Tahoma size=13>15,000.00</font></td>"
+        "        </tr>"
+        "        <tr>"
+        "          <td width=50 align=right><font name=Tahoma size=13>  Gain:  </font></td>"
+        "          <td><font name=Tahoma size=13 color=darkgreen>3,000.00  (25.00%)</font></td>"
+        "        </tr>"
+        "        <tr>"
+        "          <td width=50 align=right><font name=Tahoma size=13>  Post-Sale Gain:  </font></td>"
+        "          <td><font name=Tahoma size=13 color=red>900.00</font></td>"
+        "        </tr>"
+        "      </table>"
+        "    </td>"
+        "  </tr>"
+        "</table>";
+    EXPECT_EQ(summaryMarkup(s, false), expected);
+}
+
+TEST_F(SummaryTest, SelectionSubsets)
+{
+    const int32_t ibm = addPosition("IBM", 100, 1000);
+    const int32_t msft = addPosition("MSFT", 10, 1000);
+    const int32_t cash = addCash(100000);
+    const int32_t loan = addMargin(5000);
+    quotes.prices["IBM"] = {"20.00", "0.50"};
+    quotes.prices["MSFT"] = {"30.00", "-1.00"};
+    updateQuotes();
+    struct Case {
+        const char* name;
+        std::vector<int32_t> selection;
+        const char* value;
+        const char* change;
+        const char* owed;
+    };
+    const Case cases[] = {
+        {"one position", {ibm}, "2,000.00", "50.00  (2.50%)", "0.00"},
+        {"two positions", {ibm, msft}, "2,300.00", "40.00  (1.74%)", "0.00"},
+        {"cash and loan", {cash, loan}, "1,000.00", "0.00  (0.00%)", "50.00"},
+        {"nothing that exists", {999}, "0.00", "0.00", "0.00"},
+        {"empty selection", {}, "0.00", "0.00", "0.00"},
+    };
+    for (const Case& c : cases) {
+        const SummaryTexts s = summary(true, &c.selection);
+        EXPECT_EQ(s.currentValue, c.value) << c.name;
+        EXPECT_EQ(s.change, c.change) << c.name;
+        EXPECT_EQ(s.marginOwed, c.owed) << c.name;
+    }
+    EXPECT_EQ(summary(true).currentValue, "3,300.00") << "no selection: everything in the view";
+}
+
+TEST_F(SummaryTest, TotalsAndResults)
+{
+    addPosition("IBM", 100, 1000);
+    quotes.prices["IBM"] = {"20.00", "0.50"};
+    updateQuotes();
+    PortfolioTotals totals;
+    ASSERT_EQ(getPortfolioTotals(db, portfolio, true, nullptr, totals), 0);
+    EXPECT_EQ(totals.value.totalCents(), 200000);
+    EXPECT_EQ(totals.cost.totalCents(), 100000);
+    EXPECT_EQ(totals.dayChange, 5000);
+    EXPECT_EQ(totals.valueLessSales.totalCents(), 200000);
+    EXPECT_EQ(getPortfolioTotals(db, portfolio + 1, true, nullptr, totals), 3);
+
+    SummaryTexts texts;
+    EXPECT_EQ(getPortfolioSummary(db, conn, portfolio + 1, true, nullptr, englishLocale(), texts), 3);
+    BVDatabaseConn stranger;
+    EXPECT_EQ(getPortfolioSummary(db, &stranger, portfolio, true, nullptr, englishLocale(), texts), 1);
+    EXPECT_EQ(getPortfolioSummary(db, conn, portfolio, true, nullptr, germanLocale(), texts), 0);
+    EXPECT_EQ(texts.currentValue, "2.000,00");
+}
+
+TEST_F(SummaryTest, GainOfZeroCostAndLosses)
+{
+    const SummaryTexts empty = summary(true);
+    EXPECT_EQ(empty.currentValue, "0.00");
+    EXPECT_EQ(empty.change, "0.00") << "no percentage without a value";
+    EXPECT_EQ(empty.gain, "0.00") << "plain gain when the cost is 0";
+    EXPECT_EQ(empty.equity, "0.00");
+
+    addPosition("IBM", 100, 3000);
+    quotes.prices["IBM"] = {"20.00", "-0.50"};
+    updateQuotes();
+    const SummaryTexts s = summary(true);
+    EXPECT_EQ(s.gain, "-1,000.00  (-33.33%)");
+    EXPECT_EQ(gainColor(s.gain, true), "red");
+    EXPECT_EQ(s.change, "-50.00  (-2.50%)");
+}
