@@ -1,0 +1,252 @@
+#include "app/files.h"
+#include "fake_http_server.h"
+#include "market/http_transport.h"
+#include "market/service_settings.h"
+#include "market/web_resource_provider.h"
+#include "testutil/temp_home.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Fetched {
+    bool ok = false;
+    int status = -1;
+    std::string body;
+    std::vector<size_t> chunkSizes;
+};
+
+Fetched fetchUrl(const std::string& url, int timeoutMs = 5000)
+{
+    Fetched f;
+    QtHttpTransport t;
+    f.ok = t.get(
+        url, timeoutMs,
+        [&](std::string_view chunk) {
+            f.body.append(chunk);
+            f.chunkSizes.push_back(chunk.size());
+        },
+        &f.status);
+    return f;
+}
+
+int refusedPort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    int port = s.serverPort();
+    s.close();
+    return port;
+}
+
+TEST(QtHttpTransport, ReadsTheBodyInChunks)
+{
+    FakeHttpServer server;
+    QByteArray body(100000, 'x');
+    for (int i = 0; i < body.size(); i += 1000)
+        body[i] = '\n';
+    server.reply = FakeHttpServer::response(200, "text/csv", body);
+    Fetched f = fetchUrl(server.url("/d/quotes.csv?s=A"));
+    EXPECT_TRUE(f.ok);
+    EXPECT_EQ(200, f.status);
+    EXPECT_EQ(body.toStdString(), f.body);
+    for (size_t n : f.chunkSizes)
+        EXPECT_LE(n, 4095u);
+    ASSERT_EQ(1u, server.requests.size());
+    EXPECT_EQ(0u, server.requests[0].find("GET /d/quotes.csv?s=A HTTP/1.1\r\n"));
+}
+
+TEST(QtHttpTransport, ErrorStatusesStillDeliverTheBody)
+{
+    struct Case {
+        int status;
+        QByteArray body;
+    } cases[] = { { 500, "<html><body>Internal Server Error</body></html>" }, { 404, "<html>Not found</html>" },
+        { 400, "Bad request" } };
+    for (const Case& c : cases) {
+        FakeHttpServer server;
+        server.reply = FakeHttpServer::response(c.status, "text/html", c.body);
+        Fetched f = fetchUrl(server.url("/x"));
+        EXPECT_TRUE(f.ok) << c.status;
+        EXPECT_EQ(c.status, f.status);
+        EXPECT_EQ(c.body.toStdString(), f.body);
+    }
+}
+
+TEST(QtHttpTransport, TransportFailures)
+{
+    {
+        Fetched f = fetchUrl("http://127.0.0.1:" + std::to_string(refusedPort()) + "/x");
+        EXPECT_FALSE(f.ok) << "connection refused";
+        EXPECT_EQ(0, f.status);
+    }
+    {
+        FakeHttpServer server;
+        server.reply = FakeHttpServer::response(200, "text/plain", "only half", 100);
+        Fetched f = fetchUrl(server.url("/x"));
+        EXPECT_FALSE(f.ok) << "body shorter than announced";
+    }
+    {
+        FakeHttpServer server;
+        server.mode = FakeHttpServer::Mode::Stall;
+        server.reply = QByteArray();
+        QElapsedTimer timer;
+        timer.start();
+        Fetched f = fetchUrl(server.url("/x"), 300);
+        EXPECT_FALSE(f.ok) << "no answer within the time-out";
+        EXPECT_LT(timer.elapsed(), 5000);
+    }
+    {
+        FakeHttpServer server;
+        server.mode = FakeHttpServer::Mode::Stall;
+        server.reply = FakeHttpServer::response(200, "text/plain", "partial", 1000);
+        Fetched f = fetchUrl(server.url("/x"), 300);
+        EXPECT_FALSE(f.ok) << "stalls in the middle of the body";
+        EXPECT_EQ("partial", f.body);
+    }
+    for (const char* url : { "file:///etc/passwd", "ftp://127.0.0.1/x", "not a url", "" }) {
+        Fetched f = fetchUrl(url);
+        EXPECT_FALSE(f.ok) << url;
+    }
+}
+
+TEST(QtHttpTransport, LocalhostNamesDialLoopbackAndKeepTheHostHeader)
+{
+    FakeHttpServer server;
+    std::string host = "uk.finance.localhost:" + std::to_string(server.port());
+    Fetched f = fetchUrl("http://" + host + "/q?s=^DJI&d=v1");
+    EXPECT_TRUE(f.ok);
+    ASSERT_EQ(1u, server.requests.size());
+    EXPECT_NE(std::string::npos, server.requests[0].find("\r\nHost: " + host + "\r\n")) << server.requests[0];
+}
+
+TEST(QtHttpTransport, PendingEventsRunDuringTheDownload)
+{
+    FakeHttpServer server;
+    server.reply = FakeHttpServer::response(200, "text/plain", QByteArray(50000, 'y'));
+    int fired = 0;
+    QTimer::singleShot(0, [&] { ++fired; });
+    Fetched f = fetchUrl(server.url("/x"));
+    EXPECT_TRUE(f.ok);
+    EXPECT_EQ(1, fired);
+}
+
+TEST(QtHttpTransport, DownloadToFile)
+{
+    TempHome home;
+    FakeHttpServer server;
+    server.reply = FakeHttpServer::response(200, "image/png", QByteArray("\x89PNG\r\n\x1a\n-image-", 15));
+    QtHttpTransport t;
+    std::string path = home.file("chart.png");
+    EXPECT_TRUE(t.download(server.url("/chart"), path, 5000));
+    EXPECT_EQ(std::string("\x89PNG\r\n\x1a\n-image-", 15), readFileBytes(path));
+
+    FakeHttpServer missing;
+    missing.reply = FakeHttpServer::response(404, "text/html", "<html>no chart</html>");
+    std::string other = home.file("none.png");
+    EXPECT_FALSE(t.download(missing.url("/chart"), other, 5000));
+    EXPECT_FALSE(fileExists(other));
+
+    EXPECT_FALSE(t.download("http://127.0.0.1:" + std::to_string(refusedPort()) + "/c", other, 5000));
+    EXPECT_FALSE(fileExists(other));
+}
+
+// A provider over the real transport reports the fetch error with the URL.
+class PlainProvider : public CWebResourceProvider {
+public:
+    using CWebResourceProvider::CWebResourceProvider;
+    void buildUrl(std::string& url) override { url = target; }
+    std::string target;
+};
+
+TEST(QtHttpTransport, ProviderFetchError)
+{
+    PlainProvider p;
+    p.target = "http://127.0.0.1:" + std::to_string(refusedPort()) + "/x";
+    p.fetch();
+    EXPECT_TRUE(p.isError());
+    EXPECT_EQ("Error fetching resource" + p.target, p.errorText());
+
+    FakeHttpServer server;
+    server.reply = FakeHttpServer::response(500, "text/html", "<html>oops</html>");
+    p.target = server.url("/x");
+    p.fetch();
+    EXPECT_FALSE(p.isError());
+    EXPECT_EQ("<html>oops</html>", p.content());
+}
+
+// ---------------------------------------------------------------- settings
+
+TEST(ServiceSettings, DefaultsPointAtTheLocalService)
+{
+    TempHome home;
+    ServiceSettings s = ServiceSettings::load();
+    EXPECT_EQ("finance.localhost:47811", s.quoteHost);
+    EXPECT_EQ("charts.localhost:47811", s.chartHost);
+    EXPECT_EQ("bourselle.localhost:47811", s.siteHost);
+    EXPECT_EQ(30000, s.timeoutMs);
+}
+
+TEST(ServiceSettings, SavedInTheServicesSectionOnly)
+{
+    TempHome home;
+    writeFileBytes(iniFilePath(), "[General]\nMarket=28\n");
+    ServiceSettings s;
+    s.quoteHost = "quotes.example.org";
+    s.chartHost = "127.0.0.1:8080";
+    s.siteHost = "site.localhost:9";
+    s.timeoutMs = 12000;
+    ASSERT_TRUE(s.save());
+    ServiceSettings back = ServiceSettings::load();
+    EXPECT_EQ(s.quoteHost, back.quoteHost);
+    EXPECT_EQ(s.chartHost, back.chartHost);
+    EXPECT_EQ(s.siteHost, back.siteHost);
+    EXPECT_EQ(12000, back.timeoutMs);
+    std::string text = readFileBytes(iniFilePath());
+    EXPECT_NE(std::string::npos, text.find("[Services]"));
+    EXPECT_NE(std::string::npos, text.find("[General]\nMarket=28\n")) << text;
+}
+
+TEST(ServiceSettings, UnusableValuesKeepTheDefaults)
+{
+    struct Case {
+        const char* name;
+        const char* value;
+    } cases[] = {
+        { "path in host", "evil.example/x?y=" },
+        { "user info", "user@evil.example" },
+        { "space", "a b" },
+        { "scheme", "http://x" },
+        { "port out of range", "x:70000" },
+        { "empty port", "x:" },
+        { "empty", "" },
+    };
+    for (const Case& c : cases) {
+        TempHome home;
+        writeFileBytes(iniFilePath(), std::string("[Services]\nQuoteHost=\"") + c.value + "\"\nTimeoutSeconds=0\n");
+        ServiceSettings s = ServiceSettings::load();
+        EXPECT_EQ("finance.localhost:47811", s.quoteHost) << c.name;
+        EXPECT_EQ(30000, s.timeoutMs) << c.name;
+    }
+}
+
+TEST(ServiceSettings, LoopbackHosts)
+{
+    struct Case {
+        const char* host;
+        bool loopback;
+    } cases[] = { { "localhost", true }, { "finance.localhost:47811", true }, { "uk.finance.LOCALHOST", true },
+        { "127.0.0.1:80", true }, { "127.1.2.3", true }, { "localhost.example.org", false },
+        { "quotes.example.org", false }, { "10.0.0.1", false }, { "mylocalhost", false } };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.loopback, isLoopbackHost(c.host)) << c.host;
+
+    ServiceSettings local;
+    EXPECT_TRUE(isInternetConnected(local));
+}
+
+} // namespace
