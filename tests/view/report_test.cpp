@@ -1,0 +1,187 @@
+#include "view/report.h"
+
+#include "data/lists.h"
+#include "holding_fixtures.h"
+#include "testutil/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+CellContext english() { return CellContext(englishLocale(), testNow()); }
+
+std::string golden(const std::string& name) { return std::string(BOURSELLE_TEST_DATA_DIR) + "/" + name; }
+
+// Writes the golden file instead of comparing when BOURSELLE_UPDATE_GOLDEN is set.
+void expectGolden(const std::string& document, const std::string& name)
+{
+    if (std::getenv("BOURSELLE_UPDATE_GOLDEN")) {
+        writeFileBytes(golden(name), document);
+        return;
+    }
+    const std::string expected = readFileBytes(golden(name));
+    ASSERT_FALSE(expected.empty()) << golden(name);
+    if (document == expected)
+        return;
+    size_t at = 0;
+    while (at < document.size() && at < expected.size() && document[at] == expected[at])
+        ++at;
+    const size_t from = at < 80 ? 0 : at - 80;
+    FAIL() << name << " differs at byte " << at << "\nexpected: ..." << expected.substr(from, 200)
+           << "\nactual:   ..." << document.substr(from, 200);
+}
+
+// A held portfolio: cash, margin debt, an index, two shares (one falling, one with markup in
+// its comment and blanks in its name).
+struct Fixture {
+    Fixture()
+    {
+        useNewYorkTime();
+        holdings.add(cashEntry(11, 250075, "Money market"));
+        holdings.add(marginEntry(12, 100000, "Broker loan"));
+        auto index = std::make_unique<BVStockHoldingItem>(heldPosition("^DJI"));
+        index->id = 13;
+        index->quote.name = "Dow Jones Industrial";
+        index->quote.lastTrade = "12169.88";
+        index->quote.change = "+88.45";
+        index->quote.changePercent = "+0.73%";
+        index->qty = 0;
+        index->buyPricePerShare = 0;
+        index->comment = "";
+        holdings.add(std::move(index));
+        auto ibm = std::make_unique<BVStockHoldingItem>(heldPosition("IBM"));
+        ibm->id = 14;
+        ibm->comment = "<b>core</b> & more";
+        holdings.add(std::move(ibm));
+        auto loser = std::make_unique<BVStockHoldingItem>(heldPosition("BRK B"));
+        loser->id = 15;
+        loser->quote.name = "Berkshire  Hathaway";
+        loser->quote.lastTrade = "80.25";
+        loser->quote.change = "-0.40";
+        loser->quote.changePercent = "-0.50%";
+        loser->comment = "";
+        holdings.add(std::move(loser));
+
+        input.portfolioId = 7;
+        input.portfolioName = "Retirement <2011>";
+        input.heldView = true;
+        input.columns = {0, 1, 3, 4, 8, 9, 14, 15, 16, 30, 32};
+        input.sortColumn = 15;
+        input.alternateRows = true;
+        input.rowIds = {11, 12, 13, 14, 99, 15}; // 99 went away after the list was filled
+        input.marketLine = "Updated: Mar 4 4:00pm ET - U.S. Markets closed";
+        input.createdAt = newYorkDate(2011, 3, 5, 21, 7, 3);
+        input.holdings = &holdings;
+        input.summary.currentValue = "29,526.25";
+        input.summary.change = "-40.00  (-0.14%)";
+        input.summary.gain = "-4,518.65  (-13.27%)";
+        input.summary.equity = "28,526.25  (96.61%)";
+        input.summary.marginableEquity = "0.00";
+        input.summary.marginOwed = "1,000.00";
+        input.summary.marginAvailable = "0.00";
+    }
+
+    BVHoldingItemList holdings;
+    ReportInput input;
+};
+
+} // namespace
+
+TEST(ReportTest, HeldReportMatchesGoldenFile)
+{
+    Fixture f;
+    expectGolden(buildReport(f.input, english()), "report_held.html");
+}
+
+TEST(ReportTest, SoldReportMatchesGoldenFile)
+{
+    Fixture f;
+    BVHoldingItemList sold;
+    auto p = std::make_unique<BVStockHoldingItem>(heldPosition("IBM"));
+    p->id = 21;
+    p->salePricePerShare = 15000;
+    p->saleCommision = 1000;
+    p->saleDate = newYorkDate(2010, 9, 1);
+    sold.add(std::move(p));
+    f.input.heldView = false;
+    f.input.holdings = &sold;
+    f.input.columns = {0, 1, 8, 14, 11, 73, 65, 15, 31};
+    f.input.sortColumn = 0;
+    f.input.alternateRows = false;
+    f.input.rowIds = {21};
+    f.input.summary = SummaryTexts {};
+    f.input.summary.netProceeds = "14,990.00";
+    f.input.summary.gain = "2,980.05  (24.81%)";
+    f.input.summary.postSaleGain = "910.00";
+    expectGolden(buildReport(f.input, english()), "report_sold.html");
+}
+
+TEST(ReportTest, RowsAndCells)
+{
+    Fixture f;
+    const std::string doc = buildReport(f.input, english());
+    EXPECT_NE(doc.find("<td bgcolor=#E8F8E8 align=left>&nbsp;[Cash]</td>"), std::string::npos)
+        << "the first row is shaded";
+    EXPECT_NE(doc.find("<td align=left>&nbsp;[Margin]</td>"), std::string::npos) << "the second is not";
+    EXPECT_NE(doc.find("<td bgcolor=#E8F8E8 align=right>2,500.75&nbsp;</td>"), std::string::npos)
+        << "cash amount in the value column";
+    EXPECT_NE(doc.find("&nbsp;&lt;b&gt;core&lt;/b&gt;&nbsp;&&nbsp;more</td>"), std::string::npos)
+        << "markup in a comment is text";
+    EXPECT_EQ(doc.find("<b>core"), std::string::npos);
+    EXPECT_NE(doc.find("&nbsp;BRK&nbsp;B</td>"), std::string::npos) << "blanks in a symbol";
+    EXPECT_NE(doc.find("<font color=red>-0.40&nbsp;&nbsp;(-0.50%)</font>"), std::string::npos);
+    EXPECT_NE(doc.find("<td align=right><b><u>Gain</u>&nbsp</b></td>"), std::string::npos) << "sort column";
+    EXPECT_NE(doc.find("<td align=right><b>Trade &nbsp</b></td>"), std::string::npos) << "not underlined";
+    EXPECT_NE(doc.find("<td align=middle>&nbsp;</td>"), std::string::npos) << "empty centred cell";
+    EXPECT_NE(doc.find("Total: 6 position(s)&nbsp;"), std::string::npos) << "counts the list's rows";
+    EXPECT_EQ(doc.find("Retirement <2011>"), std::string::npos) << "the name cannot open a tag";
+    EXPECT_NE(doc.find("<TITLE>Retirement&nbsp;&lt;2011&gt;</TITLE>"), std::string::npos);
+    EXPECT_NE(doc.find("Report created: Sat 5 Mar 2011 9:07:03 EST\n"), std::string::npos);
+
+    f.input.alternateRows = false;
+    const std::string plain = buildReport(f.input, english());
+    EXPECT_EQ(plain.find("bgcolor=#E8F8E8 "), std::string::npos);
+}
+
+TEST(ReportTest, CommentEndingNameCannotInjectMarkup)
+{
+    Fixture f;
+    f.input.portfolioName = "x --><script>alert(1)</script>";
+    f.input.marketLine = "<img src=x>";
+    const std::string doc = buildReport(f.input, english());
+    EXPECT_EQ(doc.find("<script>"), std::string::npos);
+    EXPECT_EQ(doc.find("<img"), std::string::npos);
+    EXPECT_EQ(doc.find("-->", 0), doc.find("-->\n<HTML>")) << "the head comment ends where it should";
+}
+
+TEST(ReportTest, SummaryColours)
+{
+    Fixture f;
+    const std::string held = buildReport(f.input, english());
+    EXPECT_NE(held.find("Change:</td><td>&nbsp;<font color=red>-40.00  (-0.14%)</font>"), std::string::npos);
+    EXPECT_NE(held.find("Margin Owed:</td><td>&nbsp;<font color=red>1,000.00</font>"), std::string::npos);
+    EXPECT_NE(held.find("Margin Available:</td><td>&nbsp;0.00\n"), std::string::npos);
+    f.input.summary.marginAvailable = "5.00";
+    EXPECT_NE(buildReport(f.input, english()).find("<font color=green>5.00</font>"), std::string::npos);
+
+    f.input.heldView = false;
+    f.input.summary.postSaleGain = "-3.00";
+    EXPECT_NE(buildReport(f.input, english()).find("Post-Sale Gain:</td><td>&nbsp;-3.00\n"), std::string::npos);
+    f.input.summary.postSaleGain = "0.00";
+    EXPECT_NE(buildReport(f.input, english()).find("Post-Sale Gain:</td><td>&nbsp;0.00\n"), std::string::npos);
+    f.input.summary.postSaleGain = "3.00";
+    EXPECT_NE(buildReport(f.input, english()).find("Post-Sale Gain:</td><td>&nbsp;<font color=red>3.00</font>"),
+        std::string::npos);
+}
+
+TEST(ReportTest, FileNameAndEncoding)
+{
+    useNewYorkTime();
+    EXPECT_EQ(reportFileName("/data/", 4242, 7, newYorkDate(2011, 3, 5, 21, 7, 3)),
+        "/data/4242_0007_20110305210703.htm");
+    EXPECT_EQ(reportFileName("/d/", 1, 123456, newYorkDate(2011, 12, 31)), "/d/1_123456_20111231000000.htm");
+    EXPECT_EQ(reportBytes("Caf\u00e9 \u20ac1 <b>"), "Caf\xe9 &#8364;1 <b>");
+    EXPECT_EQ(reportBytes("\U0001F600"), "&#128512;");
+}
