@@ -1,1 +1,582 @@
+// The providers and the database's quote refresh against the local finance service, started
+// in this process on an ephemeral port of 127.0.0.1, and against servers that misbehave.
+#include "app/files.h"
+#include "data/bvdatabase.h"
+#include "data/holdings.h"
+#include "data/lists.h"
+#include "data/portfolio.h"
+#include "fake_http_server.h"
+#include "market/chart_provider.h"
+#include "market/historical_price.h"
+#include "market/market_time_provider.h"
+#include "market/stock_info_provider.h"
+#include "market/symbol_finder.h"
+#include "market/upgrade_checker.h"
+#include "market/web_quote_service.h"
+#include "testutil/temp_home.h"
+#include "tools/market/market_server.h"
+
 #include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <set>
+
+namespace {
+
+// Monday 14 December 2026, 15:30 UTC: 10:30 in New York, markets open.
+constexpr int64_t kMonday1030 = 1797262200;
+
+// Counts what goes through the real transport.
+class CountingTransport : public IHttpTransport {
+public:
+    bool get(const std::string& url, int timeoutMs, const ChunkSink& onChunk, int* status) override
+    {
+        urls.push_back(url);
+        return inner.get(url, timeoutMs, onChunk, status);
+    }
+    bool download(const std::string& url, const std::string& path, int timeoutMs) override
+    {
+        urls.push_back(url);
+        return inner.download(url, path, timeoutMs);
+    }
+    int countWith(const std::string& part) const
+    {
+        int n = 0;
+        for (const std::string& u : urls)
+            n += u.find(part) != std::string::npos;
+        return n;
+    }
+    QtHttpTransport inner;
+    std::vector<std::string> urls;
+};
+
+class LocalService : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim::ServerConfig config;
+        config.clock = [this] { return now; };
+        config.version = { 0, 15, 10 };
+        server = std::make_unique<sim::MarketServer>(config);
+        port = server->start(0);
+        ASSERT_GT(port, 0);
+        std::string p = ":" + std::to_string(port);
+        settings.quoteHost = "finance.localhost" + p;
+        settings.chartHost = "charts.localhost" + p;
+        settings.siteHost = "bourselle.localhost" + p;
+        settings.timeoutMs = 10000;
+    }
+    void TearDown() override { server->stop(); }
+
+    template <typename P>
+    void configure(P& provider)
+    {
+        provider.setSettings(settings);
+    }
+
+    std::vector<StockInfo> quotes(const std::vector<std::string>& symbols, bool* error = nullptr)
+    {
+        std::vector<StockInfo> infos(symbols.size());
+        std::vector<StockInfo*> list;
+        for (size_t i = 0; i < symbols.size(); ++i) {
+            infos[i].symbol = symbols[i];
+            list.push_back(&infos[i]);
+        }
+        StockInfoProvider p;
+        configure(p);
+        p.getQuotes(list);
+        if (error)
+            *error = p.isError();
+        else
+            EXPECT_FALSE(p.isError()) << p.errorText();
+        return infos;
+    }
+
+    int64_t now = kMonday1030;
+    std::unique_ptr<sim::MarketServer> server;
+    int port = 0;
+    ServiceSettings settings;
+};
+
+double number(const std::string& text)
+{
+    return std::strtod(text.c_str(), nullptr);
+}
+
+TEST_F(LocalService, QuotesAreConsistent)
+{
+    std::vector<std::string> symbols;
+    for (const sim::Instrument& i : server->router().market().instruments())
+        symbols.push_back(i.symbol);
+    symbols.push_back("NOSUCH");
+    std::vector<StockInfo> infos = quotes(symbols);
+    for (size_t k = 0; k + 1 < infos.size(); ++k) {
+        const StockInfo& s = infos[k];
+        const sim::Instrument& in = server->router().market().instruments()[k];
+        SCOPED_TRACE(s.symbol);
+        EXPECT_EQ(in.symbol, s.symbol);
+        EXPECT_EQ(in.name, s.name);
+        EXPECT_EQ(in.exchange, s.exchange);
+        double last = number(s.lastTrade);
+        double previous = number(s.previousClose);
+        EXPECT_GT(last, 0);
+        EXPECT_NEAR(last - previous, number(s.change), 0.011);
+        EXPECT_EQ('%', s.changePercent.back());
+        double low = number(s.dayRange);
+        double high = number(s.dayRange.substr(s.dayRange.find(" - ") + 3));
+        EXPECT_LE(low, last + 0.005);
+        EXPECT_GE(high, last - 0.005);
+        EXPECT_LE(number(s.yearLow), low + 0.005);
+        EXPECT_GE(number(s.yearHigh), high - 0.005);
+        EXPECT_FALSE(s.movingAvg50.empty());
+        EXPECT_FALSE(s.movingAvg200.empty());
+        EXPECT_LE(s.yearLow.size() - s.yearLow.find('.'), 3u) << "two decimals at most: " << s.yearLow;
+        EXPECT_EQ("12/14/2026", s.lastTradeDate);
+        EXPECT_FALSE(s.lastTradeTime.empty());
+        if (in.kind == sim::Kind::Stock) {
+            char suffix = s.marketCap.back();
+            EXPECT_TRUE(suffix == 'B' || suffix == 'M' || suffix == 'K') << s.marketCap;
+            EXPECT_FALSE(s.floatShares.empty());
+        }
+    }
+    const StockInfo& unknown = infos.back();
+    EXPECT_EQ("N/A", unknown.exchange);
+    EXPECT_EQ("N/A", unknown.lastTrade);
+}
+
+TEST_F(LocalService, NamesWithAmpersandsCommasAndApostrophes)
+{
+    std::vector<StockInfo> infos = quotes({ "HWF", "PMS", "OMR", "^GSPC", "JJH" });
+    EXPECT_EQ("Harrow & Finch Inc.", infos[0].name);
+    EXPECT_EQ("Peterson, Mills & Sons, Inc.", infos[1].name);
+    EXPECT_EQ("O'Malley's Restaurants Corp.", infos[2].name);
+    EXPECT_EQ("S&P 500 INDEX,RTH", infos[3].name);
+    EXPECT_EQ("Jansen & Jansen Health", infos[4].name);
+}
+
+TEST_F(LocalService, SameMomentSameAnswerAndMovementOverTheDay)
+{
+    std::vector<StockInfo> first = quotes({ "HWF", "^DJI", "VOD.L" });
+    std::vector<StockInfo> again = quotes({ "HWF", "^DJI", "VOD.L" });
+    for (size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(first[i], again[i]) << first[i].symbol;
+    now += 3 * 3600;
+    std::vector<StockInfo> later = quotes({ "HWF", "^DJI" });
+    EXPECT_NE(first[0].lastTrade, later[0].lastTrade);
+    EXPECT_NE(first[1].lastTrade, later[1].lastTrade);
+    EXPECT_EQ(first[0].previousClose, later[0].previousClose);
+}
+
+TEST_F(LocalService, SymbolsAreEncodedAndDecoded)
+{
+    // "+" inside a symbol must not split it; the service sees the symbol whole.
+    std::vector<StockInfo> infos = quotes({ "A+B", "^DJI", "X Y" });
+    EXPECT_EQ("N/A", infos[0].exchange);
+    EXPECT_EQ("Dow Jones Industrial Average", infos[1].name);
+    EXPECT_EQ("N/A", infos[2].exchange);
+}
+
+TEST_F(LocalService, HistoricalPrices)
+{
+    HistoricalPriceProvider p;
+    configure(p);
+    std::vector<std::unique_ptr<HistoricalPrice>> rows;
+    p.getPrices(" HWF ", 2, 2008, 2, 2008, rows);
+    ASSERT_FALSE(p.isError()) << p.errorText();
+    EXPECT_EQ(21u, rows.size()); // the weekdays of February 2008
+    EXPECT_EQ("29-Feb-2008", rows.front()->dateText);
+    EXPECT_EQ("1-Feb-2008", rows.back()->dateText);
+    for (const auto& r : rows) {
+        EXPECT_EQ("HWF", r->symbol);
+        EXPECT_LE(number(r->low), number(r->close));
+        EXPECT_GE(number(r->high), number(r->close));
+    }
+
+    std::vector<std::unique_ptr<HistoricalPrice>> none;
+    p.getPrices("NOSUCH", 1, 2010, 1, 2010, none);
+    EXPECT_TRUE(p.isError());
+    EXPECT_TRUE(none.empty());
+
+    std::vector<std::unique_ptr<HistoricalPrice>> future;
+    p.getPrices("HWF", 1, 2030, 1, 2030, future);
+    EXPECT_TRUE(p.isError()) << "a table without rows";
+}
+
+TEST_F(LocalService, MarketStatusOfEveryMarket)
+{
+    for (int market : { 0, 1, 3, 4, 5, 9, 10, 12, 15, 18, 23, 24, 28, 2 }) {
+        MarketTimeProvider p;
+        configure(p);
+        p.market = market;
+        p.fetch();
+        ASSERT_FALSE(p.isError()) << market << " " << p.errorText();
+        EXPECT_NE(std::string::npos, p.marketTime.find("2026")) << market << ": " << p.marketTime;
+        EXPECT_NE(std::string::npos, p.marketStatus.find("Markets")) << market << ": " << p.marketStatus;
+        EXPECT_EQ(' ', p.marketStatus.back()) << market << ": ends with the index move \"" << p.marketStatus << "\"";
+    }
+    MarketTimeProvider us;
+    configure(us);
+    us.fetch();
+    EXPECT_EQ("Mon, Dec 14, 2026, 10:30AM EST", us.marketTime);
+    EXPECT_EQ(0u, us.marketStatus.find("U.S. Markets close in 5 hrs 30 mins.  Dow ")) << us.marketStatus;
+}
+
+TEST_F(LocalService, Charts)
+{
+    TempHome home;
+    StockInfo ibm, other, dow;
+    ibm.symbol = "HWF";
+    other.symbol = "pms";
+    dow.symbol = "^DJI";
+    auto with = [](int interval, auto change) {
+        ChartProviderParams p;
+        p.interval = interval;
+        change(p);
+        return p;
+    };
+    struct Case {
+        const char* name;
+        std::vector<const StockInfo*> symbols;
+        ChartProviderParams params;
+    } cases[] = {
+        { "intraday", { &ibm }, with(0, [](auto&) {}) },
+        { "week, small", { &ibm }, with(1, [](auto& p) { p.sizeFlag = false; }) },
+        { "year with both averages", { &ibm }, with(5, [](auto& p) { p.showMovingAvg50 = p.showMovingAvg200 = true; }) },
+        { "ten years, 200-day", { &ibm }, with(8, [](auto& p) { p.showMovingAvg200 = true; }) },
+        { "compared with a symbol and the Dow", { &ibm, &other }, with(3, [](auto& p) { p.compareDJIA = true; }) },
+        { "indexes only", { &ibm }, with(4, [](auto& p) { p.compareNasdaq = p.compareSP500 = true; }) },
+        { "an index charted", { &dow }, with(6, [](auto&) {}) },
+    };
+    BigChartsChartProvider provider;
+    provider.setSettings(settings);
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string path = home.file("chart" + std::to_string(n++) + ".png");
+        ASSERT_TRUE(provider.downloadChart(c.symbols, c.params, path)) << c.name;
+        std::string png = readFileBytes(path);
+        EXPECT_EQ(std::string("\x89PNG\r\n\x1a\n", 8), png.substr(0, 8)) << c.name;
+    }
+    StockInfo unknown;
+    unknown.symbol = "NOSUCH";
+    std::string missing = home.file("missing.png");
+    EXPECT_FALSE(provider.downloadChart({ &unknown }, ChartProviderParams(), missing));
+    EXPECT_FALSE(fileExists(missing));
+}
+
+TEST_F(LocalService, SymbolLookupWalksEveryPage)
+{
+    SymbolFinder f;
+    configure(f);
+    f.setPageDelayMs(0);
+    SymbolFinder::Results results;
+    std::vector<int> progress;
+    f.find("Corp", SymbolFinder::Stock, false, results, [&](int p) { progress.push_back(p); });
+    ASSERT_FALSE(f.isError()) << f.errorText();
+    EXPECT_GT(results.size(), 20u);
+    EXPECT_EQ(static_cast<size_t>(f.totalResults()), results.size());
+    EXPECT_EQ((results.size() + 19) / 20 - 1, progress.size());
+    std::set<std::string> unique;
+    for (const auto& r : results) {
+        unique.insert(r->symbol);
+        std::string lowered = r->name;
+        for (char& c : lowered)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_NE(std::string::npos, lowered.find("corp")) << r->symbol << " " << r->name;
+        EXPECT_EQ(std::string::npos, r->name.find('<')) << r->name;
+    }
+    EXPECT_EQ(results.size(), unique.size());
+
+    SymbolFinder::Results worldwide;
+    f.find("holdings", SymbolFinder::Stock, true, worldwide);
+    EXPECT_FALSE(f.isError());
+    EXPECT_GT(worldwide.size(), 5u);
+
+    for (int category : { 1, 2, 3 }) {
+        SymbolFinder::Results r;
+        f.find(category == 3 ? "mar" : "a", category, false, r);
+        EXPECT_FALSE(f.isError()) << category;
+        EXPECT_FALSE(r.empty()) << category;
+    }
+
+    SymbolFinder::Results nothing;
+    f.find("qqqqqq", SymbolFinder::Stock, true, nothing);
+    EXPECT_FALSE(f.isError());
+    EXPECT_TRUE(nothing.empty());
+
+    SymbolFinder::Results indexes;
+    f.find("", SymbolFinder::Index, false, indexes);
+    ASSERT_FALSE(f.isError()) << f.errorText();
+    std::set<std::string> symbols;
+    for (const auto& r : indexes)
+        symbols.insert(r->symbol);
+    for (const char* s : { "^DJI", "^IXIC", "^GSPC", "^FTSE" })
+        EXPECT_EQ(1u, symbols.count(s)) << s;
+    for (const auto& r : indexes)
+        if (r->symbol == "^GSPC") {
+            EXPECT_EQ("S&P 500 INDEX,RTH", r->name);
+        }
+}
+
+TEST_F(LocalService, VersionCheck)
+{
+    KWUpgradeChecker k;
+    configure(k);
+    EXPECT_TRUE(k.checkForNewVersion(k.versionDocumentUrl(), 0, 15, 9));
+    EXPECT_FALSE(k.checkForNewVersion(k.versionDocumentUrl(), 0, 15, 10));
+    EXPECT_FALSE(k.isError());
+}
+
+TEST_F(LocalService, BrowserPagesAndBadRequests)
+{
+    QtHttpTransport t;
+    auto get = [&](const std::string& host, const std::string& target, int& status) {
+        std::string body;
+        EXPECT_TRUE(t.get("http://" + host + target, 5000, [&](std::string_view c) { body.append(c); }, &status))
+            << target;
+        return body;
+    };
+    int status = 0;
+    EXPECT_NE(std::string::npos, get(settings.quoteHost, "/q?s=HWF", status).find("Harrow &amp; Finch"));
+    EXPECT_EQ(200, status);
+    EXPECT_NE(std::string::npos, get(settings.siteHost, "/", status).find("Bourselle"));
+    EXPECT_EQ(200, status);
+
+    struct Case {
+        const char* name;
+        std::string target;
+        int status;
+    } cases[] = {
+        { "quotes without s", "/d/quotes.csv?f=" + std::string(StockInfoProvider::kTags), 400 },
+        { "quotes with other tags", "/d/quotes.csv?s=HWF&f=sl1", 400 },
+        { "history without dates", "/table.csv?s=HWF", 400 },
+        { "history with month 12", "/table.csv?s=HWF&a=12&b=1&c=2008&d=1&e=29&f=2008&g=d", 400 },
+        { "history with a word for a year", "/table.csv?s=HWF&a=1&b=1&c=x&d=1&e=29&f=2008&g=d", 400 },
+        { "lookup of an unknown category", "/lookup/bonds?t=B&m=US&s=a&r=1", 400 },
+        { "lookup without text", "/lookup/stocks?t=S&m=US&r=1", 400 },
+        { "lookup with a negative offset", "/lookup/stocks?t=S&m=US&s=a&r=1&b=-5", 400 },
+        { "chart without symbol", "/kaavio.Webhost/charts/big.chart?size=1", 400 },
+        { "chart with an unknown span", "/kaavio.Webhost/charts/big.chart?symb=HWF&time=2", 400 },
+        { "chart with size 3", "/kaavio.Webhost/charts/big.chart?symb=HWF&size=3", 400 },
+        { "broken escape", "/d/quotes.csv?s=%ZZ&f=x", 400 },
+        { "unknown path", "/etc/passwd", 404 },
+        { "quote page without symbol", "/q", 400 },
+    };
+    for (const Case& c : cases) {
+        get(settings.quoteHost, c.target, status);
+        EXPECT_EQ(c.status, status) << c.name;
+    }
+    get("xx." + settings.quoteHost, "/", status);
+    EXPECT_EQ(404, status) << "unknown country site";
+}
+
+// ---------------------------------------------------------------- the database's quote refresh
+
+// A database file with one portfolio holding one position for each symbol, built directly.
+std::string databaseWith(const std::vector<std::string>& symbols)
+{
+    BVStockInfoItemList quotes;
+    BVPortfolioItemList portfolios;
+    BVHoldingItemList holdings;
+    auto folio = std::make_unique<BVPortfolioItem>();
+    folio->id = 1;
+    folio->name = "P";
+    portfolios.add(std::move(folio));
+    for (size_t i = 0; i < symbols.size(); ++i) {
+        int32_t id = static_cast<int32_t>(i + 1);
+        auto quote = std::make_unique<BVStockInfoItem>();
+        quote->id = id;
+        quote->name = quote->info.symbol = symbols[i];
+        quote->refCount = 1;
+        quotes.add(std::move(quote));
+        auto position = std::make_unique<BVStockHoldingItem>();
+        position->id = id;
+        position->portfolioId = 1;
+        position->quoteId = id;
+        position->qty = 100;
+        holdings.add(std::move(position));
+    }
+    Archive a;
+    a.header("BVDB", 1);
+    a.writeInt32(0);
+    a.writeComplementedText("old time");
+    a.writeComplementedText("old status");
+    int32_t count = static_cast<int32_t>(symbols.size());
+    a.writeInt32(count);
+    a.writeInt32(1);
+    a.writeInt32(count);
+    quotes.serialize(a);
+    portfolios.serialize(a);
+    holdings.serialize(a);
+    return a.bytes();
+}
+
+class Window : public IBVConnectionTarget {
+public:
+    void postCommand(int32_t id) override { commands.push_back(id); }
+    std::vector<int32_t> commands;
+};
+
+class Listener : public IBVDatabaseListener {
+public:
+    void onDatabaseEvent(const BVDatabaseEvent& e) override
+    {
+        events.push_back(std::to_string(e.type) + ":" + std::to_string(e.portfolioId) + ":" + std::to_string(e.holdingId));
+    }
+    std::vector<std::string> events;
+};
+
+struct OpenDatabase {
+    explicit OpenDatabase(const std::vector<std::string>& symbols) : db(home.file("Bourselle.db"))
+    {
+        writeFileBytes(db.path(), databaseWith(symbols));
+        conn = db.connect(&window);
+        db.addListener(&listener);
+        before = readFileBytes(db.path());
+    }
+    TempHome home;
+    BVDatabase db;
+    Window window;
+    Listener listener;
+    BVDatabaseConn* conn = nullptr;
+    std::string before;
+};
+
+std::vector<std::string> manySymbols(const sim::Market& market, size_t count)
+{
+    std::vector<std::string> symbols;
+    for (const sim::Instrument& i : market.instruments())
+        if (symbols.size() < count)
+            symbols.push_back(i.symbol);
+    for (int k = 0; symbols.size() < count; ++k)
+        symbols.push_back("UNK" + std::to_string(k));
+    return symbols;
+}
+
+TEST_F(LocalService, UpdateQuotesOf450SymbolsInThreeBatches)
+{
+    std::vector<std::string> symbols = manySymbols(server->router().market(), 450);
+    OpenDatabase d(symbols);
+    ASSERT_NE(nullptr, d.conn);
+    ASSERT_EQ(0, d.db.setMarket(d.conn, 28));
+    d.before = readFileBytes(d.db.path());
+    d.window.commands.clear();
+
+    CountingTransport transport;
+    WebQuoteService service(settings, &transport);
+    ASSERT_EQ(0, d.db.updateQuotes(d.conn, service)) << d.db.lastErrorText();
+    EXPECT_EQ(3, transport.countWith("/d/quotes.csv"));
+    EXPECT_EQ(1, transport.countWith("uk.finance.localhost"));
+    EXPECT_EQ((std::vector<std::string> { "6:0:0" }), d.listener.events);
+    EXPECT_EQ((std::vector<int32_t> { 32836 }), d.window.commands);
+    EXPECT_NE(d.before, readFileBytes(d.db.path())) << "file saved";
+
+    std::string time;
+    std::string status;
+    d.db.getMarketTime(d.conn, time);
+    d.db.getMarketStatus(d.conn, status);
+    EXPECT_EQ("Mon, Dec 14, 2026, 3:30PM GMT", time);
+    EXPECT_EQ(0u, status.find("UK Markets close in 1 hrs 0 mins.  FTSE 100 ")) << status;
+
+    // The saved file holds the new quotes: read it again from disk.
+    BVDatabase reread(d.db.path());
+    Window w2;
+    BVDatabaseConn* c2 = reread.connect(&w2);
+    ASSERT_NE(nullptr, c2);
+    BVHoldingItemList held;
+    ASSERT_EQ(0, reread.getHoldings(c2, 1, true, false, held));
+    ASSERT_EQ(450, held.count());
+    int known = 0;
+    for (int i = 0; i < held.count(); ++i) {
+        auto* h = itemAt<BVStockHoldingItem>(held, i);
+        if (h->quote.exchange != "N/A") {
+            ++known;
+            EXPECT_GT(number(h->quote.lastTrade), 0) << h->name;
+        } else {
+            EXPECT_EQ("N/A", h->quote.lastTrade) << h->name;
+        }
+    }
+    EXPECT_EQ(static_cast<int>(std::min<size_t>(450, server->router().market().instruments().size())), known);
+}
+
+struct FailureCase {
+    const char* name;
+    FakeHttpServer::Mode mode;
+    QByteArray reply;
+};
+
+void expectFailedUpdate(const char* name, const ServiceSettings& settings, const std::string& expectError)
+{
+    OpenDatabase d({ "HWF", "PMS", "OMR" });
+    ASSERT_NE(nullptr, d.conn) << name;
+    WebQuoteService service(settings);
+    EXPECT_EQ(1, d.db.updateQuotes(d.conn, service)) << name;
+    EXPECT_EQ(d.before, readFileBytes(d.db.path())) << name << ": file untouched";
+    EXPECT_TRUE(d.listener.events.empty()) << name;
+    EXPECT_TRUE(d.window.commands.empty()) << name;
+    EXPECT_EQ(expectError, service.errorText()) << name;
+    std::string time;
+    d.db.getMarketTime(d.conn, time);
+    EXPECT_EQ("old time", time) << name;
+}
+
+ServiceSettings pointingAt(int port, int timeoutMs = 10000)
+{
+    ServiceSettings s;
+    std::string p = ":" + std::to_string(port);
+    s.quoteHost = "finance.localhost" + p;
+    s.chartHost = "charts.localhost" + p;
+    s.siteHost = "bourselle.localhost" + p;
+    s.timeoutMs = timeoutMs;
+    return s;
+}
+
+TEST(UpdateQuotesFailures, EachLeavesTheFileAndTellsNobody)
+{
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        int port = probe.serverPort();
+        probe.close();
+        expectFailedUpdate("connection refused", pointingAt(port), "Error parsing content");
+    }
+    const std::string tags = StockInfoProvider::kTags;
+    FailureCase cases[] = {
+        { "500 with an HTML body", FakeHttpServer::Mode::Reply,
+            FakeHttpServer::response(500, "text/html", "<html><body><h1>Internal Server Error</h1></body></html>") },
+        { "truncated quote response", FakeHttpServer::Mode::Reply,
+            FakeHttpServer::response(200, "text/csv", "\"HWF\",\"Harrow &amp; Finch Inc.\",\"NYSE\",2.01B,2.01B,N/A\r\n") },
+        { "stalls past the time-out", FakeHttpServer::Mode::Stall, QByteArray() },
+    };
+    for (const FailureCase& c : cases) {
+        FakeHttpServer server;
+        server.mode = c.mode;
+        server.reply = c.reply;
+        expectFailedUpdate(c.name, pointingAt(server.port(), 300), "Error parsing content");
+    }
+}
+
+TEST(UpdateQuotesFailures, StalledServerReportsTheFetchErrorFromTheProvider)
+{
+    FakeHttpServer server;
+    server.mode = FakeHttpServer::Mode::Stall;
+    server.reply = QByteArray();
+    ServiceSettings s = pointingAt(server.port(), 300);
+    StockInfoProvider empty;
+    empty.setSettings(s);
+    empty.getQuotes({});
+    // An empty batch cannot fail on parsing, so the download error shows through.
+    EXPECT_FALSE(empty.isError());
+    MarketTimeProvider m;
+    m.setSettings(s);
+    m.fetch();
+    EXPECT_TRUE(m.isError());
+    KWUpgradeChecker k;
+    k.setSettings(s);
+    EXPECT_FALSE(k.checkForNewVersion(k.versionDocumentUrl(), 0, 0, 0));
+    EXPECT_EQ("Error fetching resourcehttp://bourselle.localhost:" + std::to_string(server.port())
+            + "/bourselle/bvVersion.xml",
+        k.errorText());
+}
+
+} // namespace
