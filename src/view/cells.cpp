@@ -4,6 +4,7 @@
 #include "view/textformat.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -330,7 +331,7 @@ private:
             const double x = value(58);
             std::string t = formatFixed(x, 2, 0) + "%";
             if (x > 0 && t != "0.00%")
-                t.insert(0, "+");
+                t = prefixed("+", t);
             return t;
         }
         case 59: return percentDistance(p_.perShareSellTarget);
@@ -401,9 +402,9 @@ std::string cellText(const BVHoldingItem& holding, int column, const CellContext
             return holding.name;
         if (column == 9) {
             const uint32_t owed = static_cast<const BVMarginHoldingItem&>(holding).amountOwed;
-            return formatLocaleNumber("-" + std::to_string(owed / 100) + "." + (owed % 100 < 10 ? "0" : "") +
-                                          std::to_string(owed % 100),
-                                      context.locale);
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "-%u.%02u", owed / 100, owed % 100);
+            return formatLocaleNumber(buffer, context.locale);
         }
         return "";
     }

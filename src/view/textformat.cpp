@@ -58,6 +58,15 @@ std::optional<QLocale>& localeOverride()
 
 } // namespace
 
+std::string prefixed(std::string_view prefix, std::string_view text)
+{
+    std::string out;
+    out.reserve(prefix.size() + text.size());
+    out.append(prefix);
+    out.append(text);
+    return out;
+}
+
 bool isNumericText(std::string_view text)
 {
     const std::string t = trimBlanks(text);
@@ -104,7 +113,7 @@ std::string formatLocaleNumber(std::string_view decimal, const QLocale& locale)
         while (k >= 0 && digits[k] == '9')
             digits[k--] = '0';
         if (k < 0)
-            digits.insert(0, "1");
+            digits = prefixed("1", digits);
         else
             ++digits[k];
         whole = digits.substr(0, digits.size() - 2);
@@ -140,16 +149,16 @@ std::string formatSignedCents(int64_t cents)
                   static_cast<long long>(magnitude % 100));
     std::string text = buffer;
     if (cents < 0 && text[0] != '-')
-        text.insert(0, "-");
+        text = prefixed("-", text);
     return text;
 }
 
 std::string withSign(std::string text, double number)
 {
     if (number > 0)
-        text.insert(0, "+");
+        text = prefixed("+", text);
     else if (number < 0 && (text.empty() || text[0] != '-'))
-        text.insert(0, "-");
+        text = prefixed("-", text);
     return text;
 }
 

@@ -33,6 +33,8 @@ double sortableDate(int64_t time);
 // printf "%0<width>.<precision>f" without the C library's locale: the point is always ".".
 std::string formatFixed(double value, int precision = 2, int width = 4);
 
+// prefix + text (written out: g++ 12 warns falsely about string::insert at the front).
+std::string prefixed(std::string_view prefix, std::string_view text);
 // Replaces every occurrence of `from` by `to`.
 std::string replaceAll(std::string text, std::string_view from, std::string_view to);
 // Removes the last `count` characters (UTF-8 aware); fewer when the text is shorter.

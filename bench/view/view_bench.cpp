@@ -1,0 +1,88 @@
+// Cell texts of 20 columns and one sort of 10,000 holdings.
+#include "data/holdings.h"
+#include "data/lists.h"
+#include "view/cells.h"
+#include "view/comparer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QLocale>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr int kHoldings = 10000;
+const int kColumns[20] = {0, 1, 3, 4, 8, 9, 10, 11, 13, 14, 15, 16, 18, 19, 23, 26, 31, 35, 41, 59};
+
+void fillPortfolio(BVHoldingItemList& list)
+{
+    for (int i = 0; i < kHoldings; ++i) {
+        auto p = std::make_unique<BVStockHoldingItem>();
+        p->id = i + 1;
+        p->qty = 10 + i % 500;
+        p->buyPricePerShare = 1000 + (i * 37) % 20000;
+        p->buyCommision = 995;
+        p->perShareBuyTarget = 1500 + (i * 11) % 10000;
+        p->perShareSellTarget = 15000 + (i * 13) % 10000;
+        p->perShareStopLossTarget = i % 3 == 0 ? 900 : 0;
+        p->purchaseDate = 1262304000 + int64_t(i) * 3600;
+        StockInfo& q = p->quote;
+        q.symbol = p->name = "S" + std::to_string(i * 7919 % kHoldings);
+        q.name = "Company " + std::to_string(i % 977);
+        q.exchange = "NYSE";
+        q.lastTrade = std::to_string(10 + i % 300) + "." + std::to_string(10 + i % 90);
+        q.change = (i % 2 ? "-" : "+") + std::to_string(i % 5) + ".25";
+        q.changePercent = (i % 2 ? "-" : "+") + std::to_string(i % 4) + ".10%";
+        q.marketCap = std::to_string(1 + i % 900) + ".5B";
+        q.marketCapRealtime = "N/A";
+        q.avgDailyVolume = std::to_string(100000 + i * 13);
+        q.volume = std::to_string(90000 + i * 17);
+        q.previousClose = q.lastTrade;
+        list.add(std::move(p));
+    }
+}
+
+const CellContext& context()
+{
+    static const CellContext c(QLocale(QLocale::English, QLocale::UnitedStates), int64_t(1299326400));
+    return c;
+}
+
+void BM_CellTexts20Columns(benchmark::State& state)
+{
+    ::setenv("TZ", "America/New_York", 1);
+    BVHoldingItemList list;
+    fillPortfolio(list);
+    for (auto _ : state) {
+        size_t total = 0;
+        for (int i = 0; i < list.count(); ++i)
+            for (int column : kColumns)
+                total += cellText(*list.holdingAt(i), column, context()).size();
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * kHoldings * 20);
+}
+BENCHMARK(BM_CellTexts20Columns)->Unit(benchmark::kMillisecond);
+
+void BM_SortHoldings(benchmark::State& state)
+{
+    ::setenv("TZ", "America/New_York", 1);
+    const int column = static_cast<int>(state.range(0));
+    BVHoldingItemList original;
+    fillPortfolio(original);
+    for (auto _ : state) {
+        state.PauseTiming();
+        BVHoldingItemList list;
+        for (int i = 0; i < original.count(); ++i)
+            list.add(original.at(i)->clone());
+        state.ResumeTiming();
+        sortHoldings(list, column, true, context());
+        benchmark::DoNotOptimize(list.at(0));
+    }
+}
+// Gain (numeric) and Name (text).
+BENCHMARK(BM_SortHoldings)->Arg(15)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
