@@ -2,6 +2,7 @@
 
 #include "app/messages.h"
 #include "data/holdings.h"
+#include "view/textformat.h"
 
 #include <charconv>
 #include <cctype>
@@ -24,23 +25,7 @@ uint32_t moneyOrZero(const std::string& text)
     return readMoney(text, cents) && cents > 0 ? static_cast<uint32_t>(cents) : 0;
 }
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
 } // namespace
-
-std::string trimBlanks(std::string_view text)
-{
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return std::string(text.substr(begin, end - begin));
-}
 
 bool readMoney(std::string_view text, int64_t& cents)
 {
@@ -66,7 +51,7 @@ bool readMoney(std::string_view text, int64_t& cents)
 int64_t readLeadingNumber(std::string_view text, bool* ok)
 {
     size_t i = 0;
-    while (i < text.size() && isBlank(text[i]))
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
         ++i;
     int64_t value = 0;
     size_t digits = 0;

@@ -10,8 +10,6 @@
 
 class BVStockHoldingItem;
 
-std::string trimBlanks(std::string_view text);
-
 // The money rule of every amount field: trimmed text, non-empty, only digits, "-" and ".";
 // value = the decimal number x 100, truncated toward zero ("12.345" gives 1234, "-1.5" gives
 // -150). Amounts that do not fit a stored amount (beyond 42,949,672.95) are invalid too.

@@ -1,0 +1,41 @@
+// The Update command and the quote bar without their windows, shared by the main window and
+// the command-line companion.
+#pragma once
+
+#include <QLocale>
+
+#include <cstdint>
+#include <string>
+
+class BVDatabase;
+class BVDatabaseConn;
+class BVGeneralPrefs;
+class IHttpTransport;
+struct ServiceSettings;
+struct StockInfo;
+
+// The version check runs when this many seconds or more have passed since the last one.
+constexpr int64_t kUpgradeCheckInterval = 604801;
+
+struct UpdateOutcome {
+    bool ok = false;
+    bool newerVersion = false; // the weekly version check found a newer release
+    std::string errorText;     // the provider's error when the update failed
+};
+
+// Update: at most once a week the version check (the check time is stored and the settings
+// saved first, so a failing check waits a week too), then the database's refresh of the market
+// status and of every cached quote. `transport` may be null (a Qt transport per download).
+UpdateOutcome runUpdate(BVDatabase& database, BVDatabaseConn* connection, BVGeneralPrefs& prefs,
+                        const ServiceSettings& settings, int64_t now, IHttpTransport* transport = nullptr);
+
+// "Updated: <market time>" or "Updated: (Market time not available)".
+std::string marketLine(BVDatabase& database, BVDatabaseConn* connection);
+
+// The quote bar's text for a typed symbol and the quote fetched for it.
+std::string quoteBarText(const std::string& typed, const StockInfo& quote, bool fetchFailed, const QLocale& locale);
+
+// Fetches one quote for the typed text (trimmed) and returns the quote bar's text; an empty
+// text gives an empty result without a request.
+std::string fetchQuoteBarText(const std::string& typed, const ServiceSettings& settings, const QLocale& locale,
+                              IHttpTransport* transport = nullptr);

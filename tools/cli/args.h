@@ -1,0 +1,35 @@
+// The command line of bourselle-cli: positional arguments and "--name [value]" options.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// A wrong command line; the companion prints the text and exits with 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Args {
+public:
+    // `valueOptions` are the options that take a value; every other "--name" is a flag.
+    Args(const std::vector<std::string>& words, const std::set<std::string>& valueOptions);
+
+    bool flag(const std::string& name);
+    std::optional<std::string> option(const std::string& name);
+    // The next positional argument; a usage error naming `what` when there is none.
+    std::string positional(const std::string& what);
+    // Every positional argument not taken yet.
+    std::vector<std::string> rest();
+    // Fails on options or positional arguments that no one asked for.
+    void finish() const;
+
+private:
+    std::vector<std::string> positional_;
+    size_t next_ = 0;
+    std::vector<std::pair<std::string, std::optional<std::string>>> options_;
+    std::set<std::string> used_;
+};

@@ -1,0 +1,136 @@
+#include "cli.h"
+
+#include "app/files.h"
+#include "app/messages.h"
+#include "view/textformat.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonDocument>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cctype>
+#include <ostream>
+
+Cli::Cli(std::ostream& out, int64_t now, bool json) : out_(out), now_(now), json_(json)
+{
+    prefs_.setFile(iniFilePath());
+    prefs_.load();
+}
+
+CellContext Cli::cells() const
+{
+    return CellContext(viewLocale(), now_);
+}
+
+void Cli::openForReading()
+{
+    std::string path = joinPath(programDirectory(), "Bourselle.db");
+    if (!fileExists(path)) {
+        // Nothing to read yet: read an empty database made in a temporary folder, so that a
+        // reading command never writes into the data folder.
+        emptyHome_ = std::make_unique<QTemporaryDir>();
+        path = joinPath(emptyHome_->path().toStdString(), "Bourselle.db");
+        BVDatabase empty(path);
+        if (empty.create() != 0)
+            throw CommandError(formatMessage(kMsgCreateDatabaseFailed, path));
+    }
+    db_ = std::make_unique<BVDatabase>(path);
+    db_->setClock([this] { return now_; });
+    connect();
+}
+
+void Cli::openForWriting()
+{
+    const std::string folder = programDirectory();
+    lock_ = std::make_unique<InstanceLock>(folder);
+    switch (lock_->tryAcquire()) {
+    case InstanceLock::Result::Acquired:
+        break;
+    case InstanceLock::Result::HeldByOther: {
+        long pid = lock_->holderPid();
+        throw CommandError("Bourselle is running on this data folder" +
+                           (pid > 0 ? " (process " + std::to_string(pid) + ")" : std::string()) +
+                           ".\nClose it first: its next save would overwrite this change.");
+    }
+    case InstanceLock::Result::Error:
+        throw CommandError("Unable to lock the data folder: " + lock_->errorText());
+    }
+    const std::string path = joinPath(folder, "Bourselle.db");
+    db_ = std::make_unique<BVDatabase>(path);
+    db_->setClock([this] { return now_; });
+    if (db_->create() == 1)
+        throw CommandError(formatMessage(kMsgCreateDatabaseFailed, path));
+    connect();
+}
+
+void Cli::connect()
+{
+    conn_ = db_->connect(&window_);
+    if (!conn_)
+        throw CommandError(messageText(kMsgOpenDatabaseFailed));
+}
+
+BVPortfolioItem Cli::portfolio(const std::string& idOrName)
+{
+    BVPortfolioItemList list;
+    db_->getPortfolios(conn_, list);
+    const bool numeric = !idOrName.empty() &&
+                         std::all_of(idOrName.begin(), idOrName.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    auto lower = [](std::string s) {
+        for (char& c : s)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < list.count(); ++i) {
+            auto* p = itemAt<BVPortfolioItem>(list, i);
+            if (pass == 0 ? (numeric && std::to_string(p->id) == idOrName) : lower(p->name) == lower(idOrName)) {
+                BVPortfolioItem copy;
+                copy.copyPortfolioFrom(p);
+                return copy;
+            }
+        }
+    }
+    throw CommandError("No portfolio \"" + idOrName + "\".");
+}
+
+std::unique_ptr<BVHoldingItem> Cli::holding(const std::string& idText)
+{
+    const int64_t id = parseWholeNumber(idText, "holding id");
+    std::unique_ptr<BVHoldingItem> out;
+    if (id <= 0 || id > INT32_MAX || db_->getHolding(conn_, static_cast<int32_t>(id), out) != 0 || !out)
+        throw CommandError(messageText(kMsgPositionGone));
+    return out;
+}
+
+void Cli::printJson(const QJsonValue& value)
+{
+    QJsonDocument doc = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+    out_ << doc.toJson(QJsonDocument::Indented).toStdString();
+}
+
+int64_t parseWholeNumber(const std::string& text, const std::string& what)
+{
+    if (text.empty() || text.size() > 18 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        throw UsageError(what + " must be a whole number: \"" + text + "\"");
+    return std::stoll(text);
+}
+
+int64_t parseDate(const std::string& text)
+{
+    const QDate date = QDate::fromString(QString::fromStdString(text), Qt::ISODate);
+    if (!date.isValid() || text.size() != 10)
+        throw UsageError("a date must be written YYYY-MM-DD: \"" + text + "\"");
+    return QDateTime(date, QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch();
+}
+
+std::string isoTime(int64_t seconds)
+{
+    if (seconds == 0)
+        return {};
+    return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")).toStdString();
+}

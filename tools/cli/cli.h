@@ -1,0 +1,98 @@
+// bourselle-cli: the portfolio database from the command line, through the same code as the
+// desktop program.
+#pragma once
+
+#include "args.h"
+
+#include "app/instance_lock.h"
+#include "data/bvdatabase.h"
+#include "view/cells.h"
+#include "view/prefs.h"
+
+#include <QJsonValue>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+// A failure with the text to print; the companion exits with 1.
+class CommandError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The windows' connection target: the companion has no window to post to.
+class NoWindow : public IBVConnectionTarget {
+public:
+    void postCommand(int32_t) override {}
+};
+
+class Cli {
+public:
+    Cli(std::ostream& out, int64_t now, bool json);
+
+    // Reading: the database as it is in the file (an empty one when there is no file yet).
+    void openForReading();
+    // Writing: takes the data-folder lock first (refused while the program runs), creates the
+    // file when missing and opens it.
+    void openForWriting();
+
+    BVDatabase& db() { return *db_; }
+    BVDatabaseConn* conn() { return conn_; }
+    BVGeneralPrefs& prefs() { return prefs_.general; }
+    CellContext cells() const;
+    int64_t now() const { return now_; }
+    bool json() const { return json_; }
+    std::ostream& out() { return out_; }
+
+    // A portfolio by id or by name (without regard to case).
+    BVPortfolioItem portfolio(const std::string& idOrName);
+    // A holding by id; CommandError with "That position no longer exists." when absent.
+    std::unique_ptr<BVHoldingItem> holding(const std::string& idText);
+
+    void printJson(const QJsonValue& value);
+
+private:
+    void connect();
+
+    std::ostream& out_;
+    int64_t now_;
+    bool json_;
+    BVPrefs prefs_;
+    std::unique_ptr<InstanceLock> lock_;
+    std::unique_ptr<QTemporaryDir> emptyHome_;
+    std::unique_ptr<BVDatabase> db_;
+    NoWindow window_;
+    BVDatabaseConn* conn_ = nullptr;
+};
+
+// A whole number argument; a usage error when it is not one.
+int64_t parseWholeNumber(const std::string& text, const std::string& what);
+// "YYYY-MM-DD" as local midnight, in seconds since 1970.
+int64_t parseDate(const std::string& text);
+// Seconds since 1970 as "YYYY-MM-DDThh:mm:ssZ"; empty for 0.
+std::string isoTime(int64_t seconds);
+
+// The commands; each returns the exit code.
+int cmdPortfolios(Cli& cli, Args& args);
+int cmdHoldings(Cli& cli, Args& args);
+int cmdSummary(Cli& cli, Args& args);
+int cmdDump(Cli& cli, Args& args);
+int cmdReport(Cli& cli, Args& args);
+int cmdAddPortfolio(Cli& cli, Args& args);
+int cmdAddPosition(Cli& cli, Args& args);
+int cmdAddCash(Cli& cli, Args& args);
+int cmdAddMargin(Cli& cli, Args& args);
+int cmdSell(Cli& cli, Args& args);
+int cmdUnsell(Cli& cli, Args& args);
+int cmdDeleteHolding(Cli& cli, Args& args);
+int cmdDeletePortfolio(Cli& cli, Args& args);
+int cmdExport(Cli& cli, Args& args);
+int cmdBackup(Cli& cli, Args& args);
+int cmdUpdate(Cli& cli, Args& args);
+int cmdQuote(Cli& cli, Args& args);
+int cmdHistory(Cli& cli, Args& args);
+int cmdLookup(Cli& cli, Args& args);
+int cmdChart(Cli& cli, Args& args);

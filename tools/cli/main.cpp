@@ -1,0 +1,119 @@
+// bourselle-cli [--home DIR] [--now SECONDS] COMMAND [ARGS]
+#include "cli.h"
+
+#include "app/files.h"
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <map>
+
+namespace {
+
+const char* const kUsage = R"(usage: bourselle-cli [--home DIR] [--now SECONDS] COMMAND [ARGS]
+
+Reading (add --json for JSON):
+  portfolios
+  holdings PORTFOLIO [--sold] [--columns IDS|all] [--sort ID] [--descending]
+  summary PORTFOLIO [--sold] [--selected ID,...]
+  dump
+  report PORTFOLIO [--sold] FILE
+Using the finance services:
+  update
+  quote SYMBOL
+  history SYMBOL MONTH YEAR [--adjusted]
+  lookup TEXT [--category 0..4] [--worldwide]
+  chart SYMBOL... [--interval N] [--ma50] [--ma200] [--djia] [--nasdaq] [--sp500] FILE
+Writing:
+  add-portfolio NAME [--comment TEXT]
+  add-position PORTFOLIO SYMBOL QTY PRICE [--date YYYY-MM-DD] [--commission C]
+               [--buy-target C] [--sell-target C] [--stop-loss C] [--comment TEXT]
+  add-cash PORTFOLIO AMOUNT DESCRIPTION
+  add-margin PORTFOLIO AMOUNT DESCRIPTION
+  sell HOLDING QTY PRICE [--date YYYY-MM-DD] [--commission C]
+  unsell HOLDING
+  delete-holding HOLDING
+  delete-portfolio PORTFOLIO
+  export FILE [--portfolio PORTFOLIO] [--no-cash] [--no-margin] [--no-indexes]
+  backup
+
+PORTFOLIO is an id or a name (any case); HOLDING is a holding id (first column of holdings).
+Exit codes: 0 success, 1 failure, 2 usage.
+)";
+
+using Command = int (*)(Cli&, Args&);
+
+const std::map<std::string, Command>& commands()
+{
+    static const std::map<std::string, Command> table = {
+        {"portfolios", cmdPortfolios},
+        {"holdings", cmdHoldings},
+        {"summary", cmdSummary},
+        {"dump", cmdDump},
+        {"report", cmdReport},
+        {"update", cmdUpdate},
+        {"quote", cmdQuote},
+        {"history", cmdHistory},
+        {"lookup", cmdLookup},
+        {"chart", cmdChart},
+        {"add-portfolio", cmdAddPortfolio},
+        {"add-position", cmdAddPosition},
+        {"add-cash", cmdAddCash},
+        {"add-margin", cmdAddMargin},
+        {"sell", cmdSell},
+        {"unsell", cmdUnsell},
+        {"delete-holding", cmdDeleteHolding},
+        {"delete-portfolio", cmdDeletePortfolio},
+        {"export", cmdExport},
+        {"backup", cmdBackup},
+    };
+    return table;
+}
+
+const std::set<std::string> kValueOptions = {"columns", "sort", "selected", "date", "commission", "buy-target",
+                                             "sell-target", "stop-loss", "comment", "category", "interval",
+                                             "portfolio"};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::vector<std::string> words(argv + 1, argv + argc);
+    try {
+        size_t i = 0;
+        std::optional<int64_t> now;
+        for (; i < words.size(); ++i) {
+            if (words[i] == "--home" && i + 1 < words.size()) {
+                ::setenv("BOURSELLE_HOME", words[++i].c_str(), 1);
+            } else if (words[i] == "--now" && i + 1 < words.size()) {
+                now = parseWholeNumber(words[++i], "--now");
+            } else if (words[i] == "--help" || words[i] == "-h" || words[i] == "help") {
+                std::cout << kUsage;
+                return 0;
+            } else {
+                break;
+            }
+        }
+        if (i >= words.size())
+            throw UsageError("no command given");
+        const std::string name = words[i];
+        auto it = commands().find(name);
+        if (it == commands().end())
+            throw UsageError("unknown command \"" + name + "\"");
+        if (!directoryExists(programDirectory()))
+            throw CommandError("The data folder " + programDirectory() + " does not exist.");
+        Args args(std::vector<std::string>(words.begin() + static_cast<long>(i) + 1, words.end()), kValueOptions);
+        const bool json = args.flag("json");
+        Cli cli(std::cout, now.value_or(static_cast<int64_t>(std::time(nullptr))), json);
+        return it->second(cli, args);
+    } catch (const UsageError& e) {
+        std::cerr << "bourselle-cli: " << e.what() << "\n\n" << kUsage;
+        return 2;
+    } catch (const CommandError& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
+    }
+}

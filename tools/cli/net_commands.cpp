@@ -1,0 +1,184 @@
+// The commands that use the finance services.
+#include "cli.h"
+
+#include "app/messages.h"
+#include "app/update_cycle.h"
+#include "market/chart_provider.h"
+#include "market/historical_price.h"
+#include "market/service_settings.h"
+#include "market/symbol_finder.h"
+#include "ui/dialogs/forms.h"
+#include "view/textformat.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+
+namespace {
+
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+std::string upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+} // namespace
+
+int cmdUpdate(Cli& cli, Args& args)
+{
+    args.finish();
+    cli.openForWriting();
+    const UpdateOutcome outcome =
+        runUpdate(cli.db(), cli.conn(), cli.prefs(), ServiceSettings::load(), cli.now());
+    if (outcome.newerVersion)
+        std::cerr << "A new version of Bourselle is available.\n";
+    if (!outcome.ok)
+        throw CommandError("Bourselle was unable to update its database.\nPlease check that you are connected to "
+                           "the Internet." +
+                           (outcome.errorText.empty() ? std::string() : "\n" + outcome.errorText));
+    cli.out() << marketLine(cli.db(), cli.conn()) << '\n';
+    return 0;
+}
+
+int cmdQuote(Cli& cli, Args& args)
+{
+    const std::string symbol = args.positional("SYMBOL");
+    args.finish();
+    const std::string text = fetchQuoteBarText(symbol, ServiceSettings::load(), viewLocale());
+    if (cli.json())
+        cli.printJson(QJsonObject{{"symbol", q(trimBlanks(symbol))}, {"text", q(text)}});
+    else
+        cli.out() << text << '\n';
+    // A failed fetch and an unknown symbol are failures for a script.
+    return text.rfind(" Unable to get quote", 0) == 0 || text.rfind(" No such ticker symbol", 0) == 0 ? 1 : 0;
+}
+
+int cmdHistory(Cli& cli, Args& args)
+{
+    const std::string symbol = upper(trimBlanks(args.positional("SYMBOL")));
+    const int64_t month = parseWholeNumber(args.positional("MONTH"), "MONTH");
+    const int64_t year = parseWholeNumber(args.positional("YEAR"), "YEAR");
+    const bool adjusted = args.flag("adjusted");
+    args.finish();
+    if (month < 1 || month > 12)
+        throw UsageError("MONTH must be 1 to 12");
+    if (year < 1900 || year > 9999)
+        throw UsageError("YEAR must be 1900 to 9999");
+    HistoricalPriceProvider provider;
+    provider.setSettings(ServiceSettings::load());
+    std::vector<std::unique_ptr<HistoricalPrice>> prices;
+    provider.getPrices(symbol, static_cast<int>(month), static_cast<int>(year), static_cast<int>(month),
+                       static_cast<int>(year), prices);
+    if (provider.isError())
+        throw CommandError(formatMessage(134, symbol));
+    const char* priceHeader = adjusted ? "Adj. Close" : "Close";
+    if (cli.json()) {
+        QJsonArray rows;
+        for (const auto& p : prices)
+            rows.append(QJsonObject{{"date", q(p->dateText)}, {"time", static_cast<qint64>(p->time)},
+                                    {"open", q(p->open)}, {"high", q(p->high)}, {"low", q(p->low)},
+                                    {"close", q(p->close)}, {"adjClose", q(p->adjClose)},
+                                    {"volume", q(p->volume)}});
+        cli.printJson(QJsonObject{{"symbol", q(symbol)}, {"adjusted", adjusted}, {"prices", rows}});
+        return 0;
+    }
+    cli.out() << "Date\t" << priceHeader << "\tLow\tHigh\n";
+    for (const auto& p : prices)
+        cli.out() << p->dateText << '\t' << (adjusted ? p->adjClose : p->close) << '\t' << p->low << '\t' << p->high
+                  << '\n';
+    return 0;
+}
+
+int cmdLookup(Cli& cli, Args& args)
+{
+    std::vector<std::string> words = args.rest();
+    const int64_t category = parseWholeNumber(args.option("category").value_or("0"), "category");
+    const bool worldwideFlag = args.flag("worldwide");
+    args.finish();
+    if (category > SymbolFinder::Index)
+        throw UsageError("category must be 0 (stock) to 4 (index)");
+    std::string text;
+    for (const auto& w : words)
+        text += (text.empty() ? "" : " ") + w;
+    // The search edit takes letters in upper case.
+    text = upper(trimBlanks(text));
+    const bool index = category == SymbolFinder::Index;
+    if (index)
+        text.clear();
+    else if (text.size() < 3)
+        throw CommandError(messageText(2085));
+
+    SymbolFinder finder;
+    finder.setSettings(ServiceSettings::load());
+    finder.setPageDelayMs(0);
+    SymbolFinder::Results results;
+    finder.find(text, static_cast<int>(category), index || worldwideFlag, results);
+    if (finder.isError())
+        throw CommandError(finder.errorText());
+
+    std::string status;
+    const int n = static_cast<int>(results.size());
+    if (index)
+        status = " " + std::to_string(n) + " items found";
+    else if (n == 0)
+        status = formatMessage(128, text);
+    else if (n == 1)
+        status = formatMessage(129, text);
+    else
+        status = formatText(formatMessage(130, static_cast<long long>(n)), text);
+
+    if (cli.json()) {
+        QJsonArray rows;
+        for (const auto& r : results)
+            rows.append(QJsonObject{{"symbol", q(r->symbol)}, {"name", q(r->name)}, {"exchange", q(r->exchange)}});
+        cli.printJson(QJsonObject{{"status", q(status)}, {"results", rows}});
+        return 0;
+    }
+    cli.out() << "Symbol\tName\tExchange\n";
+    for (const auto& r : results)
+        cli.out() << r->symbol << '\t' << r->name << '\t' << r->exchange << '\n';
+    std::cerr << status << '\n';
+    return 0;
+}
+
+int cmdChart(Cli& cli, Args& args)
+{
+    ChartProviderParams params;
+    if (auto interval = args.option("interval")) {
+        params.interval = static_cast<int>(parseWholeNumber(*interval, "interval"));
+        if (params.interval > 8)
+            throw UsageError("interval must be 0 (intraday) to 8 (ten years)");
+    }
+    params.showMovingAvg50 = args.flag("ma50");
+    params.showMovingAvg200 = args.flag("ma200");
+    params.compareDJIA = args.flag("djia");
+    params.compareNasdaq = args.flag("nasdaq");
+    params.compareSP500 = args.flag("sp500");
+    std::vector<std::string> words = args.rest();
+    args.finish();
+    if (words.size() < 2)
+        throw UsageError("chart needs at least one SYMBOL and the FILE");
+    const std::string file = words.back();
+    words.pop_back();
+    std::vector<StockInfo> infos(words.size());
+    std::vector<const StockInfo*> symbols;
+    for (size_t i = 0; i < words.size(); ++i) {
+        infos[i].symbol = upper(trimBlanks(words[i]));
+        symbols.push_back(&infos[i]);
+    }
+    BigChartsChartProvider provider;
+    provider.setSettings(ServiceSettings::load());
+    if (!provider.downloadChart(symbols, params, file))
+        throw CommandError("Unable to download the chart of " + infos[0].symbol + ".");
+    (void)cli;
+    return 0;
+}

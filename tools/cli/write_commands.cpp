@@ -1,0 +1,213 @@
+// The commands that change the database, export it or back it up.
+#include "cli.h"
+
+#include "app/backup.h"
+#include "app/files.h"
+#include "app/messages.h"
+#include "data/holdings.h"
+#include "ui/dialogs/forms.h"
+
+#include <ostream>
+
+namespace {
+
+// A failed check of the dialogs: the same message the dialog shows (a silent failure of a
+// money field names the field instead).
+[[noreturn]] void reject(const FormFailure& failure)
+{
+    if (!failure.message.empty())
+        throw CommandError(failure.message);
+    throw CommandError("Invalid value for " + failure.field + ".");
+}
+
+void printId(Cli& cli, int32_t id)
+{
+    cli.out() << id << '\n';
+}
+
+int addAmount(Cli& cli, Args& args, bool margin)
+{
+    const std::string name = args.positional("PORTFOLIO");
+    const std::string amountText = args.positional("AMOUNT");
+    const std::string descriptionText = args.positional("DESCRIPTION");
+    args.finish();
+    uint32_t amount = 0;
+    std::string description;
+    if (auto failure = validateAmountEntry(amountText, descriptionText, amount, description))
+        reject(*failure);
+    cli.openForWriting();
+    const BVPortfolioItem portfolio = cli.portfolio(name);
+    int32_t id = 0;
+    const int r = margin ? cli.db().addMarginHolding(cli.conn(), portfolio.id, amount, description, id)
+                         : cli.db().addCashHolding(cli.conn(), portfolio.id, amount, description, id);
+    if (r != 0)
+        throw CommandError(formatMessage(kMsgAddPositionFailed, description));
+    printId(cli, id);
+    return 0;
+}
+
+} // namespace
+
+int cmdAddPortfolio(Cli& cli, Args& args)
+{
+    const std::string nameText = args.positional("NAME");
+    const std::string commentText = args.option("comment").value_or("");
+    args.finish();
+    std::string name, comment;
+    if (auto failure = validatePortfolioFields(nameText, commentText, name, comment))
+        reject(*failure);
+    cli.openForWriting();
+    BVPortfolioItem portfolio;
+    portfolio.name = name;
+    portfolio.comment = comment;
+    portfolio.modified = cli.now();
+    const int r = cli.db().addPortfolio(cli.conn(), portfolio);
+    if (r == BVDatabase::NameClash)
+        throw CommandError(formatMessage(kMsgPortfolioExists, name));
+    if (r != 0)
+        throw CommandError(formatMessage(kMsgAddPortfolioFailed, name));
+    printId(cli, portfolio.id);
+    return 0;
+}
+
+int cmdAddPosition(Cli& cli, Args& args)
+{
+    PositionFields fields;
+    const std::string name = args.positional("PORTFOLIO");
+    fields.symbol = args.positional("SYMBOL");
+    fields.quantity = args.positional("QTY");
+    fields.buyPrice = args.positional("PRICE");
+    if (auto date = args.option("date"))
+        fields.purchaseDate = parseDate(*date);
+    fields.buyCommission = args.option("commission").value_or("");
+    fields.buyTarget = args.option("buy-target").value_or("");
+    fields.sellTarget = args.option("sell-target").value_or("");
+    fields.stopLoss = args.option("stop-loss").value_or("");
+    fields.comment = args.option("comment").value_or("");
+    args.finish();
+    BVStockHoldingItem record;
+    // The companion asks nothing: with no margin settings on its command line the question
+    // of the editor never comes up.
+    if (auto failure = validatePosition(fields, record, [](int, const std::string&) { return false; }))
+        reject(*failure);
+    cli.openForWriting();
+    const BVPortfolioItem portfolio = cli.portfolio(name);
+    int32_t id = 0;
+    if (cli.db().addStockHolding(cli.conn(), portfolio.id, record, id) != 0)
+        throw CommandError(formatMessage(kMsgAddPositionFailed, record.name));
+    printId(cli, id);
+    return 0;
+}
+
+int cmdAddCash(Cli& cli, Args& args)
+{
+    return addAmount(cli, args, false);
+}
+
+int cmdAddMargin(Cli& cli, Args& args)
+{
+    return addAmount(cli, args, true);
+}
+
+int cmdSell(Cli& cli, Args& args)
+{
+    const std::string holdingText = args.positional("HOLDING");
+    const std::string qtyText = args.positional("QTY");
+    const std::string priceText = args.positional("PRICE");
+    int64_t saleDate = 0;
+    if (auto date = args.option("date"))
+        saleDate = parseDate(*date);
+    const std::string commissionText = args.option("commission").value_or("");
+    args.finish();
+    cli.openForWriting();
+    auto holding = cli.holding(holdingText);
+    auto* position = dynamic_cast<BVStockHoldingItem*>(holding.get());
+    if (!position)
+        throw CommandError(messageText(kMsgCashCannotBeSold));
+    if (position->isSold())
+        throw CommandError(messageText(kMsgAlreadySold));
+    if (position->qty == 0)
+        throw CommandError(messageText(kMsgNoShares));
+    SaleAnswers answers;
+    if (auto failure = validateSale(position->qty, qtyText, priceText, saleDate, commissionText, answers))
+        reject(*failure);
+    int32_t remainder = 0;
+    if (cli.db().sellHolding(cli.conn(), position->id, answers.qtySold, answers.salePrice, answers.saleCommission,
+                             answers.saleDate, remainder) != 0)
+        throw CommandError(messageText(kMsgSellFailed));
+    // The id of the held rest of a partial sale, 0 when everything was sold.
+    printId(cli, remainder);
+    return 0;
+}
+
+int cmdUnsell(Cli& cli, Args& args)
+{
+    const std::string holdingText = args.positional("HOLDING");
+    args.finish();
+    cli.openForWriting();
+    auto holding = cli.holding(holdingText);
+    const int r = cli.db().unsellHolding(cli.conn(), holding->id);
+    // As in the window, a position that is not sold is passed over without a message.
+    if (r != 0 && r != BVDatabase::NotSold && r != BVDatabase::NotFound)
+        throw CommandError(messageText(kMsgUnsellFailed));
+    return 0;
+}
+
+int cmdDeleteHolding(Cli& cli, Args& args)
+{
+    const std::string holdingText = args.positional("HOLDING");
+    args.finish();
+    cli.openForWriting();
+    auto holding = cli.holding(holdingText);
+    if (cli.db().deleteHolding(cli.conn(), holding->id) != 0)
+        throw CommandError("Bourselle was unable to delete all the\nselected position(s).");
+    return 0;
+}
+
+int cmdDeletePortfolio(Cli& cli, Args& args)
+{
+    const std::string name = args.positional("PORTFOLIO");
+    args.finish();
+    cli.openForWriting();
+    const BVPortfolioItem portfolio = cli.portfolio(name);
+    if (cli.db().deletePortfolio(cli.conn(), portfolio.id) != 0)
+        throw CommandError(formatText("\"%s\"\n\nBourselle was unable to delete this portfolio.", portfolio.name));
+    return 0;
+}
+
+int cmdExport(Cli& cli, Args& args)
+{
+    const std::string file = args.positional("FILE");
+    const auto portfolioText = args.option("portfolio");
+    const bool noCash = args.flag("no-cash");
+    const bool noMargin = args.flag("no-margin");
+    const bool noIndexes = args.flag("no-indexes");
+    args.finish();
+    // Exporting reads the database only, so it also runs while the program is open.
+    cli.openForReading();
+    int32_t portfolioId = 0;
+    if (portfolioText)
+        portfolioId = cli.portfolio(*portfolioText).id;
+    const int r =
+        cli.db().exportPortfolios(cli.conn(), portfolioId, !noCash, !noMargin, !noIndexes, file, true);
+    if (r == BVDatabase::NotFound)
+        throw CommandError("The Bourselle database doesn't contain any\nportfolios.");
+    if (r != 0)
+        throw CommandError(formatText("Bourselle was unable to export the selected portfolio(s) to\n%s.", file));
+    return 0;
+}
+
+int cmdBackup(Cli& cli, Args& args)
+{
+    args.finish();
+    if (!fileExists(databaseFilePath()))
+        throw CommandError("There is no database to back up in " + programDirectory());
+    // The database file is only ever replaced whole, so copying it is safe while the program runs.
+    const BackupResult result = backupDatabase();
+    if (!result.ok)
+        throw CommandError(formatMessage(result.messageId, result.argument));
+    std::string name;
+    // The copy just made is the highest number in use: report the name that was used.
+    cli.out() << result.argument << '\n';
+    return 0;
+}
