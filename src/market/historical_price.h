@@ -43,6 +43,15 @@ public:
     void buildUrl(std::string& url) override;
     void parse() override;
 
+    // Parses `text` as a downloaded table, appending rows to `result`.
+    void parseTable(std::string text, std::vector<std::unique_ptr<HistoricalPrice>>& result)
+    {
+        result_ = &result;
+        setContent(std::move(text));
+        parse();
+        result_ = nullptr;
+    }
+
 private:
     std::string symbol_;
     int fromMonth_ = 1;

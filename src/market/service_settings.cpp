@@ -2,6 +2,7 @@
 
 #include "app/files.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QString>
 
@@ -72,15 +73,55 @@ ServiceSettings ServiceSettings::load()
 
 bool ServiceSettings::save() const
 {
-    QSettings ini(QString::fromStdString(iniFilePath()), QSettings::IniFormat);
-    ini.beginGroup(kGroup);
-    ini.setValue("QuoteHost", QString::fromStdString(quoteHost));
-    ini.setValue("ChartHost", QString::fromStdString(chartHost));
-    ini.setValue("SiteHost", QString::fromStdString(siteHost));
-    ini.setValue("TimeoutSeconds", timeoutMs / 1000);
-    ini.endGroup();
-    ini.sync();
-    return ini.status() == QSettings::NoError;
+    if (!isValidHost(quoteHost) || !isValidHost(chartHost) || !isValidHost(siteHost) || timeoutMs < 1000)
+        return false;
+    // The section is replaced as text so that every other section of the profile (the
+    // preferences keep theirs in a fixed key order, with comments) stays byte for byte.
+    std::string section = std::string("[") + kGroup + "]\n";
+    section += "QuoteHost=" + quoteHost + "\n";
+    section += "ChartHost=" + chartHost + "\n";
+    section += "SiteHost=" + siteHost + "\n";
+    section += "TimeoutSeconds=" + std::to_string(timeoutMs / 1000) + "\n";
+
+    std::string old;
+    const std::string path = iniFilePath();
+    if (fileExists(path)) {
+        QFile file(QString::fromStdString(path));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        old = file.readAll().toStdString();
+    }
+    std::string out;
+    bool inSection = false;
+    bool written = false;
+    size_t start = 0;
+    while (start < old.size()) {
+        size_t end = old.find('\n', start);
+        std::string line = old.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
+        start = end == std::string::npos ? old.size() : end + 1;
+        std::string trimmed = line;
+        while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r' || trimmed.back() == ' '))
+            trimmed.pop_back();
+        if (!trimmed.empty() && trimmed.front() == '[') {
+            inSection = trimmed == std::string("[") + kGroup + "]";
+            if (inSection && !written) {
+                out += section;
+                written = true;
+            }
+            if (inSection)
+                continue;
+        }
+        if (!inSection)
+            out += line;
+    }
+    if (!written) {
+        if (!out.empty() && out.back() != '\n')
+            out += '\n';
+        if (!out.empty())
+            out += '\n';
+        out += section;
+    }
+    return saveFileSafely(path, out);
 }
 
 std::string serviceBaseUrl(const std::string& host)

@@ -19,6 +19,15 @@ public:
     void buildUrl(std::string& url) override;
     void parse() override;
 
+    // Parses `text` as the response for `list` (not owned), as getQuotes does after a download.
+    void parseResponse(std::string text, const std::vector<StockInfo*>& list)
+    {
+        list_ = list;
+        setContent(std::move(text));
+        parse();
+        list_.clear();
+    }
+
     // Reads one comma-separated field at the scan position; `raw`, when given, receives the
     // text as delivered, before any clean-up.
     bool readField(std::string& value, std::string* raw = nullptr);

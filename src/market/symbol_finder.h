@@ -26,6 +26,16 @@ public:
     bool hasMorePages() override;
     void parse() override;
 
+    // Parses `text` as one downloaded page of `category`, appending to `results`.
+    void parsePage(std::string text, int pageCategory, Results& results)
+    {
+        category = pageCategory;
+        results_ = &results;
+        setContent(std::move(text));
+        parse();
+        results_ = nullptr;
+    }
+
     // Pause before every page after the first, in milliseconds (events are dispatched).
     void setPageDelayMs(int ms) { pageDelayMs_ = ms; }
 

@@ -194,7 +194,8 @@ TEST(ServiceSettings, DefaultsPointAtTheLocalService)
 TEST(ServiceSettings, SavedInTheServicesSectionOnly)
 {
     TempHome home;
-    writeFileBytes(iniFilePath(), "[General]\nMarket=28\n");
+    const std::string general = "; preferences\n[General]\nMarket=28\nColumns=1,2, 3\n";
+    writeFileBytes(iniFilePath(), general + "\n[Services]\nQuoteHost=old.example\nStale=1\n\n[Other]\nKey=\"a b\"\n");
     ServiceSettings s;
     s.quoteHost = "quotes.example.org";
     s.chartHost = "127.0.0.1:8080";
@@ -206,9 +207,21 @@ TEST(ServiceSettings, SavedInTheServicesSectionOnly)
     EXPECT_EQ(s.chartHost, back.chartHost);
     EXPECT_EQ(s.siteHost, back.siteHost);
     EXPECT_EQ(12000, back.timeoutMs);
-    std::string text = readFileBytes(iniFilePath());
-    EXPECT_NE(std::string::npos, text.find("[Services]"));
-    EXPECT_NE(std::string::npos, text.find("[General]\nMarket=28\n")) << text;
+    EXPECT_EQ(general + "\n[Services]\nQuoteHost=quotes.example.org\nChartHost=127.0.0.1:8080\n"
+                        "SiteHost=site.localhost:9\nTimeoutSeconds=12\n[Other]\nKey=\"a b\"\n",
+        readFileBytes(iniFilePath()));
+
+    // A profile without the section gets it appended; a new profile holds only it.
+    writeFileBytes(iniFilePath(), "[General]\nMarket=3");
+    ASSERT_TRUE(s.save());
+    EXPECT_EQ(0u, readFileBytes(iniFilePath()).find("[General]\nMarket=3\n\n[Services]\nQuoteHost="));
+    deleteFile(iniFilePath());
+    ASSERT_TRUE(s.save());
+    EXPECT_EQ(0u, readFileBytes(iniFilePath()).find("[Services]\n"));
+
+    ServiceSettings bad = s;
+    bad.quoteHost = "x/y";
+    EXPECT_FALSE(bad.save());
 }
 
 TEST(ServiceSettings, UnusableValuesKeepTheDefaults)
