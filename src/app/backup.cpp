@@ -53,5 +53,7 @@ BackupResult backupDatabase()
         result.argument = folder;
         return result;
     }
-    return backupDatabaseTo(target);
+    result = backupDatabaseTo(target);
+    result.argument = target;
+    return result;
 }

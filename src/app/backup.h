@@ -23,7 +23,7 @@ bool findBackupFileName(std::string& path, int lastNumber = 999998);
 
 // The start-up backup: creates the folder when needed (failure: 2126 with the folder), finds a
 // name (none: 2127 with the folder) and copies the database there without overwriting
-// anything (failure: 2128 with the name).
+// anything (failure: 2128 with the name). On success `argument` is the name of the copy.
 BackupResult backupDatabase();
 
 // The backup command's copy to a name found by findBackupFileName: 2128 with the name when the

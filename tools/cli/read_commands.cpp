@@ -179,17 +179,25 @@ int cmdHoldings(Cli& cli, Args& args)
     const auto sortText = args.option("sort");
     const bool descending = args.flag("descending");
     args.finish();
+    // Every argument is checked before the database is read.
+    std::vector<int> columns;
+    if (columnsText)
+        columns = parseColumnIds(*columnsText);
+    int sortColumn = -1;
+    if (sortText) {
+        sortColumn = static_cast<int>(parseWholeNumber(*sortText, "sort column"));
+        if (!isValidColumn(sortColumn) || !isSortableColumn(sortColumn))
+            throw UsageError("column " + *sortText + " cannot be sorted");
+    }
     cli.openForReading();
     const BVPortfolioItem portfolio = cli.portfolio(name);
 
     ViewRows rows;
     loadView(cli, portfolio.id, sold, rows);
     if (columnsText)
-        rows.columns = parseColumnIds(*columnsText);
+        rows.columns = columns;
     if (sortText) {
-        rows.sortColumn = static_cast<int>(parseWholeNumber(*sortText, "sort column"));
-        if (!isValidColumn(rows.sortColumn) || !isSortableColumn(rows.sortColumn))
-            throw UsageError("column " + *sortText + " cannot be sorted");
+        rows.sortColumn = sortColumn;
         rows.ascending = true;
     }
     if (descending)
@@ -202,9 +210,9 @@ int cmdHoldings(Cli& cli, Args& args)
     };
 
     if (cli.json()) {
-        QJsonArray columns;
+        QJsonArray columnList;
         for (int id : rows.columns)
-            columns.append(QJsonObject{{"id", id}, {"name", q(columnName(id))}});
+            columnList.append(QJsonObject{{"id", id}, {"name", q(columnName(id))}});
         QJsonArray out;
         for (int i = 0; i < rows.list.count(); ++i) {
             auto* h = itemAt<BVHoldingItem>(rows.list, i);
@@ -215,7 +223,7 @@ int cmdHoldings(Cli& cli, Args& args)
         }
         cli.printJson(QJsonObject{{"portfolio", portfolio.id}, {"view", sold ? "sold" : "held"},
                                   {"sortColumn", rows.sortColumn}, {"ascending", rows.ascending},
-                                  {"columns", columns}, {"rows", out}});
+                                  {"columns", columnList}, {"rows", out}});
         return 0;
     }
     cli.out() << "Id";
