@@ -62,6 +62,16 @@ bool isInternetConnected()
     return isInternetConnected(ServiceSettings::load());
 }
 
+std::string quotePageUrl(const ServiceSettings& settings, const std::string& symbol)
+{
+    return serviceBaseUrl(settings.quoteHost) + "/q?s=" + encodeQueryValue(symbol);
+}
+
+std::string siteHomePageUrl(const ServiceSettings& settings)
+{
+    return serviceBaseUrl(settings.siteHost) + "/";
+}
+
 std::string encodeQueryValue(std::string_view text)
 {
     static const char hex[] = "0123456789ABCDEF";

@@ -89,6 +89,11 @@ private:
 bool isInternetConnected(const ServiceSettings& settings);
 bool isInternetConnected();
 
+// The quote service's page of `symbol`, for the user's browser.
+std::string quotePageUrl(const ServiceSettings& settings, const std::string& symbol);
+// The maker's home page, for the user's browser.
+std::string siteHomePageUrl(const ServiceSettings& settings);
+
 // Percent-encodes text typed by the user for use in a query value (letters, digits and
 // "-._~" stay; "^" of index symbols too, as the services expect it).
 std::string encodeQueryValue(std::string_view text);

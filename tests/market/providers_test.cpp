@@ -127,6 +127,14 @@ TEST(EncodeQueryValue, KeepsSafeBytesAndEscapesTheRest)
         EXPECT_EQ(c.out, encodeQueryValue(c.in)) << c.name;
 }
 
+TEST(BrowserUrls, QuotePageAndHomePage)
+{
+    ServiceSettings s = testSettings();
+    EXPECT_EQ("http://quotes.test/q?s=^DJI", quotePageUrl(s, "^DJI"));
+    EXPECT_EQ("http://quotes.test/q?s=BRK%20B%26x", quotePageUrl(s, "BRK B&x"));
+    EXPECT_EQ("http://site.test/", siteHomePageUrl(s));
+}
+
 // ---------------------------------------------------------------- quotes
 
 std::string quoteUrl(const std::vector<std::string>& symbols)
