@@ -52,7 +52,12 @@ void IniProfile::load(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    loadText(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
+
+void IniProfile::loadText(const std::string& bytes)
+{
+    d_ = std::make_unique<Data>();
     const auto flags = static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS);
     if (g_key_file_load_from_data(d_->file, bytes.data(), bytes.size(), flags, nullptr))
         return;

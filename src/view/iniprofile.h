@@ -17,6 +17,8 @@ public:
     // Reads the file; a missing or unreadable file gives an empty profile. Lines that are
     // neither a section, a key nor a "#" comment (such as ";" comments) are kept as comments.
     void load(const std::string& path);
+    // The same from the file's bytes.
+    void loadText(const std::string& bytes);
     // Writes the whole profile with the safe save; false on failure.
     bool save(const std::string& path) const;
 

@@ -141,6 +141,15 @@ int getPortfolioSummary(BVDatabase& database, const BVDatabaseConn* connection, 
     return 0;
 }
 
+SummaryPanelState summaryPanelState(bool hasPortfolio, bool selectedOnly, int selectedRows)
+{
+    if (!hasPortfolio)
+        return SummaryPanelState::Hidden;
+    if (selectedOnly && selectedRows == 0)
+        return SummaryPanelState::Note;
+    return SummaryPanelState::Table;
+}
+
 std::string changeColor(const std::string& change) { return startsWithMinus(change) ? "red" : "black"; }
 
 std::string gainColor(const std::string& gain, bool heldView)

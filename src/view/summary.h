@@ -60,5 +60,10 @@ std::string postSaleGainColor(const std::string& postSaleGain);
 // The panel's table in the markup subset its text control draws, on one line.
 std::string summaryMarkup(const SummaryTexts& texts, bool heldView);
 
+// What the summary panel shows: nothing without a portfolio, the note when only selected rows
+// count and none is selected, otherwise the table.
+enum class SummaryPanelState { Hidden, Note, Table };
+SummaryPanelState summaryPanelState(bool hasPortfolio, bool selectedOnly, int selectedRows);
+
 // The note the panel shows instead of the table when only selected rows count and none is.
 extern const char* const kSummarySelectionNote;

@@ -102,7 +102,7 @@ TEST(PrefsTest, ValuesRoundTripAndOtherSectionsSurvive)
     g.soldColumns = {5};
     g.heldSortBy = 41;
     g.soldSortAscending = false;
-    g.importFile = " /tmp/with, comma;semi\\back\\slash #hash = sign ";
+    g.importFile = " /tmp/with, comma;semi\\back\\slash #hash = sign\nsecond line\t[x] ";
     g.exportDir = "/home/ü/Exports";
     g.importMode = 2;
     g.alternateRowColor = {1, 2, 3};

@@ -327,3 +327,23 @@ TEST_F(SummaryTest, GainOfZeroCostAndLosses)
     EXPECT_EQ(gainColor(s.gain, true), "red");
     EXPECT_EQ(s.change, "-50.00  (-2.50%)");
 }
+
+TEST(SummaryPanelTest, WhatThePanelShows)
+{
+    struct Case {
+        bool portfolio;
+        bool selectedOnly;
+        int selected;
+        SummaryPanelState expected;
+    };
+    const Case cases[] = {
+        {false, false, 3, SummaryPanelState::Hidden}, {false, true, 0, SummaryPanelState::Hidden},
+        {true, true, 0, SummaryPanelState::Note},     {true, true, 2, SummaryPanelState::Table},
+        {true, false, 0, SummaryPanelState::Table},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(summaryPanelState(c.portfolio, c.selectedOnly, c.selected), c.expected)
+            << c.portfolio << c.selectedOnly << c.selected;
+    EXPECT_EQ(std::string(kSummarySelectionNote),
+        "To display the portfolio summary, select one or more positions or uncheck the \"For selected items only\" box.");
+}
