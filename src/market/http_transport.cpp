@@ -16,7 +16,8 @@ struct QtHttpTransport::Session {
     QNetworkAccessManager manager;
 };
 
-QtHttpTransport::QtHttpTransport() : session_(std::make_unique<Session>())
+QtHttpTransport::QtHttpTransport(qint64 maxBodyBytes)
+    : session_(std::make_unique<Session>()), maxBodyBytes_(maxBodyBytes)
 {
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 }
@@ -60,15 +61,23 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
 }
 
 // Runs the reply to its end, handing every piece of the body to `onChunk`.
-bool runReply(QNetworkReply* reply, const IHttpTransport::ChunkSink& onChunk, int* status)
+bool runReply(QNetworkReply* reply, qint64 maxBodyBytes, const IHttpTransport::ChunkSink& onChunk, int* status)
 {
     QEventLoop loop;
+    qint64 total = 0;
+    bool tooLarge = false;
     auto drain = [&] {
         char buffer[QtHttpTransport::kChunkSize];
-        while (reply->bytesAvailable() > 0) {
+        while (!tooLarge && reply->bytesAvailable() > 0) {
             qint64 n = reply->read(buffer, sizeof buffer);
             if (n <= 0)
                 break;
+            total += n;
+            if (total > maxBodyBytes) {
+                tooLarge = true;
+                reply->abort();
+                break;
+            }
             onChunk(std::string_view(buffer, static_cast<size_t>(n)));
         }
     };
@@ -80,7 +89,7 @@ bool runReply(QNetworkReply* reply, const IHttpTransport::ChunkSink& onChunk, in
     QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status)
         *status = code.isValid() ? code.toInt() : 0;
-    return code.isValid() && !isTransportFailure(reply->error());
+    return !tooLarge && code.isValid() && !isTransportFailure(reply->error());
 }
 
 } // namespace
@@ -93,7 +102,7 @@ bool QtHttpTransport::get(const std::string& url, int timeoutMs, const ChunkSink
     if (!check.isValid() || check.scheme() != QLatin1String("http"))
         return false;
     QNetworkReply* reply = session_->manager.get(makeRequest(url, timeoutMs, session_->manager));
-    bool ok = runReply(reply, onChunk, status);
+    bool ok = runReply(reply, maxBodyBytes_, onChunk, status);
     reply->deleteLater();
     return ok;
 }

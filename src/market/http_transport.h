@@ -1,6 +1,8 @@
 // The HTTP client behind every provider, and its QtNetwork implementation.
 #pragma once
 
+#include <QtGlobal>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,7 +25,7 @@ public:
 // made for one download is that download's session. Needs a QCoreApplication.
 class QtHttpTransport : public IHttpTransport {
 public:
-    QtHttpTransport();
+    explicit QtHttpTransport(qint64 maxBodyBytes = kMaxBodyBytes);
     ~QtHttpTransport() override;
 
     bool get(const std::string& url, int timeoutMs, const ChunkSink& onChunk, int* status) override;
@@ -31,8 +33,12 @@ public:
 
     // Largest piece read at once.
     static constexpr int kChunkSize = 4095;
+    // A body larger than this is broken off and the download fails: no answer of the
+    // services comes near it, and an endless stream must not eat the memory.
+    static constexpr qint64 kMaxBodyBytes = 64 * 1024 * 1024;
 
 private:
     struct Session;
     std::unique_ptr<Session> session_;
+    qint64 maxBodyBytes_;
 };

@@ -114,6 +114,21 @@ TEST(QtHttpTransport, TransportFailures)
     }
 }
 
+TEST(QtHttpTransport, OversizedBodyIsBrokenOff)
+{
+    FakeHttpServer server;
+    server.reply = FakeHttpServer::response(200, "text/plain", QByteArray(20000, 'z'));
+    QtHttpTransport small(10000);
+    std::string body;
+    int status = 0;
+    EXPECT_FALSE(small.get(server.url("/x"), 5000, [&](std::string_view c) { body.append(c); }, &status));
+    EXPECT_LE(body.size(), 10000u);
+    QtHttpTransport enough(20000);
+    body.clear();
+    EXPECT_TRUE(enough.get(server.url("/x"), 5000, [&](std::string_view c) { body.append(c); }, &status));
+    EXPECT_EQ(20000u, body.size());
+}
+
 TEST(QtHttpTransport, LocalhostNamesDialLoopbackAndKeepTheHostHeader)
 {
     FakeHttpServer server;
