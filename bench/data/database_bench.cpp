@@ -15,7 +15,7 @@ constexpr int kPortfolios = 50;
 
 class NullWindow : public IBVConnectionTarget {
 public:
-    void postCommand(int32_t) override {}
+    void postCommand(int32_t) override { }
 };
 
 std::string largeDatabaseBytes()
@@ -70,7 +70,8 @@ std::string largeDatabaseBytes()
 }
 
 struct LargeDatabaseFile {
-    LargeDatabaseFile() : path(dir.path().toStdString() + "/Bourselle.db")
+    LargeDatabaseFile()
+        : path(dir.path().toStdString() + "/Bourselle.db")
     {
         saveFileSafely(path, largeDatabaseBytes());
     }

@@ -118,8 +118,8 @@ public:
     // Takes name (the symbol), qty, prices, commissions, targets, margin members, dates and
     // comment from `position`. 1 for an empty symbol, mgnEquity outside 0..100, portfolio 0 or
     // a sale date before the purchase date; 3 when the portfolio is absent.
-    int addStockHolding(BVDatabaseConn* connection, int32_t portfolioId, const BVStockHoldingItem& position,
-        int32_t& id);
+    int addStockHolding(
+        BVDatabaseConn* connection, int32_t portfolioId, const BVStockHoldingItem& position, int32_t& id);
     int addCashHolding(BVDatabaseConn* connection, int32_t portfolioId, uint32_t amount,
         const std::string& description, int32_t& id);
     int addMarginHolding(BVDatabaseConn* connection, int32_t portfolioId, uint32_t amountOwed,
@@ -147,8 +147,8 @@ public:
     // Writes the portfolio (0: all portfolios) with its holdings as XML. 2 when the file
     // exists and `overwrite` is false, 3 when no portfolio matched, 1 when writing failed (an
     // existing file then stays as it was).
-    int exportPortfolios(BVDatabaseConn* connection, int32_t portfolioId, bool includeCash, bool includeMargin,
-        bool includeIndexes, const std::string& path, bool overwrite);
+    int exportPortfolios(BVDatabaseConn* connection, int32_t portfolioId, bool includeCash,
+        bool includeMargin, bool includeIndexes, const std::string& path, bool overwrite);
 
     // ---- for the portfolio totals, which run under the caller's lock without a connection
     std::recursive_mutex& mutex() const { return mutex_; }

@@ -95,9 +95,9 @@ int StockInfo::serialize(Archive& archive)
         archive.io(reservedStamp);
         if (archive.isReading()) {
             // Values the system never uses again: keep them out of memory whatever was stored.
-            for (auto field : {&StockInfo::bidSize, &StockInfo::askSize, &StockInfo::reserved1,
-                     &StockInfo::reserved2, &StockInfo::reserved3, &StockInfo::reserved4,
-                     &StockInfo::reserved5})
+            for (auto field :
+                { &StockInfo::bidSize, &StockInfo::askSize, &StockInfo::reserved1, &StockInfo::reserved2,
+                    &StockInfo::reserved3, &StockInfo::reserved4, &StockInfo::reserved5 })
                 (this->*field).clear();
         }
         return int(kSerializeOk);

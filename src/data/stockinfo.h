@@ -33,49 +33,49 @@ public:
     // Every text and the stamp equal.
     bool operator==(const StockInfo& other) const;
 
-    std::string symbol;                // 1  set by the caller, never by the parser
-    std::string name;                  // 2
-    std::string exchange;              // 3  "N/A" for an unknown symbol
-    std::string floatShares;           // 4  (stored from version 3)
-    std::string marketCap;             // 5
-    std::string marketCapRealtime;     // 6
-    std::string pegRatio;              // 7
-    std::string peRatio;               // 8
-    std::string priceSalesRatio;       // 9  (stored from version 2)
-    std::string dividendPerShare;      // 10
-    std::string dividendYield;         // 11
-    std::string dividendPayDate;       // 12
-    std::string avgDailyVolume;        // 13
-    std::string yearLow;               // 14
-    std::string yearHigh;              // 15
-    std::string movingAvg50;           // 16
-    std::string movingAvg50Change;     // 17
-    std::string movingAvg50ChangePct;  // 18
-    std::string movingAvg200;          // 19
-    std::string movingAvg200Change;    // 20
+    std::string symbol; // 1  set by the caller, never by the parser
+    std::string name; // 2
+    std::string exchange; // 3  "N/A" for an unknown symbol
+    std::string floatShares; // 4  (stored from version 3)
+    std::string marketCap; // 5
+    std::string marketCapRealtime; // 6
+    std::string pegRatio; // 7
+    std::string peRatio; // 8
+    std::string priceSalesRatio; // 9  (stored from version 2)
+    std::string dividendPerShare; // 10
+    std::string dividendYield; // 11
+    std::string dividendPayDate; // 12
+    std::string avgDailyVolume; // 13
+    std::string yearLow; // 14
+    std::string yearHigh; // 15
+    std::string movingAvg50; // 16
+    std::string movingAvg50Change; // 17
+    std::string movingAvg50ChangePct; // 18
+    std::string movingAvg200; // 19
+    std::string movingAvg200Change; // 20
     std::string movingAvg200ChangePct; // 21
-    std::string yearTargetPrice;       // 22
-    std::string peEstimateThisYear;    // 23
-    std::string peEstimateNextYear;    // 24
+    std::string yearTargetPrice; // 22
+    std::string peEstimateThisYear; // 23
+    std::string peEstimateNextYear; // 24
     std::string epsEstimateNextQuarter; // 25
-    std::string epsEstimateNextYear;   // 26
-    std::string epsEstimateThisYear;   // 27
-    std::string previousClose;         // 28 (stored from version 4)
-    std::string lastTradeDate;         // 29
-    std::string tickerTrend;           // 30
-    std::string volume;                // 31
-    std::string open;                  // 32
-    std::string bid;                   // 33
-    std::string ask;                   // 34
-    std::string bidSize;               // 35 (stored from version 5; always emptied)
-    std::string askSize;               // 36 (stored from version 5; always emptied)
-    std::string shortRatio;            // 37 (stored from version 5)
-    std::string lastTrade;             // 38
-    std::string lastTradeTime;         // 39
-    std::string change;                // 40
-    std::string changePercent;         // 41
-    std::string dayRange;              // 42
-    std::string reserved1;             // 43..47 spare, always emptied
+    std::string epsEstimateNextYear; // 26
+    std::string epsEstimateThisYear; // 27
+    std::string previousClose; // 28 (stored from version 4)
+    std::string lastTradeDate; // 29
+    std::string tickerTrend; // 30
+    std::string volume; // 31
+    std::string open; // 32
+    std::string bid; // 33
+    std::string ask; // 34
+    std::string bidSize; // 35 (stored from version 5; always emptied)
+    std::string askSize; // 36 (stored from version 5; always emptied)
+    std::string shortRatio; // 37 (stored from version 5)
+    std::string lastTrade; // 38
+    std::string lastTradeTime; // 39
+    std::string change; // 40
+    std::string changePercent; // 41
+    std::string dayRange; // 42
+    std::string reserved1; // 43..47 spare, always emptied
     std::string reserved2;
     std::string reserved3;
     std::string reserved4;

@@ -21,7 +21,7 @@ TEST(BackupTest, GapsAreFilledFirst)
     TempHome home;
     writeFileBytes(home.file("Bourselle.db"), "current");
     ASSERT_EQ(createDirectoryTree(home.file("backup/")), 0);
-    for (int n : {1, 2, 4})
+    for (int n : { 1, 2, 4 })
         writeFileBytes(home.file("backup/Bourselle_" + std::to_string(n) + ".db"), "old");
 
     std::string name;
@@ -56,8 +56,8 @@ TEST(BackupTest, FailuresNameTheFolderOrTheFile)
         int message;
         const char* argument;
     } cases[] = {
-        {"folder cannot be made", true, false, kMsgBackupFolderFailed, "backup/"},
-        {"copy fails", false, true, kMsgBackupCopyFailed, "backup/Bourselle_1.db"},
+        { "folder cannot be made", true, false, kMsgBackupFolderFailed, "backup/" },
+        { "copy fails", false, true, kMsgBackupCopyFailed, "backup/Bourselle_1.db" },
     };
     for (const auto& c : cases) {
         TempHome home;

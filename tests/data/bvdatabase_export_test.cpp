@@ -90,14 +90,16 @@ TEST(BVDatabaseExportTest, FiltersAndSinglePortfolio)
         bool indexes;
         std::vector<std::string> elements;
     } cases[] = {
-        {"everything", 0, true, true, true,
-            {"BVDatabase", "BVPortfolio", "BVStock", "BVStock", "BVStock", "BVCash", "BVMargin", "BVPortfolio",
-                "BVStock"}},
-        {"no cash", 1, false, true, true, {"BVDatabase", "BVPortfolio", "BVStock", "BVStock", "BVStock", "BVMargin"}},
-        {"no margin", 1, true, false, true, {"BVDatabase", "BVPortfolio", "BVStock", "BVStock", "BVStock", "BVCash"}},
-        {"no indexes", 1, true, true, false,
-            {"BVDatabase", "BVPortfolio", "BVStock", "BVStock", "BVCash", "BVMargin"}},
-        {"second only, nothing else", 2, false, false, false, {"BVDatabase", "BVPortfolio", "BVStock"}},
+        { "everything", 0, true, true, true,
+            { "BVDatabase", "BVPortfolio", "BVStock", "BVStock", "BVStock", "BVCash", "BVMargin",
+                "BVPortfolio", "BVStock" } },
+        { "no cash", 1, false, true, true,
+            { "BVDatabase", "BVPortfolio", "BVStock", "BVStock", "BVStock", "BVMargin" } },
+        { "no margin", 1, true, false, true,
+            { "BVDatabase", "BVPortfolio", "BVStock", "BVStock", "BVStock", "BVCash" } },
+        { "no indexes", 1, true, true, false,
+            { "BVDatabase", "BVPortfolio", "BVStock", "BVStock", "BVCash", "BVMargin" } },
+        { "second only, nothing else", 2, false, false, false, { "BVDatabase", "BVPortfolio", "BVStock" } },
     };
     for (const auto& c : cases) {
         std::string path = t.home.file(std::string("filter-") + c.name + ".xml");
@@ -126,7 +128,8 @@ TEST(BVDatabaseExportTest, ExistingFileMissingPortfolioAndFailedWrite)
 
     EXPECT_EQ(t.db.exportPortfolios(t.conn, 0, true, true, true, path, true), 0);
     EXPECT_EQ(readFileBytes(path), golden("export_all.xml"));
-    EXPECT_EQ(t.db.exportPortfolios(t.conn, 0, true, true, true, t.home.file("no/such/folder/x.xml"), true), 1);
+    EXPECT_EQ(
+        t.db.exportPortfolios(t.conn, 0, true, true, true, t.home.file("no/such/folder/x.xml"), true), 1);
 }
 
 TEST(BVDatabaseExportTest, NoPortfoliosGivesThreeAndWritesNothing)

@@ -25,8 +25,8 @@ TEST(BVDatabaseQuotesTest, BatchesOfTwoHundredInStoredOrder)
     EXPECT_EQ(service.batches[1].front(), "S200");
     EXPECT_EQ(service.batches[2].back(), "S449");
     EXPECT_EQ(service.marketAsked, 4);
-    EXPECT_EQ(t.window.commands, (Commands{32836}));
-    EXPECT_EQ(t.listener.events, (Events{"6:0:0"}));
+    EXPECT_EQ(t.window.commands, (Commands { 32836 }));
+    EXPECT_EQ(t.listener.events, (Events { "6:0:0" }));
     EXPECT_FALSE(t.db.isUpdating());
 
     // Saved: a fresh load sees the new quotes and market texts.
@@ -47,7 +47,7 @@ TEST(BVDatabaseQuotesTest, EmptyCacheStillAsksOnce)
     ASSERT_EQ(t.db.updateQuotes(t.conn, service), 0);
     ASSERT_EQ(service.batches.size(), 1u);
     EXPECT_TRUE(service.batches[0].empty());
-    EXPECT_EQ(t.listener.events, (Events{"6:0:0"}));
+    EXPECT_EQ(t.listener.events, (Events { "6:0:0" }));
 }
 
 TEST(BVDatabaseQuotesTest, FailedBatchSavesNothingAndTellsNobody)
@@ -121,22 +121,22 @@ TEST(BVDatabaseQuotesTest, ChangesAreRefusedWhileAnUpdateRuns)
         int32_t id = 0;
         FakeQuoteService nested;
         during = {
-            {"addPortfolio", t.db.addPortfolio(t.conn, p)},
-            {"modifyPortfolio", t.db.modifyPortfolio(t.conn, existing)},
-            {"deletePortfolio", t.db.deletePortfolio(t.conn, folio)},
-            {"addStockHolding", t.db.addStockHolding(t.conn, folio, position, id)},
-            {"addCashHolding", t.db.addCashHolding(t.conn, folio, 1, "", id)},
-            {"addMarginHolding", t.db.addMarginHolding(t.conn, folio, 1, "", id)},
-            {"modifyStockHolding", t.db.modifyStockHolding(t.conn, held, "ORCL", position)},
-            {"modifyCashHolding", t.db.modifyCashHolding(t.conn, held, folio, 1, "")},
-            {"modifyMarginHolding", t.db.modifyMarginHolding(t.conn, held, folio, 1, "")},
-            {"deleteHolding", t.db.deleteHolding(t.conn, held)},
-            {"copyHolding", t.db.copyHolding(t.conn, held, folio)},
-            {"moveHolding", t.db.moveHolding(t.conn, held, folio)},
-            {"sellHolding", t.db.sellHolding(t.conn, held, 1, 1, 0, 0, id)},
-            {"unsellHolding", t.db.unsellHolding(t.conn, sold)},
-            {"setMarket", t.db.setMarket(t.conn, 1)},
-            {"updateQuotes", t.db.updateQuotes(t.conn, nested)},
+            { "addPortfolio", t.db.addPortfolio(t.conn, p) },
+            { "modifyPortfolio", t.db.modifyPortfolio(t.conn, existing) },
+            { "deletePortfolio", t.db.deletePortfolio(t.conn, folio) },
+            { "addStockHolding", t.db.addStockHolding(t.conn, folio, position, id) },
+            { "addCashHolding", t.db.addCashHolding(t.conn, folio, 1, "", id) },
+            { "addMarginHolding", t.db.addMarginHolding(t.conn, folio, 1, "", id) },
+            { "modifyStockHolding", t.db.modifyStockHolding(t.conn, held, "ORCL", position) },
+            { "modifyCashHolding", t.db.modifyCashHolding(t.conn, held, folio, 1, "") },
+            { "modifyMarginHolding", t.db.modifyMarginHolding(t.conn, held, folio, 1, "") },
+            { "deleteHolding", t.db.deleteHolding(t.conn, held) },
+            { "copyHolding", t.db.copyHolding(t.conn, held, folio) },
+            { "moveHolding", t.db.moveHolding(t.conn, held, folio) },
+            { "sellHolding", t.db.sellHolding(t.conn, held, 1, 1, 0, 0, id) },
+            { "unsellHolding", t.db.unsellHolding(t.conn, sold) },
+            { "setMarket", t.db.setMarket(t.conn, 1) },
+            { "updateQuotes", t.db.updateQuotes(t.conn, nested) },
         };
         t.db.purgeUnusedQuotes();
         BVHoldingItemList list;
@@ -150,7 +150,7 @@ TEST(BVDatabaseQuotesTest, ChangesAreRefusedWhileAnUpdateRuns)
     EXPECT_EQ(readResult, 0);
     EXPECT_EQ(t.db.storedHoldings().count(), 2);
     EXPECT_EQ(t.db.quoteCache().count(), 2);
-    EXPECT_EQ(t.listener.events, (Events{"6:0:0"}));
+    EXPECT_EQ(t.listener.events, (Events { "6:0:0" }));
 
     // After the update the same changes go through again.
     int32_t id = 0;

@@ -12,13 +12,28 @@ using Commands = std::vector<int32_t>;
 std::string emptyDatabaseBytes()
 {
     std::string b;
-    b += std::string("\x04" "BVDB", 5) + std::string("\x01\0\0\0", 4); // header
-    b += std::string(4, '\0');                                            // market
-    b += std::string(2, '\0');                                            // two empty texts
-    b += std::string(12, '\0');                                           // three counters
-    b += std::string("\x07" "SIIList" "\x01\0\0\0" "\0\0\0\0", 16);
-    b += std::string("\x06" "PIList" "\x01\0\0\0" "\0\0\0\0", 15);
-    b += std::string("\x06" "HIList" "\x01\0\0\0" "\0\0\0\0", 15);
+    b += std::string("\x04"
+                     "BVDB",
+             5)
+        + std::string("\x01\0\0\0", 4); // header
+    b += std::string(4, '\0'); // market
+    b += std::string(2, '\0'); // two empty texts
+    b += std::string(12, '\0'); // three counters
+    b += std::string("\x07"
+                     "SIIList"
+                     "\x01\0\0\0"
+                     "\0\0\0\0",
+        16);
+    b += std::string("\x06"
+                     "PIList"
+                     "\x01\0\0\0"
+                     "\0\0\0\0",
+        15);
+    b += std::string("\x06"
+                     "HIList"
+                     "\x01\0\0\0"
+                     "\0\0\0\0",
+        15);
     return b;
 }
 
@@ -96,7 +111,7 @@ TEST(BVDatabaseConnectionTest, SlotsAndSingleRead)
     db.notifyConnections(1);
     db.notifyConnections(3);
     db.notifyConnections(9);
-    EXPECT_EQ(third.commands, (Commands{32825, 32836, 0}));
+    EXPECT_EQ(third.commands, (Commands { 32825, 32836, 0 }));
     EXPECT_TRUE(first.commands.empty());
 }
 
@@ -117,7 +132,11 @@ TEST(BVDatabaseConnectionTest, ListenersInRegistrationOrderOnce)
     BVDatabase db;
     std::vector<int> calls;
     struct Listener : IBVDatabaseListener {
-        Listener(std::vector<int>& c, int n) : calls(c), number(n) {}
+        Listener(std::vector<int>& c, int n)
+            : calls(c)
+            , number(n)
+        {
+        }
         void onDatabaseEvent(const BVDatabaseEvent&) override { calls.push_back(number); }
         std::vector<int>& calls;
         int number;
@@ -127,12 +146,12 @@ TEST(BVDatabaseConnectionTest, ListenersInRegistrationOrderOnce)
     db.addListener(&two);
     db.addListener(&three);
     db.dispatch(BVDatabaseEvent(0, 0, 6));
-    EXPECT_EQ(calls, (std::vector<int>{2, 1, 3}));
+    EXPECT_EQ(calls, (std::vector<int> { 2, 1, 3 }));
     db.removeListener(&two);
     db.removeListener(&two);
     calls.clear();
     db.dispatch(BVDatabaseEvent(0, 0, 6));
-    EXPECT_EQ(calls, (std::vector<int>{1, 3}));
+    EXPECT_EQ(calls, (std::vector<int> { 1, 3 }));
 }
 
 TEST(BVDatabaseConnectionTest, ListenerRemovedDuringDispatchIsNotCalled)
@@ -269,7 +288,9 @@ TEST(BVDatabaseFileTest, BadFilesFailToLoadWithoutChange)
     std::string portfolioAmongHoldings = good;
     {
         // Swap the class name of the cash entry for "P ": the factory makes a portfolio.
-        size_t at = portfolioAmongHoldings.rfind(std::string("\x02" "CH", 3));
+        size_t at = portfolioAmongHoldings.rfind(std::string("\x02"
+                                                             "CH",
+            3));
         ASSERT_NE(at, std::string::npos);
         portfolioAmongHoldings.replace(at, 3, std::string("\x01P", 2));
     }
@@ -278,14 +299,14 @@ TEST(BVDatabaseFileTest, BadFilesFailToLoadWithoutChange)
         std::string bytes;
         int openResult;
     } cases[] = {
-        {"newer version", newer, kSerializeNewerVersion},
-        {"other class", wrongClass, kSerializeError},
-        {"empty", "", kSerializeError},
-        {"truncated", good.substr(0, good.size() / 2), kSerializeError},
-        {"one byte short", good.substr(0, good.size() - 1), kSerializeError},
-        {"huge list count", emptyDatabaseBytes().substr(0, 31) + std::string("\xFF\xFF\xFF\x7F", 4),
-            kSerializeError},
-        {"record of the wrong class in a list", portfolioAmongHoldings, kSerializeError},
+        { "newer version", newer, kSerializeNewerVersion },
+        { "other class", wrongClass, kSerializeError },
+        { "empty", "", kSerializeError },
+        { "truncated", good.substr(0, good.size() / 2), kSerializeError },
+        { "one byte short", good.substr(0, good.size() - 1), kSerializeError },
+        { "huge list count", emptyDatabaseBytes().substr(0, 31) + std::string("\xFF\xFF\xFF\x7F", 4),
+            kSerializeError },
+        { "record of the wrong class in a list", portfolioAmongHoldings, kSerializeError },
     };
     for (const auto& c : cases) {
         TempHome home;
@@ -381,12 +402,12 @@ TEST(BVDatabaseMarketTest, SetMarketStoresKnownCodesAndNotifiesWithoutEvent)
     struct Case {
         int32_t code;
         int32_t stored;
-    } cases[] = {{5, 5}, {2, 0}, {28, 28}, {-1, 0}, {29, 0}, {0, 0}};
+    } cases[] = { { 5, 5 }, { 2, 0 }, { 28, 28 }, { -1, 0 }, { 29, 0 }, { 0, 0 } };
     for (const auto& c : cases) {
         t.clearRecords();
         EXPECT_EQ(t.db.setMarket(t.conn, c.code), 0) << c.code;
         EXPECT_EQ(t.db.market(), c.stored) << c.code;
-        EXPECT_EQ(t.window.commands, (Commands{32835})) << c.code;
+        EXPECT_EQ(t.window.commands, (Commands { 32835 })) << c.code;
         EXPECT_TRUE(t.listener.events.empty()) << c.code;
     }
     BVDatabaseConn stranger;
@@ -409,8 +430,8 @@ TEST(BVDatabasePortfolioTest, AddModifyDeleteAndNameClashes)
     ASSERT_EQ(t.db.getPortfolio(t.conn, 1, stored), 0);
     EXPECT_EQ(stored.create, 1299283200);
     EXPECT_EQ(stored.modified, 42);
-    EXPECT_EQ(t.listener.events, (Events{"0:1:0"}));
-    EXPECT_EQ(t.window.commands, (Commands{32825}));
+    EXPECT_EQ(t.listener.events, (Events { "0:1:0" }));
+    EXPECT_EQ(t.window.commands, (Commands { 32825 }));
 
     t.clearRecords();
     BVPortfolioItem clash;
@@ -427,7 +448,7 @@ TEST(BVDatabasePortfolioTest, AddModifyDeleteAndNameClashes)
     renamed.name = "INCOME"; // its own name in another case is no clash
     renamed.comment = "c";
     EXPECT_EQ(t.db.modifyPortfolio(t.conn, renamed), 0);
-    EXPECT_EQ(t.listener.events, (Events{"1:2:0"}));
+    EXPECT_EQ(t.listener.events, (Events { "1:2:0" }));
     BVPortfolioItem ghost;
     ghost.id = 99;
     ghost.name = "Ghost";
@@ -436,8 +457,8 @@ TEST(BVDatabasePortfolioTest, AddModifyDeleteAndNameClashes)
     t.clearRecords();
     EXPECT_EQ(t.db.deletePortfolio(t.conn, 99), 3);
     EXPECT_EQ(t.db.deletePortfolio(t.conn, income), 0);
-    EXPECT_EQ(t.listener.events, (Events{"2:2:0"}));
-    EXPECT_EQ(t.window.commands, (Commands{32825}));
+    EXPECT_EQ(t.listener.events, (Events { "2:2:0" }));
+    EXPECT_EQ(t.window.commands, (Commands { 32825 }));
     // Ids are never reused.
     EXPECT_EQ(t.addPortfolio("Third"), 3);
 }
@@ -455,7 +476,7 @@ TEST(BVDatabasePortfolioTest, GetPortfoliosSortsByByteOrderKeepingStoredOrderOfE
     std::vector<std::string> names;
     for (int i = 0; i < list.count(); ++i)
         names.push_back(list.at(i)->name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Z", "_x", "a", "b"}));
+    EXPECT_EQ(names, (std::vector<std::string> { "Z", "_x", "a", "b" }));
 
     // Equal names (only a file can hold them) keep their stored order.
     std::string bytes = t.fileBytes();
@@ -471,7 +492,7 @@ TEST(BVDatabasePortfolioTest, GetPortfoliosSortsByByteOrderKeepingStoredOrderOfE
     std::vector<int32_t> ids;
     for (int i = 0; i < list.count(); ++i)
         ids.push_back(list.at(i)->id);
-    EXPECT_EQ(ids, (std::vector<int32_t>{4, 3, 1, 2}));
+    EXPECT_EQ(ids, (std::vector<int32_t> { 4, 3, 1, 2 }));
 }
 
 TEST(BVDatabasePortfolioTest, DeletingAPortfolioDeletesItsHoldingsAndUnusedQuotes)
@@ -483,7 +504,7 @@ TEST(BVDatabasePortfolioTest, DeletingAPortfolioDeletesItsHoldingsAndUnusedQuote
     t.addPosition(a, "MSFT");
     t.addPosition(b, "MSFT");
     ASSERT_EQ(t.db.deletePortfolio(t.conn, a), 0);
-    EXPECT_EQ(quoteNames(t.db), (std::vector<std::string>{"MSFT"}));
+    EXPECT_EQ(quoteNames(t.db), (std::vector<std::string> { "MSFT" }));
     EXPECT_EQ(t.db.storedHoldings().count(), 1);
 }
 
@@ -501,12 +522,12 @@ TEST(BVDatabaseHoldingTest, AddStockHoldingChecksAndQuoteRecords)
         int64_t sale;
         int expected;
     } cases[] = {
-        {"empty symbol", "", folio, 0, 0, 0, 1},
-        {"equity above 100", "IBM", folio, 101, 0, 0, 1},
-        {"negative equity", "IBM", folio, -1, 0, 0, 1},
-        {"portfolio 0", "IBM", 0, 0, 0, 0, 1},
-        {"sale before purchase", "IBM", folio, 0, 2000, 1999, 1},
-        {"missing portfolio", "IBM", 77, 0, 0, 0, 3},
+        { "empty symbol", "", folio, 0, 0, 0, 1 },
+        { "equity above 100", "IBM", folio, 101, 0, 0, 1 },
+        { "negative equity", "IBM", folio, -1, 0, 0, 1 },
+        { "portfolio 0", "IBM", 0, 0, 0, 0, 1 },
+        { "sale before purchase", "IBM", folio, 0, 2000, 1999, 1 },
+        { "missing portfolio", "IBM", 77, 0, 0, 0, 3 },
     };
     std::string before = t.fileBytes();
     for (const auto& c : cases) {
@@ -531,9 +552,9 @@ TEST(BVDatabaseHoldingTest, AddStockHoldingChecksAndQuoteRecords)
     int32_t id = 0;
     ASSERT_EQ(t.db.addStockHolding(t.conn, folio, p, id), 0);
     EXPECT_EQ(id, 1);
-    EXPECT_EQ(t.listener.events, (Events{"3:1:1"}));
-    EXPECT_EQ(t.window.commands, (Commands{32835}));
-    EXPECT_EQ(quoteNames(t.db), (std::vector<std::string>{"MSFT"}));
+    EXPECT_EQ(t.listener.events, (Events { "3:1:1" }));
+    EXPECT_EQ(t.window.commands, (Commands { 32835 }));
+    EXPECT_EQ(quoteNames(t.db), (std::vector<std::string> { "MSFT" }));
     EXPECT_EQ(t.db.quoteCache().quoteAt(0)->info.symbol, "MSFT");
     EXPECT_EQ(storedPosition(t.db, id)->name, "MSFT");
     BVPortfolioItem stored;
@@ -543,7 +564,7 @@ TEST(BVDatabaseHoldingTest, AddStockHoldingChecksAndQuoteRecords)
     // The same symbol in another case reuses the record and counts the reference.
     t.addPosition(folio, "Msft");
     t.addPosition(folio, "ibm");
-    EXPECT_EQ(quoteNames(t.db), (std::vector<std::string>{"MSFT", "IBM"}));
+    EXPECT_EQ(quoteNames(t.db), (std::vector<std::string> { "MSFT", "IBM" }));
     EXPECT_EQ(t.db.quoteCache().quoteAt(0)->refCount, 2);
 }
 
@@ -568,10 +589,10 @@ TEST(BVDatabaseHoldingTest, GetHoldingsFiltersByViewAndHandsOutQuotes)
         bool sold;
         std::vector<int32_t> ids;
     } cases[] = {
-        {"held", true, false, {held, cash, debt}},
-        {"sold", false, true, {sold}},
-        {"both", true, true, {held, sold, cash, debt}},
-        {"none", false, false, {}},
+        { "held", true, false, { held, cash, debt } },
+        { "sold", false, true, { sold } },
+        { "both", true, true, { held, sold, cash, debt } },
+        { "none", false, false, {} },
     };
     for (const auto& c : cases) {
         BVHoldingItemList list;
@@ -604,9 +625,9 @@ TEST(BVDatabaseHoldingTest, SellingSplitsOffTheRemainder)
         uint32_t soldQty;
         bool remainder;
     } cases[] = {
-        {"partial", 40, 40, true},
-        {"all", 100, 100, false},
-        {"zero shares", 0, 0, true},
+        { "partial", 40, 40, true },
+        { "all", 100, 100, false },
+        { "zero shares", 0, 0, true },
     };
     for (const auto& c : cases) {
         ConnectedDatabase t;
@@ -631,10 +652,10 @@ TEST(BVDatabaseHoldingTest, SellingSplitsOffTheRemainder)
         EXPECT_EQ(sold->salePricePerShare, 1500u) << c.name;
         EXPECT_EQ(sold->saleCommision, 500u) << c.name;
         EXPECT_EQ(sold->saleDate, 2000) << c.name;
-        EXPECT_EQ(t.window.commands, (Commands{32835})) << c.name;
+        EXPECT_EQ(t.window.commands, (Commands { 32835 })) << c.name;
         if (!c.remainder) {
             EXPECT_EQ(rest, 0) << c.name;
-            EXPECT_EQ(t.listener.events, (Events{"4:1:1"})) << c.name;
+            EXPECT_EQ(t.listener.events, (Events { "4:1:1" })) << c.name;
             continue;
         }
         ASSERT_EQ(rest, 2) << c.name;
@@ -647,7 +668,7 @@ TEST(BVDatabaseHoldingTest, SellingSplitsOffTheRemainder)
         EXPECT_EQ(remainder->perShareSellTarget, 2000u) << c.name;
         EXPECT_EQ(remainder->quoteId, sold->quoteId) << c.name;
         EXPECT_EQ(t.db.quoteCache().quoteAt(0)->refCount, 1) << c.name;
-        EXPECT_EQ(t.listener.events, (Events{"4:1:1", "3:1:2"})) << c.name;
+        EXPECT_EQ(t.listener.events, (Events { "4:1:1", "3:1:2" })) << c.name;
         BVPortfolioItem stored;
         t.db.getPortfolio(t.conn, folio, stored);
         EXPECT_EQ(stored.modified, 5000) << c.name;
@@ -670,10 +691,10 @@ TEST(BVDatabaseHoldingTest, SellAndUnsellRefusals)
         int64_t date;
         int expected;
     } cases[] = {
-        {"missing", 99, 1, 0, 3},
-        {"cash", cash, 1, 0, 1},
-        {"more than held", id, 101, 0, 1},
-        {"sale before purchase", id, 1, 1299283199, 1},
+        { "missing", 99, 1, 0, 3 },
+        { "cash", cash, 1, 0, 1 },
+        { "more than held", id, 101, 0, 1 },
+        { "sale before purchase", id, 1, 1299283199, 1 },
     };
     for (const auto& c : cases) {
         rest = -1;
@@ -694,7 +715,7 @@ TEST(BVDatabaseHoldingTest, SellAndUnsellRefusals)
     EXPECT_EQ(p->salePricePerShare, 0u);
     EXPECT_EQ(p->saleDate, 0);
     EXPECT_EQ(p->qty, 100u);
-    EXPECT_EQ(t.listener.events, (Events{"4:1:1"}));
+    EXPECT_EQ(t.listener.events, (Events { "4:1:1" }));
 }
 
 TEST(BVDatabaseHoldingTest, MoveAndCopy)
@@ -718,8 +739,8 @@ TEST(BVDatabaseHoldingTest, MoveAndCopy)
     EXPECT_EQ(t.db.moveHolding(t.conn, id, 99), 3);
     t.now = 200;
     ASSERT_EQ(t.db.moveHolding(t.conn, id, b), 0);
-    EXPECT_EQ(t.listener.events, (Events{"5:1:1", "3:2:1"}));
-    EXPECT_EQ(t.window.commands, (Commands{32835}));
+    EXPECT_EQ(t.listener.events, (Events { "5:1:1", "3:2:1" }));
+    EXPECT_EQ(t.window.commands, (Commands { 32835 }));
     BVPortfolioItem pa, pb;
     t.db.getPortfolio(t.conn, a, pa);
     t.db.getPortfolio(t.conn, b, pb);
@@ -730,7 +751,7 @@ TEST(BVDatabaseHoldingTest, MoveAndCopy)
     EXPECT_EQ(t.db.copyHolding(t.conn, id, 99), 3);
     ASSERT_EQ(t.db.copyHolding(t.conn, id, a), 0);
     // The event names the copied holding, not the new copy (id 2).
-    EXPECT_EQ(t.listener.events, (Events{"3:1:1"}));
+    EXPECT_EQ(t.listener.events, (Events { "3:1:1" }));
     const BVStockHoldingItem* copy = storedPosition(t.db, 2);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->portfolioId, a);
@@ -750,19 +771,19 @@ TEST(BVDatabaseHoldingTest, DeleteWithQuotePurgeAndSymbolChange)
     edited.qty = 7;
     edited.comment = "renamed";
     EXPECT_EQ(t.db.modifyStockHolding(t.conn, ibm, "orcl", edited), 0);
-    EXPECT_EQ(t.listener.events, (Events{"4:1:1"}));
+    EXPECT_EQ(t.listener.events, (Events { "4:1:1" }));
     const BVStockHoldingItem* stored = storedPosition(t.db, ibm);
     EXPECT_EQ(stored->name, "ORCL");
     EXPECT_EQ(stored->qty, 7u);
     EXPECT_EQ(stored->comment, "renamed");
     // The old record stays until the next purge.
-    EXPECT_EQ(quoteNames(t.db), (std::vector<std::string>{"IBM", "MSFT", "ORCL"}));
+    EXPECT_EQ(quoteNames(t.db), (std::vector<std::string> { "IBM", "MSFT", "ORCL" }));
 
     t.clearRecords();
     EXPECT_EQ(t.db.deleteHolding(t.conn, 99), 3);
     ASSERT_EQ(t.db.deleteHolding(t.conn, msft), 0);
-    EXPECT_EQ(t.listener.events, (Events{"5:1:2"}));
-    EXPECT_EQ(quoteNames(t.db), (std::vector<std::string>{"ORCL"}));
+    EXPECT_EQ(t.listener.events, (Events { "5:1:2" }));
+    EXPECT_EQ(quoteNames(t.db), (std::vector<std::string> { "ORCL" }));
     ASSERT_EQ(t.db.deleteHolding(t.conn, ibm), 0);
     EXPECT_TRUE(quoteNames(t.db).empty());
 }
@@ -791,17 +812,17 @@ TEST(BVDatabaseHoldingTest, ModifyChecks)
         int result;
         int expected;
     } cases[] = {
-        {"stock missing", t.db.modifyStockHolding(t.conn, 99, "", good), 3},
-        {"stock on cash", t.db.modifyStockHolding(t.conn, cash, "", good), 1},
-        {"stock portfolio missing", t.db.modifyStockHolding(t.conn, ibm, "", badPortfolio), 3},
-        {"stock equity", t.db.modifyStockHolding(t.conn, ibm, "", badEquity), 1},
-        {"stock sale date", t.db.modifyStockHolding(t.conn, ibm, "", badDate), 1},
-        {"cash missing", t.db.modifyCashHolding(t.conn, 99, folio, 1, "x"), 3},
-        {"cash on margin", t.db.modifyCashHolding(t.conn, debt, folio, 1, "x"), 1},
-        {"cash portfolio missing", t.db.modifyCashHolding(t.conn, cash, 99, 1, "x"), 3},
-        {"margin on stock", t.db.modifyMarginHolding(t.conn, ibm, folio, 1, "x"), 1},
-        {"margin portfolio missing", t.db.modifyMarginHolding(t.conn, debt, 0, 1, "x"), 3},
-        {"cash into missing portfolio", t.db.addCashHolding(t.conn, 99, 1, "x", cash), 3},
+        { "stock missing", t.db.modifyStockHolding(t.conn, 99, "", good), 3 },
+        { "stock on cash", t.db.modifyStockHolding(t.conn, cash, "", good), 1 },
+        { "stock portfolio missing", t.db.modifyStockHolding(t.conn, ibm, "", badPortfolio), 3 },
+        { "stock equity", t.db.modifyStockHolding(t.conn, ibm, "", badEquity), 1 },
+        { "stock sale date", t.db.modifyStockHolding(t.conn, ibm, "", badDate), 1 },
+        { "cash missing", t.db.modifyCashHolding(t.conn, 99, folio, 1, "x"), 3 },
+        { "cash on margin", t.db.modifyCashHolding(t.conn, debt, folio, 1, "x"), 1 },
+        { "cash portfolio missing", t.db.modifyCashHolding(t.conn, cash, 99, 1, "x"), 3 },
+        { "margin on stock", t.db.modifyMarginHolding(t.conn, ibm, folio, 1, "x"), 1 },
+        { "margin portfolio missing", t.db.modifyMarginHolding(t.conn, debt, 0, 1, "x"), 3 },
+        { "cash into missing portfolio", t.db.addCashHolding(t.conn, 99, 1, "x", cash), 3 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.result, c.expected) << c.name;
@@ -810,7 +831,7 @@ TEST(BVDatabaseHoldingTest, ModifyChecks)
 
     ASSERT_EQ(t.db.modifyCashHolding(t.conn, cash, other, 250, "moved"), 0);
     ASSERT_EQ(t.db.modifyMarginHolding(t.conn, debt, folio, 75, ""), 0);
-    EXPECT_EQ(t.listener.events, (Events{"4:2:2", "4:1:3"}));
+    EXPECT_EQ(t.listener.events, (Events { "4:2:2", "4:1:3" }));
     std::unique_ptr<BVHoldingItem> h;
     t.db.getHolding(t.conn, cash, h);
     EXPECT_EQ(h->name, "moved");

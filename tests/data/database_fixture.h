@@ -21,8 +21,8 @@ class RecordingListener : public IBVDatabaseListener {
 public:
     void onDatabaseEvent(const BVDatabaseEvent& e) override
     {
-        events.push_back(std::to_string(e.type) + ":" + std::to_string(e.portfolioId) + ":"
-            + std::to_string(e.holdingId));
+        events.push_back(
+            std::to_string(e.type) + ":" + std::to_string(e.portfolioId) + ":" + std::to_string(e.holdingId));
     }
     std::vector<std::string> events;
 };
@@ -104,9 +104,13 @@ inline std::string databaseWithSymbols(int count)
 
 class ConnectedDatabase {
 public:
-    ConnectedDatabase() : ConnectedDatabase(std::string()) {}
+    ConnectedDatabase()
+        : ConnectedDatabase(std::string())
+    {
+    }
     // Starts from `initialBytes` as the database file when they are given.
-    explicit ConnectedDatabase(const std::string& initialBytes) : db(home.file("Bourselle.db"))
+    explicit ConnectedDatabase(const std::string& initialBytes)
+        : db(home.file("Bourselle.db"))
     {
         if (initialBytes.empty())
             db.create();

@@ -35,14 +35,14 @@ BVStockHoldingItem samplePosition()
 // The members of the stored form, for comparisons that show both sides.
 std::string describe(const BVStockHoldingItem& p)
 {
-    return std::to_string(p.id) + "/" + std::to_string(p.tag) + "/" + p.name + "/" + std::to_string(p.portfolioId)
-        + "/" + std::to_string(p.quoteId) + "/" + std::to_string(p.qty) + "/" + std::to_string(p.buyPricePerShare)
-        + "/" + std::to_string(p.buyCommision) + "/" + std::to_string(p.salePricePerShare) + "/"
-        + std::to_string(p.saleCommision) + "/" + std::to_string(p.saleDate) + "/"
-        + std::to_string(p.perShareBuyTarget) + "/" + std::to_string(p.perShareSellTarget) + "/"
-        + std::to_string(p.perShareStopLossTarget) + "/" + std::to_string(p.marginable) + "/"
-        + std::to_string(p.mgnEquity) + "/" + std::to_string(p.mgnThreshold) + "/"
-        + std::to_string(p.purchaseDate) + "/" + p.comment;
+    return std::to_string(p.id) + "/" + std::to_string(p.tag) + "/" + p.name + "/"
+        + std::to_string(p.portfolioId) + "/" + std::to_string(p.quoteId) + "/" + std::to_string(p.qty) + "/"
+        + std::to_string(p.buyPricePerShare) + "/" + std::to_string(p.buyCommision) + "/"
+        + std::to_string(p.salePricePerShare) + "/" + std::to_string(p.saleCommision) + "/"
+        + std::to_string(p.saleDate) + "/" + std::to_string(p.perShareBuyTarget) + "/"
+        + std::to_string(p.perShareSellTarget) + "/" + std::to_string(p.perShareStopLossTarget) + "/"
+        + std::to_string(p.marginable) + "/" + std::to_string(p.mgnEquity) + "/"
+        + std::to_string(p.mgnThreshold) + "/" + std::to_string(p.purchaseDate) + "/" + p.comment;
 }
 
 // A position record written member by member the way a program of stored version `v` did.
@@ -96,7 +96,7 @@ TEST(StockHoldingTest, ReadsEveryStoredVersion)
     struct Case {
         const char* name;
         int32_t version;
-    } cases[] = {{"v1", 1}, {"v2", 2}, {"v4", 4}, {"v5", 5}, {"v6", 6}};
+    } cases[] = { { "v1", 1 }, { "v2", 2 }, { "v4", 4 }, { "v5", 5 }, { "v6", 6 } };
     for (const auto& c : cases) {
         BVStockHoldingItem expected = samplePosition();
         if (c.version < 6) {
@@ -140,16 +140,17 @@ TEST(StockHoldingTest, HeaderFailures)
         std::string bytes;
         int expected;
     } cases[] = {
-        {"newer version", handBuiltPosition(7, 1), kSerializeNewerVersion},
-        {"cash record", [] {
-             BVCashHoldingItem c;
-             Archive a;
-             c.serialize(a);
-             return a.bytes();
-         }(),
-            kSerializeError},
-        {"truncated", handBuiltPosition(6, 1).substr(0, 40), kSerializeError},
-        {"empty", "", kSerializeError},
+        { "newer version", handBuiltPosition(7, 1), kSerializeNewerVersion },
+        { "cash record",
+            [] {
+                BVCashHoldingItem c;
+                Archive a;
+                c.serialize(a);
+                return a.bytes();
+            }(),
+            kSerializeError },
+        { "truncated", handBuiltPosition(6, 1).substr(0, 40), kSerializeError },
+        { "empty", "", kSerializeError },
     };
     for (const auto& c : cases) {
         BVStockHoldingItem p;
@@ -197,13 +198,14 @@ TEST(StockHoldingTest, DerivedAmounts)
         int32_t dayChange;
         int32_t percent;
     } cases[] = {
-        {"plain", "NYSE", "20.50", "20.00", "+0.50", "+2.50%", 10, 2050, 20500, 20100, 5000, 500, 250},
+        { "plain", "NYSE", "20.50", "20.00", "+0.50", "+2.50%", 10, 2050, 20500, 20100, 5000, 500, 250 },
         // 19.99 lies just below itself as a double: the truncation loses a cent.
-        {"falls back to previous close", "NYSE", "", "19.99", "", "", 10, 1998, 19989, 20100, 5000, 0, 0},
-        {"negative change", "NYSE", "10", "", "-0.335", "-1.25%", 300, 1000, 300000, 600100, 152900, -10050, -125},
-        {"N/A price", "NYSE", "N/A", "12", "N/A", "N/A", 10, 0, 0, 20100, 5000, 0, 0},
-        {"unknown symbol", "N/A", "20.50", "", "+0.50", "+1.25%", 10, 0, 0, 0, 0, 0, 125},
-        {"truncates", "NYSE", "0.29", "", "0", "0%", 3, 28, 86, 6100, 1430, 0, 0},
+        { "falls back to previous close", "NYSE", "", "19.99", "", "", 10, 1998, 19989, 20100, 5000, 0, 0 },
+        { "negative change", "NYSE", "10", "", "-0.335", "-1.25%", 300, 1000, 300000, 600100, 152900, -10050,
+            -125 },
+        { "N/A price", "NYSE", "N/A", "12", "N/A", "N/A", 10, 0, 0, 20100, 5000, 0, 0 },
+        { "unknown symbol", "N/A", "20.50", "", "+0.50", "+1.25%", 10, 0, 0, 0, 0, 0, 125 },
+        { "truncates", "NYSE", "0.29", "", "0", "0%", 3, 28, 86, 6100, 1430, 0, 0 },
     };
     for (const auto& c : cases) {
         BVStockHoldingItem p;
@@ -242,19 +244,19 @@ TEST(ReadDecimalNumberTest, LenientConversion)
         const char* text;
         double value;
     } cases[] = {
-        {"", 0},
-        {"N/A", 0},
-        {"12.5", 12.5},
-        {"  +3.25abc", 3.25},
-        {"\t-0.5", -0.5},
-        {"1e3", 1000},
-        {"2.5e", 2.5},
-        {".75", 0.75},
-        {"--5", 0},
-        {"+-5", 0},
-        {"-", 0},
-        {"1,234.5", 1},
-        {"1e-999", 0},
+        { "", 0 },
+        { "N/A", 0 },
+        { "12.5", 12.5 },
+        { "  +3.25abc", 3.25 },
+        { "\t-0.5", -0.5 },
+        { "1e3", 1000 },
+        { "2.5e", 2.5 },
+        { ".75", 0.75 },
+        { "--5", 0 },
+        { "+-5", 0 },
+        { "-", 0 },
+        { "1,234.5", 1 },
+        { "1e-999", 0 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(readDecimalNumber(c.text), c.value) << "'" << c.text << "'";
@@ -369,8 +371,8 @@ TEST(ItemFactoryTest, MakesEachRecordByExactName)
     struct Case {
         const char* name;
         const char* madeClass;
-    } cases[] = {{"P", "P"}, {"SI", "SI"}, {"SH", "SH"}, {"CH", "CH"}, {"MH", "MH"},
-        {"sh", nullptr}, {"XX", nullptr}, {"", nullptr}};
+    } cases[] = { { "P", "P" }, { "SI", "SI" }, { "SH", "SH" }, { "CH", "CH" }, { "MH", "MH" },
+        { "sh", nullptr }, { "XX", nullptr }, { "", nullptr } };
     for (const auto& c : cases) {
         auto item = BVItemFactory::shared().create(c.name);
         if (!c.madeClass) {
@@ -407,16 +409,18 @@ TEST(ExportElementTest, AttributesInOrder)
         tinyxml2::XMLElement* element;
         const char* expected;
     } cases[] = {
-        {"position", p.toXml(doc),
-            "<BVStock version=\"6\" symbol=\"IBM\" qty=\"100\" buyPricePerShare=\"15025\" buyCommision=\"995\" "
+        { "position", p.toXml(doc),
+            "<BVStock version=\"6\" symbol=\"IBM\" qty=\"100\" buyPricePerShare=\"15025\" "
+            "buyCommision=\"995\" "
             "salePricePerShare=\"16000\" saleCommision=\"1095\" perShareBuyTarget=\"14000\" "
             "perShareSellTarget=\"17000\" perShareStopLossTarget=\"13000\" marginable=\"1\" mgnEquity=\"50\" "
-            "mgnThreshold=\"500\" purchaseDate=\"1299283200\" saleDate=\"1300000000\" comment=\"first lot\"/>\n"},
-        {"cash", cash.toXml(doc), "<BVCash version=\"1\" amount=\"1234567\" comment=\"A &amp; B\"/>\n"},
-        {"margin", debt.toXml(doc), "<BVMargin version=\"1\" amountOwed=\"250\" comment=\"\"/>\n"},
-        {"portfolio", folio.toXml(doc),
+            "mgnThreshold=\"500\" purchaseDate=\"1299283200\" saleDate=\"1300000000\" comment=\"first "
+            "lot\"/>\n" },
+        { "cash", cash.toXml(doc), "<BVCash version=\"1\" amount=\"1234567\" comment=\"A &amp; B\"/>\n" },
+        { "margin", debt.toXml(doc), "<BVMargin version=\"1\" amountOwed=\"250\" comment=\"\"/>\n" },
+        { "portfolio", folio.toXml(doc),
             "<BVPortfolio version=\"1\" name=\"Growth\" create=\"1299283200\" modified=\"4294967295\" "
-            "comment=\"\"/>\n"},
+            "comment=\"\"/>\n" },
     };
     for (const auto& c : cases) {
         tinyxml2::XMLPrinter printer;

@@ -54,8 +54,8 @@ TEST(StockInfoTest, RoundTripKeepsEverythingButTheAlwaysEmptiedFields)
     EXPECT_EQ(in.remaining(), 0u);
 
     StockInfo expected = info;
-    for (auto f : {&StockInfo::bidSize, &StockInfo::askSize, &StockInfo::reserved1, &StockInfo::reserved2,
-             &StockInfo::reserved3, &StockInfo::reserved4, &StockInfo::reserved5})
+    for (auto f : { &StockInfo::bidSize, &StockInfo::askSize, &StockInfo::reserved1, &StockInfo::reserved2,
+             &StockInfo::reserved3, &StockInfo::reserved4, &StockInfo::reserved5 })
         (expected.*f).clear();
     EXPECT_EQ(back, expected);
     EXPECT_EQ(back.reservedStamp, -1234567890123LL);
@@ -85,11 +85,11 @@ TEST(StockInfoTest, OlderVersionsLeaveMissingFieldsEmpty)
         int32_t version;
         std::set<int> missing;
     } cases[] = {
-        {"version 1", 1, {4, 9, 28, 35, 36, 37}},
-        {"version 2", 2, {4, 28, 35, 36, 37}},
-        {"version 3", 3, {28, 35, 36, 37}},
-        {"version 4", 4, {35, 36, 37}},
-        {"version 5", 5, {}},
+        { "version 1", 1, { 4, 9, 28, 35, 36, 37 } },
+        { "version 2", 2, { 4, 28, 35, 36, 37 } },
+        { "version 3", 3, { 28, 35, 36, 37 } },
+        { "version 4", 4, { 35, 36, 37 } },
+        { "version 5", 5, {} },
     };
     for (const auto& c : cases) {
         std::string bytes = handBuiltInfo(c.version, c.missing);
@@ -114,8 +114,8 @@ TEST(StockInfoTest, HeaderChecks)
         int32_t version;
         int expected;
     } cases[] = {
-        {"newer version", "SI", 6, kSerializeNewerVersion},
-        {"other class", "SH", 5, kSerializeError},
+        { "newer version", "SI", 6, kSerializeNewerVersion },
+        { "other class", "SH", 5, kSerializeError },
     };
     for (const auto& c : cases) {
         Archive a;
@@ -139,7 +139,7 @@ TEST(StockInfoTest, IsIndexAndCopy)
     struct Case {
         const char* symbol;
         bool index;
-    } cases[] = {{"^DJI", true}, {"IBM", false}, {"", false}, {"A^B", false}};
+    } cases[] = { { "^DJI", true }, { "IBM", false }, { "", false }, { "A^B", false } };
     for (const auto& c : cases) {
         StockInfo info;
         info.symbol = c.symbol;
@@ -160,8 +160,8 @@ TEST(StockInfoItemTest, RoundTripWithRepeatedHeaderAndComplementedSymbol)
     item.info = filledInfo();
     item.info.bidSize.clear();
     item.info.askSize.clear();
-    for (auto f : {&StockInfo::reserved1, &StockInfo::reserved2, &StockInfo::reserved3,
-             &StockInfo::reserved4, &StockInfo::reserved5})
+    for (auto f : { &StockInfo::reserved1, &StockInfo::reserved2, &StockInfo::reserved3,
+             &StockInfo::reserved4, &StockInfo::reserved5 })
         (item.info.*f).clear();
     item.refCount = 4;
 
