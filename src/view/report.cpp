@@ -1,5 +1,6 @@
 #include "view/report.h"
 
+#include "data/bvdatabase.h"
 #include "data/lists.h"
 #include "view/columns.h"
 #include "view/textformat.h"
@@ -178,6 +179,21 @@ std::string buildReport(const ReportInput& in, const CellContext& context)
     }
     d += "</td></tr></table></td></tr></table></center>\n</BODY></HTML>";
     return d;
+}
+
+int makeReport(BVDatabase& database, BVDatabaseConn* connection, ReportInput input, const CellContext& context,
+    std::string& out)
+{
+    BVHoldingItemList holdings;
+    const int result = database.getHoldings(connection, input.portfolioId, input.heldView, !input.heldView, holdings);
+    if (result != 0)
+        return result;
+    input.holdings = &holdings;
+    if (getPortfolioSummary(database, connection, input.portfolioId, input.heldView, nullptr, context.locale,
+            input.summary) != 0)
+        input.summary = SummaryTexts {};
+    out = buildReport(input, context);
+    return 0;
 }
 
 std::string reportBytes(const std::string& document)

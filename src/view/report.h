@@ -28,6 +28,15 @@ struct ReportInput {
 // The document as UTF-8 text. Text from outside (names, comments, symbols, the market line)
 // cannot add markup: "<" and ">" are always escaped.
 std::string buildReport(const ReportInput& input, const CellContext& context);
+class BVDatabase;
+class BVDatabaseConn;
+
+// Reads the view's holdings and its summary from the database and builds the report: the
+// result of getHoldings (0; 1 or 3 when the holdings cannot be read, then `out` is untouched).
+// `input.holdings` and `input.summary` are filled here.
+int makeReport(BVDatabase& database, BVDatabaseConn* connection, ReportInput input, const CellContext& context,
+    std::string& out);
+
 // The document in the ISO-8859-1 encoding its head declares; other characters become
 // numeric character references.
 std::string reportBytes(const std::string& document);

@@ -1,5 +1,6 @@
 #include "view/report.h"
 
+#include "data/bvdatabase.h"
 #include "data/lists.h"
 #include "holding_fixtures.h"
 #include "testutil/temp_home.h"
@@ -184,4 +185,52 @@ TEST(ReportTest, FileNameAndEncoding)
     EXPECT_EQ(reportFileName("/d/", 1, 123456, newYorkDate(2011, 12, 31)), "/d/1_123456_20111231000000.htm");
     EXPECT_EQ(reportBytes("Caf\u00e9 \u20ac1 <b>"), "Caf\xe9 &#8364;1 <b>");
     EXPECT_EQ(reportBytes("\U0001F600"), "&#128512;");
+}
+
+namespace {
+class NoWindow : public IBVConnectionTarget {
+public:
+    void postCommand(int32_t) override {}
+};
+} // namespace
+
+TEST(ReportTest, FromTheDatabase)
+{
+    useNewYorkTime();
+    TempHome home;
+    BVDatabase db(home.file("Bourselle.db"));
+    ASSERT_EQ(db.create(), 0);
+    NoWindow window;
+    BVDatabaseConn* conn = db.connect(&window);
+    BVPortfolioItem portfolio;
+    portfolio.name = "Cash box";
+    ASSERT_EQ(db.addPortfolio(conn, portfolio), 0);
+    int32_t cash = 0, sold = 0;
+    ASSERT_EQ(db.addCashHolding(conn, portfolio.id, 100000, "Savings account", cash), 0);
+    BVStockHoldingItem position = heldPosition("IBM");
+    position.salePricePerShare = 15000;
+    position.saleDate = position.purchaseDate + 86400;
+    ASSERT_EQ(db.addStockHolding(conn, portfolio.id, position, sold), 0);
+
+    ReportInput input;
+    input.portfolioId = portfolio.id;
+    input.portfolioName = portfolio.name;
+    input.heldView = true;
+    input.columns = {0, 1, 9};
+    input.rowIds = {cash, sold};
+    std::string doc;
+    ASSERT_EQ(makeReport(db, conn, input, english(), doc), 0);
+    EXPECT_NE(doc.find("<td bgcolor=#E8F8E8 align=left>&nbsp;[Cash]</td>\n"
+                       "<td bgcolor=#E8F8E8 align=left>&nbsp;Savings&nbsp;account</td>\n"
+                       "<td bgcolor=#E8F8E8 align=right>1,000.00&nbsp;</td>"),
+        std::string::npos)
+        << doc;
+    EXPECT_EQ(doc.find("IBM"), std::string::npos) << "a sold position is not in the held report";
+    EXPECT_NE(doc.find("Total: 2 position(s)"), std::string::npos);
+    EXPECT_NE(doc.find("Equity:</td><td>&nbsp;1,000.00  (100.00%)"), std::string::npos);
+
+    input.portfolioId = portfolio.id + 5;
+    std::string untouched = "unchanged";
+    EXPECT_EQ(makeReport(db, conn, input, english(), untouched), 3);
+    EXPECT_EQ(untouched, "unchanged");
 }
