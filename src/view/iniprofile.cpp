@@ -36,6 +36,11 @@ std::string tolerate(const std::string& bytes)
     return out;
 }
 
+bool equalsNoCase(const char* a, const std::string& b)
+{
+    return g_ascii_strcasecmp(a, b.c_str()) == 0;
+}
+
 } // namespace
 
 struct IniProfile::Data {
@@ -81,13 +86,41 @@ std::string IniProfile::toText() const
     return text;
 }
 
+std::string IniProfile::groupName(const std::string& section) const
+{
+    if (g_key_file_has_group(d_->file, section.c_str()))
+        return section;
+    std::string found = section;
+    gchar** groups = g_key_file_get_groups(d_->file, nullptr);
+    for (gchar** g = groups; g && *g; ++g) {
+        if (equalsNoCase(*g, section)) {
+            found = *g;
+            break;
+        }
+    }
+    g_strfreev(groups);
+    return found;
+}
+
+std::string IniProfile::keyName(const std::string& group, const std::string& key) const
+{
+    if (g_key_file_has_key(d_->file, group.c_str(), key.c_str(), nullptr))
+        return key;
+    for (const std::string& name : keys(group))
+        if (equalsNoCase(name.c_str(), key))
+            return name;
+    return key;
+}
+
 std::optional<std::string> IniProfile::value(const std::string& section, const std::string& key) const
 {
-    if (!g_key_file_has_key(d_->file, section.c_str(), key.c_str(), nullptr))
+    const std::string group = groupName(section);
+    const std::string name = keyName(group, key);
+    if (!g_key_file_has_key(d_->file, group.c_str(), name.c_str(), nullptr))
         return std::nullopt;
-    gchar* text = g_key_file_get_string(d_->file, section.c_str(), key.c_str(), nullptr);
+    gchar* text = g_key_file_get_string(d_->file, group.c_str(), name.c_str(), nullptr);
     if (!text) // a value with an escape GKeyFile does not know: take it as written
-        text = g_key_file_get_value(d_->file, section.c_str(), key.c_str(), nullptr);
+        text = g_key_file_get_value(d_->file, group.c_str(), name.c_str(), nullptr);
     if (!text)
         return std::nullopt;
     std::string result = text;
@@ -97,20 +130,22 @@ std::optional<std::string> IniProfile::value(const std::string& section, const s
 
 void IniProfile::setValue(const std::string& section, const std::string& key, const std::string& value)
 {
-    g_key_file_set_string(d_->file, section.c_str(), key.c_str(), value.c_str());
+    const std::string group = groupName(section);
+    g_key_file_set_string(d_->file, group.c_str(), keyName(group, key).c_str(), value.c_str());
 }
 
 void IniProfile::clearSection(const std::string& section)
 {
-    for (const std::string& key : keys(section))
-        g_key_file_remove_key(d_->file, section.c_str(), key.c_str(), nullptr);
+    const std::string group = groupName(section);
+    for (const std::string& key : keys(group))
+        g_key_file_remove_key(d_->file, group.c_str(), key.c_str(), nullptr);
 }
 
 std::vector<std::string> IniProfile::keys(const std::string& section) const
 {
     std::vector<std::string> result;
     gsize count = 0;
-    gchar** names = g_key_file_get_keys(d_->file, section.c_str(), &count, nullptr);
+    gchar** names = g_key_file_get_keys(d_->file, groupName(section).c_str(), &count, nullptr);
     if (!names)
         return result;
     for (gsize i = 0; i < count; ++i)

@@ -22,6 +22,7 @@ public:
     // Writes the whole profile with the safe save; false on failure.
     bool save(const std::string& path) const;
 
+    // Section and key names match without regard to ASCII case, as in Windows profiles.
     std::optional<std::string> value(const std::string& section, const std::string& key) const;
     // Appends the key at the end of its section (or replaces its value in place).
     void setValue(const std::string& section, const std::string& key, const std::string& value);
@@ -31,6 +32,10 @@ public:
     std::string toText() const;
 
 private:
+    // The name under which the file holds the section or key, or the name itself.
+    std::string groupName(const std::string& section) const;
+    std::string keyName(const std::string& group, const std::string& key) const;
+
     struct Data;
     std::unique_ptr<Data> d_;
 };

@@ -71,9 +71,12 @@ std::string Prefs::readString(const std::string& key, const std::string& default
 {
     if (!opened_)
         reopen();
-    const auto value = profile_.value(section, key);
+    auto value = profile_.value(section, key);
     if (!value)
         return defaultValue;
+    // One pair of enclosing quotes is not part of the value (other INI writers add them).
+    if (value->size() >= 2 && (value->front() == '"' || value->front() == '\'') && value->back() == value->front())
+        value = value->substr(1, value->size() - 2);
     const QString text = QString::fromStdString(*value);
     return text.size() > 259 ? text.left(259).toStdString() : *value;
 }

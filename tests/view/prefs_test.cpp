@@ -194,6 +194,17 @@ TEST(PrefsTest, ReadRules)
                                                  "0123456789012345678901234567890123456789"
                                                  "0123456789012345678901234567890123456789\n",
          [](const BVGeneralPrefs& p) { EXPECT_EQ(p.importFile.size(), 259u); }},
+        {"names match without regard to case", "heldcolumns=5\nMARKET=2\n",
+         [](const BVGeneralPrefs& p) {
+             EXPECT_EQ(p.heldColumns, (std::vector<int> {5}));
+             EXPECT_EQ(p.market, 2);
+         }},
+        {"enclosing quotes are not part of a text", "HeldColumns=\"0,1,3\"\nImportFile='/a b'\nExportDir=\"x\n",
+         [](const BVGeneralPrefs& p) {
+             EXPECT_EQ(p.heldColumns, (std::vector<int> {0, 1, 3}));
+             EXPECT_EQ(p.importFile, "/a b");
+             EXPECT_EQ(p.exportDir, "\"x");
+         }},
         {"lines of other tools do not spoil the section", "; comment\ngarbage line\nMarket=3\n",
          [](const BVGeneralPrefs& p) { EXPECT_EQ(p.market, 3); }},
     };
@@ -256,4 +267,20 @@ TEST(PrefsTest, MissingFolderIsNotAnError)
     expectDefaults(prefs.general);
     prefs.save(); // ignored
     EXPECT_FALSE(fileExists(home.file("no/such/folder/Bourselle.ini")));
+}
+
+TEST(PrefsTest, SectionWrittenInAnotherCaseIsRewrittenInPlace)
+{
+    TempHome home;
+    writeFileBytes(iniFilePath(), "[general]\nxpos=3\nOld=1\n[Services]\nA=1\n");
+    BVPrefs prefs;
+    prefs.setFile(iniFilePath());
+    prefs.load();
+    EXPECT_EQ(prefs.general.xPos, 3);
+    prefs.save();
+    const std::string text = readFileBytes(iniFilePath());
+    EXPECT_EQ(text.rfind("[general]\nHidePortfolios=0\n", 0), 0u) << text;
+    EXPECT_EQ(text.find("Old="), std::string::npos) << text;
+    EXPECT_EQ(text.find("[General]"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Services]\nA=1"), std::string::npos) << text;
 }
