@@ -370,6 +370,42 @@ TEST_F(LocalService, BrowserPagesAndBadRequests)
     EXPECT_EQ(404, status) << "unknown country site";
 }
 
+TEST(MarketRouter, HostileRequestsGetShortAnswers)
+{
+    sim::ServerConfig config;
+    config.clock = [] { return kMonday1030; };
+    sim::Router router(config);
+    struct Case {
+        const char* name;
+        std::string host, path, query;
+        int status;
+    } cases[] = {
+        { "escape cut short", "finance.localhost", "/d/quotes.csv", "s=%4", 400 },
+        { "escape at the end of a key", "finance.localhost", "/lookup/stocks", "s%=a", 400 },
+        { "empty query", "finance.localhost", "/d/quotes.csv", "", 400 },
+        { "only separators", "finance.localhost", "/table.csv", "&&&=&", 400 },
+        { "huge numbers", "finance.localhost", "/table.csv", "s=HWF&a=99999999999&b=1&c=2008&d=1&e=1&f=2008", 400 },
+        { "empty symbols", "finance.localhost", "/d/quotes.csv", "s=+++&f=" + std::string(StockInfoProvider::kTags), 200 },
+        { "long lookup text", "finance.localhost", "/lookup/stocks", "s=" + std::string(500, 'a'), 400 },
+        { "far offset", "finance.localhost", "/lookup/stocks", "s=a&b=999999", 200 },
+        { "chart of a compared unknown", "charts.localhost", "/kaavio.Webhost/charts/big.chart",
+            "symb=HWF&comp=NOSUCH+%00&size=2&time=1", 200 },
+        { "chart with a huge moving average", "charts.localhost", "/kaavio.Webhost/charts/big.chart",
+            "symb=HWF&ma=1&maval=100000", 400 },
+        { "country site path", "uk.finance.localhost", "/d/quotes.csv", "s=HWF", 404 },
+        { "site unknown path", "bourselle.localhost", "/../../etc/passwd", "", 404 },
+        { "no host header", "", "/", "", 200 },
+        { "zero byte in a symbol", "finance.localhost", "/q", "s=%00", 200 },
+    };
+    for (const Case& c : cases) {
+        sim::Response r = router.handle(c.host, c.path, c.query);
+        EXPECT_EQ(c.status, r.status) << c.name;
+        if (r.status >= 400) {
+            EXPECT_LT(r.body.size(), 200u) << c.name;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- the database's quote refresh
 
 // A database file with one portfolio holding one position for each symbol, built directly.
