@@ -74,9 +74,16 @@ std::vector<std::string> elementNames(const std::string& xml)
 TEST(BVDatabaseExportTest, AllPortfoliosMatchTheGoldenFile)
 {
     ExportFixture t;
+    t.clearRecords();
+    std::string before = t.fileBytes();
     std::string path = t.home.file("export.xml");
     ASSERT_EQ(t.db.exportPortfolios(t.conn, 0, true, true, true, path, false), 0);
     EXPECT_EQ(readFileBytes(path), golden("export_all.xml"));
+    // Exporting changes nothing and tells nobody.
+    EXPECT_EQ(t.fileBytes(), before);
+    EXPECT_FALSE(t.db.isChanged());
+    EXPECT_TRUE(t.listener.events.empty());
+    EXPECT_TRUE(t.window.commands.empty());
 }
 
 TEST(BVDatabaseExportTest, FiltersAndSinglePortfolio)
