@@ -35,7 +35,17 @@ std::string groupDigits(const std::string& digits, const QLocale& locale)
     if (digits.size() <= 18) {
         qulonglong n = 0;
         std::from_chars(digits.data(), digits.data() + digits.size(), n);
-        return locale.toString(n).toStdString();
+        // The locale's grouping, but digits 0-9: native digits would make every cell
+        // unreadable as a number (sorting, alerts, colours all read the texts back).
+        QString text = locale.toString(n);
+        const QString zero = locale.zeroDigit();
+        if (zero.size() == 1 && zero[0] != QLatin1Char('0')) {
+            const char16_t first = zero[0].unicode();
+            for (QChar& c : text)
+                if (c.unicode() >= first && c.unicode() <= first + 9)
+                    c = QChar(u'0' + (c.unicode() - first));
+        }
+        return text.toStdString();
     }
     // Beyond 64 bits: groups of three with the locale's separator.
     const std::string separator =
@@ -120,8 +130,10 @@ std::string formatLocaleNumber(std::string_view decimal, const QLocale& locale)
         fraction = digits.substr(digits.size() - 2);
     }
     std::string out = groupDigits(whole, locale) + locale.decimalPoint().toStdString() + fraction;
+    // A plain "-" rather than the locale's sign (some use U+2212): the colour and alert rules
+    // and the sort values look for "-".
     if (negative)
-        out = locale.negativeSign().toStdString() + out;
+        out = prefixed("-", out);
     return out;
 }
 

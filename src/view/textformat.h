@@ -13,7 +13,8 @@ bool isNumericText(std::string_view text);
 
 // A plain decimal text (optional "-", digits, optional point and digits) written in the
 // locale's number form with two fraction digits (rounded half away from zero on the decimal
-// digits, never through a double). Anything else gives an empty text.
+// digits, never through a double): the locale's grouping and separators, but the digits 0-9
+// and "-" for negative numbers. Anything else gives an empty text.
 std::string formatLocaleNumber(std::string_view decimal, const QLocale& locale);
 // formatLocaleNumber of the integer with the separator and two fraction digits cut off.
 std::string formatLocaleInteger(int64_t value, const QLocale& locale);

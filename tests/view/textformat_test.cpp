@@ -58,6 +58,24 @@ TEST(TextFormatTest, FormatLocaleNumberInEnglishAndGerman)
     }
 }
 
+TEST(TextFormatTest, OtherLocalesKeepTheirGroupingButNotTheirDigitsOrMinusSign)
+{
+    struct Case {
+        const char* locale;
+        const char* input;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"en_IN", "1234567.5", "12,34,567.50"},
+        {"de_CH", "-1234567.5", "-1’234’567.50"},
+        {"sv_SE", "-1234.5", "-1 234,50"},
+        {"ar_EG", "-1234.5", "-1٬234٫50"},
+        {"C", "1234.5", "1234.50"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formatLocaleNumber(c.input, QLocale(QString::fromLatin1(c.locale))), c.expected) << c.locale;
+}
+
 TEST(TextFormatTest, LocaleIntegerAndMoney)
 {
     EXPECT_EQ(formatLocaleInteger(0, englishLocale()), "0");
