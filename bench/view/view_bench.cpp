@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int kHoldings = 10000;
-const int kColumns[20] = {0, 1, 3, 4, 8, 9, 10, 11, 13, 14, 15, 16, 18, 19, 23, 26, 31, 35, 41, 59};
+const int kColumns[20] = { 0, 1, 3, 4, 8, 9, 10, 11, 13, 14, 15, 16, 18, 19, 23, 26, 31, 35, 41, 59 };
 
 void fillPortfolio(BVHoldingItemList& list)
 {

@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t start = 0;
     for (auto member : StockInfo::fields()) {
         const size_t end = bytes.find('\n', start);
-        position.quote.*member = bytes.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        position.quote.*member
+            = bytes.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (end == std::string::npos)
             break;
         start = end + 1;

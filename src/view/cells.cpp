@@ -8,9 +8,15 @@
 
 namespace {
 
-bool isQuoteValue(const std::string& text) { return !text.empty() && text != "N/A"; }
+bool isQuoteValue(const std::string& text)
+{
+    return !text.empty() && text != "N/A";
+}
 
-bool contains(const std::string& text, char c) { return text.find(c) != std::string::npos; }
+bool contains(const std::string& text, char c)
+{
+    return text.find(c) != std::string::npos;
+}
 
 std::string removeChars(std::string text, std::string_view chars)
 {
@@ -38,7 +44,10 @@ std::string localeAmount(double value, const QLocale& locale)
 class StockCells {
 public:
     StockCells(const BVStockHoldingItem& position, const CellContext& context)
-        : p_(position), q_(position.quote), c_(context), index_(contains(position.quote.symbol, '^'))
+        : p_(position)
+        , q_(position.quote)
+        , c_(context)
+        , index_(contains(position.quote.symbol, '^'))
     {
     }
 
@@ -56,11 +65,50 @@ public:
     double value(int column) const
     {
         switch (column) {
-        case 3: case 5: case 6: case 7: case 8: case 9: case 10: case 12: case 13: case 14:
-        case 16: case 17: case 18: case 23: case 25: case 26: case 27: case 28: case 29: case 33:
-        case 37: case 38: case 39: case 40: case 42: case 43: case 44: case 45: case 46: case 47:
-        case 48: case 49: case 50: case 51: case 52: case 53: case 54: case 55: case 62: case 63:
-        case 64: case 66: case 67: case 68:
+        case 3:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 12:
+        case 13:
+        case 14:
+        case 16:
+        case 17:
+        case 18:
+        case 23:
+        case 25:
+        case 26:
+        case 27:
+        case 28:
+        case 29:
+        case 33:
+        case 37:
+        case 38:
+        case 39:
+        case 40:
+        case 42:
+        case 43:
+        case 44:
+        case 45:
+        case 46:
+        case 47:
+        case 48:
+        case 49:
+        case 50:
+        case 51:
+        case 52:
+        case 53:
+        case 54:
+        case 55:
+        case 62:
+        case 63:
+        case 64:
+        case 66:
+        case 67:
+        case 68:
             return cellNumber(text(column));
         case 4: {
             if (text(3).empty())
@@ -72,7 +120,8 @@ public:
             return sortableDate(p_.purchaseDate);
         case 15:
             if (p_.qty > 0 && p_.buyPricePerShare > 0)
-                return (p_.isSold() ? p_.saleValue() : p_.currentValue()).toDouble() - p_.totalCost().toDouble();
+                return (p_.isSold() ? p_.saleValue() : p_.currentValue()).toDouble()
+                    - p_.totalCost().toDouble();
             return 0.0;
         case 19: {
             std::string t = removeChars(text(19), ",");
@@ -163,10 +212,7 @@ private:
         return t == "0.00" ? "" : t;
     }
     // Ratios: as delivered, but an index shows only real values.
-    std::string ratio(const std::string& field) const
-    {
-        return !index_ || isQuoteValue(field) ? field : "";
-    }
+    std::string ratio(const std::string& field) const { return !index_ || isQuoteValue(field) ? field : ""; }
     std::string nonIndex(const std::string& field) const { return index_ ? "" : field; }
     // Sizes: locale form without a final ".00"; "N/A" and "0" show nothing.
     std::string size(const std::string& field) const
@@ -200,8 +246,8 @@ private:
         if (target == 0 || price == 0)
             return "";
         const int64_t d = int64_t(price) - int64_t(target);
-        return withSign(formatSignedCents(d), double(d)) + "  (" +
-               withSign(formatFixed(double(d) * 100 / double(target)) + "%", double(d)) + ")";
+        return withSign(formatSignedCents(d), double(d)) + "  ("
+            + withSign(formatFixed(double(d) * 100 / double(target)) + "%", double(d)) + ")";
     }
     bool stopLossAlert() const { return value(39) > 0 && value(40) <= 0; }
     bool sellAlert() const { return value(37) > 0 && value(38) >= 0; }
@@ -212,38 +258,53 @@ private:
         const bool trade = isQuoteValue(q_.lastTrade);
         const bool sold = p_.isSold();
         switch (column) {
-        case 0: return q_.symbol;
-        case 1: return q_.name;
-        case 2: return q_.lastTradeTime;
-        case 3: return trade ? formatLocaleNumber(q_.lastTrade, locale()) : q_.lastTrade;
+        case 0:
+            return q_.symbol;
+        case 1:
+            return q_.name;
+        case 2:
+            return q_.lastTradeTime;
+        case 3:
+            return trade ? formatLocaleNumber(q_.lastTrade, locale()) : q_.lastTrade;
         case 4:
             if (!trade || !isQuoteValue(q_.change))
                 return "";
             return isQuoteValue(q_.changePercent) ? q_.change + "  (" + q_.changePercent + ")" : q_.change;
-        case 5: return ratio(q_.peRatio);
-        case 6: return ratio(q_.priceSalesRatio);
-        case 7: return ratio(q_.pegRatio);
-        case 8: return p_.qty > 0 ? formatLocaleInteger(p_.qty, locale()) : "";
+        case 5:
+            return ratio(q_.peRatio);
+        case 6:
+            return ratio(q_.priceSalesRatio);
+        case 7:
+            return ratio(q_.pegRatio);
+        case 8:
+            return p_.qty > 0 ? formatLocaleInteger(p_.qty, locale()) : "";
         case 9:
             return p_.qty > 0 && !sold && trade ? localeAmount(p_.currentValue().toDouble(), locale()) : "";
         case 10:
-            return trade && p_.qty > 0 ? localeAmount(readDecimalNumber(q_.change) * double(p_.qty), locale()) : "";
-        case 11: return p_.purchaseDate != 0 ? formatDate(p_.purchaseDate) : "";
-        case 12: return p_.qty > 0 ? formatMoneyCents(p_.buyPricePerShare, locale()) : "";
+            return trade && p_.qty > 0 ? localeAmount(readDecimalNumber(q_.change) * double(p_.qty), locale())
+                                       : "";
+        case 11:
+            return p_.purchaseDate != 0 ? formatDate(p_.purchaseDate) : "";
+        case 12:
+            return p_.qty > 0 ? formatMoneyCents(p_.buyPricePerShare, locale()) : "";
         case 13:
             if (!trade || p_.buyPricePerShare == 0)
                 return "";
-            return formatLocaleNumber(formatSignedCents(tradeCents() - int64_t(p_.buyPricePerShare)), locale());
+            return formatLocaleNumber(
+                formatSignedCents(tradeCents() - int64_t(p_.buyPricePerShare)), locale());
         case 14:
-            return p_.qty > 0 && p_.buyPricePerShare > 0 ? localeAmount(p_.totalCost().toDouble(), locale()) : "";
+            return p_.qty > 0 && p_.buyPricePerShare > 0 ? localeAmount(p_.totalCost().toDouble(), locale())
+                                                         : "";
         case 15:
             return trade && p_.qty > 0 && p_.buyPricePerShare > 0 ? localeAmount(value(15), locale()) : "";
         case 16:
             if (!trade || p_.qty == 0 || p_.buyPricePerShare == 0)
                 return "";
             return formatFixed(value(15) * 100 / p_.totalCost().toDouble()) + "%";
-        case 17: return p_.perShareBuyTarget != 0 ? formatMoneyCents(p_.perShareBuyTarget, locale()) : "";
-        case 18: return targetDistance(p_.perShareBuyTarget);
+        case 17:
+            return p_.perShareBuyTarget != 0 ? formatMoneyCents(p_.perShareBuyTarget, locale()) : "";
+        case 18:
+            return targetDistance(p_.perShareBuyTarget);
         case 19: {
             std::string t = q_.marketCapRealtime;
             if (!isQuoteValue(t) || t == "0")
@@ -252,22 +313,25 @@ private:
             t = replaceAll(t, "M", " M");
             return replaceAll(t, "B", " B");
         }
-        case 20: return nonIndex(q_.dividendPerShare);
+        case 20:
+            return nonIndex(q_.dividendPerShare);
         case 21: {
             std::string t = nonIndex(q_.dividendYield);
             if (isQuoteValue(t) && !contains(t, '%'))
                 t += '%';
             return t;
         }
-        case 22: return nonIndex(q_.dividendPayDate);
+        case 22:
+            return nonIndex(q_.dividendPayDate);
         case 23: {
             const std::string t = dropLastChars(formatLocaleNumber(q_.avgDailyVolume, locale()), 3);
             return !isQuoteValue(t) || t == "0" ? "" : t;
         }
         case 24:
-            if (isQuoteValue(q_.yearLow) && isQuoteValue(q_.yearHigh) &&
-                !(q_.yearLow == "0.00" && q_.yearHigh == "0.00"))
-                return formatLocaleNumber(q_.yearLow, locale()) + " - " + formatLocaleNumber(q_.yearHigh, locale());
+            if (isQuoteValue(q_.yearLow) && isQuoteValue(q_.yearHigh)
+                && !(q_.yearLow == "0.00" && q_.yearHigh == "0.00"))
+                return formatLocaleNumber(q_.yearLow, locale()) + " - "
+                    + formatLocaleNumber(q_.yearHigh, locale());
             return "N/A";
         case 25: {
             const std::string t = nonIndex(q_.yearTargetPrice);
@@ -279,15 +343,23 @@ private:
             const std::string t = dropLastChars(formatLocaleNumber(q_.volume, locale()), 3);
             return t == "0" ? "" : t;
         }
-        case 27: return ruleQ(q_.open);
-        case 28: return index_ ? "" : ruleQ(q_.bid);
-        case 29: return index_ ? "" : ruleQ(q_.ask);
-        case 30: return isQuoteValue(q_.dayRange) ? q_.dayRange : "";
+        case 27:
+            return ruleQ(q_.open);
+        case 28:
+            return index_ ? "" : ruleQ(q_.bid);
+        case 29:
+            return index_ ? "" : ruleQ(q_.ask);
+        case 30:
+            return isQuoteValue(q_.dayRange) ? q_.dayRange : "";
         case 31:
-            return p_.purchaseDate != 0 ? formatDuration(heldSeconds(p_.purchaseDate, p_.saleDate, c_.now)) : "";
-        case 32: return p_.comment;
-        case 33: return nonIndex(q_.floatShares);
-        case 34: return q_.exchange == "N/A" ? "" : q_.exchange;
+            return p_.purchaseDate != 0 ? formatDuration(heldSeconds(p_.purchaseDate, p_.saleDate, c_.now))
+                                        : "";
+        case 32:
+            return p_.comment;
+        case 33:
+            return nonIndex(q_.floatShares);
+        case 34:
+            return q_.exchange == "N/A" ? "" : q_.exchange;
         case 35:
             if (p_.totalCost().toDouble() > 0 && p_.currentValue().toDouble() > 0 && p_.purchaseDate > 0)
                 return formatFixed(value(35)) + "%";
@@ -296,11 +368,15 @@ private:
             if (!index_ && isNumericText(text(3)) && isNumericText(text(25)))
                 return formatFixed(value(36)) + "%";
             return "";
-        case 37: return p_.perShareSellTarget != 0 ? formatMoneyCents(p_.perShareSellTarget, locale()) : "";
-        case 38: return targetDistance(p_.perShareSellTarget);
+        case 37:
+            return p_.perShareSellTarget != 0 ? formatMoneyCents(p_.perShareSellTarget, locale()) : "";
+        case 38:
+            return targetDistance(p_.perShareSellTarget);
         case 39:
-            return p_.perShareStopLossTarget != 0 ? formatMoneyCents(p_.perShareStopLossTarget, locale()) : "";
-        case 40: return targetDistance(p_.perShareStopLossTarget);
+            return p_.perShareStopLossTarget != 0 ? formatMoneyCents(p_.perShareStopLossTarget, locale())
+                                                  : "";
+        case 40:
+            return targetDistance(p_.perShareStopLossTarget);
         case 41:
             if (stopLossAlert())
                 return "Stop loss";
@@ -309,22 +385,37 @@ private:
             if (buyAlert())
                 return "Buy target";
             return "";
-        case 42: return ratio(q_.peEstimateThisYear);
-        case 43: return ratio(q_.peEstimateNextYear);
-        case 44: return ratio(q_.epsEstimateNextQuarter);
-        case 45: return ratio(q_.epsEstimateThisYear);
-        case 46: return ratio(q_.epsEstimateNextYear);
-        case 47: return ruleQ(q_.previousClose);
-        case 48: return q_.movingAvg50;
-        case 49: return q_.movingAvg50Change;
-        case 50: return q_.movingAvg50ChangePct;
-        case 51: return q_.movingAvg200;
-        case 52: return q_.movingAvg200Change;
-        case 53: return q_.movingAvg200ChangePct;
-        case 54: return ruleQ(q_.yearLow);
-        case 55: return ruleQ(q_.yearHigh);
+        case 42:
+            return ratio(q_.peEstimateThisYear);
+        case 43:
+            return ratio(q_.peEstimateNextYear);
+        case 44:
+            return ratio(q_.epsEstimateNextQuarter);
+        case 45:
+            return ratio(q_.epsEstimateThisYear);
+        case 46:
+            return ratio(q_.epsEstimateNextYear);
+        case 47:
+            return ruleQ(q_.previousClose);
+        case 48:
+            return q_.movingAvg50;
+        case 49:
+            return q_.movingAvg50Change;
+        case 50:
+            return q_.movingAvg50ChangePct;
+        case 51:
+            return q_.movingAvg200;
+        case 52:
+            return q_.movingAvg200Change;
+        case 53:
+            return q_.movingAvg200ChangePct;
+        case 54:
+            return ruleQ(q_.yearLow);
+        case 55:
+            return ruleQ(q_.yearHigh);
         case 56:
-        case 57: return "?";
+        case 57:
+            return "?";
         case 58: {
             if (!(value(26) > 0 && value(23) > 0))
                 return "";
@@ -334,26 +425,39 @@ private:
                 t = prefixed("+", t);
             return t;
         }
-        case 59: return percentDistance(p_.perShareSellTarget);
-        case 60: return percentDistance(p_.perShareBuyTarget);
-        case 61: return p_.purchaseDate != 0 ? formatFixed(value(61)) : "";
-        case 62: return size(q_.bidSize);
-        case 63: return size(q_.askSize);
-        case 64: return index_ ? "" : ruleQ(q_.shortRatio);
-        case 65: return p_.saleDate != 0 ? formatDate(p_.saleDate) : "";
+        case 59:
+            return percentDistance(p_.perShareSellTarget);
+        case 60:
+            return percentDistance(p_.perShareBuyTarget);
+        case 61:
+            return p_.purchaseDate != 0 ? formatFixed(value(61)) : "";
+        case 62:
+            return size(q_.bidSize);
+        case 63:
+            return size(q_.askSize);
+        case 64:
+            return index_ ? "" : ruleQ(q_.shortRatio);
+        case 65:
+            return p_.saleDate != 0 ? formatDate(p_.saleDate) : "";
         case 66:
-            return p_.qty > 0 && p_.salePricePerShare != 0 ? formatMoneyCents(p_.salePricePerShare, locale()) : "";
-        case 67: return p_.qty > 0 && p_.saleCommision != 0 ? formatMoneyCents(p_.saleCommision, locale()) : "";
-        case 68: return p_.qty > 0 && p_.buyCommision != 0 ? formatMoneyCents(p_.buyCommision, locale()) : "";
-        case 69: return p_.saleDate != 0 ? formatDuration(c_.now - p_.saleDate) : "";
-        case 70: return p_.saleDate != 0 ? formatFixed(value(70)) : "";
+            return p_.qty > 0 && p_.salePricePerShare != 0 ? formatMoneyCents(p_.salePricePerShare, locale())
+                                                           : "";
+        case 67:
+            return p_.qty > 0 && p_.saleCommision != 0 ? formatMoneyCents(p_.saleCommision, locale()) : "";
+        case 68:
+            return p_.qty > 0 && p_.buyCommision != 0 ? formatMoneyCents(p_.buyCommision, locale()) : "";
+        case 69:
+            return p_.saleDate != 0 ? formatDuration(c_.now - p_.saleDate) : "";
+        case 70:
+            return p_.saleDate != 0 ? formatFixed(value(70)) : "";
         case 71: {
             if (p_.salePricePerShare == 0)
                 return "";
             const double x = value(71);
             return x > 0 ? "+" + formatFixed(x) : formatFixed(x);
         }
-        case 72: return p_.salePricePerShare != 0 ? localeAmount(value(72), locale()) : "";
+        case 72:
+            return p_.salePricePerShare != 0 ? localeAmount(value(72), locale()) : "";
         case 73:
             return p_.salePricePerShare != 0 && value(73) > 0 ? localeAmount(value(73), locale()) : "";
         default:
@@ -369,7 +473,10 @@ private:
 
 } // namespace
 
-CellContext CellContext::current() { return CellContext(viewLocale(), SystemClock::shared()); }
+CellContext CellContext::current()
+{
+    return CellContext(viewLocale(), SystemClock::shared());
+}
 
 int64_t heldSeconds(int64_t purchaseDate, int64_t saleDate, int64_t now)
 {
@@ -460,7 +567,18 @@ CellColor cellColor(int column, const std::string& text)
         return CellColor::Default;
     const char first = text[0];
     switch (column) {
-    case 4: case 9: case 10: case 13: case 15: case 16: case 35: case 36: case 49: case 50: case 52: case 53:
+    case 4:
+    case 9:
+    case 10:
+    case 13:
+    case 15:
+    case 16:
+    case 35:
+    case 36:
+    case 49:
+    case 50:
+    case 52:
+    case 53:
         return first == '-' ? CellColor::Red : CellColor::Default;
     case 18:
     case 60:
@@ -486,10 +604,14 @@ CellColor cellColor(int column, const std::string& text)
 int cellColorRgb(CellColor color)
 {
     switch (color) {
-    case CellColor::Red: return 0xFF0000;
-    case CellColor::Green: return 0x008000;
-    case CellColor::Navy: return 0x000080;
-    default: return -1;
+    case CellColor::Red:
+        return 0xFF0000;
+    case CellColor::Green:
+        return 0x008000;
+    case CellColor::Navy:
+        return 0x000080;
+    default:
+        return -1;
     }
 }
 

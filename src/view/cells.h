@@ -13,8 +13,16 @@ class BVHoldingItem;
 
 // The number form and the current time every cell of one refill is computed with.
 struct CellContext {
-    CellContext(const QLocale& numberLocale, int64_t nowSeconds) : locale(numberLocale), now(nowSeconds) {}
-    CellContext(const QLocale& numberLocale, const Clock& clock) : locale(numberLocale), now(clock.now()) {}
+    CellContext(const QLocale& numberLocale, int64_t nowSeconds)
+        : locale(numberLocale)
+        , now(nowSeconds)
+    {
+    }
+    CellContext(const QLocale& numberLocale, const Clock& clock)
+        : locale(numberLocale)
+        , now(clock.now())
+    {
+    }
     // The user's locale (or the one set by setViewLocale) and the system clock.
     static CellContext current();
 

@@ -19,7 +19,10 @@ public:
 
 class FixedClock : public Clock {
 public:
-    explicit FixedClock(int64_t seconds) : seconds_(seconds) {}
+    explicit FixedClock(int64_t seconds)
+        : seconds_(seconds)
+    {
+    }
     int64_t now() const override { return seconds_; }
     void set(int64_t seconds) { seconds_ = seconds; }
 

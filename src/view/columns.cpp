@@ -160,7 +160,10 @@ bool readLeadingInteger(std::string_view token, long long& value)
 
 namespace ColumnCatalogue {
 
-bool isValidColumn(int id) { return id >= 0 && id < kColumnCount; }
+bool isValidColumn(int id)
+{
+    return id >= 0 && id < kColumnCount;
+}
 
 std::string columnName(int id)
 {
@@ -225,8 +228,8 @@ std::vector<int> categoryColumns(int index)
 std::vector<int> defaultColumns(bool heldView)
 {
     if (heldView)
-        return {0, 1, 3, 4, 8, 9, 14, 15};
-    return {0, 1, 8, 14, 11, 73, 65, 15, 31};
+        return { 0, 1, 3, 4, 8, 9, 14, 15 };
+    return { 0, 1, 8, 14, 11, 73, 65, 15, 31 };
 }
 
 std::string formatColumnList(const std::vector<int>& ids)

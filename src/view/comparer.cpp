@@ -11,16 +11,19 @@ namespace {
 int rankOf(int32_t kind)
 {
     switch (kind) {
-    case BVHoldingItem::Cash: return 1;
-    case BVHoldingItem::Margin: return 2;
-    default: return 3;
+    case BVHoldingItem::Cash:
+        return 1;
+    case BVHoldingItem::Margin:
+        return 2;
+    default:
+        return 3;
     }
 }
 
 bool isIndexEntry(const BVHoldingItem& holding)
 {
-    return holding.kind() == BVHoldingItem::Stock &&
-           static_cast<const BVStockHoldingItem&>(holding).quote.symbol.find('^') != std::string::npos;
+    return holding.kind() == BVHoldingItem::Stock
+        && static_cast<const BVStockHoldingItem&>(holding).quote.symbol.find('^') != std::string::npos;
 }
 
 // "^" sorts as a blank and "[" as "#" (so "[Cash]"-like texts come before digits).
@@ -35,7 +38,10 @@ std::string textKey(std::string text)
     return text;
 }
 
-int sign(int n) { return n < 0 ? -1 : (n > 0 ? 1 : 0); }
+int sign(int n)
+{
+    return n < 0 ? -1 : (n > 0 ? 1 : 0);
+}
 
 // Byte order of unsigned characters; a prefix goes first.
 int compareBytes(const std::string& a, const std::string& b, bool ascending)
@@ -68,15 +74,16 @@ int BVHoldingItemComparer::compare(const Item* a, const Item* b) const
     }
     if (ColumnCatalogue::isTextColumn(sortColumn_))
         return compareText(a, b, sortColumn_);
-    return compareNumbers(sortValue(ha, sortColumn_, context_), sortValue(hb, sortColumn_, context_), ascending_);
+    return compareNumbers(
+        sortValue(ha, sortColumn_, context_), sortValue(hb, sortColumn_, context_), ascending_);
 }
 
 int BVHoldingItemComparer::compareText(const Item* a, const Item* b, int column) const
 {
     const auto& ha = static_cast<const BVHoldingItem&>(*a);
     const auto& hb = static_cast<const BVHoldingItem&>(*b);
-    const int result =
-        compareBytes(textKey(cellText(ha, column, context_)), textKey(cellText(hb, column, context_)), ascending_);
+    const int result = compareBytes(
+        textKey(cellText(ha, column, context_)), textKey(cellText(hb, column, context_)), ascending_);
     if (result == 0 && column != 0)
         return compareText(a, b, 0);
     return result;
@@ -123,7 +130,9 @@ std::vector<int> exchangeSortOrder(const std::vector<HoldingSortKey>& keys, int 
         int p = order[static_cast<size_t>(i)];
         for (int j = i + 1; j < n; ++j) {
             const int q = order[static_cast<size_t>(j)];
-            if (compareSortKeys(keys[static_cast<size_t>(q)], keys[static_cast<size_t>(p)], sortColumn, ascending) < 0) {
+            if (compareSortKeys(
+                    keys[static_cast<size_t>(q)], keys[static_cast<size_t>(p)], sortColumn, ascending)
+                < 0) {
                 std::swap(order[static_cast<size_t>(i)], order[static_cast<size_t>(j)]);
                 p = q;
             }

@@ -12,7 +12,9 @@ class BVHoldingItemList;
 class BVHoldingItemComparer : public IItemComparer {
 public:
     BVHoldingItemComparer(int sortColumn, bool ascending, const CellContext& context)
-        : sortColumn_(sortColumn), ascending_(ascending), context_(context)
+        : sortColumn_(sortColumn)
+        , ascending_(ascending)
+        , context_(context)
     {
     }
     // -1 when a goes before b, 1 when after, 0 when they tie. Computes the cells it needs.
@@ -28,11 +30,11 @@ private:
 
 // The sort key of one holding for one column, computed once.
 struct HoldingSortKey {
-    int rank = 0;        // cash 1, margin debt 2, security 3
-    bool index = false;  // an index entry (symbol with "^")
-    std::string text;    // the column's cell text as text columns compare it
-    std::string symbol;  // the Symbol cell as compared when texts tie
-    double value = 0.0;  // the column's sort value
+    int rank = 0; // cash 1, margin debt 2, security 3
+    bool index = false; // an index entry (symbol with "^")
+    std::string text; // the column's cell text as text columns compare it
+    std::string symbol; // the Symbol cell as compared when texts tie
+    double value = 0.0; // the column's sort value
 };
 
 HoldingSortKey makeSortKey(const Item& holding, int sortColumn, const CellContext& context);

@@ -48,7 +48,10 @@ struct IniProfile::Data {
     ~Data() { g_key_file_free(file); }
 };
 
-IniProfile::IniProfile() : d_(std::make_unique<Data>()) {}
+IniProfile::IniProfile()
+    : d_(std::make_unique<Data>())
+{
+}
 IniProfile::~IniProfile() = default;
 
 void IniProfile::load(const std::string& path)

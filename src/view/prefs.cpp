@@ -75,15 +75,22 @@ std::string Prefs::readString(const std::string& key, const std::string& default
     if (!value)
         return defaultValue;
     // One pair of enclosing quotes is not part of the value (other INI writers add them).
-    if (value->size() >= 2 && (value->front() == '"' || value->front() == '\'') && value->back() == value->front())
+    if (value->size() >= 2 && (value->front() == '"' || value->front() == '\'')
+        && value->back() == value->front())
         value = value->substr(1, value->size() - 2);
     const QString text = QString::fromStdString(*value);
     return text.size() > 259 ? text.left(259).toStdString() : *value;
 }
 
-void Prefs::writeBool(const std::string& key, bool value) { writeInt(key, value ? 1 : 0); }
+void Prefs::writeBool(const std::string& key, bool value)
+{
+    writeInt(key, value ? 1 : 0);
+}
 
-void Prefs::writeInt(const std::string& key, int32_t value) { writeString(key, std::to_string(value)); }
+void Prefs::writeInt(const std::string& key, int32_t value)
+{
+    writeString(key, std::to_string(value));
+}
 
 void Prefs::writeString(const std::string& key, const std::string& text)
 {

@@ -21,10 +21,10 @@ public:
     virtual void setFile(const std::string& path);
     virtual std::string getSection() const { return section; }
     virtual void setSection(const std::string& name) { section = name; }
-    virtual void load() {}
+    virtual void load() { }
     // Deletes the whole section from the file.
     virtual void save();
-    virtual void reset() {}
+    virtual void reset() { }
 
     bool readBool(const std::string& key, bool defaultValue);
     int32_t readInt(const std::string& key, int32_t defaultValue);
@@ -85,8 +85,8 @@ struct GeneralSettings {
     bool importExportCash = true;
     bool importExportMargin = true;
     bool importExportIndex = true;
-    RgbColor alternateRowColor {232, 248, 232};
-    RgbColor sortedColumnColor {240, 240, 240};
+    RgbColor alternateRowColor { 232, 248, 232 };
+    RgbColor sortedColumnColor { 240, 240, 240 };
     int64_t lastUpgradeCheck = 0;
 };
 

@@ -14,9 +14,9 @@ const char* const kProductName = "Bourselle 0.15j";
 
 namespace {
 
-const char* const kWeekdays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kWeekdays[7] = { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
+const char* const kMonths[12]
+    = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
 
 std::tm localTime(int64_t time)
 {
@@ -35,8 +35,8 @@ std::string createdText(int64_t time)
     std::strftime(zone, sizeof zone, "%Z", &tm);
     char buffer[160];
     std::snprintf(buffer, sizeof buffer, "%s %d %s %04d %d:%02d:%02d %s", kWeekdays[(tm.tm_wday % 7 + 7) % 7],
-                  tm.tm_mday, kMonths[(tm.tm_mon % 12 + 12) % 12], tm.tm_year + 1900, hour12, tm.tm_min, tm.tm_sec,
-                  zone);
+        tm.tm_mday, kMonths[(tm.tm_mon % 12 + 12) % 12], tm.tm_year + 1900, hour12, tm.tm_min, tm.tm_sec,
+        zone);
     return buffer;
 }
 
@@ -54,7 +54,10 @@ std::string commentEscape(const std::string& text)
     return replaceAll(replaceAll(text, "<", "&lt;"), ">", "&gt;");
 }
 
-std::string red(const std::string& text) { return "<font color=red>" + text + "</font>"; }
+std::string red(const std::string& text)
+{
+    return "<font color=red>" + text + "</font>";
+}
 
 std::string redWhenNegative(const std::string& text)
 {
@@ -64,9 +67,12 @@ std::string redWhenNegative(const std::string& text)
 const char* alignmentWord(ColumnAlignment alignment)
 {
     switch (alignment) {
-    case ColumnAlignment::Right: return "right";
-    case ColumnAlignment::Centre: return "middle";
-    default: return "left";
+    case ColumnAlignment::Right:
+        return "right";
+    case ColumnAlignment::Centre:
+        return "middle";
+    default:
+        return "left";
     }
 }
 
@@ -101,9 +107,10 @@ std::string buildReport(const ReportInput& in, const CellContext& context)
          "<table cellspacing=0 cellpadding=0 border=0 width=\"100%\">\n";
     d += std::string("<tr><td align=left>&nbsp;<font style=\"font-size:7pt;\">") + kProductName + "</font>\n";
     d += "</td><td align=right>View:&nbsp;" + view + "&nbsp;Positions&nbsp;</td></tr><tr><td align=left>\n";
-    d += "&nbsp;<font style=\"font-size:13pt; color:#0066ff;\"><b>" + name + "</b></font></td><td align=right>\n" +
-         market + "&nbsp;</td></tr></table></td></tr></table>\n\n";
-    d += "<!-- Content -->\n<table cellspacing=0 cellpadding=1 border=1 width=\"95%\">\n<tr bgcolor=#F0F0F0>\n";
+    d += "&nbsp;<font style=\"font-size:13pt; color:#0066ff;\"><b>" + name
+        + "</b></font></td><td align=right>\n" + market + "&nbsp;</td></tr></table></td></tr></table>\n\n";
+    d += "<!-- Content -->\n<table cellspacing=0 cellpadding=1 border=1 width=\"95%\">\n<tr "
+         "bgcolor=#F0F0F0>\n";
     for (int column : in.columns) {
         const ColumnAlignment alignment = ColumnCatalogue::columnAlignment(column);
         std::string text = ColumnCatalogue::columnName(column);
@@ -135,8 +142,8 @@ std::string buildReport(const ReportInput& in, const CellContext& context)
                 text += "&nbsp;";
             else if (text.empty())
                 text = "&nbsp;";
-            d += std::string("<td ") + (shaded ? "bgcolor=#E8F8E8 " : "") + "align=" + alignmentWord(alignment) +
-                 ">" + text + "</td>\n";
+            d += std::string("<td ") + (shaded ? "bgcolor=#E8F8E8 " : "")
+                + "align=" + alignmentWord(alignment) + ">" + text + "</td>\n";
         }
         d += "</tr>\n";
         if (in.alternateRows)
@@ -150,7 +157,8 @@ std::string buildReport(const ReportInput& in, const CellContext& context)
     d += "</tr>\n</table>\n\n";
     d += "<!-- Summary -->\n<table cellspacing=0 cellpadding=3 border=1 width=\"95%\">\n<tr bgcolor=";
     d += in.heldView ? "#F0F0F0" : "#E8F8E8";
-    d += "><td><table cellspacing=0 cellpadding=0 border=0>\n<tr><td>\n\n<table cellspacing=0 cellpadding=0 border=0>\n";
+    d += "><td><table cellspacing=0 cellpadding=0 border=0>\n<tr><td>\n\n<table cellspacing=0 cellpadding=0 "
+         "border=0>\n";
     if (in.heldView) {
         d += "<tr><td align=right>&nbsp;Current Value:</td><td>&nbsp;" + redWhenNegative(s.currentValue);
         d += "\n</td></tr><tr><td align=right>Change:</td><td>&nbsp;" + redWhenNegative(s.change);
@@ -158,9 +166,10 @@ std::string buildReport(const ReportInput& in, const CellContext& context)
     } else {
         d += "<tr><td align=right>&nbsp;Net Proceeds:</td><td>&nbsp;" + s.netProceeds;
         d += "\n</td></tr><tr><td align=right>Gain:</td><td>&nbsp;" + redWhenNegative(s.gain);
-        const bool rose = !(s.postSaleGain.size() > 0 && s.postSaleGain[0] == '-') && s.postSaleGain != "0.00";
-        d += "\n</td></tr><tr><td align=right>Post-Sale Gain:</td><td>&nbsp;" +
-             (rose ? red(s.postSaleGain) : s.postSaleGain);
+        const bool rose
+            = !(s.postSaleGain.size() > 0 && s.postSaleGain[0] == '-') && s.postSaleGain != "0.00";
+        d += "\n</td></tr><tr><td align=right>Post-Sale Gain:</td><td>&nbsp;"
+            + (rose ? red(s.postSaleGain) : s.postSaleGain);
     }
     d += "\n</td></tr></table></td><td width=30>&nbsp;<br></td><td>\n\n";
     if (in.heldView) {
@@ -170,27 +179,31 @@ std::string buildReport(const ReportInput& in, const CellContext& context)
         d += "\n</td></tr><tr><td align=right> </td><td>&nbsp;";
         d += "\n</td></tr></table></td><td width=30>&nbsp;<br></td><td>\n\n";
         d += "<table cellspacing=0 cellpadding=0 border=0>\n";
-        d += "<tr><td align=right>&nbsp;Marginable Equity:</td><td>&nbsp;" + redWhenNegative(s.marginableEquity);
-        d += "\n</td></tr><tr><td align=right>Margin Owed:</td><td>&nbsp;" +
-             (s.marginOwed != "0.00" ? red(s.marginOwed) : s.marginOwed);
-        d += "\n</td></tr><tr><td align=right>Margin Available:</td><td>&nbsp;" +
-             (s.marginAvailable != "0.00" ? "<font color=green>" + s.marginAvailable + "</font>" : s.marginAvailable);
+        d += "<tr><td align=right>&nbsp;Marginable Equity:</td><td>&nbsp;"
+            + redWhenNegative(s.marginableEquity);
+        d += "\n</td></tr><tr><td align=right>Margin Owed:</td><td>&nbsp;"
+            + (s.marginOwed != "0.00" ? red(s.marginOwed) : s.marginOwed);
+        d += "\n</td></tr><tr><td align=right>Margin Available:</td><td>&nbsp;"
+            + (s.marginAvailable != "0.00" ? "<font color=green>" + s.marginAvailable + "</font>"
+                                           : s.marginAvailable);
         d += "\n</td></tr></table>";
     }
     d += "</td></tr></table></td></tr></table></center>\n</BODY></HTML>";
     return d;
 }
 
-int makeReport(BVDatabase& database, BVDatabaseConn* connection, ReportInput input, const CellContext& context,
-    std::string& out)
+int makeReport(BVDatabase& database, BVDatabaseConn* connection, ReportInput input,
+    const CellContext& context, std::string& out)
 {
     BVHoldingItemList holdings;
-    const int result = database.getHoldings(connection, input.portfolioId, input.heldView, !input.heldView, holdings);
+    const int result
+        = database.getHoldings(connection, input.portfolioId, input.heldView, !input.heldView, holdings);
     if (result != 0)
         return result;
     input.holdings = &holdings;
-    if (getPortfolioSummary(database, connection, input.portfolioId, input.heldView, nullptr, context.locale,
-            input.summary) != 0)
+    if (getPortfolioSummary(
+            database, connection, input.portfolioId, input.heldView, nullptr, context.locale, input.summary)
+        != 0)
         input.summary = SummaryTexts {};
     out = buildReport(input, context);
     return 0;
@@ -219,7 +232,8 @@ std::string reportFileName(const std::string& folder, int64_t windowId, int32_t 
 {
     const std::tm tm = localTime(time);
     char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%lld_%04d_%04d%02d%02d%02d%02d%02d.htm", static_cast<long long>(windowId),
-                  portfolioId, tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    std::snprintf(buffer, sizeof buffer, "%lld_%04d_%04d%02d%02d%02d%02d%02d.htm",
+        static_cast<long long>(windowId), portfolioId, tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+        tm.tm_hour, tm.tm_min, tm.tm_sec);
     return folder + buffer;
 }

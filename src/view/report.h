@@ -15,14 +15,14 @@ struct ReportInput {
     int32_t portfolioId = 0;
     std::string portfolioName;
     bool heldView = true;
-    std::vector<int> columns;       // the view's columns in display order
+    std::vector<int> columns; // the view's columns in display order
     int sortColumn = 0;
     bool alternateRows = true;
-    std::vector<int32_t> rowIds;    // holding ids of the list's rows in display order
-    std::string marketLine;         // "Updated: ..." as the quote bar shows it
-    int64_t createdAt = 0;          // seconds since 1970 UTC, written in local time
+    std::vector<int32_t> rowIds; // holding ids of the list's rows in display order
+    std::string marketLine; // "Updated: ..." as the quote bar shows it
+    int64_t createdAt = 0; // seconds since 1970 UTC, written in local time
     const BVHoldingItemList* holdings = nullptr; // the view's holdings (not owned)
-    SummaryTexts summary;           // of the whole view, not only selected rows
+    SummaryTexts summary; // of the whole view, not only selected rows
 };
 
 // The document as UTF-8 text. Text from outside (names, comments, symbols, the market line)
@@ -34,8 +34,8 @@ class BVDatabaseConn;
 // Reads the view's holdings and its summary from the database and builds the report: the
 // result of getHoldings (0; 1 or 3 when the holdings cannot be read, then `out` is untouched).
 // `input.holdings` and `input.summary` are filled here.
-int makeReport(BVDatabase& database, BVDatabaseConn* connection, ReportInput input, const CellContext& context,
-    std::string& out);
+int makeReport(BVDatabase& database, BVDatabaseConn* connection, ReportInput input,
+    const CellContext& context, std::string& out);
 
 // The document in the ISO-8859-1 encoding its head declares; other characters become
 // numeric character references.

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <mutex>
 
-const char* const kSummarySelectionNote =
-    "To display the portfolio summary, select one or more positions or uncheck the \"For selected items only\" box.";
+const char* const kSummarySelectionNote = "To display the portfolio summary, select one or more positions or "
+                                          "uncheck the \"For selected items only\" box.";
 
 namespace {
 
@@ -18,7 +18,10 @@ BVCurrency minus(BVCurrency a, const BVCurrency& b)
     return a;
 }
 
-bool isPositive(const BVCurrency& c) { return !c.isZero() && !c.negative; }
+bool isPositive(const BVCurrency& c)
+{
+    return !c.isZero() && !c.negative;
+}
 
 std::string amountText(double value, const QLocale& locale)
 {
@@ -30,7 +33,10 @@ std::string amountText(const BVCurrency& value, const QLocale& locale)
     return amountText(value.toDouble(), locale);
 }
 
-bool startsWithMinus(const std::string& text) { return !text.empty() && text[0] == '-'; }
+bool startsWithMinus(const std::string& text)
+{
+    return !text.empty() && text[0] == '-';
+}
 
 } // namespace
 
@@ -78,8 +84,8 @@ int getPortfolioTotals(const BVDatabase& database, int32_t portfolioId, bool hel
             out.dayChange += position->dayChangeCents();
             if (position->isSold()) {
                 out.saleValue.add(position->saleValue());
-            } else if (position->marginable && position->qty != 0 && position->buyPricePerShare != 0 &&
-                       position->currentPriceCents() >= position->mgnThreshold) {
+            } else if (position->marginable && position->qty != 0 && position->buyPricePerShare != 0
+                && position->currentPriceCents() >= position->mgnThreshold) {
                 out.collateral.add(BVCurrency::fromDouble(value.toDouble() * position->mgnEquity / 100));
             }
             break;
@@ -110,7 +116,8 @@ SummaryTexts summaryTexts(const PortfolioTotals& t, bool heldView, const QLocale
     if (t.cost.isZero())
         s.gain = amountText(gain, locale);
     else if (!gain.isZero())
-        s.gain = amountText(gain, locale) + "  (" + formatFixed(gain.toDouble() / t.cost.toDouble() * 100) + "%)";
+        s.gain = amountText(gain, locale) + "  (" + formatFixed(gain.toDouble() / t.cost.toDouble() * 100)
+            + "%)";
     else
         s.gain = "0.00";
 
@@ -150,7 +157,10 @@ SummaryPanelState summaryPanelState(bool hasPortfolio, bool selectedOnly, int se
     return SummaryPanelState::Table;
 }
 
-std::string changeColor(const std::string& change) { return startsWithMinus(change) ? "red" : "black"; }
+std::string changeColor(const std::string& change)
+{
+    return startsWithMinus(change) ? "red" : "black";
+}
 
 std::string gainColor(const std::string& gain, bool heldView)
 {
@@ -159,7 +169,10 @@ std::string gainColor(const std::string& gain, bool heldView)
     return !heldView && gain != "0.00" ? "darkgreen" : "black";
 }
 
-std::string marginOwedColor(const std::string& marginOwed) { return marginOwed != "0.00" ? "red" : "black"; }
+std::string marginOwedColor(const std::string& marginOwed)
+{
+    return marginOwed != "0.00" ? "red" : "black";
+}
 
 std::string marginAvailableColor(const std::string& marginAvailable)
 {
@@ -169,14 +182,16 @@ std::string marginAvailableColor(const std::string& marginAvailable)
 std::string postSaleGainColor(const std::string& postSaleGain)
 {
     // A rise after the sale is money left on the table.
-    return !postSaleGain.empty() && postSaleGain != "0.00" && !startsWithMinus(postSaleGain) ? "red" : "black";
+    return !postSaleGain.empty() && postSaleGain != "0.00" && !startsWithMinus(postSaleGain) ? "red"
+                                                                                             : "black";
 }
 
 namespace {
 
 std::string label(const char* text)
 {
-    return std::string("          <td width=50 align=right><font name=Tahoma size=13>") + text + "</font></td>";
+    return std::string("          <td width=50 align=right><font name=Tahoma size=13>") + text
+        + "</font></td>";
 }
 std::string plainValue(const std::string& value)
 {
@@ -192,8 +207,8 @@ std::string colouredValue(const std::string& color, const std::string& value)
 std::string summaryMarkup(const SummaryTexts& s, bool heldView)
 {
     const std::string background = heldView ? "whitesmoke" : "honeydew";
-    std::string m = "<table align=left width=4096 border=0 cellspacing=0 cellpadding=0 bgcolor=" + background +
-                    " bgendcolor=" + background + " bgeffect=vgradient>";
+    std::string m = "<table align=left width=4096 border=0 cellspacing=0 cellpadding=0 bgcolor=" + background
+        + " bgendcolor=" + background + " bgeffect=vgradient>";
     m += "  <tr>";
     m += "    <td align=left><table width=100 align=left border=0 cellspacing=0 cellpadding=0>";
     m += "        <tr>";
@@ -212,8 +227,8 @@ std::string summaryMarkup(const SummaryTexts& s, bool heldView)
         m += label("  Gain:  ") + colouredValue(gainColor(s.gain, true), s.gain);
         m += "          <td width=50 align=right></td>";
         m += "          <td></td>";
-        m += label("           Margin Available:  ") +
-             colouredValue(marginAvailableColor(s.marginAvailable), s.marginAvailable);
+        m += label("           Margin Available:  ")
+            + colouredValue(marginAvailableColor(s.marginAvailable), s.marginAvailable);
         m += "        </tr>";
     } else {
         m += label("  Net Proceeds:  ") + plainValue(s.netProceeds);

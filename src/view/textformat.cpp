@@ -14,11 +14,17 @@ bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
-const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kMonths[12]
+    = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
 
 std::optional<std::tm> toLocalTime(int64_t time)
 {
@@ -48,8 +54,9 @@ std::string groupDigits(const std::string& digits, const QLocale& locale)
         return text.toStdString();
     }
     // Beyond 64 bits: groups of three with the locale's separator.
-    const std::string separator =
-        locale.numberOptions().testFlag(QLocale::OmitGroupSeparator) ? "" : locale.groupSeparator().toStdString();
+    const std::string separator = locale.numberOptions().testFlag(QLocale::OmitGroupSeparator)
+        ? ""
+        : locale.groupSeparator().toStdString();
     std::string out;
     const size_t n = digits.size();
     for (size_t i = 0; i < n; ++i) {
@@ -158,7 +165,7 @@ std::string formatSignedCents(int64_t cents)
     char buffer[48];
     const int64_t magnitude = cents < 0 ? -cents : cents;
     std::snprintf(buffer, sizeof buffer, "%lld.%02lld", static_cast<long long>(cents / 100),
-                  static_cast<long long>(magnitude % 100));
+        static_cast<long long>(magnitude % 100));
     std::string text = buffer;
     if (cents < 0 && text[0] != '-')
         text = prefixed("-", text);
@@ -180,7 +187,8 @@ std::string formatDate(int64_t time)
     if (!tm || tm->tm_mon < 0 || tm->tm_mon > 11)
         return {};
     char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%02d-%s-%04d", tm->tm_mday, kMonths[tm->tm_mon], tm->tm_year + 1900);
+    std::snprintf(
+        buffer, sizeof buffer, "%02d-%s-%04d", tm->tm_mday, kMonths[tm->tm_mon], tm->tm_year + 1900);
     return buffer;
 }
 
@@ -217,8 +225,10 @@ double sortableDate(int64_t time)
     const auto tm = toLocalTime(time);
     if (!tm)
         return 0.0;
-    return (((((tm->tm_year + 1900.0) * 100 + tm->tm_mon + 1) * 100 + tm->tm_mday) * 100 + tm->tm_hour) * 100 +
-            tm->tm_min) * 100 + tm->tm_sec;
+    return (((((tm->tm_year + 1900.0) * 100 + tm->tm_mon + 1) * 100 + tm->tm_mday) * 100 + tm->tm_hour) * 100
+               + tm->tm_min)
+        * 100
+        + tm->tm_sec;
 }
 
 std::string formatFixed(double value, int precision, int width)
@@ -229,7 +239,8 @@ std::string formatFixed(double value, int precision, int width)
         return buffer;
     }
     char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
+    const auto result
+        = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
     std::string text(buffer, result.ptr);
     if (static_cast<int>(text.size()) < width) {
         const size_t at = text[0] == '-' ? 1 : 0;
@@ -277,10 +288,19 @@ QLocale viewLocale()
     return localeOverride() ? *localeOverride() : QLocale::system();
 }
 
-void setViewLocale(const QLocale& locale) { localeOverride() = locale; }
-void resetViewLocale() { localeOverride().reset(); }
+void setViewLocale(const QLocale& locale)
+{
+    localeOverride() = locale;
+}
+void resetViewLocale()
+{
+    localeOverride().reset();
+}
 
-int64_t SystemClock::now() const { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t SystemClock::now() const
+{
+    return static_cast<int64_t>(std::time(nullptr));
+}
 
 const SystemClock& SystemClock::shared()
 {

@@ -8,8 +8,14 @@
 
 namespace {
 
-CellContext english() { return CellContext(englishLocale(), testNow()); }
-CellContext german() { return CellContext(germanLocale(), testNow()); }
+CellContext english()
+{
+    return CellContext(englishLocale(), testNow());
+}
+CellContext german()
+{
+    return CellContext(germanLocale(), testNow());
+}
 
 using Change = std::function<void(BVStockHoldingItem&)>;
 
@@ -67,14 +73,80 @@ TEST(CellTextTest, EveryColumnOfAHeldPosition)
 {
     useNewYorkTime();
     const char* const expected[74] = {
-        "IBM", "International Bus", "4:00pm", "159.00", "-1.00  (-0.63%)", "13.45", "1.96", "1.23", "100",
-        "15,900.00", "-100.00", "01-Mar-2010", "120.00", "39.00", "12,009.95", "3,890.05", "32.39%", "150.00",
-        "+9.00", "200.5 B", "2.60", "1.63%", "10-Mar-11", "5,123,456", "116.00 - 166.25", "175.00", "4,567,890",
-        "160.50", "158.99", "159.01", "158.50 - 161.00", "1 yr", "long term", "1230000000", "NYSE", "31.99%",
-        "10.06%", "170.00", "-11.00", "140.00", "+19.00", "", "11.90", "10.80", "3.20", "13.40", "14.70",
-        "160.00", "160.12", "-1.12", "-0.70%", "140.00", "+19.00", "+13.57%", "116.00", "166.25", "?", "?",
-        "+10.84%", "-11.00  (-6.47%)", "+9.00  (+6.00%)", "1.01", "", "", "2.40", "", "", "", "9.95", "", "",
-        "", "", "",
+        "IBM",
+        "International Bus",
+        "4:00pm",
+        "159.00",
+        "-1.00  (-0.63%)",
+        "13.45",
+        "1.96",
+        "1.23",
+        "100",
+        "15,900.00",
+        "-100.00",
+        "01-Mar-2010",
+        "120.00",
+        "39.00",
+        "12,009.95",
+        "3,890.05",
+        "32.39%",
+        "150.00",
+        "+9.00",
+        "200.5 B",
+        "2.60",
+        "1.63%",
+        "10-Mar-11",
+        "5,123,456",
+        "116.00 - 166.25",
+        "175.00",
+        "4,567,890",
+        "160.50",
+        "158.99",
+        "159.01",
+        "158.50 - 161.00",
+        "1 yr",
+        "long term",
+        "1230000000",
+        "NYSE",
+        "31.99%",
+        "10.06%",
+        "170.00",
+        "-11.00",
+        "140.00",
+        "+19.00",
+        "",
+        "11.90",
+        "10.80",
+        "3.20",
+        "13.40",
+        "14.70",
+        "160.00",
+        "160.12",
+        "-1.12",
+        "-0.70%",
+        "140.00",
+        "+19.00",
+        "+13.57%",
+        "116.00",
+        "166.25",
+        "?",
+        "?",
+        "+10.84%",
+        "-11.00  (-6.47%)",
+        "+9.00  (+6.00%)",
+        "1.01",
+        "",
+        "",
+        "2.40",
+        "",
+        "",
+        "",
+        "9.95",
+        "",
+        "",
+        "",
+        "",
+        "",
     };
     const BVStockHoldingItem p = heldPosition();
     for (int column = 0; column < 74; ++column)
@@ -87,34 +159,34 @@ TEST(CellTextTest, SortValuesOfAHeldPosition)
 {
     useNewYorkTime();
     const std::vector<ValueCase> cases = {
-        {"text column", nullptr, 0, 0},
-        {"trade", nullptr, 3, 159},
-        {"change percent", nullptr, 4, -0.63},
-        {"quantity", nullptr, 8, 100},
-        {"value with grouping", nullptr, 9, 15900},
-        {"value change", nullptr, 10, -100},
-        {"date bought", nullptr, 11, 20100301000000.0},
-        {"gain", nullptr, 15, 15900 - 12009.95},
-        {"percent gain", nullptr, 16, 32.39},
-        {"buy distance", nullptr, 18, 9},
-        {"market cap", nullptr, 19, 200.5e9},
-        {"not sortable", nullptr, 21, 0},
-        {"average volume", nullptr, 23, 5123456},
-        {"volume", nullptr, 26, 4567890},
-        {"held days", nullptr, 31, 369},
-        {"estimated gain", nullptr, 36, (175.0 - 159) / 159 * 100},
-        {"alert is text", nullptr, 41, 0},
-        {"moving average change", nullptr, 50, -0.70},
-        {"distance to low", nullptr, 56, 159 - 116.0},
-        {"distance to high", nullptr, 57, 159 - 166.25},
-        {"volume against average", nullptr, 58, 100 - (4567890.0 / 5123456 * 100)},
-        {"percent to sell target", nullptr, 59, (15900.0 - 17000) * 100 / 17000},
-        {"percent to buy target", nullptr, 60, (15900.0 - 15000) * 100 / 15000},
-        {"held years", nullptr, 61, 369.0 / 365},
-        {"no sale date", nullptr, 65, 19691231190000.0},
-        {"buy commission", nullptr, 68, 9.95},
-        {"not sold", nullptr, 73, 0},
-        {"out of range", nullptr, 74, 0},
+        { "text column", nullptr, 0, 0 },
+        { "trade", nullptr, 3, 159 },
+        { "change percent", nullptr, 4, -0.63 },
+        { "quantity", nullptr, 8, 100 },
+        { "value with grouping", nullptr, 9, 15900 },
+        { "value change", nullptr, 10, -100 },
+        { "date bought", nullptr, 11, 20100301000000.0 },
+        { "gain", nullptr, 15, 15900 - 12009.95 },
+        { "percent gain", nullptr, 16, 32.39 },
+        { "buy distance", nullptr, 18, 9 },
+        { "market cap", nullptr, 19, 200.5e9 },
+        { "not sortable", nullptr, 21, 0 },
+        { "average volume", nullptr, 23, 5123456 },
+        { "volume", nullptr, 26, 4567890 },
+        { "held days", nullptr, 31, 369 },
+        { "estimated gain", nullptr, 36, (175.0 - 159) / 159 * 100 },
+        { "alert is text", nullptr, 41, 0 },
+        { "moving average change", nullptr, 50, -0.70 },
+        { "distance to low", nullptr, 56, 159 - 116.0 },
+        { "distance to high", nullptr, 57, 159 - 166.25 },
+        { "volume against average", nullptr, 58, 100 - (4567890.0 / 5123456 * 100) },
+        { "percent to sell target", nullptr, 59, (15900.0 - 17000) * 100 / 17000 },
+        { "percent to buy target", nullptr, 60, (15900.0 - 15000) * 100 / 15000 },
+        { "held years", nullptr, 61, 369.0 / 365 },
+        { "no sale date", nullptr, 65, 19691231190000.0 },
+        { "buy commission", nullptr, 68, 9.95 },
+        { "not sold", nullptr, 73, 0 },
+        { "out of range", nullptr, 74, 0 },
     };
     runValueCases(cases, english());
 }
@@ -123,31 +195,31 @@ TEST(CellTextTest, BeforeTheFirstQuote)
 {
     useNewYorkTime();
     const std::vector<TextCase> cases = {
-        {"symbol stays", noQuote, 0, "IBM"},
-        {"name", noQuote, 1, ""},
-        {"time", noQuote, 2, ""},
-        {"trade", noQuote, 3, ""},
-        {"change", noQuote, 4, ""},
-        {"P/E", noQuote, 5, ""},
-        {"PEG", noQuote, 7, ""},
-        {"qty from the record", noQuote, 8, "100"},
-        {"value needs a trade", noQuote, 9, ""},
-        {"buy price", noQuote, 12, "120.00"},
-        {"price change", noQuote, 13, ""},
-        {"total paid", noQuote, 14, "12,009.95"},
-        {"gain", noQuote, 15, ""},
-        {"percent gain", noQuote, 16, ""},
-        {"buy target", noQuote, 17, "150.00"},
-        {"buy distance", noQuote, 18, ""},
-        {"range", noQuote, 24, "N/A"},
-        {"alert without a trade: stop loss wins", noQuote, 41, "Stop loss"},
-        {"alert with only a buy target",
-         [](BVStockHoldingItem& p) {
-             noQuote(p);
-             p.perShareSellTarget = p.perShareStopLossTarget = 0;
-         },
-         41, "Buy target"},
-        {"percent buy distance needs a price", noQuote, 60, ""},
+        { "symbol stays", noQuote, 0, "IBM" },
+        { "name", noQuote, 1, "" },
+        { "time", noQuote, 2, "" },
+        { "trade", noQuote, 3, "" },
+        { "change", noQuote, 4, "" },
+        { "P/E", noQuote, 5, "" },
+        { "PEG", noQuote, 7, "" },
+        { "qty from the record", noQuote, 8, "100" },
+        { "value needs a trade", noQuote, 9, "" },
+        { "buy price", noQuote, 12, "120.00" },
+        { "price change", noQuote, 13, "" },
+        { "total paid", noQuote, 14, "12,009.95" },
+        { "gain", noQuote, 15, "" },
+        { "percent gain", noQuote, 16, "" },
+        { "buy target", noQuote, 17, "150.00" },
+        { "buy distance", noQuote, 18, "" },
+        { "range", noQuote, 24, "N/A" },
+        { "alert without a trade: stop loss wins", noQuote, 41, "Stop loss" },
+        { "alert with only a buy target",
+            [](BVStockHoldingItem& p) {
+                noQuote(p);
+                p.perShareSellTarget = p.perShareStopLossTarget = 0;
+            },
+            41, "Buy target" },
+        { "percent buy distance needs a price", noQuote, 60, "" },
     };
     runTextCases(cases, english());
 
@@ -189,21 +261,21 @@ TEST(CellTextTest, IndexEntries)
         p.quote.bidSize = "100";
     };
     const std::vector<TextCase> cases = {
-        {"no P/E without a value", index, 5, ""},
-        {"P/S with a value", index, 6, "2.10"},
-        {"no PEG without a value", index, 7, ""},
-        {"no dividend", index, 20, ""},
-        {"no yield", index, 21, ""},
-        {"no pay date", index, 22, ""},
-        {"no estimate", index, 25, ""},
-        {"no bid", index, 28, ""},
-        {"no ask", index, 29, ""},
-        {"no float", index, 33, ""},
-        {"no estimated gain", index, 36, ""},
-        {"no bid size", index, 62, ""},
-        {"no short ratio", index, 64, ""},
-        {"trade as usual", index, 3, "159.00"},
-        {"listed share keeps N/A ratios", [](BVStockHoldingItem& p) { p.quote.peRatio = "N/A"; }, 5, "N/A"},
+        { "no P/E without a value", index, 5, "" },
+        { "P/S with a value", index, 6, "2.10" },
+        { "no PEG without a value", index, 7, "" },
+        { "no dividend", index, 20, "" },
+        { "no yield", index, 21, "" },
+        { "no pay date", index, 22, "" },
+        { "no estimate", index, 25, "" },
+        { "no bid", index, 28, "" },
+        { "no ask", index, 29, "" },
+        { "no float", index, 33, "" },
+        { "no estimated gain", index, 36, "" },
+        { "no bid size", index, 62, "" },
+        { "no short ratio", index, 64, "" },
+        { "trade as usual", index, 3, "159.00" },
+        { "listed share keeps N/A ratios", [](BVStockHoldingItem& p) { p.quote.peRatio = "N/A"; }, 5, "N/A" },
     };
     runTextCases(cases, english());
 }
@@ -221,26 +293,26 @@ TEST(CellTextTest, PricesAgainstPurchaseAndTargets)
         };
     };
     const std::vector<TextCase> cases = {
-        {"50 cents below purchase", trade("119.50"), 13, "-0.50"},
-        {"150 cents below purchase", trade("118.50"), 13, "-1.50"},
-        {"150 cents above purchase has no plus", trade("121.50"), 13, "1.50"},
-        {"buy target 2 cents above", buyTarget("150.02", 15000), 18, "+0.02"},
-        {"buy target 2 cents below", buyTarget("149.98", 15000), 18, "-0.02"},
-        {"buy target exactly", buyTarget("150.00", 15000), 18, "0.00"},
-        {"buy alert at the target", buyTarget("150.00", 15000), 41, "Buy target"},
-        {"buy alert below", buyTarget("149.98", 15000), 41, "Buy target"},
-        {"no buy alert above", buyTarget("150.02", 15000), 41, ""},
-        {"sell alert at the target", trade("170.00"), 41, "Sell target"},
-        {"sell alert just below the target", trade("169.99"), 41, ""},
-        {"stop loss at the target", trade("140.00"), 41, "Stop loss"},
-        {"stop loss before buy", trade("139.00"), 41, "Stop loss"},
-        {"stop loss distance", trade("139.00"), 40, "-1.00"},
-        {"percent sell distance above", trade("187.00"), 59, "+17.00  (+10.00%)"},
-        {"percent buy distance exact", trade("150.00"), 60, "0.00  (0.00%)"},
-        {"percent buy distance below", trade("149.99"), 60, "-0.01  (-0.01%)"},
-        {"post-sale change needs a sale", trade("150.00"), 71, ""},
-        {"whole cents that binary cannot hold", trade("149.98"), 13, "29.98"},
-        {"fractions of a cent are cut", buyTarget("149.989", 15000), 18, "-0.02"},
+        { "50 cents below purchase", trade("119.50"), 13, "-0.50" },
+        { "150 cents below purchase", trade("118.50"), 13, "-1.50" },
+        { "150 cents above purchase has no plus", trade("121.50"), 13, "1.50" },
+        { "buy target 2 cents above", buyTarget("150.02", 15000), 18, "+0.02" },
+        { "buy target 2 cents below", buyTarget("149.98", 15000), 18, "-0.02" },
+        { "buy target exactly", buyTarget("150.00", 15000), 18, "0.00" },
+        { "buy alert at the target", buyTarget("150.00", 15000), 41, "Buy target" },
+        { "buy alert below", buyTarget("149.98", 15000), 41, "Buy target" },
+        { "no buy alert above", buyTarget("150.02", 15000), 41, "" },
+        { "sell alert at the target", trade("170.00"), 41, "Sell target" },
+        { "sell alert just below the target", trade("169.99"), 41, "" },
+        { "stop loss at the target", trade("140.00"), 41, "Stop loss" },
+        { "stop loss before buy", trade("139.00"), 41, "Stop loss" },
+        { "stop loss distance", trade("139.00"), 40, "-1.00" },
+        { "percent sell distance above", trade("187.00"), 59, "+17.00  (+10.00%)" },
+        { "percent buy distance exact", trade("150.00"), 60, "0.00  (0.00%)" },
+        { "percent buy distance below", trade("149.99"), 60, "-0.01  (-0.01%)" },
+        { "post-sale change needs a sale", trade("150.00"), 71, "" },
+        { "whole cents that binary cannot hold", trade("149.98"), 13, "29.98" },
+        { "fractions of a cent are cut", buyTarget("149.989", 15000), 18, "-0.02" },
     };
     runTextCases(cases, english());
 }
@@ -252,47 +324,47 @@ TEST(CellTextTest, QuoteFieldForms)
         return [=](BVStockHoldingItem& p) { p.quote.*field = value; };
     };
     const std::vector<TextCase> cases = {
-        {"market cap billions", quote(&StockInfo::marketCap, "1.5B"), 19, "1.5 B"},
-        {"market cap millions", quote(&StockInfo::marketCap, "250.3M"), 19, "250.3 M"},
-        {"market cap thousands", quote(&StockInfo::marketCap, "12K"), 19, "12 K"},
-        {"real-time cap wins", quote(&StockInfo::marketCapRealtime, "201.1B"), 19, "201.1 B"},
-        {"real-time cap of 0 falls back", quote(&StockInfo::marketCapRealtime, "0"), 19, "200.5 B"},
-        {"trade with grouping", quote(&StockInfo::lastTrade, "1234.5"), 3, "1,234.50"},
-        {"grouped trade blocks the estimated gain", quote(&StockInfo::lastTrade, "1234.5"), 36, ""},
-        {"trade rounds half up", quote(&StockInfo::lastTrade, "12.345"), 3, "12.35"},
-        {"yield with its own percent", quote(&StockInfo::dividendYield, "1.63%"), 21, "1.63%"},
-        {"yield N/A", quote(&StockInfo::dividendYield, "N/A"), 21, "N/A"},
-        {"volume N/A stays", quote(&StockInfo::volume, "N/A"), 26, "N/A"},
-        {"volume 0 is empty", quote(&StockInfo::volume, "0"), 26, ""},
-        {"average volume N/A is empty", quote(&StockInfo::avgDailyVolume, "N/A"), 23, ""},
-        {"small average volume", quote(&StockInfo::avgDailyVolume, "12"), 23, "12"},
-        {"rule Q: zero is empty", quote(&StockInfo::open, "0.00"), 27, ""},
-        {"rule Q: N/A stays", quote(&StockInfo::open, "N/A"), 27, "N/A"},
-        {"rule Q: unformattable value", quote(&StockInfo::open, "1,234.5"), 27, ""},
-        {"52-week range of zeros", [](BVStockHoldingItem& p) { p.quote.yearLow = p.quote.yearHigh = "0.00"; },
-         24, "N/A"},
-        {"52-week range with one zero", quote(&StockInfo::yearLow, "0.00"), 24, "0.00 - 166.25"},
-        {"52-week range with grouping", quote(&StockInfo::yearHigh, "1166.25"), 24, "116.00 - 1,166.25"},
-        {"day range N/A is empty", quote(&StockInfo::dayRange, "N/A"), 30, ""},
-        {"bid size loses .00", quote(&StockInfo::bidSize, "1200"), 62, "1,200"},
-        {"bid size keeps decimals", quote(&StockInfo::bidSize, "12.5"), 62, "12.50"},
-        {"bid size N/A", quote(&StockInfo::bidSize, "N/A"), 62, ""},
-        {"bid size zero", quote(&StockInfo::bidSize, "0"), 62, ""},
-        {"change without percent", quote(&StockInfo::changePercent, "N/A"), 4, "-1.00"},
-        {"change N/A", quote(&StockInfo::change, "N/A"), 4, ""},
-        {"exchange N/A shown empty", nullptr, 34, "NYSE"},
-        {"volume above average", quote(&StockInfo::volume, "6000000"), 58, "-17.11%"},
-        {"volume N/A: no ratio", quote(&StockInfo::volume, "N/A"), 58, ""},
+        { "market cap billions", quote(&StockInfo::marketCap, "1.5B"), 19, "1.5 B" },
+        { "market cap millions", quote(&StockInfo::marketCap, "250.3M"), 19, "250.3 M" },
+        { "market cap thousands", quote(&StockInfo::marketCap, "12K"), 19, "12 K" },
+        { "real-time cap wins", quote(&StockInfo::marketCapRealtime, "201.1B"), 19, "201.1 B" },
+        { "real-time cap of 0 falls back", quote(&StockInfo::marketCapRealtime, "0"), 19, "200.5 B" },
+        { "trade with grouping", quote(&StockInfo::lastTrade, "1234.5"), 3, "1,234.50" },
+        { "grouped trade blocks the estimated gain", quote(&StockInfo::lastTrade, "1234.5"), 36, "" },
+        { "trade rounds half up", quote(&StockInfo::lastTrade, "12.345"), 3, "12.35" },
+        { "yield with its own percent", quote(&StockInfo::dividendYield, "1.63%"), 21, "1.63%" },
+        { "yield N/A", quote(&StockInfo::dividendYield, "N/A"), 21, "N/A" },
+        { "volume N/A stays", quote(&StockInfo::volume, "N/A"), 26, "N/A" },
+        { "volume 0 is empty", quote(&StockInfo::volume, "0"), 26, "" },
+        { "average volume N/A is empty", quote(&StockInfo::avgDailyVolume, "N/A"), 23, "" },
+        { "small average volume", quote(&StockInfo::avgDailyVolume, "12"), 23, "12" },
+        { "rule Q: zero is empty", quote(&StockInfo::open, "0.00"), 27, "" },
+        { "rule Q: N/A stays", quote(&StockInfo::open, "N/A"), 27, "N/A" },
+        { "rule Q: unformattable value", quote(&StockInfo::open, "1,234.5"), 27, "" },
+        { "52-week range of zeros",
+            [](BVStockHoldingItem& p) { p.quote.yearLow = p.quote.yearHigh = "0.00"; }, 24, "N/A" },
+        { "52-week range with one zero", quote(&StockInfo::yearLow, "0.00"), 24, "0.00 - 166.25" },
+        { "52-week range with grouping", quote(&StockInfo::yearHigh, "1166.25"), 24, "116.00 - 1,166.25" },
+        { "day range N/A is empty", quote(&StockInfo::dayRange, "N/A"), 30, "" },
+        { "bid size loses .00", quote(&StockInfo::bidSize, "1200"), 62, "1,200" },
+        { "bid size keeps decimals", quote(&StockInfo::bidSize, "12.5"), 62, "12.50" },
+        { "bid size N/A", quote(&StockInfo::bidSize, "N/A"), 62, "" },
+        { "bid size zero", quote(&StockInfo::bidSize, "0"), 62, "" },
+        { "change without percent", quote(&StockInfo::changePercent, "N/A"), 4, "-1.00" },
+        { "change N/A", quote(&StockInfo::change, "N/A"), 4, "" },
+        { "exchange N/A shown empty", nullptr, 34, "NYSE" },
+        { "volume above average", quote(&StockInfo::volume, "6000000"), 58, "-17.11%" },
+        { "volume N/A: no ratio", quote(&StockInfo::volume, "N/A"), 58, "" },
     };
     runTextCases(cases, english());
 
     const std::vector<ValueCase> values = {
-        {"1.5B sorts as 1.5 billion", quote(&StockInfo::marketCap, "1.5B"), 19, 1.5e9},
-        {"millions", quote(&StockInfo::marketCap, "250.3M"), 19, 250.3e6},
-        {"market cap N/A", quote(&StockInfo::marketCap, "N/A"), 19, 0},
-        {"change percent with plus", quote(&StockInfo::changePercent, "+1.25%"), 4, 1.25},
-        {"change percent N/A", quote(&StockInfo::changePercent, "N/A"), 4, -200},
-        {"grouped trade without its comma", quote(&StockInfo::lastTrade, "1234.5"), 3, 1234.5},
+        { "1.5B sorts as 1.5 billion", quote(&StockInfo::marketCap, "1.5B"), 19, 1.5e9 },
+        { "millions", quote(&StockInfo::marketCap, "250.3M"), 19, 250.3e6 },
+        { "market cap N/A", quote(&StockInfo::marketCap, "N/A"), 19, 0 },
+        { "change percent with plus", quote(&StockInfo::changePercent, "+1.25%"), 4, 1.25 },
+        { "change percent N/A", quote(&StockInfo::changePercent, "N/A"), 4, -200 },
+        { "grouped trade without its comma", quote(&StockInfo::lastTrade, "1234.5"), 3, 1234.5 },
     };
     runValueCases(values, english());
 }
@@ -301,20 +373,26 @@ TEST(CellTextTest, NegativeZeroIsShownUnsigned)
 {
     useNewYorkTime();
     const std::vector<TextCase> cases = {
-        {"tiny negative change", [](BVStockHoldingItem& p) {
-             p.quote.change = "-0.001";
-             p.qty = 1;
-         }, 10, "0.00"},
-        {"minus zero change and percent", [](BVStockHoldingItem& p) {
-             p.quote.change = "-0.00";
-             p.quote.changePercent = "-0.00%";
-         }, 4, "0.00  (0.00%)"},
-        {"minus zero inside is kept", [](BVStockHoldingItem& p) {
-             p.quote.change = "+0.10";
-             p.quote.changePercent = "-0.00%";
-         }, 4, "+0.10  (-0.00%)"},
-        {"50-day change as delivered", [](BVStockHoldingItem& p) { p.quote.movingAvg50Change = "-0.00"; }, 49,
-         "0.00"},
+        { "tiny negative change",
+            [](BVStockHoldingItem& p) {
+                p.quote.change = "-0.001";
+                p.qty = 1;
+            },
+            10, "0.00" },
+        { "minus zero change and percent",
+            [](BVStockHoldingItem& p) {
+                p.quote.change = "-0.00";
+                p.quote.changePercent = "-0.00%";
+            },
+            4, "0.00  (0.00%)" },
+        { "minus zero inside is kept",
+            [](BVStockHoldingItem& p) {
+                p.quote.change = "+0.10";
+                p.quote.changePercent = "-0.00%";
+            },
+            4, "+0.10  (-0.00%)" },
+        { "50-day change as delivered", [](BVStockHoldingItem& p) { p.quote.movingAvg50Change = "-0.00"; },
+            49, "0.00" },
     };
     runTextCases(cases, english());
 }
@@ -327,25 +405,29 @@ TEST(CellTextTest, DurationsAndGrowth)
         return [=](BVStockHoldingItem& p) { p.purchaseDate = newYorkDate(year, month, day); };
     };
     const std::vector<TextCase> cases = {
-        {"held ten days", bought(2011, 2, 23), 31, "1 wk"},
-        {"held since this morning", bought(2011, 3, 5), 31, ""},
-        {"held two years", bought(2009, 3, 5), 31, "2 yrs"},
-        {"held years", bought(2009, 3, 5), 61, "2.00"},
-        {"sold 400 days after purchase", [](BVStockHoldingItem& p) {
-             sold(p);
-             p.purchaseDate = newYorkDate(2009, 7, 29);
-             p.saleDate = p.purchaseDate + 400 * 86400;
-         }, 31, "1 yr, 1 mon"},
-        {"sale date before purchase", [](BVStockHoldingItem& p) {
-             sold(p);
-             p.saleDate = p.purchaseDate - 86400;
-         }, 31, ""},
-        {"no purchase date", bought(1970, 1, 1), 31, "41 yrs, 2 mos"},
+        { "held ten days", bought(2011, 2, 23), 31, "1 wk" },
+        { "held since this morning", bought(2011, 3, 5), 31, "" },
+        { "held two years", bought(2009, 3, 5), 31, "2 yrs" },
+        { "held years", bought(2009, 3, 5), 61, "2.00" },
+        { "sold 400 days after purchase",
+            [](BVStockHoldingItem& p) {
+                sold(p);
+                p.purchaseDate = newYorkDate(2009, 7, 29);
+                p.saleDate = p.purchaseDate + 400 * 86400;
+            },
+            31, "1 yr, 1 mon" },
+        { "sale date before purchase",
+            [](BVStockHoldingItem& p) {
+                sold(p);
+                p.saleDate = p.purchaseDate - 86400;
+            },
+            31, "" },
+        { "no purchase date", bought(1970, 1, 1), 31, "41 yrs, 2 mos" },
         // half a year: growth over one year
-        {"CAGR below a year", bought(2010, 9, 5), 35, "32.39%"},
-        {"CAGR needs a purchase date", [](BVStockHoldingItem& p) { p.purchaseDate = 0; }, 35, ""},
-        {"sale age", sold, 69, "5 mos"},
-        {"sale age years", sold, 70, "0.51"},
+        { "CAGR below a year", bought(2010, 9, 5), 35, "32.39%" },
+        { "CAGR needs a purchase date", [](BVStockHoldingItem& p) { p.purchaseDate = 0; }, 35, "" },
+        { "sale age", sold, 69, "5 mos" },
+        { "sale age years", sold, 70, "0.51" },
     };
     runTextCases(cases, CellContext(englishLocale(), now));
     BVStockHoldingItem p = heldPosition();
@@ -361,40 +443,48 @@ TEST(CellTextTest, SoldPositions)
     useNewYorkTime();
     // Sold at 150.00 with 10.00 commission; the price is 159.00 now.
     const std::vector<TextCase> cases = {
-        {"no current value once sold", sold, 9, ""},
-        {"gain from the sale", sold, 15, "2,980.05"},
-        {"percent gain from the sale", sold, 16, "24.81%"},
-        {"date sold", sold, 65, "01-Sep-2010"},
-        {"sale price", sold, 66, "150.00"},
-        {"sale commission", sold, 67, "10.00"},
-        {"post-sale price change", sold, 71, "+9.00"},
-        {"post-sale gain", sold, 72, "910.00"},
-        {"sale value", sold, 73, "14,990.00"},
-        {"post-sale drop", [](BVStockHoldingItem& p) {
-             sold(p);
-             p.quote.lastTrade = "149.00";
-         }, 71, "-1.00"},
-        {"post-sale drop gain", [](BVStockHoldingItem& p) {
-             sold(p);
-             p.quote.lastTrade = "149.00";
-         }, 72, "-90.00"},
-        {"sold nothing", [](BVStockHoldingItem& p) {
-             sold(p);
-             p.qty = 0;
-         }, 66, ""},
-        {"sale value below commission", [](BVStockHoldingItem& p) {
-             sold(p);
-             p.salePricePerShare = 5;
-         }, 73, ""},
+        { "no current value once sold", sold, 9, "" },
+        { "gain from the sale", sold, 15, "2,980.05" },
+        { "percent gain from the sale", sold, 16, "24.81%" },
+        { "date sold", sold, 65, "01-Sep-2010" },
+        { "sale price", sold, 66, "150.00" },
+        { "sale commission", sold, 67, "10.00" },
+        { "post-sale price change", sold, 71, "+9.00" },
+        { "post-sale gain", sold, 72, "910.00" },
+        { "sale value", sold, 73, "14,990.00" },
+        { "post-sale drop",
+            [](BVStockHoldingItem& p) {
+                sold(p);
+                p.quote.lastTrade = "149.00";
+            },
+            71, "-1.00" },
+        { "post-sale drop gain",
+            [](BVStockHoldingItem& p) {
+                sold(p);
+                p.quote.lastTrade = "149.00";
+            },
+            72, "-90.00" },
+        { "sold nothing",
+            [](BVStockHoldingItem& p) {
+                sold(p);
+                p.qty = 0;
+            },
+            66, "" },
+        { "sale value below commission",
+            [](BVStockHoldingItem& p) {
+                sold(p);
+                p.salePricePerShare = 5;
+            },
+            73, "" },
     };
     runTextCases(cases, english());
     const std::vector<ValueCase> values = {
-        {"gain", sold, 15, 14990 - 12009.95},
-        {"sold date", sold, 65, 20100901000000.0},
-        {"sale age days", sold, 69, 185},
-        {"post-sale change", sold, 71, 9},
-        {"post-sale gain", sold, 72, 910},
-        {"sale value", sold, 73, 14990},
+        { "gain", sold, 15, 14990 - 12009.95 },
+        { "sold date", sold, 65, 20100901000000.0 },
+        { "sale age days", sold, 69, 185 },
+        { "post-sale change", sold, 71, 9 },
+        { "post-sale gain", sold, 72, 910 },
+        { "sale value", sold, 73, 14990 },
     };
     runValueCases(values, english());
 }
@@ -404,12 +494,18 @@ TEST(CellTextTest, CashAndMarginRows)
     const auto cash = cashEntry(7, 100000, "Money market");
     const auto margin = marginEntry(8, 123450, "Broker loan");
     for (int column = 0; column < 74; ++column) {
-        const char* cashText = column == 0 ? "[Cash]" : column == 1 ? "Money market" : column == 9 ? "1,000.00" : "";
-        const char* marginText =
-            column == 0 ? "[Margin]" : column == 1 ? "Broker loan" : column == 9 ? "-1,234.50" : "";
+        const char* cashText = column == 0 ? "[Cash]"
+            : column == 1                  ? "Money market"
+            : column == 9                  ? "1,000.00"
+                                           : "";
+        const char* marginText = column == 0 ? "[Margin]"
+            : column == 1                    ? "Broker loan"
+            : column == 9                    ? "-1,234.50"
+                                             : "";
         EXPECT_EQ(cellText(*cash, column, english()), cashText) << "cash column " << column;
         EXPECT_EQ(cellText(*margin, column, english()), marginText) << "margin column " << column;
-        EXPECT_DOUBLE_EQ(sortValue(*cash, column, english()), column == 9 ? 1000 : 0) << "cash column " << column;
+        EXPECT_DOUBLE_EQ(sortValue(*cash, column, english()), column == 9 ? 1000 : 0)
+            << "cash column " << column;
         EXPECT_DOUBLE_EQ(sortValue(*margin, column, english()), column == 9 ? -1234.5 : 0)
             << "margin column " << column;
     }
@@ -424,20 +520,20 @@ TEST(CellTextTest, GermanLocale)
 {
     useNewYorkTime();
     const std::vector<TextCase> cases = {
-        {"trade", nullptr, 3, "159,00"},
-        {"quantity", [](BVStockHoldingItem& p) { p.qty = 12345; }, 8, "12.345"},
-        {"value", nullptr, 9, "15.900,00"},
-        {"total paid", nullptr, 14, "12.009,95"},
-        {"gain", nullptr, 15, "3.890,05"},
-        {"percent gain keeps the point", nullptr, 16, "32.39%"},
-        {"buy price", nullptr, 12, "120,00"},
-        {"price change", nullptr, 13, "39,00"},
-        {"buy distance keeps the point", nullptr, 18, "+9.00"},
-        {"average volume", nullptr, 23, "5.123.456"},
-        {"52-week range", nullptr, 24, "116,00 - 166,25"},
-        {"rule Q compares with 0.00 only", [](BVStockHoldingItem& p) { p.quote.open = "0"; }, 27, "0,00"},
-        {"estimated gain: the trade text is not numeric", nullptr, 36, ""},
-        {"date in English", nullptr, 11, "01-Mar-2010"},
+        { "trade", nullptr, 3, "159,00" },
+        { "quantity", [](BVStockHoldingItem& p) { p.qty = 12345; }, 8, "12.345" },
+        { "value", nullptr, 9, "15.900,00" },
+        { "total paid", nullptr, 14, "12.009,95" },
+        { "gain", nullptr, 15, "3.890,05" },
+        { "percent gain keeps the point", nullptr, 16, "32.39%" },
+        { "buy price", nullptr, 12, "120,00" },
+        { "price change", nullptr, 13, "39,00" },
+        { "buy distance keeps the point", nullptr, 18, "+9.00" },
+        { "average volume", nullptr, 23, "5.123.456" },
+        { "52-week range", nullptr, 24, "116,00 - 166,25" },
+        { "rule Q compares with 0.00 only", [](BVStockHoldingItem& p) { p.quote.open = "0"; }, 27, "0,00" },
+        { "estimated gain: the trade text is not numeric", nullptr, 36, "" },
+        { "date in English", nullptr, 11, "01-Mar-2010" },
     };
     runTextCases(cases, german());
     BVStockHoldingItem p = heldPosition();
@@ -465,14 +561,28 @@ TEST(DisplayRulesTest, TradeFallbackMarkerAndColours)
         CellColor expected;
     };
     const Case cases[] = {
-        {4, "-1.00  (-0.63%)", CellColor::Red}, {4, "+1.00", CellColor::Default}, {9, "-1,234.50", CellColor::Red},
-        {16, "-3.00%", CellColor::Red},         {53, "-1%", CellColor::Red},      {3, "-1.00", CellColor::Default},
-        {18, "+0.02", CellColor::Default},      {18, "0.00", CellColor::Green},  {18, "-0.02", CellColor::Green},
-        {60, "-0.01  (-0.01%)", CellColor::Green}, {38, "0.00", CellColor::Green}, {38, "+1.00", CellColor::Green},
-        {38, "-1.00", CellColor::Default},      {59, "-11.00  (-6.47%)", CellColor::Default},
-        {40, "+19.00", CellColor::Default},     {40, "0.00", CellColor::Red},    {40, "-1.00", CellColor::Red},
-        {41, "Stop loss", CellColor::Red},      {41, "Sell target", CellColor::Green},
-        {41, "Buy target", CellColor::Navy},    {41, "", CellColor::Default},    {18, "", CellColor::Default},
+        { 4, "-1.00  (-0.63%)", CellColor::Red },
+        { 4, "+1.00", CellColor::Default },
+        { 9, "-1,234.50", CellColor::Red },
+        { 16, "-3.00%", CellColor::Red },
+        { 53, "-1%", CellColor::Red },
+        { 3, "-1.00", CellColor::Default },
+        { 18, "+0.02", CellColor::Default },
+        { 18, "0.00", CellColor::Green },
+        { 18, "-0.02", CellColor::Green },
+        { 60, "-0.01  (-0.01%)", CellColor::Green },
+        { 38, "0.00", CellColor::Green },
+        { 38, "+1.00", CellColor::Green },
+        { 38, "-1.00", CellColor::Default },
+        { 59, "-11.00  (-6.47%)", CellColor::Default },
+        { 40, "+19.00", CellColor::Default },
+        { 40, "0.00", CellColor::Red },
+        { 40, "-1.00", CellColor::Red },
+        { 41, "Stop loss", CellColor::Red },
+        { 41, "Sell target", CellColor::Green },
+        { 41, "Buy target", CellColor::Navy },
+        { 41, "", CellColor::Default },
+        { 18, "", CellColor::Default },
     };
     for (const Case& c : cases)
         EXPECT_EQ(cellColor(c.column, c.text), c.expected) << c.column << " '" << c.text << "'";
@@ -498,7 +608,8 @@ TEST(CellTextTest, TradePriceOneCentShortOfItsBinaryValueIsNotCutToTheCentBelow)
         const char* trade;
         const char* buyDistance;
     };
-    const Case cases[] = {{"149.98", "-0.02"}, {"0.29", "-149.71"}, {"1.15", "-148.85"}, {"150.01", "+0.01"}};
+    const Case cases[]
+        = { { "149.98", "-0.02" }, { "0.29", "-149.71" }, { "1.15", "-148.85" }, { "150.01", "+0.01" } };
     for (const Case& c : cases) {
         p.quote.lastTrade = c.trade;
         EXPECT_EQ(cellText(p, 18, english()), c.buyDistance) << c.trade;

@@ -10,10 +10,13 @@
 
 namespace {
 
-CellContext english() { return CellContext(englishLocale(), testNow()); }
+CellContext english()
+{
+    return CellContext(englishLocale(), testNow());
+}
 
-std::unique_ptr<BVStockHoldingItem> position(int32_t id, const std::string& symbol, const std::string& name,
-    const std::string& trade = "10.00")
+std::unique_ptr<BVStockHoldingItem> position(
+    int32_t id, const std::string& symbol, const std::string& name, const std::string& trade = "10.00")
 {
     auto p = std::make_unique<BVStockHoldingItem>(heldPosition(symbol));
     p->id = id;
@@ -44,8 +47,7 @@ std::vector<int32_t> sortedIds(std::vector<std::unique_ptr<BVHoldingItem>> items
     return ids(viaComparer);
 }
 
-template <typename... T>
-std::vector<std::unique_ptr<BVHoldingItem>> holdings(T... items)
+template <typename... T> std::vector<std::unique_ptr<BVHoldingItem>> holdings(T... items)
 {
     std::vector<std::unique_ptr<BVHoldingItem>> out;
     (out.push_back(std::move(items)), ...);
@@ -57,23 +59,27 @@ std::vector<std::unique_ptr<BVHoldingItem>> holdings(T... items)
 TEST(ComparerTest, KindsAndIndexesComeFirstWhateverTheColumn)
 {
     useNewYorkTime();
-    for (int column : {0, 1, 3, 4, 15, 32, 41, 73}) {
-        for (bool ascending : {true, false}) {
-            const auto order = sortedIds(holdings(position(1, "MSFT", "Microsoft", "25.00"),
-                                             marginEntry(2, 5000, "loan"), position(3, "^DJI", "Dow", "12000"),
-                                             cashEntry(4, 100, "cash"), position(5, "AAPL", "Apple", "350.00")),
-                column, ascending);
+    for (int column : { 0, 1, 3, 4, 15, 32, 41, 73 }) {
+        for (bool ascending : { true, false }) {
+            const auto order
+                = sortedIds(holdings(position(1, "MSFT", "Microsoft", "25.00"), marginEntry(2, 5000, "loan"),
+                                position(3, "^DJI", "Dow", "12000"), cashEntry(4, 100, "cash"),
+                                position(5, "AAPL", "Apple", "350.00")),
+                    column, ascending);
             ASSERT_EQ(order.size(), 5u);
-            EXPECT_EQ(std::vector<int32_t>(order.begin(), order.begin() + 3), (std::vector<int32_t> {4, 2, 3}))
+            EXPECT_EQ(
+                std::vector<int32_t>(order.begin(), order.begin() + 3), (std::vector<int32_t> { 4, 2, 3 }))
                 << "column " << column << " ascending " << ascending;
         }
     }
-    EXPECT_EQ(sortedIds(holdings(position(1, "MSFT", "Microsoft", "25.00"), position(5, "AAPL", "Apple", "350.00")),
-                  3, true),
-        (std::vector<int32_t> {1, 5}));
-    EXPECT_EQ(sortedIds(holdings(position(1, "MSFT", "Microsoft", "25.00"), position(5, "AAPL", "Apple", "350.00")),
-                  3, false),
-        (std::vector<int32_t> {5, 1}));
+    EXPECT_EQ(
+        sortedIds(holdings(position(1, "MSFT", "Microsoft", "25.00"), position(5, "AAPL", "Apple", "350.00")),
+            3, true),
+        (std::vector<int32_t> { 1, 5 }));
+    EXPECT_EQ(
+        sortedIds(holdings(position(1, "MSFT", "Microsoft", "25.00"), position(5, "AAPL", "Apple", "350.00")),
+            3, false),
+        (std::vector<int32_t> { 5, 1 }));
 }
 
 TEST(ComparerTest, TextColumns)
@@ -90,10 +96,10 @@ TEST(ComparerTest, TextColumns)
             position(4, "9A", "Beta"), position(5, "abc", "Zulu"));
     };
     const Case cases[] = {
-        {"symbol: [ sorts as # before digits, lower case after upper", 0, true, {3, 4, 2, 1, 5}},
-        {"symbol descending", 0, false, {5, 1, 2, 4, 3}},
-        {"name ties by symbol ascending", 1, true, {4, 2, 1, 5, 3}},
-        {"name ties by symbol descending", 1, false, {3, 5, 1, 2, 4}},
+        { "symbol: [ sorts as # before digits, lower case after upper", 0, true, { 3, 4, 2, 1, 5 } },
+        { "symbol descending", 0, false, { 5, 1, 2, 4, 3 } },
+        { "name ties by symbol ascending", 1, true, { 4, 2, 1, 5, 3 } },
+        { "name ties by symbol descending", 1, false, { 3, 5, 1, 2, 4 } },
     };
     for (const Case& c : cases)
         EXPECT_EQ(sortedIds(make(), c.column, c.ascending), c.expected) << c.name;
@@ -110,25 +116,28 @@ TEST(ComparerTest, TextColumns)
 TEST(ComparerTest, NumericColumns)
 {
     useNewYorkTime();
-    auto gain = [](int32_t id, const char* trade) { return position(id, "S" + std::to_string(id), "n", trade); };
+    auto gain
+        = [](int32_t id, const char* trade) { return position(id, "S" + std::to_string(id), "n", trade); };
     // Bought at 120.00: 130 gains, 110 loses; without a buy price there is no gain at all.
     auto noGain = gain(2, "130.00");
     noGain->buyPricePerShare = 0;
-    EXPECT_EQ(sortedIds(holdings(gain(1, "110.00"), std::move(noGain), gain(3, "130.00"), gain(4, "150.00")), 15,
-                  false),
-        (std::vector<int32_t> {4, 3, 2, 1}));
+    EXPECT_EQ(sortedIds(holdings(gain(1, "110.00"), std::move(noGain), gain(3, "130.00"), gain(4, "150.00")),
+                  15, false),
+        (std::vector<int32_t> { 4, 3, 2, 1 }));
     auto change = [](int32_t id, const char* trade, const char* percent) {
         auto p = position(id, "S" + std::to_string(id), "n", trade);
         p->quote.changePercent = percent;
         return p;
     };
-    EXPECT_EQ(sortedIds(holdings(change(1, "10", "-5.00%"), change(2, "", "+1.00%"), change(3, "10", "+2.50%")), 4,
-                  true),
-        (std::vector<int32_t> {2, 1, 3}))
+    EXPECT_EQ(
+        sortedIds(
+            holdings(change(1, "10", "-5.00%"), change(2, "", "+1.00%"), change(3, "10", "+2.50%")), 4, true),
+        (std::vector<int32_t> { 2, 1, 3 }))
         << "no trade price sorts as -200";
 
     const BVHoldingItemComparer asc(3, true, english()), desc(3, false, english());
-    const auto low = position(1, "A", "a", "5"), high = position(2, "B", "b", "6"), same = position(3, "C", "c", "5");
+    const auto low = position(1, "A", "a", "5"), high = position(2, "B", "b", "6"),
+               same = position(3, "C", "c", "5");
     EXPECT_EQ(asc.compare(low.get(), high.get()), -1);
     EXPECT_EQ(asc.compare(high.get(), low.get()), 1);
     EXPECT_EQ(desc.compare(low.get(), high.get()), 1);
@@ -142,24 +151,26 @@ TEST(ComparerTest, TiesEndWhereTheExchangeSortLeavesThem)
     useNewYorkTime();
     // Two equal values before a smaller one: the exchange sort swaps the first with the
     // smallest, so the equal pair ends up reversed.
-    EXPECT_EQ(sortedIds(holdings(position(1, "A", "a", "7"), position(2, "B", "b", "7"), position(3, "C", "c", "5")), 3,
-                  true),
-        (std::vector<int32_t> {3, 2, 1}));
-    EXPECT_EQ(sortedIds(holdings(position(1, "A", "a", "7"), position(2, "B", "b", "7"), position(3, "C", "c", "9")), 3,
-                  true),
-        (std::vector<int32_t> {1, 2, 3}));
+    EXPECT_EQ(sortedIds(holdings(position(1, "A", "a", "7"), position(2, "B", "b", "7"),
+                            position(3, "C", "c", "5")),
+                  3, true),
+        (std::vector<int32_t> { 3, 2, 1 }));
+    EXPECT_EQ(sortedIds(holdings(position(1, "A", "a", "7"), position(2, "B", "b", "7"),
+                            position(3, "C", "c", "9")),
+                  3, true),
+        (std::vector<int32_t> { 1, 2, 3 }));
     EXPECT_EQ(sortedIds(holdings(cashEntry(1, 5, "x"), cashEntry(2, 5, "y"), cashEntry(3, 1, "z")), 9, true),
-        (std::vector<int32_t> {3, 2, 1}));
+        (std::vector<int32_t> { 3, 2, 1 }));
 }
 
 TEST(ComparerTest, OnePassSortEqualsALiteralExchangeSortOnRandomLists)
 {
     useNewYorkTime();
     std::mt19937 random(20110305);
-    const char* symbols[] = {"IBM", "ibm", "^DJI", "^GSPC", "[A", "AA", "A", "MSFT", "9", "IB M"};
-    const char* names[] = {"Same", "Same", "other", "Zed", "", "[x", "a^b"};
-    const char* trades[] = {"", "N/A", "10.00", "10.00", "9.99", "1234.5", "0.5", "150.00"};
-    const char* percents[] = {"+1.00%", "-1.00%", "N/A", "+1.00%", "0.00%"};
+    const char* symbols[] = { "IBM", "ibm", "^DJI", "^GSPC", "[A", "AA", "A", "MSFT", "9", "IB M" };
+    const char* names[] = { "Same", "Same", "other", "Zed", "", "[x", "a^b" };
+    const char* trades[] = { "", "N/A", "10.00", "10.00", "9.99", "1234.5", "0.5", "150.00" };
+    const char* percents[] = { "+1.00%", "-1.00%", "N/A", "+1.00%", "0.00%" };
     auto pick = [&](auto& array) { return array[random() % std::size(array)]; };
 
     std::vector<int> columns;
@@ -215,7 +226,8 @@ TEST(ComparerTest, OnePassSortEqualsALiteralExchangeSortOnRandomLists)
         for (auto& item : items)
             list.add(std::move(item));
         sortHoldings(list, column, ascending, english());
-        EXPECT_EQ(ids(list), expected) << "round " << round << ", column " << column << ", ascending " << ascending;
+        EXPECT_EQ(ids(list), expected)
+            << "round " << round << ", column " << column << ", ascending " << ascending;
     }
 }
 
@@ -226,5 +238,5 @@ TEST(ComparerTest, ShortListsStayAsTheyAre)
     EXPECT_EQ(list.count(), 0);
     list.add(cashEntry(9, 1, "only"));
     sortHoldings(list, 0, true, english());
-    EXPECT_EQ(ids(list), (std::vector<int32_t> {9}));
+    EXPECT_EQ(ids(list), (std::vector<int32_t> { 9 }));
 }

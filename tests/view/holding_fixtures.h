@@ -54,7 +54,10 @@ inline StockInfo fullQuote(const std::string& symbol = "IBM")
 }
 
 // The moment the tests look at the list: 5 March 2011, noon in New York.
-inline int64_t testNow() { return newYorkDate(2011, 3, 5, 12); }
+inline int64_t testNow()
+{
+    return newYorkDate(2011, 3, 5, 12);
+}
 
 // 100 shares bought on 1 March 2010 at 120.00 plus 9.95 commission, with three targets.
 inline BVStockHoldingItem heldPosition(const std::string& symbol = "IBM")
@@ -75,7 +78,8 @@ inline BVStockHoldingItem heldPosition(const std::string& symbol = "IBM")
     return p;
 }
 
-inline std::unique_ptr<BVCashHoldingItem> cashEntry(int32_t id, uint32_t amount, const std::string& description)
+inline std::unique_ptr<BVCashHoldingItem> cashEntry(
+    int32_t id, uint32_t amount, const std::string& description)
 {
     auto c = std::make_unique<BVCashHoldingItem>();
     c->id = id;
@@ -85,7 +89,8 @@ inline std::unique_ptr<BVCashHoldingItem> cashEntry(int32_t id, uint32_t amount,
     return c;
 }
 
-inline std::unique_ptr<BVMarginHoldingItem> marginEntry(int32_t id, uint32_t owed, const std::string& description)
+inline std::unique_ptr<BVMarginHoldingItem> marginEntry(
+    int32_t id, uint32_t owed, const std::string& description)
 {
     auto m = std::make_unique<BVMarginHoldingItem>();
     m->id = id;

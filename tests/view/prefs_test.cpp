@@ -1,8 +1,8 @@
 #include "view/prefs.h"
 
 #include "app/files.h"
-#include "view/columns.h"
 #include "testutil/temp_home.h"
+#include "view/columns.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +31,41 @@ std::vector<std::string> generalKeys(const std::string& text)
 }
 
 const std::vector<std::string> kKeyOrder = {
-    "HidePortfolios", "ShowFavorites", "ShowPortfolioSummary", "AlwaysOnTop", "ShowDisclaimer",
-    "DefaultPortfolio", "ShowSoldView", "XPos", "YPos", "Width", "Height", "Market", "NewsItems",
-    "NewsDuration", "HeldColumns", "SoldColumns", "HeldSortBy", "HeldSortAscending", "SoldSortBy",
-    "SoldSortAscending", "AlternateRowColors", "ImportFile", "ImportMode", "ExportDir", "ExportDatabase",
-    "ImportExportCash", "ImportExportMargin", "ImportExportIndex", "AlternateRowColorR", "AlternateRowColorG",
-    "AlternateRowColorB", "SortedColumnColorR", "SortedColumnColorG", "SortedColumnColorB", "LastUpgradeCheck",
+    "HidePortfolios",
+    "ShowFavorites",
+    "ShowPortfolioSummary",
+    "AlwaysOnTop",
+    "ShowDisclaimer",
+    "DefaultPortfolio",
+    "ShowSoldView",
+    "XPos",
+    "YPos",
+    "Width",
+    "Height",
+    "Market",
+    "NewsItems",
+    "NewsDuration",
+    "HeldColumns",
+    "SoldColumns",
+    "HeldSortBy",
+    "HeldSortAscending",
+    "SoldSortBy",
+    "SoldSortAscending",
+    "AlternateRowColors",
+    "ImportFile",
+    "ImportMode",
+    "ExportDir",
+    "ExportDatabase",
+    "ImportExportCash",
+    "ImportExportMargin",
+    "ImportExportIndex",
+    "AlternateRowColorR",
+    "AlternateRowColorG",
+    "AlternateRowColorB",
+    "SortedColumnColorR",
+    "SortedColumnColorG",
+    "SortedColumnColorB",
+    "LastUpgradeCheck",
 };
 
 void expectDefaults(const BVGeneralPrefs& p)
@@ -53,16 +82,16 @@ void expectDefaults(const BVGeneralPrefs& p)
     EXPECT_EQ(p.width, 0);
     EXPECT_EQ(p.height, 0);
     EXPECT_EQ(p.market, 0);
-    EXPECT_EQ(p.heldColumns, (std::vector<int> {0, 1, 3, 4, 8, 9, 14, 15}));
-    EXPECT_EQ(p.soldColumns, (std::vector<int> {0, 1, 8, 14, 11, 73, 65, 15, 31}));
+    EXPECT_EQ(p.heldColumns, (std::vector<int> { 0, 1, 3, 4, 8, 9, 14, 15 }));
+    EXPECT_EQ(p.soldColumns, (std::vector<int> { 0, 1, 8, 14, 11, 73, 65, 15, 31 }));
     EXPECT_EQ(p.heldSortBy, 0);
     EXPECT_TRUE(p.heldSortAscending);
     EXPECT_TRUE(p.alternateRowColors);
     EXPECT_EQ(p.importFile, "");
     EXPECT_EQ(p.importMode, 0);
     EXPECT_TRUE(p.importExportCash);
-    EXPECT_EQ(p.alternateRowColor, (RgbColor {232, 248, 232}));
-    EXPECT_EQ(p.sortedColumnColor, (RgbColor {240, 240, 240}));
+    EXPECT_EQ(p.alternateRowColor, (RgbColor { 232, 248, 232 }));
+    EXPECT_EQ(p.sortedColumnColor, (RgbColor { 240, 240, 240 }));
     EXPECT_EQ(p.lastUpgradeCheck, 0);
 }
 
@@ -88,8 +117,9 @@ TEST(PrefsTest, EmptyProfileGivesDefaultsAndOneSaveWritesEveryKeyInOrder)
 TEST(PrefsTest, ValuesRoundTripAndOtherSectionsSurvive)
 {
     TempHome home;
-    writeFileBytes(iniFilePath(), "# kept\n[Services]\nQuotes=127.0.0.1:8080\nHistory=\"a,b\"\n\n"
-                                  "[General]\nMadeUp=1\nXPos=10\n; a Windows-style comment\n");
+    writeFileBytes(iniFilePath(),
+        "# kept\n[Services]\nQuotes=127.0.0.1:8080\nHistory=\"a,b\"\n\n"
+        "[General]\nMadeUp=1\nXPos=10\n; a Windows-style comment\n");
     BVPrefs prefs;
     prefs.setFile(iniFilePath());
     prefs.load();
@@ -98,14 +128,14 @@ TEST(PrefsTest, ValuesRoundTripAndOtherSectionsSurvive)
     g.hidePortfolios = true;
     g.defaultPortfolio = 42;
     g.yPos = -5;
-    g.heldColumns = {73, 0, 41};
-    g.soldColumns = {5};
+    g.heldColumns = { 73, 0, 41 };
+    g.soldColumns = { 5 };
     g.heldSortBy = 41;
     g.soldSortAscending = false;
     g.importFile = " /tmp/with, comma;semi\\back\\slash #hash = sign\nsecond line\t[x] ";
     g.exportDir = "/home/ü/Exports";
     g.importMode = 2;
-    g.alternateRowColor = {1, 2, 3};
+    g.alternateRowColor = { 1, 2, 3 };
     g.lastUpgradeCheck = 1700000000;
     prefs.save();
 
@@ -122,14 +152,14 @@ TEST(PrefsTest, ValuesRoundTripAndOtherSectionsSurvive)
     EXPECT_TRUE(r.hidePortfolios);
     EXPECT_EQ(r.defaultPortfolio, 42);
     EXPECT_EQ(r.yPos, -5);
-    EXPECT_EQ(r.heldColumns, (std::vector<int> {73, 0, 41}));
-    EXPECT_EQ(r.soldColumns, (std::vector<int> {5}));
+    EXPECT_EQ(r.heldColumns, (std::vector<int> { 73, 0, 41 }));
+    EXPECT_EQ(r.soldColumns, (std::vector<int> { 5 }));
     EXPECT_EQ(r.heldSortBy, 41);
     EXPECT_FALSE(r.soldSortAscending);
     EXPECT_EQ(r.importFile, g.importFile);
     EXPECT_EQ(r.exportDir, g.exportDir);
     EXPECT_EQ(r.importMode, 2);
-    EXPECT_EQ(r.alternateRowColor, (RgbColor {1, 2, 3}));
+    EXPECT_EQ(r.alternateRowColor, (RgbColor { 1, 2, 3 }));
     EXPECT_EQ(r.lastUpgradeCheck, 1700000000);
 }
 
@@ -141,72 +171,80 @@ TEST(PrefsTest, ReadRules)
         std::function<void(const BVGeneralPrefs&)> check;
     };
     const Case cases[] = {
-        {"unsortable held sort column", "HeldSortBy=2\nSoldSortBy=30\n",
-         [](const BVGeneralPrefs& p) {
-             EXPECT_EQ(p.heldSortBy, 0);
-             EXPECT_EQ(p.soldSortBy, 0);
-         }},
-        {"invalid sort column", "HeldSortBy=74\nSoldSortBy=-1\n",
-         [](const BVGeneralPrefs& p) {
-             EXPECT_EQ(p.heldSortBy, 0);
-             EXPECT_EQ(p.soldSortBy, 0);
-         }},
-        {"sortable sort column", "HeldSortBy=15\nSoldSortBy=73\n",
-         [](const BVGeneralPrefs& p) {
-             EXPECT_EQ(p.heldSortBy, 15);
-             EXPECT_EQ(p.soldSortBy, 73);
-         }},
-        {"import mode out of range", "ImportMode=3\n", [](const BVGeneralPrefs& p) { EXPECT_EQ(p.importMode, 0); }},
-        {"negative import mode", "ImportMode=-1\n", [](const BVGeneralPrefs& p) { EXPECT_EQ(p.importMode, 0); }},
-        {"colour components cut to 8 bits", "AlternateRowColorR=300\nAlternateRowColorG=-1\nSortedColumnColorB=256\n",
-         [](const BVGeneralPrefs& p) {
-             EXPECT_EQ(p.alternateRowColor, (RgbColor {44, 255, 232}));
-             EXPECT_EQ(p.sortedColumnColor, (RgbColor {240, 240, 0}));
-         }},
-        {"old Columns key wins", "Columns=5,6\nHeldColumns=7\n",
-         [](const BVGeneralPrefs& p) { EXPECT_EQ(p.heldColumns, (std::vector<int> {5, 6})); }},
-        {"blank old Columns key is ignored", "Columns=   \nHeldColumns=7\n",
-         [](const BVGeneralPrefs& p) { EXPECT_EQ(p.heldColumns, (std::vector<int> {7})); }},
-        {"unusable column lists give defaults", "HeldColumns=0,x\nSoldColumns=99\n",
-         [](const BVGeneralPrefs& p) {
-             EXPECT_EQ(p.heldColumns, (std::vector<int> {0, 1, 3, 4, 8, 9, 14, 15}));
-             EXPECT_EQ(p.soldColumns, (std::vector<int> {0, 1, 8, 14, 11, 73, 65, 15, 31}));
-         }},
-        {"last check above 31 bits reads back signed", "LastUpgradeCheck=3000000000\n",
-         [](const BVGeneralPrefs& p) { EXPECT_EQ(p.lastUpgradeCheck, -1294967296); }},
-        {"booleans are numbers", "HidePortfolios=7\nShowDisclaimer=0\nAlwaysOnTop=yes\n",
-         [](const BVGeneralPrefs& p) {
-             EXPECT_TRUE(p.hidePortfolios);
-             EXPECT_FALSE(p.showDisclaimer);
-             EXPECT_FALSE(p.alwaysOnTop);
-         }},
-        {"lenient integers", "XPos= 12px\nYPos=-0\nWidth=abc\n",
-         [](const BVGeneralPrefs& p) {
-             EXPECT_EQ(p.xPos, 12);
-             EXPECT_EQ(p.yPos, 0);
-             EXPECT_EQ(p.width, 0);
-         }},
-        {"long texts are cut to 259 characters", "ImportFile=" "0123456789012345678901234567890123456789"
-                                                 "0123456789012345678901234567890123456789"
-                                                 "0123456789012345678901234567890123456789"
-                                                 "0123456789012345678901234567890123456789"
-                                                 "0123456789012345678901234567890123456789"
-                                                 "0123456789012345678901234567890123456789"
-                                                 "0123456789012345678901234567890123456789\n",
-         [](const BVGeneralPrefs& p) { EXPECT_EQ(p.importFile.size(), 259u); }},
-        {"names match without regard to case", "heldcolumns=5\nMARKET=2\n",
-         [](const BVGeneralPrefs& p) {
-             EXPECT_EQ(p.heldColumns, (std::vector<int> {5}));
-             EXPECT_EQ(p.market, 2);
-         }},
-        {"enclosing quotes are not part of a text", "HeldColumns=\"0,1,3\"\nImportFile='/a b'\nExportDir=\"x\n",
-         [](const BVGeneralPrefs& p) {
-             EXPECT_EQ(p.heldColumns, (std::vector<int> {0, 1, 3}));
-             EXPECT_EQ(p.importFile, "/a b");
-             EXPECT_EQ(p.exportDir, "\"x");
-         }},
-        {"lines of other tools do not spoil the section", "; comment\ngarbage line\nMarket=3\n",
-         [](const BVGeneralPrefs& p) { EXPECT_EQ(p.market, 3); }},
+        { "unsortable held sort column", "HeldSortBy=2\nSoldSortBy=30\n",
+            [](const BVGeneralPrefs& p) {
+                EXPECT_EQ(p.heldSortBy, 0);
+                EXPECT_EQ(p.soldSortBy, 0);
+            } },
+        { "invalid sort column", "HeldSortBy=74\nSoldSortBy=-1\n",
+            [](const BVGeneralPrefs& p) {
+                EXPECT_EQ(p.heldSortBy, 0);
+                EXPECT_EQ(p.soldSortBy, 0);
+            } },
+        { "sortable sort column", "HeldSortBy=15\nSoldSortBy=73\n",
+            [](const BVGeneralPrefs& p) {
+                EXPECT_EQ(p.heldSortBy, 15);
+                EXPECT_EQ(p.soldSortBy, 73);
+            } },
+        { "import mode out of range", "ImportMode=3\n",
+            [](const BVGeneralPrefs& p) { EXPECT_EQ(p.importMode, 0); } },
+        { "negative import mode", "ImportMode=-1\n",
+            [](const BVGeneralPrefs& p) { EXPECT_EQ(p.importMode, 0); } },
+        { "colour components cut to 8 bits",
+            "AlternateRowColorR=300\nAlternateRowColorG=-1\nSortedColumnColorB=256\n",
+            [](const BVGeneralPrefs& p) {
+                EXPECT_EQ(p.alternateRowColor, (RgbColor { 44, 255, 232 }));
+                EXPECT_EQ(p.sortedColumnColor, (RgbColor { 240, 240, 0 }));
+            } },
+        { "old Columns key wins", "Columns=5,6\nHeldColumns=7\n",
+            [](const BVGeneralPrefs& p) {
+                EXPECT_EQ(p.heldColumns, (std::vector<int> { 5, 6 }));
+            } },
+        { "blank old Columns key is ignored", "Columns=   \nHeldColumns=7\n",
+            [](const BVGeneralPrefs& p) { EXPECT_EQ(p.heldColumns, (std::vector<int> { 7 })); } },
+        { "unusable column lists give defaults", "HeldColumns=0,x\nSoldColumns=99\n",
+            [](const BVGeneralPrefs& p) {
+                EXPECT_EQ(p.heldColumns, (std::vector<int> { 0, 1, 3, 4, 8, 9, 14, 15 }));
+                EXPECT_EQ(p.soldColumns, (std::vector<int> { 0, 1, 8, 14, 11, 73, 65, 15, 31 }));
+            } },
+        { "last check above 31 bits reads back signed", "LastUpgradeCheck=3000000000\n",
+            [](const BVGeneralPrefs& p) { EXPECT_EQ(p.lastUpgradeCheck, -1294967296); } },
+        { "booleans are numbers", "HidePortfolios=7\nShowDisclaimer=0\nAlwaysOnTop=yes\n",
+            [](const BVGeneralPrefs& p) {
+                EXPECT_TRUE(p.hidePortfolios);
+                EXPECT_FALSE(p.showDisclaimer);
+                EXPECT_FALSE(p.alwaysOnTop);
+            } },
+        { "lenient integers", "XPos= 12px\nYPos=-0\nWidth=abc\n",
+            [](const BVGeneralPrefs& p) {
+                EXPECT_EQ(p.xPos, 12);
+                EXPECT_EQ(p.yPos, 0);
+                EXPECT_EQ(p.width, 0);
+            } },
+        { "long texts are cut to 259 characters",
+            "ImportFile="
+            "0123456789012345678901234567890123456789"
+            "0123456789012345678901234567890123456789"
+            "0123456789012345678901234567890123456789"
+            "0123456789012345678901234567890123456789"
+            "0123456789012345678901234567890123456789"
+            "0123456789012345678901234567890123456789"
+            "0123456789012345678901234567890123456789\n",
+            [](const BVGeneralPrefs& p) { EXPECT_EQ(p.importFile.size(), 259u); } },
+        { "names match without regard to case", "heldcolumns=5\nMARKET=2\n",
+            [](const BVGeneralPrefs& p) {
+                EXPECT_EQ(p.heldColumns, (std::vector<int> { 5 }));
+                EXPECT_EQ(p.market, 2);
+            } },
+        { "enclosing quotes are not part of a text",
+            "HeldColumns=\"0,1,3\"\nImportFile='/a b'\nExportDir=\"x\n",
+            [](const BVGeneralPrefs& p) {
+                EXPECT_EQ(p.heldColumns, (std::vector<int> { 0, 1, 3 }));
+                EXPECT_EQ(p.importFile, "/a b");
+                EXPECT_EQ(p.exportDir, "\"x");
+            } },
+        { "lines of other tools do not spoil the section", "; comment\ngarbage line\nMarket=3\n",
+            [](const BVGeneralPrefs& p) { EXPECT_EQ(p.market, 3); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

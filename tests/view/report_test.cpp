@@ -11,9 +11,15 @@
 
 namespace {
 
-CellContext english() { return CellContext(englishLocale(), testNow()); }
+CellContext english()
+{
+    return CellContext(englishLocale(), testNow());
+}
 
-std::string golden(const std::string& name) { return std::string(BOURSELLE_TEST_DATA_DIR) + "/" + name; }
+std::string golden(const std::string& name)
+{
+    return std::string(BOURSELLE_TEST_DATA_DIR) + "/" + name;
+}
 
 // Writes the golden file instead of comparing when BOURSELLE_UPDATE_GOLDEN is set.
 void expectGolden(const std::string& document, const std::string& name)
@@ -68,10 +74,10 @@ struct Fixture {
         input.portfolioId = 7;
         input.portfolioName = "Retirement <2011>";
         input.heldView = true;
-        input.columns = {0, 1, 3, 4, 8, 9, 14, 15, 16, 30, 32};
+        input.columns = { 0, 1, 3, 4, 8, 9, 14, 15, 16, 30, 32 };
         input.sortColumn = 15;
         input.alternateRows = true;
-        input.rowIds = {11, 12, 13, 14, 99, 15}; // 99 went away after the list was filled
+        input.rowIds = { 11, 12, 13, 14, 99, 15 }; // 99 went away after the list was filled
         input.marketLine = "Updated: Mar 4 4:00pm ET - U.S. Markets closed";
         input.createdAt = newYorkDate(2011, 3, 5, 21, 7, 3);
         input.holdings = &holdings;
@@ -108,10 +114,10 @@ TEST(ReportTest, SoldReportMatchesGoldenFile)
     sold.add(std::move(p));
     f.input.heldView = false;
     f.input.holdings = &sold;
-    f.input.columns = {0, 1, 8, 14, 11, 73, 65, 15, 31};
+    f.input.columns = { 0, 1, 8, 14, 11, 73, 65, 15, 31 };
     f.input.sortColumn = 0;
     f.input.alternateRows = false;
-    f.input.rowIds = {21};
+    f.input.rowIds = { 21 };
     f.input.summary = SummaryTexts {};
     f.input.summary.netProceeds = "14,990.00";
     f.input.summary.gain = "2,980.05  (24.81%)";
@@ -169,11 +175,14 @@ TEST(ReportTest, SummaryColours)
 
     f.input.heldView = false;
     f.input.summary.postSaleGain = "-3.00";
-    EXPECT_NE(buildReport(f.input, english()).find("Post-Sale Gain:</td><td>&nbsp;-3.00\n"), std::string::npos);
+    EXPECT_NE(
+        buildReport(f.input, english()).find("Post-Sale Gain:</td><td>&nbsp;-3.00\n"), std::string::npos);
     f.input.summary.postSaleGain = "0.00";
-    EXPECT_NE(buildReport(f.input, english()).find("Post-Sale Gain:</td><td>&nbsp;0.00\n"), std::string::npos);
+    EXPECT_NE(
+        buildReport(f.input, english()).find("Post-Sale Gain:</td><td>&nbsp;0.00\n"), std::string::npos);
     f.input.summary.postSaleGain = "3.00";
-    EXPECT_NE(buildReport(f.input, english()).find("Post-Sale Gain:</td><td>&nbsp;<font color=red>3.00</font>"),
+    EXPECT_NE(
+        buildReport(f.input, english()).find("Post-Sale Gain:</td><td>&nbsp;<font color=red>3.00</font>"),
         std::string::npos);
 }
 
@@ -190,7 +199,7 @@ TEST(ReportTest, FileNameAndEncoding)
 namespace {
 class NoWindow : public IBVConnectionTarget {
 public:
-    void postCommand(int32_t) override {}
+    void postCommand(int32_t) override { }
 };
 } // namespace
 
@@ -216,8 +225,8 @@ TEST(ReportTest, FromTheDatabase)
     input.portfolioId = portfolio.id;
     input.portfolioName = portfolio.name;
     input.heldView = true;
-    input.columns = {0, 1, 9};
-    input.rowIds = {cash, sold};
+    input.columns = { 0, 1, 9 };
+    input.rowIds = { cash, sold };
     std::string doc;
     ASSERT_EQ(makeReport(db, conn, input, english(), doc), 0);
     EXPECT_NE(doc.find("<td bgcolor=#E8F8E8 align=left>&nbsp;[Cash]</td>\n"

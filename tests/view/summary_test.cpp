@@ -13,7 +13,7 @@ namespace {
 
 class NoWindow : public IBVConnectionTarget {
 public:
-    void postCommand(int32_t) override {}
+    void postCommand(int32_t) override { }
 };
 
 // Quotes from a table: symbol -> (last trade, change).
@@ -42,7 +42,8 @@ public:
 
 class SummaryTest : public ::testing::Test {
 protected:
-    SummaryTest() : db(home.file("Bourselle.db"))
+    SummaryTest()
+        : db(home.file("Bourselle.db"))
     {
         db.create();
         db.setClock([] { return int64_t(1299283200); });
@@ -115,39 +116,41 @@ TEST_F(SummaryTest, CashOnlyPortfolio)
     EXPECT_EQ(changeColor(s.change), "black");
     EXPECT_EQ(gainColor(s.gain, true), "black");
 
-    const std::string expected =
-        "<table align=left width=4096 border=0 cellspacing=0 cellpadding=0 bgcolor=whitesmoke "
-        "bgendcolor=whitesmoke bgeffect=vgradient>"
-        "  <tr>"
-        "    <td align=left><table width=100 align=left border=0 cellspacing=0 cellpadding=0>"
-        "        <tr>"
-        "          <td width=50 align=right><font name=Tahoma size=13>  Current Value:  </font></td>"
-        "          <td><font name=Tahoma size=13>1,000.00</font></td>"
-        "          <td width=50 align=right><font name=Tahoma size=13>           Equity:  </font></td>"
-        "          <td><font name=Tahoma size=13>1,000.00  (100.00%)</font></td>"
-        "          <td width=50 align=right><font name=Tahoma size=13>           Marginable Equity:  </font></td>"
-        "          <td><font name=Tahoma size=13>0.00</font></td>"
-        "        </tr>"
-        "        <tr>"
-        "          <td width=50 align=right><font name=Tahoma size=13>  Change:  </font></td>"
-        "          <td><font name=Tahoma size=13 color=black>0.00  (0.00%)</font></td>"
-        "          <td width=50 align=right></td>"
-        "          <td></td>"
-        "          <td width=50 align=right><font name=Tahoma size=13>           Margin Owed:  </font></td>"
-        "          <td><font name=Tahoma size=13 color=black>0.00</font></td>"
-        "        </tr>"
-        "        <tr>"
-        "          <td width=50 align=right><font name=Tahoma size=13>  Gain:  </font></td>"
-        "          <td><font name=Tahoma size=13 color=black>0.00</font></td>"
-        "          <td width=50 align=right></td>"
-        "          <td></td>"
-        "          <td width=50 align=right><font name=Tahoma size=13>           Margin Available:  </font></td>"
-        "          <td><font name=Tahoma size=13 color=black>0.00</font></td>"
-        "        </tr>"
-        "      </table>"
-        "    </td>"
-        "  </tr>"
-        "</table>";
+    const std::string expected
+        = "<table align=left width=4096 border=0 cellspacing=0 cellpadding=0 bgcolor=whitesmoke "
+          "bgendcolor=whitesmoke bgeffect=vgradient>"
+          "  <tr>"
+          "    <td align=left><table width=100 align=left border=0 cellspacing=0 cellpadding=0>"
+          "        <tr>"
+          "          <td width=50 align=right><font name=Tahoma size=13>  Current Value:  </font></td>"
+          "          <td><font name=Tahoma size=13>1,000.00</font></td>"
+          "          <td width=50 align=right><font name=Tahoma size=13>           Equity:  </font></td>"
+          "          <td><font name=Tahoma size=13>1,000.00  (100.00%)</font></td>"
+          "          <td width=50 align=right><font name=Tahoma size=13>           Marginable Equity:  "
+          "</font></td>"
+          "          <td><font name=Tahoma size=13>0.00</font></td>"
+          "        </tr>"
+          "        <tr>"
+          "          <td width=50 align=right><font name=Tahoma size=13>  Change:  </font></td>"
+          "          <td><font name=Tahoma size=13 color=black>0.00  (0.00%)</font></td>"
+          "          <td width=50 align=right></td>"
+          "          <td></td>"
+          "          <td width=50 align=right><font name=Tahoma size=13>           Margin Owed:  </font></td>"
+          "          <td><font name=Tahoma size=13 color=black>0.00</font></td>"
+          "        </tr>"
+          "        <tr>"
+          "          <td width=50 align=right><font name=Tahoma size=13>  Gain:  </font></td>"
+          "          <td><font name=Tahoma size=13 color=black>0.00</font></td>"
+          "          <td width=50 align=right></td>"
+          "          <td></td>"
+          "          <td width=50 align=right><font name=Tahoma size=13>           Margin Available:  "
+          "</font></td>"
+          "          <td><font name=Tahoma size=13 color=black>0.00</font></td>"
+          "        </tr>"
+          "      </table>"
+          "    </td>"
+          "  </tr>"
+          "</table>";
     EXPECT_EQ(summaryMarkup(s, true), expected);
 }
 
@@ -155,7 +158,7 @@ TEST_F(SummaryTest, HeldPositionsWithChangeAndGain)
 {
     addPosition("IBM", 100, 12000);
     addCash(50000);
-    quotes.prices["IBM"] = {"159.00", "-1.00"};
+    quotes.prices["IBM"] = { "159.00", "-1.00" };
     updateQuotes();
     const SummaryTexts s = summary(true);
     // V = 15,900 + 500, K = 12,000 + 500, D = -100.00
@@ -174,7 +177,7 @@ TEST_F(SummaryTest, MarginDebtAboveTheValueLeavesOnlyTheCashAsEquity)
     addPosition("IBM", 10, 1000);
     addCash(10000);
     addMargin(50000);
-    quotes.prices["IBM"] = {"20.00", "0.00"};
+    quotes.prices["IBM"] = { "20.00", "0.00" };
     updateQuotes();
     const SummaryTexts s = summary(true);
     EXPECT_EQ(s.currentValue, "300.00");
@@ -193,9 +196,9 @@ TEST_F(SummaryTest, MarginCollateralAndItsThreshold)
         const char* available;
     };
     const Case cases[] = {
-        {"price above threshold", 1500, "1,000.00", "900.00"},
-        {"price at threshold", 2000, "1,000.00", "900.00"},
-        {"price below threshold", 2001, "0.00", "0.00"},
+        { "price above threshold", 1500, "1,000.00", "900.00" },
+        { "price at threshold", 2000, "1,000.00", "900.00" },
+        { "price below threshold", 2001, "0.00", "0.00" },
     };
     for (const Case& c : cases) {
         BVHoldingItemList held;
@@ -205,13 +208,14 @@ TEST_F(SummaryTest, MarginCollateralAndItsThreshold)
         addPosition("IBM", 100, 1000, 0, true, 50, c.threshold);
         addPosition("MSFT", 100, 1000, 0, false, 50, 0); // not marginable
         addMargin(10000);
-        quotes.prices["IBM"] = {"20.00", "0.00"};
-        quotes.prices["MSFT"] = {"20.00", "0.00"};
+        quotes.prices["IBM"] = { "20.00", "0.00" };
+        quotes.prices["MSFT"] = { "20.00", "0.00" };
         updateQuotes();
         const SummaryTexts s = summary(true);
         EXPECT_EQ(s.marginableEquity, c.marginable) << c.name;
         EXPECT_EQ(s.marginAvailable, c.available) << c.name;
-        EXPECT_EQ(marginAvailableColor(s.marginAvailable), std::string(c.available) == "0.00" ? "black" : "darkgreen")
+        EXPECT_EQ(marginAvailableColor(s.marginAvailable),
+            std::string(c.available) == "0.00" ? "black" : "darkgreen")
             << c.name;
     }
 }
@@ -219,10 +223,10 @@ TEST_F(SummaryTest, MarginCollateralAndItsThreshold)
 TEST_F(SummaryTest, SoldViewColours)
 {
     addPosition("IBM", 100, 12000, 15000); // sold at 150.00
-    addPosition("MSFT", 10, 2000);         // held: not in the sold view
-    addCash(99900);                        // cash: held view only
-    quotes.prices["IBM"] = {"159.00", "1.00"};
-    quotes.prices["MSFT"] = {"25.00", "1.00"};
+    addPosition("MSFT", 10, 2000); // held: not in the sold view
+    addCash(99900); // cash: held view only
+    quotes.prices["IBM"] = { "159.00", "1.00" };
+    quotes.prices["MSFT"] = { "25.00", "1.00" };
     updateQuotes();
     const SummaryTexts s = summary(false);
     EXPECT_EQ(s.netProceeds, "15,000.00");
@@ -234,27 +238,27 @@ TEST_F(SummaryTest, SoldViewColours)
     EXPECT_EQ(postSaleGainColor("0.00"), "black");
     EXPECT_EQ(postSaleGainColor(""), "black");
 
-    const std::string expected =
-        "<table align=left width=4096 border=0 cellspacing=0 cellpadding=0 bgcolor=honeydew "
-        "bgendcolor=honeydew bgeffect=vgradient>"
-        "  <tr>"
-        "    <td align=left><table width=100 align=left border=0 cellspacing=0 cellpadding=0>"
-        "        <tr>"
-        "          <td width=50 align=right><font name=Tahoma size=13>  Net Proceeds:  </font></td>"
-        "          <td><font name=Tahoma size=13>15,000.00</font></td>"
-        "        </tr>"
-        "        <tr>"
-        "          <td width=50 align=right><font name=Tahoma size=13>  Gain:  </font></td>"
-        "          <td><font name=Tahoma size=13 color=darkgreen>3,000.00  (25.00%)</font></td>"
-        "        </tr>"
-        "        <tr>"
-        "          <td width=50 align=right><font name=Tahoma size=13>  Post-Sale Gain:  </font></td>"
-        "          <td><font name=Tahoma size=13 color=red>900.00</font></td>"
-        "        </tr>"
-        "      </table>"
-        "    </td>"
-        "  </tr>"
-        "</table>";
+    const std::string expected
+        = "<table align=left width=4096 border=0 cellspacing=0 cellpadding=0 bgcolor=honeydew "
+          "bgendcolor=honeydew bgeffect=vgradient>"
+          "  <tr>"
+          "    <td align=left><table width=100 align=left border=0 cellspacing=0 cellpadding=0>"
+          "        <tr>"
+          "          <td width=50 align=right><font name=Tahoma size=13>  Net Proceeds:  </font></td>"
+          "          <td><font name=Tahoma size=13>15,000.00</font></td>"
+          "        </tr>"
+          "        <tr>"
+          "          <td width=50 align=right><font name=Tahoma size=13>  Gain:  </font></td>"
+          "          <td><font name=Tahoma size=13 color=darkgreen>3,000.00  (25.00%)</font></td>"
+          "        </tr>"
+          "        <tr>"
+          "          <td width=50 align=right><font name=Tahoma size=13>  Post-Sale Gain:  </font></td>"
+          "          <td><font name=Tahoma size=13 color=red>900.00</font></td>"
+          "        </tr>"
+          "      </table>"
+          "    </td>"
+          "  </tr>"
+          "</table>";
     EXPECT_EQ(summaryMarkup(s, false), expected);
 }
 
@@ -264,8 +268,8 @@ TEST_F(SummaryTest, SelectionSubsets)
     const int32_t msft = addPosition("MSFT", 10, 1000);
     const int32_t cash = addCash(100000);
     const int32_t loan = addMargin(5000);
-    quotes.prices["IBM"] = {"20.00", "0.50"};
-    quotes.prices["MSFT"] = {"30.00", "-1.00"};
+    quotes.prices["IBM"] = { "20.00", "0.50" };
+    quotes.prices["MSFT"] = { "30.00", "-1.00" };
     updateQuotes();
     struct Case {
         const char* name;
@@ -275,11 +279,11 @@ TEST_F(SummaryTest, SelectionSubsets)
         const char* owed;
     };
     const Case cases[] = {
-        {"one position", {ibm}, "2,000.00", "50.00  (2.50%)", "0.00"},
-        {"two positions", {ibm, msft}, "2,300.00", "40.00  (1.74%)", "0.00"},
-        {"cash and loan", {cash, loan}, "1,000.00", "0.00  (0.00%)", "50.00"},
-        {"nothing that exists", {999}, "0.00", "0.00", "0.00"},
-        {"empty selection", {}, "0.00", "0.00", "0.00"},
+        { "one position", { ibm }, "2,000.00", "50.00  (2.50%)", "0.00" },
+        { "two positions", { ibm, msft }, "2,300.00", "40.00  (1.74%)", "0.00" },
+        { "cash and loan", { cash, loan }, "1,000.00", "0.00  (0.00%)", "50.00" },
+        { "nothing that exists", { 999 }, "0.00", "0.00", "0.00" },
+        { "empty selection", {}, "0.00", "0.00", "0.00" },
     };
     for (const Case& c : cases) {
         const SummaryTexts s = summary(true, &c.selection);
@@ -293,7 +297,7 @@ TEST_F(SummaryTest, SelectionSubsets)
 TEST_F(SummaryTest, TotalsAndResults)
 {
     addPosition("IBM", 100, 1000);
-    quotes.prices["IBM"] = {"20.00", "0.50"};
+    quotes.prices["IBM"] = { "20.00", "0.50" };
     updateQuotes();
     PortfolioTotals totals;
     ASSERT_EQ(getPortfolioTotals(db, portfolio, true, nullptr, totals), 0);
@@ -320,7 +324,7 @@ TEST_F(SummaryTest, GainOfZeroCostAndLosses)
     EXPECT_EQ(empty.equity, "0.00");
 
     addPosition("IBM", 100, 3000);
-    quotes.prices["IBM"] = {"20.00", "-0.50"};
+    quotes.prices["IBM"] = { "20.00", "-0.50" };
     updateQuotes();
     const SummaryTexts s = summary(true);
     EXPECT_EQ(s.gain, "-1,000.00  (-33.33%)");
@@ -337,13 +341,16 @@ TEST(SummaryPanelTest, WhatThePanelShows)
         SummaryPanelState expected;
     };
     const Case cases[] = {
-        {false, false, 3, SummaryPanelState::Hidden}, {false, true, 0, SummaryPanelState::Hidden},
-        {true, true, 0, SummaryPanelState::Note},     {true, true, 2, SummaryPanelState::Table},
-        {true, false, 0, SummaryPanelState::Table},
+        { false, false, 3, SummaryPanelState::Hidden },
+        { false, true, 0, SummaryPanelState::Hidden },
+        { true, true, 0, SummaryPanelState::Note },
+        { true, true, 2, SummaryPanelState::Table },
+        { true, false, 0, SummaryPanelState::Table },
     };
     for (const Case& c : cases)
         EXPECT_EQ(summaryPanelState(c.portfolio, c.selectedOnly, c.selected), c.expected)
             << c.portfolio << c.selectedOnly << c.selected;
     EXPECT_EQ(std::string(kSummarySelectionNote),
-        "To display the portfolio summary, select one or more positions or uncheck the \"For selected items only\" box.");
+        "To display the portfolio summary, select one or more positions or uncheck the \"For selected items "
+        "only\" box.");
 }

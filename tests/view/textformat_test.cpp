@@ -13,9 +13,20 @@ TEST(TextFormatTest, IsNumericText)
         bool expected;
     };
     const Case cases[] = {
-        {"12.5", true},     {"  -3.25 ", true}, {"+7", true},   {"1.5B", true},  {"N/A", false},
-        {"", false},        {"   ", false},     {"1,234", false}, {"5%", false}, {"1-2", false},
-        {"abc", true},      {"--1", false},     {".", true},     {"1 2", false},
+        { "12.5", true },
+        { "  -3.25 ", true },
+        { "+7", true },
+        { "1.5B", true },
+        { "N/A", false },
+        { "", false },
+        { "   ", false },
+        { "1,234", false },
+        { "5%", false },
+        { "1-2", false },
+        { "abc", true },
+        { "--1", false },
+        { ".", true },
+        { "1 2", false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(isNumericText(c.text), c.expected) << "'" << c.text << "'";
@@ -29,28 +40,29 @@ TEST(TextFormatTest, FormatLocaleNumberInEnglishAndGerman)
         const char* german;
     };
     const Case cases[] = {
-        {"0", "0.00", "0,00"},
-        {"1234.5", "1,234.50", "1.234,50"},
-        {"-1234.5", "-1,234.50", "-1.234,50"},
-        {"1234567.891", "1,234,567.89", "1.234.567,89"},
+        { "0", "0.00", "0,00" },
+        { "1234.5", "1,234.50", "1.234,50" },
+        { "-1234.5", "-1,234.50", "-1.234,50" },
+        { "1234567.891", "1,234,567.89", "1.234.567,89" },
         // rounding works on the decimal digits, half away from zero
-        {"1.005", "1.01", "1,01"},
-        {"2.675", "2.68", "2,68"},
-        {"-0.005", "-0.01", "-0,01"},
-        {"-0.004", "-0.00", "-0,00"},
-        {"999.995", "1,000.00", "1.000,00"},
-        {"0007.1", "7.10", "7,10"},
-        {".5", "0.50", "0,50"},
-        {"5.", "5.00", "5,00"},
-        {"123456789012345678901234", "123,456,789,012,345,678,901,234.00", "123.456.789.012.345.678.901.234,00"},
+        { "1.005", "1.01", "1,01" },
+        { "2.675", "2.68", "2,68" },
+        { "-0.005", "-0.01", "-0,01" },
+        { "-0.004", "-0.00", "-0,00" },
+        { "999.995", "1,000.00", "1.000,00" },
+        { "0007.1", "7.10", "7,10" },
+        { ".5", "0.50", "0,50" },
+        { "5.", "5.00", "5,00" },
+        { "123456789012345678901234", "123,456,789,012,345,678,901,234.00",
+            "123.456.789.012.345.678.901.234,00" },
         // anything but a plain decimal number gives nothing
-        {"N/A", "", ""},
-        {"", "", ""},
-        {"+5", "", ""},
-        {"1,234.5", "", ""},
-        {"12a", "", ""},
-        {"-", "", ""},
-        {" 5", "", ""},
+        { "N/A", "", "" },
+        { "", "", "" },
+        { "+5", "", "" },
+        { "1,234.5", "", "" },
+        { "12a", "", "" },
+        { "-", "", "" },
+        { " 5", "", "" },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(formatLocaleNumber(c.input, englishLocale()), c.english) << "en: '" << c.input << "'";
@@ -66,14 +78,15 @@ TEST(TextFormatTest, OtherLocalesKeepTheirGroupingButNotTheirDigitsOrMinusSign)
         const char* expected;
     };
     const Case cases[] = {
-        {"en_IN", "1234567.5", "12,34,567.50"},
-        {"de_CH", "-1234567.5", "-1’234’567.50"},
-        {"sv_SE", "-1234.5", "-1 234,50"},
-        {"ar_EG", "-1234.5", "-1٬234٫50"},
-        {"C", "1234.5", "1234.50"},
+        { "en_IN", "1234567.5", "12,34,567.50" },
+        { "de_CH", "-1234567.5", "-1’234’567.50" },
+        { "sv_SE", "-1234.5", "-1 234,50" },
+        { "ar_EG", "-1234.5", "-1٬234٫50" },
+        { "C", "1234.5", "1234.50" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(formatLocaleNumber(c.input, QLocale(QString::fromLatin1(c.locale))), c.expected) << c.locale;
+        EXPECT_EQ(formatLocaleNumber(c.input, QLocale(QString::fromLatin1(c.locale))), c.expected)
+            << c.locale;
 }
 
 TEST(TextFormatTest, LocaleIntegerAndMoney)
@@ -98,9 +111,13 @@ TEST(TextFormatTest, SignedCentsAndSign)
         const char* signedText;
     };
     const Case cases[] = {
-        {0, "0.00", "0.00"},     {2, "0.02", "+0.02"},      {-2, "-0.02", "-0.02"},
-        {-50, "-0.50", "-0.50"}, {-150, "-1.50", "-1.50"},  {150, "1.50", "+1.50"},
-        {-12345, "-123.45", "-123.45"},
+        { 0, "0.00", "0.00" },
+        { 2, "0.02", "+0.02" },
+        { -2, "-0.02", "-0.02" },
+        { -50, "-0.50", "-0.50" },
+        { -150, "-1.50", "-1.50" },
+        { 150, "1.50", "+1.50" },
+        { -12345, "-123.45", "-123.45" },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(formatSignedCents(c.cents), c.plain) << c.cents;
@@ -118,10 +135,22 @@ TEST(TextFormatTest, Durations)
         const char* expected;
     };
     const Case cases[] = {
-        {0, ""},           {1, "1 day"},     {3, "3 days"},       {7, "1 wk"},        {10, "1 wk"},
-        {20, "2 wks"},     {30, "4 wks"},    {31, "1 mon"},       {45, "1 mon"},      {62, "2 mos"},
-        {364, "11 mos"},   {365, "1 yr"},    {400, "1 yr, 1 mon"}, {730, "2 yrs"},   {800, "2 yrs, 2 mos"},
-        {-5, ""},
+        { 0, "" },
+        { 1, "1 day" },
+        { 3, "3 days" },
+        { 7, "1 wk" },
+        { 10, "1 wk" },
+        { 20, "2 wks" },
+        { 30, "4 wks" },
+        { 31, "1 mon" },
+        { 45, "1 mon" },
+        { 62, "2 mos" },
+        { 364, "11 mos" },
+        { 365, "1 yr" },
+        { 400, "1 yr, 1 mon" },
+        { 730, "2 yrs" },
+        { 800, "2 yrs, 2 mos" },
+        { -5, "" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(formatDuration(c.days * 86400), c.expected) << c.days << " days";
@@ -148,8 +177,14 @@ TEST(TextFormatTest, FixedFormattingIgnoresTheCLocale)
         const char* expected;
     };
     const Case cases[] = {
-        {0.0, 4, "0.00"},    {0.5, 4, "0.50"},     {-0.5, 4, "-0.50"},  {-0.001, 4, "-0.00"},
-        {1234.567, 4, "1234.57"}, {2.675, 4, "2.67"}, {3.0, 0, "3.00"},  {1e20, 4, "100000000000000000000.00"},
+        { 0.0, 4, "0.00" },
+        { 0.5, 4, "0.50" },
+        { -0.5, 4, "-0.50" },
+        { -0.001, 4, "-0.00" },
+        { 1234.567, 4, "1234.57" },
+        { 2.675, 4, "2.67" },
+        { 3.0, 0, "3.00" },
+        { 1e20, 4, "100000000000000000000.00" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(formatFixed(c.value, 2, c.width), c.expected) << c.value;
