@@ -2,6 +2,7 @@
 #include "cli.h"
 
 #include "app/files.h"
+#include "app/update_cycle.h"
 #include "data/holdings.h"
 #include "data/lists.h"
 #include "view/columns.h"
@@ -327,15 +328,14 @@ int cmdReport(Cli& cli, Args& args)
     input.alternateRows = cli.prefs().alternateRowColors;
     for (int i = 0; i < rows.list.count(); ++i)
         input.rowIds.push_back(rows.list.at(i)->id);
-    std::string marketTime;
-    cli.db().getMarketTime(cli.conn(), marketTime);
-    input.marketLine = "Updated: " + (marketTime.empty() ? std::string("(Market time not available)") : marketTime);
+    input.marketLine = marketLine(cli.db(), cli.conn());
     input.createdAt = cli.now();
-    input.holdings = &rows.list;
-    getPortfolioSummary(cli.db(), cli.conn(), portfolio.id, !sold, nullptr, viewLocale(), input.summary);
+    std::string document;
+    if (makeReport(cli.db(), cli.conn(), input, context, document) != 0)
+        throw CommandError("Unable to read the positions of this portfolio.");
 
     std::string error;
-    if (!saveFileSafely(file, reportBytes(buildReport(input, context)), &error))
+    if (!saveFileSafely(file, reportBytes(document), &error))
         throw CommandError("Unable to write the report: " + error);
     return 0;
 }
