@@ -1,4 +1,5 @@
 #include "view/cells.h"
+#include "view/displayrules.h"
 
 #include "holding_fixtures.h"
 

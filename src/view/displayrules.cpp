@@ -1,0 +1,91 @@
+#include "view/displayrules.h"
+
+#include "data/holdings.h"
+
+std::string tradeDisplayText(const BVHoldingItem& holding, const CellContext& context)
+{
+    std::string t = cellText(holding, 3, context);
+    if (t.empty() && holding.kind() == BVHoldingItem::Stock) {
+        const std::string close = cellText(holding, 47, context);
+        if (!close.empty())
+            t = "c " + close;
+    }
+    return t;
+}
+
+RowMarker rowMarker(const BVHoldingItem& holding, const CellContext& context)
+{
+    if (holding.kind() != BVHoldingItem::Stock)
+        return RowMarker::None;
+    const std::string change = cellText(holding, 4, context);
+    if (change.empty())
+        return RowMarker::None;
+    if (change[0] == '+')
+        return RowMarker::Up;
+    if (change[0] == '-')
+        return RowMarker::Down;
+    return RowMarker::None;
+}
+
+CellColor cellColor(int column, const std::string& text)
+{
+    if (text.empty())
+        return CellColor::Default;
+    const char first = text[0];
+    switch (column) {
+    case 4:
+    case 9:
+    case 10:
+    case 13:
+    case 15:
+    case 16:
+    case 35:
+    case 36:
+    case 49:
+    case 50:
+    case 52:
+    case 53:
+        return first == '-' ? CellColor::Red : CellColor::Default;
+    case 18:
+    case 60:
+        return first != '+' ? CellColor::Green : CellColor::Default;
+    case 38:
+    case 59:
+        return first != '-' ? CellColor::Green : CellColor::Default;
+    case 40:
+        return first != '+' ? CellColor::Red : CellColor::Default;
+    case 41:
+        if (text == "Stop loss")
+            return CellColor::Red;
+        if (text == "Sell target")
+            return CellColor::Green;
+        if (text == "Buy target")
+            return CellColor::Navy;
+        return CellColor::Default;
+    default:
+        return CellColor::Default;
+    }
+}
+
+int cellColorRgb(CellColor color)
+{
+    switch (color) {
+    case CellColor::Red:
+        return 0xFF0000;
+    case CellColor::Green:
+        return 0x008000;
+    case CellColor::Navy:
+        return 0x000080;
+    default:
+        return -1;
+    }
+}
+
+CellBackground cellBackground(int row, int column, int sortColumn, bool alternateRows)
+{
+    if (column == sortColumn)
+        return CellBackground::SortedColumn;
+    if (alternateRows && row % 2 == 0)
+        return CellBackground::AlternateRow;
+    return CellBackground::Window;
+}
