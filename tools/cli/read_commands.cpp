@@ -5,6 +5,7 @@
 #include "app/update_cycle.h"
 #include "data/holdings.h"
 #include "data/lists.h"
+#include "view/cells.h"
 #include "view/columns.h"
 #include "view/comparer.h"
 #include "view/report.h"
