@@ -5,6 +5,7 @@
 #include "data/bvdatabase.h"
 #include "data/holdings.h"
 #include "view/cells.h"
+#include "view/displayrules.h"
 #include "view/columns.h"
 #include "view/comparer.h"
 #include "view/prefs.h"

@@ -6,6 +6,7 @@
 #include "data/holdings.h"
 #include "data/lists.h"
 #include "view/cells.h"
+#include "view/displayrules.h"
 #include "view/columns.h"
 #include "view/comparer.h"
 #include "view/report.h"
