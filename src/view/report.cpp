@@ -1,5 +1,6 @@
 #include "view/report.h"
 
+#include "app/files.h"
 #include "data/bvdatabase.h"
 #include "data/lists.h"
 #include "view/columns.h"
@@ -226,6 +227,11 @@ std::string reportBytes(const std::string& document)
             out += "&#" + std::to_string(static_cast<uint32_t>(code)) + ";";
     }
     return out;
+}
+
+bool writeReportFile(const std::string& path, const std::string& document)
+{
+    return saveFileSafely(path, reportBytes(document));
 }
 
 std::string reportFileName(const std::string& folder, int64_t windowId, int32_t portfolioId, int64_t time)

@@ -40,6 +40,8 @@ int makeReport(BVDatabase& database, BVDatabaseConn* connection, ReportInput inp
 // The document in the ISO-8859-1 encoding its head declares; other characters become
 // numeric character references.
 std::string reportBytes(const std::string& document);
+// Writes the document (in ISO-8859-1) to the file, replacing it; false when it cannot be written.
+bool writeReportFile(const std::string& path, const std::string& document);
 // "<folder><window>_<portfolio, 4 digits>_<YYYYMMDDhhmmss local>.htm"
 std::string reportFileName(const std::string& folder, int64_t windowId, int32_t portfolioId, int64_t time);
 

@@ -322,3 +322,22 @@ TEST(PrefsTest, SectionWrittenInAnotherCaseIsRewrittenInPlace)
     EXPECT_EQ(text.find("[General]"), std::string::npos) << text;
     EXPECT_NE(text.find("[Services]\nA=1"), std::string::npos) << text;
 }
+
+TEST(PrefsTest, FailedWriteKeepsTheOldProfile)
+{
+    TempHome home;
+    writeFileBytes(iniFilePath(), "[General]\nXPos=1\n");
+    BVPrefs prefs;
+    prefs.setFile(iniFilePath());
+    prefs.load();
+    prefs.general.xPos = 2;
+    setSafeSaveFailureForTesting("rename");
+    prefs.save(); // not reported
+    setSafeSaveFailureForTesting("");
+    EXPECT_EQ(readFileBytes(iniFilePath()), "[General]\nXPos=1\n");
+    prefs.save();
+    BVPrefs again;
+    again.setFile(iniFilePath());
+    again.load();
+    EXPECT_EQ(again.general.xPos, 2);
+}

@@ -243,3 +243,17 @@ TEST(ReportTest, FromTheDatabase)
     EXPECT_EQ(makeReport(db, conn, input, english(), untouched), 3);
     EXPECT_EQ(untouched, "unchanged");
 }
+
+TEST(ReportTest, WritingTheFile)
+{
+    useNewYorkTime();
+    TempHome home;
+    const std::string path = reportFileName(home.path(), 3, 7, newYorkDate(2011, 3, 5, 9, 0, 0));
+    EXPECT_EQ(path, home.path() + "3_0007_20110305090000.htm");
+    ASSERT_TRUE(writeReportFile(path, "<p>Caf\u00e9</p>"));
+    EXPECT_EQ(readFileBytes(path), "<p>Caf\xe9</p>");
+    ASSERT_TRUE(writeReportFile(path, "<p>again</p>"))
+        << "a second print in the same second replaces the file";
+    EXPECT_EQ(readFileBytes(path), "<p>again</p>");
+    EXPECT_FALSE(writeReportFile(home.file("missing/folder/x.htm"), "x"));
+}
