@@ -51,6 +51,7 @@ void SymbolFinder::find(const std::string& text, int cat, bool ww, Results& resu
     resultsShown_ = 0;
     totalResults_ = 0;
     retries_ = 0;
+    pages_ = 0;
     stop_ = false;
     fetch();
     results_ = nullptr;
@@ -78,7 +79,7 @@ void SymbolFinder::buildUrl(std::string& url)
 
 bool SymbolFinder::hasMorePages()
 {
-    if (category == Index || category < 0 || category > Index || stop_)
+    if (category == Index || category < 0 || category > Index || stop_ || ++pages_ >= kMaxPages)
         return false;
     if (resultsShown_ == totalResults_ || totalResults_ <= 0)
         return false;

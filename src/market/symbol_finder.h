@@ -50,6 +50,8 @@ public:
 
     // A later page that fails to download is asked for again at most this often.
     static constexpr int kMaxPageRetries = 2;
+    // No run reads more pages than this, whatever the pages claim.
+    static constexpr int kMaxPages = 500;
 
 private:
     void parseLookupPage();
@@ -62,6 +64,7 @@ private:
     int resultsShown_ = 0;
     int totalResults_ = 0;
     int retries_ = 0;
+    int pages_ = 0;
     bool stop_ = false;
     int pageDelayMs_ = 500;
 };

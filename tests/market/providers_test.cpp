@@ -1030,6 +1030,31 @@ TEST(SymbolFinder, PageEndings)
     }
 }
 
+// A service whose pages always claim more results cannot keep the run going for ever.
+TEST(SymbolFinder, PageCountIsBounded)
+{
+    class EndlessPages : public IHttpTransport {
+    public:
+        bool get(const std::string& url, int, const ChunkSink& onChunk, int* status) override
+        {
+            ++requests;
+            size_t b = url.find("&b=");
+            int offset = b == std::string::npos ? 0 : std::stoi(url.substr(b + 3));
+            onChunk(lookupPageText(offset + 1, offset + 1, 1000000, rowsFrom(1, 1)));
+            *status = 200;
+            return true;
+        }
+        bool download(const std::string&, const std::string&, int) override { return false; }
+        int requests = 0;
+    } endless;
+    SymbolFinder f(&endless);
+    f.setPageDelayMs(0);
+    SymbolFinder::Results results;
+    f.find("s", 0, false, results);
+    EXPECT_FALSE(f.isError());
+    EXPECT_EQ(SymbolFinder::kMaxPages, endless.requests);
+}
+
 TEST(SymbolFinder, NameMarkupIsRemoved)
 {
     ScriptedTransport t;
