@@ -29,12 +29,12 @@ void fillPortfolio(BVHoldingItemList& list)
         p->perShareStopLossTarget = i % 3 == 0 ? 900 : 0;
         p->purchaseDate = 1262304000 + int64_t(i) * 3600;
         StockInfo& q = p->quote;
-        q.symbol = p->name = "S" + std::to_string(i * 7919 % kHoldings);
-        q.name = "Company " + std::to_string(i % 977);
+        q.symbol = p->name = std::string("S").append(std::to_string(i * 7919 % kHoldings));
+        q.name = std::string("Company ").append(std::to_string(i % 977));
         q.exchange = "NYSE";
         q.lastTrade = std::to_string(10 + i % 300) + "." + std::to_string(10 + i % 90);
-        q.change = (i % 2 ? "-" : "+") + std::to_string(i % 5) + ".25";
-        q.changePercent = (i % 2 ? "-" : "+") + std::to_string(i % 4) + ".10%";
+        q.change = std::string(i % 2 ? "-" : "+").append(std::to_string(i % 5)).append(".25");
+        q.changePercent = std::string(i % 2 ? "-" : "+").append(std::to_string(i % 4)).append(".10%");
         q.marketCap = std::to_string(1 + i % 900) + ".5B";
         q.marketCapRealtime = "N/A";
         q.avgDailyVolume = std::to_string(100000 + i * 13);
