@@ -168,6 +168,40 @@ TEST_F(LocalService, SameMomentSameAnswerAndMovementOverTheDay)
     EXPECT_EQ(first[0].previousClose, later[0].previousClose);
 }
 
+TEST_F(LocalService, HistoryQuotesAndClockAgree)
+{
+    // The previous close of a quote is the close of the last row of the day before.
+    HistoricalPriceProvider p;
+    configure(p);
+    std::vector<std::unique_ptr<HistoricalPrice>> rows;
+    p.getPrices("HWF", 12, 2026, 12, 2026, rows);
+    ASSERT_FALSE(p.isError()) << p.errorText();
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ("14-Dec-2026", rows[0]->dateText); // today's row so far, newest first
+    EXPECT_EQ("11-Dec-2026", rows[1]->dateText); // Friday; no weekend rows
+    std::vector<StockInfo> today = quotes({ "HWF" });
+    EXPECT_EQ(rows[1]->close, today[0].previousClose);
+    EXPECT_EQ(rows[0]->close, today[0].lastTrade);
+    EXPECT_EQ(rows[0]->open, today[0].open);
+
+    // On Saturday the last trade is Friday's close and the market is closed.
+    now = kMonday1030 - 2 * 86400;
+    std::vector<StockInfo> saturday = quotes({ "HWF" });
+    EXPECT_EQ("12/11/2026", saturday[0].lastTradeDate);
+    EXPECT_EQ("4:00pm", saturday[0].lastTradeTime);
+    EXPECT_EQ(rows[1]->close, saturday[0].lastTrade);
+    MarketTimeProvider m;
+    configure(m);
+    m.fetch();
+    ASSERT_FALSE(m.isError());
+    EXPECT_EQ(0u, m.marketStatus.find("U.S. Markets closed.  Dow ")) << m.marketStatus;
+
+    // Before the opening bell the status counts down to it.
+    now = kMonday1030 - 3 * 3600;
+    m.fetch();
+    EXPECT_EQ(0u, m.marketStatus.find("U.S. Markets open in 2 hrs 0 mins.  Dow ")) << m.marketStatus;
+}
+
 TEST_F(LocalService, SymbolsAreEncodedAndDecoded)
 {
     // "+" inside a symbol must not split it; the service sees the symbol whole.
