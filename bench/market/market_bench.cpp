@@ -94,7 +94,7 @@ std::string databaseWith(const std::vector<std::string>& names)
 
 class Window : public IBVConnectionTarget {
 public:
-    void postCommand(int32_t) override {}
+    void postCommand(int32_t) override { }
 };
 
 void BM_UpdateQuotes2000(benchmark::State& state)

@@ -5,12 +5,14 @@
 
 #include <memory>
 
-ChartProvider::ChartProvider(IHttpTransport* transport) : transport_(transport), settings_(ServiceSettings::load())
+ChartProvider::ChartProvider(IHttpTransport* transport)
+    : transport_(transport)
+    , settings_(ServiceSettings::load())
 {
 }
 
-bool ChartProvider::downloadChart(const std::vector<const StockInfo*>& symbols, const ChartProviderParams& params,
-    const std::string& path)
+bool ChartProvider::downloadChart(
+    const std::vector<const StockInfo*>& symbols, const ChartProviderParams& params, const std::string& path)
 {
     if (symbols.empty())
         return false;
@@ -72,8 +74,8 @@ std::string BigChartsChartProvider::applyExchangeSuffix(const std::string& symbo
     return encodeQueryValue(symbol);
 }
 
-bool BigChartsChartProvider::getChartUrl(const std::vector<const StockInfo*>& symbols,
-    const ChartProviderParams& params, std::string& url)
+bool BigChartsChartProvider::getChartUrl(
+    const std::vector<const StockInfo*>& symbols, const ChartProviderParams& params, std::string& url)
 {
     url = serviceBaseUrl(settings().chartHost) + "/kaavio.Webhost/charts/big.chart?symb=";
     if (!symbols.empty() && symbols[0] && !symbols[0]->symbol.empty()) {

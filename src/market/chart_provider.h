@@ -27,10 +27,10 @@ public:
     virtual ~ChartProvider() = default;
 
     // Downloads the chart of `symbols` (the first is charted, the others compared) into `path`.
-    virtual bool downloadChart(const std::vector<const StockInfo*>& symbols, const ChartProviderParams& params,
-        const std::string& path);
-    virtual bool getChartUrl(const std::vector<const StockInfo*>& symbols, const ChartProviderParams& params,
-        std::string& url)
+    virtual bool downloadChart(const std::vector<const StockInfo*>& symbols,
+        const ChartProviderParams& params, const std::string& path);
+    virtual bool getChartUrl(
+        const std::vector<const StockInfo*>& symbols, const ChartProviderParams& params, std::string& url)
         = 0;
 
     const ServiceSettings& settings() const { return settings_; }

@@ -46,15 +46,15 @@ int daysInMonth(int month, int year)
 
 std::string formatDayMonthYear(int64_t time)
 {
-    static const char* months[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov",
-        "Dec" };
+    static const char* months[]
+        = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
     time_t t = static_cast<time_t>(time);
-    struct tm local {};
+    struct tm local { };
     if (!localtime_r(&t, &local))
         return {};
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%d-%s-%d", local.tm_mday, months[local.tm_mon % 12],
-        local.tm_year + 1900);
+    std::snprintf(
+        buffer, sizeof buffer, "%d-%s-%d", local.tm_mday, months[local.tm_mon % 12], local.tm_year + 1900);
     return buffer;
 }
 
@@ -124,7 +124,7 @@ void HistoricalPriceProvider::parse()
             flattenLines(v);
         if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31)
             return;
-        struct tm local {};
+        struct tm local { };
         local.tm_year = year - 1900;
         local.tm_mon = month - 1;
         local.tm_mday = day;

@@ -18,7 +18,7 @@ public:
 
     std::string symbol;
     std::string dateText; // "%#d-%b-%Y": day without a leading zero
-    int64_t time = 0;     // local midnight of the day
+    int64_t time = 0; // local midnight of the day
     std::string open;
     std::string high;
     std::string low;

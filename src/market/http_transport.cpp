@@ -17,7 +17,8 @@ struct QtHttpTransport::Session {
 };
 
 QtHttpTransport::QtHttpTransport(qint64 maxBodyBytes)
-    : session_(std::make_unique<Session>()), maxBodyBytes_(maxBodyBytes)
+    : session_(std::make_unique<Session>())
+    , maxBodyBytes_(maxBodyBytes)
 {
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 }
@@ -47,8 +48,9 @@ QNetworkRequest makeRequest(const std::string& url, int timeoutMs, QNetworkAcces
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     // A loopback service must never be sent through the user's proxy.
-    manager.setProxy(isLoopbackHost(target.host().toStdString()) ? QNetworkProxy(QNetworkProxy::NoProxy)
-                                                                  : QNetworkProxy(QNetworkProxy::DefaultProxy));
+    manager.setProxy(isLoopbackHost(target.host().toStdString())
+            ? QNetworkProxy(QNetworkProxy::NoProxy)
+            : QNetworkProxy(QNetworkProxy::DefaultProxy));
     return request;
 }
 
@@ -61,7 +63,8 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
 }
 
 // Runs the reply to its end, handing every piece of the body to `onChunk`.
-bool runReply(QNetworkReply* reply, qint64 maxBodyBytes, const IHttpTransport::ChunkSink& onChunk, int* status)
+bool runReply(
+    QNetworkReply* reply, qint64 maxBodyBytes, const IHttpTransport::ChunkSink& onChunk, int* status)
 {
     QEventLoop loop;
     qint64 total = 0;
@@ -111,7 +114,8 @@ bool QtHttpTransport::download(const std::string& url, const std::string& path, 
 {
     std::string body;
     int status = 0;
-    if (!get(url, timeoutMs, [&](std::string_view chunk) { body.append(chunk); }, &status))
+    if (!get(
+            url, timeoutMs, [&](std::string_view chunk) { body.append(chunk); }, &status))
         return false;
     if (status < 200 || status > 299)
         return false;

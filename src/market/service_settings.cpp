@@ -100,7 +100,8 @@ bool ServiceSettings::save() const
         std::string line = old.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
         start = end == std::string::npos ? old.size() : end + 1;
         std::string trimmed = line;
-        while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r' || trimmed.back() == ' '))
+        while (
+            !trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r' || trimmed.back() == ' '))
             trimmed.pop_back();
         if (!trimmed.empty() && trimmed.front() == '[') {
             inSection = trimmed == std::string("[") + kGroup + "]";

@@ -128,8 +128,8 @@ void SymbolFinder::parseLookupPage()
                 && scan.readUntilNoCase("</a></td><td>", symbol) && scan.readUntilNoCase("</td>", name);
             if (ok)
                 toPlainText(name);
-            ok = ok && scan.skipPast("<td") && scan.skipPast("<td") && scan.skipPast("<td") && scan.skipPast("<td>")
-                && scan.readUntilNoCase("</td>", exchange);
+            ok = ok && scan.skipPast("<td") && scan.skipPast("<td") && scan.skipPast("<td")
+                && scan.skipPast("<td>") && scan.readUntilNoCase("</td>", exchange);
             if (!ok)
                 continue;
             auto info = std::make_unique<StockInfo>();
@@ -146,8 +146,9 @@ void SymbolFinder::parseLookupPage()
         std::string second;
         int shown = 0;
         int total = 0;
-        bool counted = skipPast("<div id=\"pagination\">Showing") && skipPast(" - ") && readUntil(" of ", first)
-            && readUntil(" | ", second) && readNumber(first, shown) && readNumber(second, total);
+        bool counted = skipPast("<div id=\"pagination\">Showing") && skipPast(" - ")
+            && readUntil(" of ", first) && readUntil(" | ", second) && readNumber(first, shown)
+            && readNumber(second, total);
         // A page must move the run forward; anything else ends it after this page.
         if (counted && shown > nextOffset_ && total >= 0) {
             resultsShown_ = shown;

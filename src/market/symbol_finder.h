@@ -19,8 +19,8 @@ public:
     using ProgressSink = std::function<void(int percent)>;
 
     // Appends the results to `results` (owned by the caller). `progress` may be empty.
-    void find(const std::string& text, int category, bool worldwide, Results& results,
-        ProgressSink progress = {});
+    void find(
+        const std::string& text, int category, bool worldwide, Results& results, ProgressSink progress = {});
 
     void buildUrl(std::string& url) override;
     bool hasMorePages() override;

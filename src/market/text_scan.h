@@ -10,8 +10,8 @@ namespace textscan {
 // without regard to case. They never move `position` on failure.
 bool atMarker(std::string_view text, int position, std::string_view marker);
 bool skipPast(std::string_view text, int& position, std::string_view marker, bool noCase = false);
-bool readUntil(std::string_view text, int& position, std::string_view marker, std::string& out,
-    bool noCase = false);
+bool readUntil(
+    std::string_view text, int& position, std::string_view marker, std::string& out, bool noCase = false);
 bool readRest(std::string_view text, int position, std::string& out);
 
 } // namespace textscan
@@ -31,7 +31,10 @@ bool containsText(std::string_view text, std::string_view part);
 // A text with a scan position, for scanning a piece cut out of a page.
 class TextScanner {
 public:
-    explicit TextScanner(std::string text) : text_(std::move(text)) {}
+    explicit TextScanner(std::string text)
+        : text_(std::move(text))
+    {
+    }
 
     bool skipPast(std::string_view marker) { return textscan::skipPast(text_, position_, marker); }
     bool readUntilNoCase(std::string_view marker, std::string& out)

@@ -9,7 +9,8 @@ WebQuoteService::WebQuoteService(IHttpTransport* transport)
 }
 
 WebQuoteService::WebQuoteService(const ServiceSettings& settings, IHttpTransport* transport)
-    : settings_(settings), transport_(transport)
+    : settings_(settings)
+    , transport_(transport)
 {
 }
 

@@ -5,7 +5,8 @@
 #include <memory>
 
 CWebResourceProvider::CWebResourceProvider(IHttpTransport* transport)
-    : transport_(transport), settings_(ServiceSettings::load())
+    : transport_(transport)
+    , settings_(ServiceSettings::load())
 {
 }
 

@@ -21,7 +21,7 @@ public:
     // Asked after each parsed page; true fetches another one.
     virtual bool hasMorePages() { return false; }
     // Turns `content` into the provider's results.
-    virtual void parse() {}
+    virtual void parse() { }
 
     // Runs the whole cycle; afterwards read isError(), errorText() and the results.
     void fetch();
@@ -64,7 +64,10 @@ protected:
     bool atMarker(std::string_view m) const { return textscan::atMarker(content_, position_, m); }
     bool skipPast(std::string_view m) { return textscan::skipPast(content_, position_, m); }
     bool skipPastNoCase(std::string_view m) { return textscan::skipPast(content_, position_, m, true); }
-    bool readUntil(std::string_view m, std::string& out) { return textscan::readUntil(content_, position_, m, out); }
+    bool readUntil(std::string_view m, std::string& out)
+    {
+        return textscan::readUntil(content_, position_, m, out);
+    }
     bool readUntilNoCase(std::string_view m, std::string& out)
     {
         return textscan::readUntil(content_, position_, m, out, true);

@@ -31,9 +31,13 @@ public:
     }
 
     int port() const { return server_.serverPort(); }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port()) + path; }
+    std::string url(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(port()) + path;
+    }
 
-    static QByteArray response(int status, const QByteArray& type, const QByteArray& body, int contentLength = -1)
+    static QByteArray response(
+        int status, const QByteArray& type, const QByteArray& body, int contentLength = -1)
     {
         QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: " + type
             + "\r\nContent-Length: " + QByteArray::number(contentLength < 0 ? body.size() : contentLength)

@@ -25,8 +25,7 @@ ServiceSettings testSettings()
     return s;
 }
 
-template <typename P>
-void useTestSettings(P& provider)
+template <typename P> void useTestSettings(P& provider)
 {
     provider.setSettings(testSettings());
 }
@@ -63,7 +62,9 @@ TEST(FetchCycle, OneBuildDownloadAndParsePerPageWithPositionReset)
     p.fetch();
     EXPECT_FALSE(p.isError());
     EXPECT_EQ(3, p.built);
-    EXPECT_EQ((std::vector<std::string> { "http://p.test/page1", "http://p.test/page2", "http://p.test/page3" }), t.urls);
+    EXPECT_EQ(
+        (std::vector<std::string> { "http://p.test/page1", "http://p.test/page2", "http://p.test/page3" }),
+        t.urls);
     EXPECT_EQ((std::vector<int> { 0, 0, 0 }), p.positionsAtParse);
     EXPECT_EQ((std::vector<std::string> { "axb", "xx", "abx" }), p.contents);
     EXPECT_EQ((std::vector<int> { 1234, 1234, 1234 }), t.timeouts);
@@ -173,10 +174,11 @@ std::string quoteLine(const std::string& symbol, const std::string& name, const 
     const std::string& c = "\"+0.35 - +1.25%\"", const std::string& m = "\"34.49 - 34.74\"",
     const std::string& g = "34.49", const std::string& h = "34.74", const std::string& f6 = "4729060000")
 {
-    return "\"" + symbol + "\",\"" + name + "\",\"NasdaqNM\",164.07B,164.10B,1.04,12.98,2.94,1.0456,2.9912,"
-        "\"Sep 1\",22569500,24.8712,35.9345,34.0812,+0.5812,+1.70%,31.6987,+2.9712,+9.37%,37.61,"
-        "12.71,11.23,0.62,3.08,2.73,34.53789,\"8/11/2016\",\"&nbsp;+-=+-+&nbsp;\",16364120,34.5312,"
-        "34.6512,34.6698,2.4567,"
+    return "\"" + symbol + "\",\"" + name
+        + "\",\"NasdaqNM\",164.07B,164.10B,1.04,12.98,2.94,1.0456,2.9912,"
+          "\"Sep 1\",22569500,24.8712,35.9345,34.0812,+0.5812,+1.70%,31.6987,+2.9712,+9.37%,37.61,"
+          "12.71,11.23,0.62,3.08,2.73,34.53789,\"8/11/2016\",\"&nbsp;+-=+-+&nbsp;\",16364120,34.5312,"
+          "34.6512,34.6698,2.4567,"
         + l1 + ",\"4:00pm\"," + c + "," + m + "," + g + "," + h + "," + f6 + ",\"" + name + "\"\r\n";
 }
 
@@ -277,21 +279,22 @@ TEST(StockInfoProvider, FieldRules)
         { "l1 with a sign", quoteLine("X", "X", "+12.5"), &StockInfo::lastTrade, "N/A" },
         { "l1 plain decimal", quoteLine("X", "X", "12.5"), &StockInfo::lastTrade, "12.5" },
         { "l1 markup removed", quoteLine("X", "X", "\"<b>12.50</b>\""), &StockInfo::lastTrade, "12.50" },
-        { "change cut to two decimals", quoteLine("X", "X", "1", "\"-0.3567 - -1.2345%\""), &StockInfo::change,
-            "-0.35" },
+        { "change cut to two decimals", quoteLine("X", "X", "1", "\"-0.3567 - -1.2345%\""),
+            &StockInfo::change, "-0.35" },
         { "percent after the last space", quoteLine("X", "X", "1", "\"-0.3567 - -1.2345%\""),
             &StockInfo::changePercent, "-1.2345%" },
-        { "change without space keeps old (empty)", quoteLine("X", "X", "1", "+0.35"), &StockInfo::change, "" },
+        { "change without space keeps old (empty)", quoteLine("X", "X", "1", "+0.35"), &StockInfo::change,
+            "" },
         { "m N/A with numeric g and h", quoteLine("X", "X", "1", "\"+1 - +1%\"", "N/A", "1.10", "1.20"),
             &StockInfo::dayRange, "1.10 - 1.20" },
         { "m empty with numeric g and h", quoteLine("X", "X", "1", "\"+1 - +1%\"", "\"\"", "1.10", "1.20"),
             &StockInfo::dayRange, "1.10 - 1.20" },
         { "m N/A with g N/A stays", quoteLine("X", "X", "1", "\"+1 - +1%\"", "N/A", "N/A", "1.20"),
             &StockInfo::dayRange, "N/A" },
-        { "m given wins", quoteLine("X", "X", "1", "\"+1 - +1%\"", "\"1 - 2\"", "1.10", "1.20"), &StockInfo::dayRange,
-            "1 - 2" },
-        { "f6 N/A", quoteLine("X", "X", "1", "\"+1 - +1%\"", "\"1 - 2\"", "1", "2", "N/A"), &StockInfo::floatShares,
-            "N/A" },
+        { "m given wins", quoteLine("X", "X", "1", "\"+1 - +1%\"", "\"1 - 2\"", "1.10", "1.20"),
+            &StockInfo::dayRange, "1 - 2" },
+        { "f6 N/A", quoteLine("X", "X", "1", "\"+1 - +1%\"", "\"1 - 2\"", "1", "2", "N/A"),
+            &StockInfo::floatShares, "N/A" },
         { "name with a comma", quoteLine("X", "Peterson, Mills & Sons"), &StockInfo::name,
             "Peterson, Mills & Sons" },
         { "name delivered with an entity is stored decoded", quoteLine("X", "Johnson &amp; Johnson"),
@@ -325,7 +328,8 @@ TEST(StockInfoProvider, UnknownSymbolLineIsStoredAsDelivered)
     line += ",\"N/A\"";
     for (int i = 0; i < 16; ++i)
         line += ",N/A";
-    line += ",\"N/A\",\"N/A\",N/A,N/A,N/A,N/A,N/A,N/A,\"N/A\",\"N/A - N/A\",\"N/A - N/A\",N/A,N/A,N/A,\"ZZZZ\"\r\n";
+    line += ",\"N/A\",\"N/A\",N/A,N/A,N/A,N/A,N/A,N/A,\"N/A\",\"N/A - N/A\",\"N/A - "
+            "N/A\",N/A,N/A,N/A,\"ZZZZ\"\r\n";
     QuoteRun run = parseQuotes({ "ZZZZ", "IBM" }, line + quoteLine("IBM", "IBM Corp"));
     ASSERT_FALSE(run.error) << run.errorText;
     EXPECT_EQ("N/A", run.infos[0].exchange);
@@ -477,9 +481,9 @@ TEST(Samples, HistoryTablesParse)
 {
     if (!samplesPresent())
         GTEST_SKIP() << "no market samples";
-    const char* files[] = { "history-yfapi-GOOG_1Y_M.csv", "history-yfapi-TSLA_1Y_D.csv", "history-yfapi-AIR.PA_1Y_M.csv",
-        "history-yfapi-INTC_1Y_M.csv", "history-yfapi-GOOG_5Y_W.csv", "history-pyalgotrade-orcl-2000.csv",
-        "history-pyalgotrade-nikkei-2010.csv" };
+    const char* files[] = { "history-yfapi-GOOG_1Y_M.csv", "history-yfapi-TSLA_1Y_D.csv",
+        "history-yfapi-AIR.PA_1Y_M.csv", "history-yfapi-INTC_1Y_M.csv", "history-yfapi-GOOG_5Y_W.csv",
+        "history-pyalgotrade-orcl-2000.csv", "history-pyalgotrade-nikkei-2010.csv" };
     for (const char* file : files) {
         std::string text = readSample(file);
         // Every non-blank line after the header is a row (all samples end with a line feed).
@@ -512,12 +516,13 @@ TEST(Samples, MarketTimeSpans)
         std::string time;
         std::string status;
     } cases[] = {
-        { "quote page", readSample("quotepage-aapl-options-20140801-markettime.html"), "Fri, Aug 1, 2014, 10:38AM EDT",
-            "U.S. Markets close in 5 hrs 22 mins" },
+        { "quote page", readSample("quotepage-aapl-options-20140801-markettime.html"),
+            "Fri, Aug 1, 2014, 10:38AM EDT", "U.S. Markets close in 5 hrs 22 mins" },
         { "closed", "<span id=\"yfs_market_time\">Fri, Aug 24, 2012, 7:47PM EDT - U.S. Markets closed</span>",
             "Fri, Aug 24, 2012, 7:47PM EDT", "U.S. Markets closed" },
         { "bold status, double space in date",
-            "<span id=\"yfs_market_time\">Sat, Oct  3, 2015, 10:03AM EDT - <b>US Markets are closed</b></span>",
+            "<span id=\"yfs_market_time\">Sat, Oct  3, 2015, 10:03AM EDT - <b>US Markets are "
+            "closed</b></span>",
             "Sat, Oct 3, 2015, 10:03AM EDT", "US Markets are closed" },
     };
     for (const Case& c : cases) {
@@ -588,8 +593,9 @@ TEST(HistoricalPriceProvider, DaysInMonth)
 {
     struct Case {
         int month, year, days;
-    } cases[] = { { 1, 2001, 31 }, { 2, 2001, 28 }, { 2, 2004, 29 }, { 2, 1900, 28 }, { 2, 2000, 29 }, { 4, 2001, 30 },
-        { 6, 2001, 30 }, { 9, 2001, 30 }, { 11, 2001, 30 }, { 12, 2001, 31 }, { 0, 2001, 0 }, { 13, 2001, 0 } };
+    } cases[] = { { 1, 2001, 31 }, { 2, 2001, 28 }, { 2, 2004, 29 }, { 2, 1900, 28 }, { 2, 2000, 29 },
+        { 4, 2001, 30 }, { 6, 2001, 30 }, { 9, 2001, 30 }, { 11, 2001, 30 }, { 12, 2001, 31 }, { 0, 2001, 0 },
+        { 13, 2001, 0 } };
     for (const Case& c : cases)
         EXPECT_EQ(c.days, daysInMonth(c.month, c.year)) << c.month << "/" << c.year;
 }
@@ -612,7 +618,7 @@ HistoryRun parseHistory(const std::string& body, const std::string& symbol = "IB
 
 int64_t localMidnight(int y, int m, int d)
 {
-    struct tm t {};
+    struct tm t { };
     t.tm_year = y - 1900;
     t.tm_mon = m - 1;
     t.tm_mday = d;
@@ -623,10 +629,11 @@ int64_t localMidnight(int y, int m, int d)
 TEST(HistoricalPriceProvider, ParsesRows)
 {
     const std::string header = "Date,Open,High,Low,Close,Volume,Adj Close\n";
-    HistoryRun run = parseHistory(header + "2011-01-03,10.10,11.00,9.90,10.50,123400,10.45\n"
-                                           "2010/12/31,9.00,9.50,8.90,9.10,1000,9.05\r\n"
-                                           "2010.12.30,8.00,8.50,7.90,8.10,999,8.05\n"
-                                           "2010-12-29,7.00,7.50,6.90,7.10,998,7.05");
+    HistoryRun run = parseHistory(header
+        + "2011-01-03,10.10,11.00,9.90,10.50,123400,10.45\n"
+          "2010/12/31,9.00,9.50,8.90,9.10,1000,9.05\r\n"
+          "2010.12.30,8.00,8.50,7.90,8.10,999,8.05\n"
+          "2010-12-29,7.00,7.50,6.90,7.10,998,7.05");
     ASSERT_FALSE(run.error);
     ASSERT_EQ(3u, run.rows.size()); // the last line has no line feed
     const HistoricalPrice& r = *run.rows[0];
@@ -655,12 +662,14 @@ TEST(HistoricalPriceProvider, FailingTables)
     } cases[] = {
         { "no header", "2011-01-03,1,1,1,1,1,1\n", true, 0 },
         { "header only", header, true, 0 },
-        { "header case differs", "date,open,high,low,close,volume,adj close\n2011-01-03,1,1,1,1,1,1\n", false, 1 },
-        { "html error page", "<html><body>404 Not Found</body></html>", true, 0 },
-        { "month 13 ends with the error, rows kept", header + "2011-01-03,1,1,1,1,1,1\n2011-13-01,1,1,1,1,1,1\n", true,
+        { "header case differs", "date,open,high,low,close,volume,adj close\n2011-01-03,1,1,1,1,1,1\n", false,
             1 },
+        { "html error page", "<html><body>404 Not Found</body></html>", true, 0 },
+        { "month 13 ends with the error, rows kept",
+            header + "2011-01-03,1,1,1,1,1,1\n2011-13-01,1,1,1,1,1,1\n", true, 1 },
         { "year before 1900", header + "1899-01-03,1,1,1,1,1,1\n", true, 0 },
-        { "unreadable date ends the table", header + "2011-01-03,1,1,1,1,1,1\nTotal,1,1,1,1,1,1\n", false, 1 },
+        { "unreadable date ends the table", header + "2011-01-03,1,1,1,1,1,1\nTotal,1,1,1,1,1,1\n", false,
+            1 },
         { "short row ends the table", header + "2011-01-03,1,1,1,1,1,1\n2011-01-04,1,1\n", false, 1 },
     };
     for (const Case& c : cases) {
@@ -750,7 +759,8 @@ TEST(BigChartsChartProvider, ChartUrls)
         ChartProviderParams params;
         std::string query;
     } cases[] = {
-        { "one plain symbol, a year", { "IBM" }, params(5), "symb=IBM&size=1&time=8&freq=1&type=64&style=320" },
+        { "one plain symbol, a year", { "IBM" }, params(5),
+            "symb=IBM&size=1&time=8&freq=1&type=64&style=320" },
         { "compared symbol trimmed and upper case, with the Dow", { "IBM", "  msft " },
             with(params(5), [](auto& p) { p.compareDJIA = true; }),
             "symb=IBM&comp=MSFT+DJIA&size=1&time=8&freq=1&type=64&style=330" },
@@ -766,7 +776,8 @@ TEST(BigChartsChartProvider, ChartUrls)
         { ".AX becomes AU", { "BHP.AX" }, params(3), "symb=AU%3ABHP&size=1&time=6&freq=1&type=64&style=320" },
         { ".F becomes DE", { "SIE.F" }, params(4), "symb=DE%3ASIE&size=1&time=7&freq=1&type=64&style=320" },
         { ".MA becomes ES", { "X.MA" }, params(6), "symb=ES%3AX&size=1&time=10&freq=2&type=64&style=320" },
-        { "suffix not at the end stays", { "A.LX" }, params(7), "symb=A.LX&size=1&time=12&freq=2&type=64&style=320" },
+        { "suffix not at the end stays", { "A.LX" }, params(7),
+            "symb=A.LX&size=1&time=12&freq=2&type=64&style=320" },
         { "first symbol keeps case and spaces (encoded)", { "ibm " }, params(8),
             "symb=ibm%20&size=1&time=13&freq=3&type=64&style=320" },
         { "small size", { "IBM" }, params(5, false), "symb=IBM&size=2&time=8&freq=1&type=64&style=320" },
@@ -857,22 +868,25 @@ TEST(MarketTimeProvider, ParsesTheSpan)
         std::string time;
         std::string status;
     } cases[] = {
-        { "time and status", open + "Mon, Dec 14, 2026, 10:38AM EST - U.S. Markets close in 5 hrs 22 mins</span>",
-            false, "Mon, Dec 14, 2026, 10:38AM EST", "U.S. Markets close in 5 hrs 22 mins" },
+        { "time and status",
+            open + "Mon, Dec 14, 2026, 10:38AM EST - U.S. Markets close in 5 hrs 22 mins</span>", false,
+            "Mon, Dec 14, 2026, 10:38AM EST", "U.S. Markets close in 5 hrs 22 mins" },
         { "no separator keeps time empty", open + "Markets closed.</span>", false, "", "Markets closed" },
         { "U.S. keeps one space, final stop dropped", open + "t - U.S. Markets closed.</span>", false, "t",
             "U.S. Markets closed" },
         { "two sentences keep two spaces", open + "t - Markets closed. Back soon.</span>", false, "t",
             "Markets closed.  Back soon" },
-        { "green percentage ends with a space",
-            open + "t - Dow <b style=\"color:#008800;\">0.42%</b></span>", false, "t", "Dow +0.42% " },
+        { "green percentage ends with a space", open + "t - Dow <b style=\"color:#008800;\">0.42%</b></span>",
+            false, "t", "Dow +0.42% " },
         { "red percentage", open + "t - Dow <b style=\"color:#cc0000;\">1.10%</b> today</span>", false, "t",
             "Dow -1.10% today" },
-        { "signed values are not doubled", open + "t - Dow <b style=\"color:#cc0000;\">-1.10</b></span>", false, "t",
-            "Dow -1.10" },
-        { "opens spacing", open + "t - UK Markets  opens in 5 hrs</span>", false, "t", "UK Markets opens in 5 hrs" },
+        { "signed values are not doubled", open + "t - Dow <b style=\"color:#cc0000;\">-1.10</b></span>",
+            false, "t", "Dow -1.10" },
+        { "opens spacing", open + "t - UK Markets  opens in 5 hrs</span>", false, "t",
+            "UK Markets opens in 5 hrs" },
         { "only a full stop", open + "t - .</span>", false, "t", "" },
-        { "time markup and double spaces", open + "<b>Sat, Oct  3</b> - xy</span>", false, "Sat, Oct 3", "xy" },
+        { "time markup and double spaces", open + "<b>Sat, Oct  3</b> - xy</span>", false, "Sat, Oct 3",
+            "xy" },
         { "no span", "<html>nothing</html>", true, "", "" },
         { "span not closed", open + "t - xy", true, "", "" },
         { "end marker in another case", open + "t - xy</SPAN>", false, "t", "xy" },
@@ -909,8 +923,9 @@ TEST(MarketTimeProvider, TimeKeptWhenTheSeparatorIsMissing)
 
 std::string lookupRow(const std::string& symbol, const std::string& nameHtml, const std::string& exchange)
 {
-    return "<tr class=\"yui-dt-even\"><td><a href=\"/q?s=" + symbol + "\">" + symbol + "</a></td><td>" + nameHtml
-        + "</td><td class=\"price\">1.00</td><td>Stock</td><td>Retail</td><td>" + exchange + "</td></tr>\n";
+    return "<tr class=\"yui-dt-even\"><td><a href=\"/q?s=" + symbol + "\">" + symbol + "</a></td><td>"
+        + nameHtml + "</td><td class=\"price\">1.00</td><td>Stock</td><td>Retail</td><td>" + exchange
+        + "</td></tr>\n";
 }
 
 std::string lookupPageText(int first, int last, int total, const std::string& rows)
@@ -1007,15 +1022,16 @@ TEST(SymbolFinder, PageEndings)
         size_t results;
         size_t requests;
     } cases[] = {
-        { "unreadable pagination ends the run", "<table>" + rowsFrom(1, 3) + "</table><div id=\"pagination\">Showing x",
-            3, 1 },
+        { "unreadable pagination ends the run",
+            "<table>" + rowsFrom(1, 3) + "</table><div id=\"pagination\">Showing x", 3, 1 },
         { "no results block", "<div class=\"error\"><h2>There are no results for x</h2></div>", 0, 1 },
         { "neither rows nor counters", "<html>maintenance</html>", 0, 1 },
         { "total of zero never divides", lookupPageText(1, 20, 0, rowsFrom(1, 2)), 2, 1 },
         { "page that does not move forward ends the run", lookupPageText(0, 0, 45, rowsFrom(1, 2)), 2, 1 },
         { "row without the symbol link dropped",
-            "<table><tr class=\"yui-dt-odd\"><td>S</td><td>N</td></tr>" + lookupRow("OK", "Ok", "NYSE") + "</table>", 1,
-            1 },
+            "<table><tr class=\"yui-dt-odd\"><td>S</td><td>N</td></tr>" + lookupRow("OK", "Ok", "NYSE")
+                + "</table>",
+            1, 1 },
     };
     for (const Case& c : cases) {
         ScriptedTransport t;
@@ -1058,7 +1074,8 @@ TEST(SymbolFinder, PageCountIsBounded)
 TEST(SymbolFinder, NameMarkupIsRemoved)
 {
     ScriptedTransport t;
-    t.fallback = { true, 200, lookupPageText(1, 1, 1, lookupRow("HWF", "<b>Har</b>row &amp; Finch", "NYSE")) };
+    t.fallback
+        = { true, 200, lookupPageText(1, 1, 1, lookupRow("HWF", "<b>Har</b>row &amp; Finch", "NYSE")) };
     SymbolFinder f(&t);
     SymbolFinder::Results results;
     f.find("har", 0, false, results);
@@ -1117,17 +1134,19 @@ TEST(SymbolFinder, IndexList)
         bool error;
         size_t results;
     } cases[] = {
-        { "entries", "<indexes><index country=\"US\" exch=\"DJI\" symbol=\"^DJI\" name=\"Dow &amp; Co\"/>"
-                     "<index country=\"UK\" EXCH=\"FTSE\" Symbol=\"^FTSE\" NAME=\"FTSE 100\"/></indexes>",
+        { "entries",
+            "<indexes><index country=\"US\" exch=\"DJI\" symbol=\"^DJI\" name=\"Dow &amp; Co\"/>"
+            "<index country=\"UK\" EXCH=\"FTSE\" Symbol=\"^FTSE\" NAME=\"FTSE 100\"/></indexes>",
             false, 2 },
-        { "no indexes element", "<index country=\"US\" exch=\"DJI\" symbol=\"^DJI\" name=\"Dow\"/>", true, 0 },
+        { "no indexes element", "<index country=\"US\" exch=\"DJI\" symbol=\"^DJI\" name=\"Dow\"/>", true,
+            0 },
         { "empty list", "<indexes></indexes>", false, 0 },
         { "incomplete entry keeps earlier ones",
             "<indexes><index country=\"US\" exch=\"DJI\" symbol=\"^DJI\" name=\"Dow\"/><index country=\"UK\" "
             "symbol=\"^FTSE\"/></indexes>",
             true, 1 },
-        { "attributes out of order fail", "<indexes><index country=\"US\" symbol=\"^DJI\" exch=\"DJI\" name=\"Dow\"/>",
-            true, 0 },
+        { "attributes out of order fail",
+            "<indexes><index country=\"US\" symbol=\"^DJI\" exch=\"DJI\" name=\"Dow\"/>", true, 0 },
     };
     for (const Case& c : cases) {
         ScriptedTransport t;

@@ -69,11 +69,7 @@ protected:
     }
     void TearDown() override { server->stop(); }
 
-    template <typename P>
-    void configure(P& provider)
-    {
-        provider.setSettings(settings);
-    }
+    template <typename P> void configure(P& provider) { provider.setSettings(settings); }
 
     std::vector<StockInfo> quotes(const std::vector<std::string>& symbols, bool* error = nullptr)
     {
@@ -247,7 +243,8 @@ TEST_F(LocalService, MarketStatusOfEveryMarket)
         ASSERT_FALSE(p.isError()) << market << " " << p.errorText();
         EXPECT_NE(std::string::npos, p.marketTime.find("2026")) << market << ": " << p.marketTime;
         EXPECT_NE(std::string::npos, p.marketStatus.find("Markets")) << market << ": " << p.marketStatus;
-        EXPECT_EQ(' ', p.marketStatus.back()) << market << ": ends with the index move \"" << p.marketStatus << "\"";
+        EXPECT_EQ(' ', p.marketStatus.back())
+            << market << ": ends with the index move \"" << p.marketStatus << "\"";
     }
     MarketTimeProvider us;
     configure(us);
@@ -276,9 +273,11 @@ TEST_F(LocalService, Charts)
     } cases[] = {
         { "intraday", { &ibm }, with(0, [](auto&) {}) },
         { "week, small", { &ibm }, with(1, [](auto& p) { p.sizeFlag = false; }) },
-        { "year with both averages", { &ibm }, with(5, [](auto& p) { p.showMovingAvg50 = p.showMovingAvg200 = true; }) },
+        { "year with both averages", { &ibm },
+            with(5, [](auto& p) { p.showMovingAvg50 = p.showMovingAvg200 = true; }) },
         { "ten years, 200-day", { &ibm }, with(8, [](auto& p) { p.showMovingAvg200 = true; }) },
-        { "compared with a symbol and the Dow", { &ibm, &other }, with(3, [](auto& p) { p.compareDJIA = true; }) },
+        { "compared with a symbol and the Dow", { &ibm, &other },
+            with(3, [](auto& p) { p.compareDJIA = true; }) },
         { "indexes only", { &ibm }, with(4, [](auto& p) { p.compareNasdaq = p.compareSP500 = true; }) },
         { "an index charted", { &dow }, with(6, [](auto&) {}) },
     };
@@ -366,7 +365,8 @@ TEST_F(LocalService, BrowserPagesAndBadRequests)
     QtHttpTransport t;
     auto get = [&](const std::string& host, const std::string& target, int& status) {
         std::string body;
-        EXPECT_TRUE(t.get("http://" + host + target, 5000, [&](std::string_view c) { body.append(c); }, &status))
+        EXPECT_TRUE(t.get(
+            "http://" + host + target, 5000, [&](std::string_view c) { body.append(c); }, &status))
             << target;
         return body;
     };
@@ -418,8 +418,10 @@ TEST(MarketRouter, HostileRequestsGetShortAnswers)
         { "escape at the end of a key", "finance.localhost", "/lookup/stocks", "s%=a", 400 },
         { "empty query", "finance.localhost", "/d/quotes.csv", "", 400 },
         { "only separators", "finance.localhost", "/table.csv", "&&&=&", 400 },
-        { "huge numbers", "finance.localhost", "/table.csv", "s=HWF&a=99999999999&b=1&c=2008&d=1&e=1&f=2008", 400 },
-        { "empty symbols", "finance.localhost", "/d/quotes.csv", "s=+++&f=" + std::string(StockInfoProvider::kTags), 200 },
+        { "huge numbers", "finance.localhost", "/table.csv", "s=HWF&a=99999999999&b=1&c=2008&d=1&e=1&f=2008",
+            400 },
+        { "empty symbols", "finance.localhost", "/d/quotes.csv",
+            "s=+++&f=" + std::string(StockInfoProvider::kTags), 200 },
         { "long lookup text", "finance.localhost", "/lookup/stocks", "s=" + std::string(500, 'a'), 400 },
         { "far offset", "finance.localhost", "/lookup/stocks", "s=a&b=999999", 200 },
         { "chart of a compared unknown", "charts.localhost", "/kaavio.Webhost/charts/big.chart",
@@ -491,13 +493,15 @@ class Listener : public IBVDatabaseListener {
 public:
     void onDatabaseEvent(const BVDatabaseEvent& e) override
     {
-        events.push_back(std::to_string(e.type) + ":" + std::to_string(e.portfolioId) + ":" + std::to_string(e.holdingId));
+        events.push_back(
+            std::to_string(e.type) + ":" + std::to_string(e.portfolioId) + ":" + std::to_string(e.holdingId));
     }
     std::vector<std::string> events;
 };
 
 struct OpenDatabase {
-    explicit OpenDatabase(const std::vector<std::string>& symbols) : db(home.file("Bourselle.db"))
+    explicit OpenDatabase(const std::vector<std::string>& symbols)
+        : db(home.file("Bourselle.db"))
     {
         writeFileBytes(db.path(), databaseWith(symbols));
         conn = db.connect(&window);
@@ -613,9 +617,11 @@ TEST(UpdateQuotesFailures, EachLeavesTheFileAndTellsNobody)
     const std::string tags = StockInfoProvider::kTags;
     FailureCase cases[] = {
         { "500 with an HTML body", FakeHttpServer::Mode::Reply,
-            FakeHttpServer::response(500, "text/html", "<html><body><h1>Internal Server Error</h1></body></html>") },
+            FakeHttpServer::response(
+                500, "text/html", "<html><body><h1>Internal Server Error</h1></body></html>") },
         { "truncated quote response", FakeHttpServer::Mode::Reply,
-            FakeHttpServer::response(200, "text/csv", "\"HWF\",\"Harrow &amp; Finch Inc.\",\"NYSE\",2.01B,2.01B,N/A\r\n") },
+            FakeHttpServer::response(
+                200, "text/csv", "\"HWF\",\"Harrow &amp; Finch Inc.\",\"NYSE\",2.01B,2.01B,N/A\r\n") },
         { "stalls past the time-out", FakeHttpServer::Mode::Stall, QByteArray() },
     };
     for (const FailureCase& c : cases) {

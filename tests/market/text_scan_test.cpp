@@ -109,7 +109,8 @@ struct HelperCase {
     std::string expect;
 };
 
-void runHelper(const char* helper, const std::function<void(std::string&)>& f, std::initializer_list<HelperCase> cases)
+void runHelper(
+    const char* helper, const std::function<void(std::string&)>& f, std::initializer_list<HelperCase> cases)
 {
     for (const HelperCase& c : cases) {
         std::string t = c.input;

@@ -65,8 +65,8 @@ TEST(QtHttpTransport, ErrorStatusesStillDeliverTheBody)
     struct Case {
         int status;
         QByteArray body;
-    } cases[] = { { 500, "<html><body>Internal Server Error</body></html>" }, { 404, "<html>Not found</html>" },
-        { 400, "Bad request" } };
+    } cases[] = { { 500, "<html><body>Internal Server Error</body></html>" },
+        { 404, "<html>Not found</html>" }, { 400, "Bad request" } };
     for (const Case& c : cases) {
         FakeHttpServer server;
         server.reply = FakeHttpServer::response(c.status, "text/html", c.body);
@@ -121,11 +121,13 @@ TEST(QtHttpTransport, OversizedBodyIsBrokenOff)
     QtHttpTransport small(10000);
     std::string body;
     int status = 0;
-    EXPECT_FALSE(small.get(server.url("/x"), 5000, [&](std::string_view c) { body.append(c); }, &status));
+    EXPECT_FALSE(small.get(
+        server.url("/x"), 5000, [&](std::string_view c) { body.append(c); }, &status));
     EXPECT_LE(body.size(), 10000u);
     QtHttpTransport enough(20000);
     body.clear();
-    EXPECT_TRUE(enough.get(server.url("/x"), 5000, [&](std::string_view c) { body.append(c); }, &status));
+    EXPECT_TRUE(enough.get(
+        server.url("/x"), 5000, [&](std::string_view c) { body.append(c); }, &status));
     EXPECT_EQ(20000u, body.size());
 }
 
@@ -210,7 +212,8 @@ TEST(ServiceSettings, SavedInTheServicesSectionOnly)
 {
     TempHome home;
     const std::string general = "; preferences\n[General]\nMarket=28\nColumns=1,2, 3\n";
-    writeFileBytes(iniFilePath(), general + "\n[Services]\nQuoteHost=old.example\nStale=1\n\n[Other]\nKey=\"a b\"\n");
+    writeFileBytes(
+        iniFilePath(), general + "\n[Services]\nQuoteHost=old.example\nStale=1\n\n[Other]\nKey=\"a b\"\n");
     ServiceSettings s;
     s.quoteHost = "quotes.example.org";
     s.chartHost = "127.0.0.1:8080";
@@ -222,8 +225,9 @@ TEST(ServiceSettings, SavedInTheServicesSectionOnly)
     EXPECT_EQ(s.chartHost, back.chartHost);
     EXPECT_EQ(s.siteHost, back.siteHost);
     EXPECT_EQ(12000, back.timeoutMs);
-    EXPECT_EQ(general + "\n[Services]\nQuoteHost=quotes.example.org\nChartHost=127.0.0.1:8080\n"
-                        "SiteHost=site.localhost:9\nTimeoutSeconds=12\n[Other]\nKey=\"a b\"\n",
+    EXPECT_EQ(general
+            + "\n[Services]\nQuoteHost=quotes.example.org\nChartHost=127.0.0.1:8080\n"
+              "SiteHost=site.localhost:9\nTimeoutSeconds=12\n[Other]\nKey=\"a b\"\n",
         readFileBytes(iniFilePath()));
 
     // A profile without the section gets it appended; a new profile holds only it.
@@ -255,7 +259,8 @@ TEST(ServiceSettings, UnusableValuesKeepTheDefaults)
     };
     for (const Case& c : cases) {
         TempHome home;
-        writeFileBytes(iniFilePath(), std::string("[Services]\nQuoteHost=\"") + c.value + "\"\nTimeoutSeconds=0\n");
+        writeFileBytes(
+            iniFilePath(), std::string("[Services]\nQuoteHost=\"") + c.value + "\"\nTimeoutSeconds=0\n");
         ServiceSettings s = ServiceSettings::load();
         EXPECT_EQ("finance.localhost:47811", s.quoteHost) << c.name;
         EXPECT_EQ(30000, s.timeoutMs) << c.name;
@@ -267,9 +272,10 @@ TEST(ServiceSettings, LoopbackHosts)
     struct Case {
         const char* host;
         bool loopback;
-    } cases[] = { { "localhost", true }, { "finance.localhost:47811", true }, { "uk.finance.LOCALHOST", true },
-        { "127.0.0.1:80", true }, { "127.1.2.3", true }, { "localhost.example.org", false },
-        { "quotes.example.org", false }, { "10.0.0.1", false }, { "mylocalhost", false } };
+    } cases[]
+        = { { "localhost", true }, { "finance.localhost:47811", true }, { "uk.finance.LOCALHOST", true },
+              { "127.0.0.1:80", true }, { "127.1.2.3", true }, { "localhost.example.org", false },
+              { "quotes.example.org", false }, { "10.0.0.1", false }, { "mylocalhost", false } };
     for (const Case& c : cases)
         EXPECT_EQ(c.loopback, isLoopbackHost(c.host)) << c.host;
 

@@ -14,59 +14,60 @@ namespace sim {
 
 namespace {
 
-struct Span {
-    int time;
-    int days;      // calendar days shown
-    bool intraday; // drawn from five-minute marks
-};
+    struct Span {
+        int time;
+        int days; // calendar days shown
+        bool intraday; // drawn from five-minute marks
+    };
 
-const Span kSpans[] = { { 1, 1, true }, { 3, 7, true }, { 4, 31, false }, { 6, 92, false }, { 7, 183, false },
-    { 8, 365, false }, { 10, 1096, false }, { 12, 1826, false }, { 13, 3652, false } };
+    const Span kSpans[] = { { 1, 1, true }, { 3, 7, true }, { 4, 31, false }, { 6, 92, false },
+        { 7, 183, false }, { 8, 365, false }, { 10, 1096, false }, { 12, 1826, false }, { 13, 3652, false } };
 
-struct Series {
-    std::string label;
-    std::vector<double> values;
-};
+    struct Series {
+        std::string label;
+        std::vector<double> values;
+    };
 
-// The points of one instrument over the span, oldest first.
-std::vector<double> pointsOf(Market& market, const Instrument& in, const Span& span, int64_t now)
-{
-    std::vector<double> points;
-    Moment current = market.momentAt(in, now);
-    if (span.intraday) {
-        double path[Market::kPathPoints];
-        int first = current.day - (span.days - 1);
-        for (int day = first; day <= current.day; ++day) {
-            if (!isTradingDay(day))
-                continue;
-            market.dayPath(in, day, path);
-            int last = Market::kPathPoints - 1;
-            if (day == current.day)
-                last = static_cast<int>(current.fraction * (Market::kPathPoints - 1));
-            for (int k = 0; k <= last; ++k)
-                points.push_back(path[k]);
+    // The points of one instrument over the span, oldest first.
+    std::vector<double> pointsOf(Market& market, const Instrument& in, const Span& span, int64_t now)
+    {
+        std::vector<double> points;
+        Moment current = market.momentAt(in, now);
+        if (span.intraday) {
+            double path[Market::kPathPoints];
+            int first = current.day - (span.days - 1);
+            for (int day = first; day <= current.day; ++day) {
+                if (!isTradingDay(day))
+                    continue;
+                market.dayPath(in, day, path);
+                int last = Market::kPathPoints - 1;
+                if (day == current.day)
+                    last = static_cast<int>(current.fraction * (Market::kPathPoints - 1));
+                for (int k = 0; k <= last; ++k)
+                    points.push_back(path[k]);
+            }
+            return points;
         }
+        // Long spans are sampled so that a chart never holds more than about 600 points.
+        int step = std::max(1, span.days / 600);
+        for (int day = current.day - span.days; day < current.day; day += step)
+            if (isTradingDay(day))
+                points.push_back(market.closeOf(in, day));
+        points.push_back(current.last);
         return points;
     }
-    // Long spans are sampled so that a chart never holds more than about 600 points.
-    int step = std::max(1, span.days / 600);
-    for (int day = current.day - span.days; day < current.day; day += step)
-        if (isTradingDay(day))
-            points.push_back(market.closeOf(in, day));
-    points.push_back(current.last);
-    return points;
-}
 
-std::vector<double> movingAverageOf(Market& market, const Instrument& in, const Span& span, int64_t now, int length)
-{
-    std::vector<double> points;
-    Moment current = market.momentAt(in, now);
-    int step = std::max(1, span.days / 600);
-    for (int day = current.day - span.days; day <= current.day; day += step)
-        if (isTradingDay(day))
-            points.push_back(market.movingAverage(in, day, length));
-    return points;
-}
+    std::vector<double> movingAverageOf(
+        Market& market, const Instrument& in, const Span& span, int64_t now, int length)
+    {
+        std::vector<double> points;
+        Moment current = market.momentAt(in, now);
+        int step = std::max(1, span.days / 600);
+        for (int day = current.day - span.days; day <= current.day; day += step)
+            if (isTradingDay(day))
+                points.push_back(market.movingAverage(in, day, length));
+        return points;
+    }
 
 } // namespace
 

@@ -10,10 +10,10 @@
 namespace sim {
 
 struct ChartRequest {
-    std::string symbol;               // the charted instrument
+    std::string symbol; // the charted instrument
     std::vector<std::string> compare; // compared instruments (symbols)
-    int time = 8;                     // span code: 1 intraday, 3 week, 4 month ... 13 ten years
-    int size = 1;                     // 1 large, 2 small
+    int time = 8; // span code: 1 intraday, 3 week, 4 month ... 13 ten years
+    int size = 1; // 1 large, 2 small
     bool movingAvg50 = false;
     bool movingAvg200 = false;
 };

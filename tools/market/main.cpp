@@ -63,7 +63,9 @@ int main(int argc, char** argv)
         } else if (arg == "--site-host" && next) {
             config.siteHost = argv[++i];
         } else if (arg == "--version" && next
-            && std::sscanf(next, "%d.%d.%d", &config.version.major, &config.version.minor, &config.version.edit) == 3) {
+            && std::sscanf(
+                   next, "%d.%d.%d", &config.version.major, &config.version.minor, &config.version.edit)
+                == 3) {
             ++i;
         } else if (arg == "--time" && next && parseInt(next, 0, 4102444800L, value)) {
             int64_t fixed = value;

@@ -7,82 +7,83 @@ namespace sim {
 
 namespace {
 
-const char* kMonthNames[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
-const char* kDayNames[] = { "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun" };
+    const char* kMonthNames[]
+        = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+    const char* kDayNames[] = { "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun" };
 
-std::string lowerText(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-bool isUsExchange(const std::string& exchange)
-{
-    static const char* us[] = { "NYSE", "NasdaqNM", "AMEX", "NYSEArca", "Mutual Fund", "CME", "CBOT", "NYMEX",
-        "COMEX" };
-    return std::find(std::begin(us), std::end(us), exchange) != std::end(us);
-}
-
-Kind kindOfCategory(int category)
-{
-    switch (category) {
-    case 1:
-        return Kind::Fund;
-    case 2:
-        return Kind::Etf;
-    case 3:
-        return Kind::Future;
-    default:
-        return Kind::Stock;
+    std::string lowerText(std::string text)
+    {
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return text;
     }
-}
 
-const char* typeText(Kind kind)
-{
-    switch (kind) {
-    case Kind::Fund:
-        return "Fund";
-    case Kind::Etf:
-        return "ETF";
-    case Kind::Future:
-        return "Futures";
-    case Kind::Index:
-        return "Index";
-    default:
-        return "Stock";
+    bool isUsExchange(const std::string& exchange)
+    {
+        static const char* us[]
+            = { "NYSE", "NasdaqNM", "AMEX", "NYSEArca", "Mutual Fund", "CME", "CBOT", "NYMEX", "COMEX" };
+        return std::find(std::begin(us), std::end(us), exchange) != std::end(us);
     }
-}
 
-// The name with the searched text in bold, as the lookup pages marked matches.
-std::string markMatch(const std::string& name, const std::string& text)
-{
-    std::string lowered = lowerText(name);
-    size_t at = text.empty() ? std::string::npos : lowered.find(lowerText(text));
-    if (at == std::string::npos)
-        return htmlEscape(name);
-    return htmlEscape(name.substr(0, at)) + "<b>" + htmlEscape(name.substr(at, text.size())) + "</b>"
-        + htmlEscape(name.substr(at + text.size()));
-}
+    Kind kindOfCategory(int category)
+    {
+        switch (category) {
+        case 1:
+            return Kind::Fund;
+        case 2:
+            return Kind::Etf;
+        case 3:
+            return Kind::Future;
+        default:
+            return Kind::Stock;
+        }
+    }
 
-std::string durationText(int minutes)
-{
-    char buffer[64];
-    int h = minutes / 60;
-    int m = minutes % 60;
-    if (h > 0)
-        std::snprintf(buffer, sizeof buffer, "%d hrs %d mins", h, m);
-    else
-        std::snprintf(buffer, sizeof buffer, "%d mins", m);
-    return buffer;
-}
+    const char* typeText(Kind kind)
+    {
+        switch (kind) {
+        case Kind::Fund:
+            return "Fund";
+        case Kind::Etf:
+            return "ETF";
+        case Kind::Future:
+            return "Futures";
+        case Kind::Index:
+            return "Index";
+        default:
+            return "Stock";
+        }
+    }
 
-std::string pageShell(const std::string& title, const std::string& body)
-{
-    return "<!DOCTYPE html>\n<html><head><meta charset=\"iso-8859-1\"><title>" + htmlEscape(title)
-        + "</title></head>\n<body>\n" + body + "\n</body></html>\n";
-}
+    // The name with the searched text in bold, as the lookup pages marked matches.
+    std::string markMatch(const std::string& name, const std::string& text)
+    {
+        std::string lowered = lowerText(name);
+        size_t at = text.empty() ? std::string::npos : lowered.find(lowerText(text));
+        if (at == std::string::npos)
+            return htmlEscape(name);
+        return htmlEscape(name.substr(0, at)) + "<b>" + htmlEscape(name.substr(at, text.size())) + "</b>"
+            + htmlEscape(name.substr(at + text.size()));
+    }
+
+    std::string durationText(int minutes)
+    {
+        char buffer[64];
+        int h = minutes / 60;
+        int m = minutes % 60;
+        if (h > 0)
+            std::snprintf(buffer, sizeof buffer, "%d hrs %d mins", h, m);
+        else
+            std::snprintf(buffer, sizeof buffer, "%d mins", m);
+        return buffer;
+    }
+
+    std::string pageShell(const std::string& title, const std::string& body)
+    {
+        return "<!DOCTYPE html>\n<html><head><meta charset=\"iso-8859-1\"><title>" + htmlEscape(title)
+            + "</title></head>\n<body>\n" + body + "\n</body></html>\n";
+    }
 
 } // namespace
 
@@ -111,7 +112,8 @@ std::string htmlEscape(const std::string& text)
     return out;
 }
 
-bool historyCsv(Market& market, const std::string& symbol, int fromDay, int toDay, int64_t now, std::string& out)
+bool historyCsv(
+    Market& market, const std::string& symbol, int fromDay, int toDay, int64_t now, std::string& out)
 {
     const Instrument* in = market.find(symbol);
     if (!in)
@@ -131,8 +133,8 @@ bool historyCsv(Market& market, const std::string& symbol, int fromDay, int toDa
     return true;
 }
 
-std::string lookupPage(Market& market, const std::string& text, int category, bool worldwide, int offset,
-    int64_t now)
+std::string lookupPage(
+    Market& market, const std::string& text, int category, bool worldwide, int offset, int64_t now)
 {
     std::vector<const Instrument*> hits;
     std::string needle = lowerText(text);
@@ -148,8 +150,8 @@ std::string lookupPage(Market& market, const std::string& text, int category, bo
     std::string body = "<div id=\"yfi_sym_lookup\"><h1>Symbol Lookup</h1>\n";
     if (hits.empty() || offset >= static_cast<int>(hits.size())) {
         body += "<div class=\"error\"><h2>There are no results for the given search in "
-            + std::string(worldwide ? "all markets" : "the US market") + ".</h2><p>Check the spelling of &quot;"
-            + htmlEscape(text) + "&quot;.</p></div>\n</div>";
+            + std::string(worldwide ? "all markets" : "the US market")
+            + ".</h2><p>Check the spelling of &quot;" + htmlEscape(text) + "&quot;.</p></div>\n</div>";
         return pageShell("Symbol Lookup", body);
     }
     offset = std::max(0, offset);
@@ -159,15 +161,16 @@ std::string lookupPage(Market& market, const std::string& text, int category, bo
     for (int k = offset; k < end; ++k) {
         const Instrument& i = *hits[static_cast<size_t>(k)];
         Moment m = market.momentAt(i, now);
-        body += std::string("<tr class=\"yui-dt-") + ((k - offset) % 2 ? "odd" : "even") + "\"><td><a href=\"/q?s="
-            + htmlEscape(i.symbol) + "\">" + htmlEscape(i.symbol) + "</a></td><td>" + markMatch(i.name, text)
-            + "</td><td class=\"price\">" + formatPrice(m.last) + "</td><td>" + typeText(i.kind) + "</td><td>"
-            + htmlEscape(i.industry) + "</td><td>" + htmlEscape(i.exchange) + "</td></tr>\n";
+        body += std::string("<tr class=\"yui-dt-") + ((k - offset) % 2 ? "odd" : "even")
+            + "\"><td><a href=\"/q?s=" + htmlEscape(i.symbol) + "\">" + htmlEscape(i.symbol) + "</a></td><td>"
+            + markMatch(i.name, text) + "</td><td class=\"price\">" + formatPrice(m.last) + "</td><td>"
+            + typeText(i.kind) + "</td><td>" + htmlEscape(i.industry) + "</td><td>" + htmlEscape(i.exchange)
+            + "</td></tr>\n";
     }
     body += "</tbody></table>\n";
     char pagination[128];
-    std::snprintf(pagination, sizeof pagination, "<div id=\"pagination\">Showing %d - %d of %d | ", offset + 1,
-        end, static_cast<int>(hits.size()));
+    std::snprintf(pagination, sizeof pagination, "<div id=\"pagination\">Showing %d - %d of %d | ",
+        offset + 1, end, static_cast<int>(hits.size()));
     body += pagination;
     body += end < static_cast<int>(hits.size()) ? "<a href=\"#\">Next</a>" : "Next";
     body += "</div>\n</div>";
@@ -201,7 +204,8 @@ std::string marketTimeSpan(Market& market, const MarketClock& clock, int64_t now
         char value[32];
         std::snprintf(value, sizeof value, "%.2f%%", pct < 0 ? -pct : pct);
         const char* colour = pct < 0 ? "#cc0000" : "#008800";
-        status += "  " + htmlEscape(clock.indexName) + " <b style=\"color:" + colour + ";\">" + value + "</b>";
+        status
+            += "  " + htmlEscape(clock.indexName) + " <b style=\"color:" + colour + ";\">" + value + "</b>";
     }
     return std::string("<span id=\"yfs_market_time\">") + when + " - " + status + "</span>";
 }
@@ -209,8 +213,8 @@ std::string marketTimeSpan(Market& market, const MarketClock& clock, int64_t now
 std::string marketPage(Market& market, const MarketClock& clock, int64_t now, bool quotePage)
 {
     std::string title = clock.label.empty() ? "Finance" : clock.country + " Finance";
-    std::string body = "<div id=\"yfi_hd\"><h1>" + htmlEscape(title) + "</h1></div>\n<div class=\"mkt_time\"><p>"
-        + marketTimeSpan(market, clock, now) + "</p></div>\n";
+    std::string body = "<div id=\"yfi_hd\"><h1>" + htmlEscape(title)
+        + "</h1></div>\n<div class=\"mkt_time\"><p>" + marketTimeSpan(market, clock, now) + "</p></div>\n";
     const Instrument* index = market.find(quotePage ? "^DJI" : clock.indexSymbol);
     if (index) {
         Moment m = market.momentAt(*index, now);
@@ -234,8 +238,9 @@ std::string quotePage(Market& market, const std::string& symbol, int64_t now)
     double change = m.last - m.previousClose;
     body = "<div class=\"mkt_time\"><p>" + marketTimeSpan(market, clock, now) + "</p></div>\n<h1>"
         + htmlEscape(in->name) + " (" + htmlEscape(in->symbol) + ")</h1>\n<p>" + htmlEscape(in->exchange)
-        + "</p>\n<table><tr><td>Last Trade:</td><td>" + formatPrice(m.last) + "</td></tr><tr><td>Change:</td><td>"
-        + formatSigned(change) + "</td></tr><tr><td>Prev Close:</td><td>" + formatPrice(m.previousClose)
+        + "</p>\n<table><tr><td>Last Trade:</td><td>" + formatPrice(m.last)
+        + "</td></tr><tr><td>Change:</td><td>" + formatSigned(change)
+        + "</td></tr><tr><td>Prev Close:</td><td>" + formatPrice(m.previousClose)
         + "</td></tr><tr><td>Open:</td><td>" + formatPrice(m.open) + "</td></tr><tr><td>Day's Range:</td><td>"
         + formatPrice(m.low) + " - " + formatPrice(m.high) + "</td></tr></table>";
     return pageShell(in->name, body);
@@ -268,7 +273,8 @@ std::string versionXml(const Version& v)
 
 std::string siteHomePage(const Version& v)
 {
-    std::string version = std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.edit);
+    std::string version
+        = std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.edit);
     return pageShell("Bourselle",
         "<h1>Bourselle</h1>\n<p>A portfolio tracker for your desktop.</p>\n<p>Latest release: " + version
             + "</p>\n<p><a href=\"/bourselle/bvVersion.xml\">Version document</a></p>");

@@ -15,11 +15,12 @@ struct Version {
 };
 
 // The historical-prices table; false (with nothing written) for an unknown symbol.
-bool historyCsv(Market& market, const std::string& symbol, int fromDay, int toDay, int64_t now, std::string& out);
+bool historyCsv(
+    Market& market, const std::string& symbol, int fromDay, int toDay, int64_t now, std::string& out);
 
 // A lookup page: `category` 0 stocks .. 3 futures, 20 rows from `offset`.
-std::string lookupPage(Market& market, const std::string& text, int category, bool worldwide, int offset,
-    int64_t now);
+std::string lookupPage(
+    Market& market, const std::string& text, int category, bool worldwide, int offset, int64_t now);
 static constexpr int kLookupPageSize = 20;
 
 // The market-time span of a market ("" the United States) at `now`.

@@ -11,64 +11,64 @@ namespace sim {
 
 namespace {
 
-std::string hostName(const std::string& host)
-{
-    std::string name = host.substr(0, host.find(':'));
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return name;
-}
-
-const std::string* value(const std::multimap<std::string, std::string>& query, const std::string& key)
-{
-    auto it = query.find(key);
-    return it == query.end() ? nullptr : &it->second;
-}
-
-bool readInt(const std::multimap<std::string, std::string>& query, const std::string& key, int& out, int low,
-    int high)
-{
-    const std::string* v = value(query, key);
-    if (!v || v->empty() || v->size() > 9)
-        return false;
-    char* end = nullptr;
-    long n = std::strtol(v->c_str(), &end, 10);
-    if (*end != '\0' || n < low || n > high)
-        return false;
-    out = static_cast<int>(n);
-    return true;
-}
-
-Response text(int status, const std::string& body)
-{
-    return { status, "text/plain; charset=us-ascii", body };
-}
-
-Response html(const std::string& body)
-{
-    return { 200, "text/html; charset=iso-8859-1", body };
-}
-
-// The raw value of `key` in the query, still encoded (the quote symbols are split on "+"
-// before decoding).
-bool rawValue(const std::string& rawQuery, const std::string& key, std::string& out)
-{
-    size_t start = 0;
-    while (start <= rawQuery.size()) {
-        size_t end = rawQuery.find('&', start);
-        if (end == std::string::npos)
-            end = rawQuery.size();
-        std::string pair = rawQuery.substr(start, end - start);
-        size_t eq = pair.find('=');
-        if (pair.substr(0, eq) == key) {
-            out = eq == std::string::npos ? std::string() : pair.substr(eq + 1);
-            return true;
-        }
-        start = end + 1;
+    std::string hostName(const std::string& host)
+    {
+        std::string name = host.substr(0, host.find(':'));
+        for (char& c : name)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return name;
     }
-    return false;
-}
+
+    const std::string* value(const std::multimap<std::string, std::string>& query, const std::string& key)
+    {
+        auto it = query.find(key);
+        return it == query.end() ? nullptr : &it->second;
+    }
+
+    bool readInt(const std::multimap<std::string, std::string>& query, const std::string& key, int& out,
+        int low, int high)
+    {
+        const std::string* v = value(query, key);
+        if (!v || v->empty() || v->size() > 9)
+            return false;
+        char* end = nullptr;
+        long n = std::strtol(v->c_str(), &end, 10);
+        if (*end != '\0' || n < low || n > high)
+            return false;
+        out = static_cast<int>(n);
+        return true;
+    }
+
+    Response text(int status, const std::string& body)
+    {
+        return { status, "text/plain; charset=us-ascii", body };
+    }
+
+    Response html(const std::string& body)
+    {
+        return { 200, "text/html; charset=iso-8859-1", body };
+    }
+
+    // The raw value of `key` in the query, still encoded (the quote symbols are split on "+"
+    // before decoding).
+    bool rawValue(const std::string& rawQuery, const std::string& key, std::string& out)
+    {
+        size_t start = 0;
+        while (start <= rawQuery.size()) {
+            size_t end = rawQuery.find('&', start);
+            if (end == std::string::npos)
+                end = rawQuery.size();
+            std::string pair = rawQuery.substr(start, end - start);
+            size_t eq = pair.find('=');
+            if (pair.substr(0, eq) == key) {
+                out = eq == std::string::npos ? std::string() : pair.substr(eq + 1);
+                return true;
+            }
+            start = end + 1;
+        }
+        return false;
+    }
 
 } // namespace
 
@@ -125,13 +125,17 @@ bool parseQuery(const std::string& rawQuery, std::multimap<std::string, std::str
     return true;
 }
 
-Router::Router(ServerConfig config) : config_(std::move(config)) {}
+Router::Router(ServerConfig config)
+    : config_(std::move(config))
+{
+}
 
 int64_t Router::now() const
 {
     if (config_.clock)
         return config_.clock();
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -154,7 +158,8 @@ Response Router::handle(const std::string& host, const std::string& path, const 
         return text(404, "Not found\n");
     }
     // A country site: "label." + the quote host.
-    if (name.size() > quoteName.size() + 1 && name.compare(name.size() - quoteName.size(), quoteName.size(), quoteName) == 0
+    if (name.size() > quoteName.size() + 1
+        && name.compare(name.size() - quoteName.size(), quoteName.size(), quoteName) == 0
         && name[name.size() - quoteName.size() - 1] == '.') {
         std::string label = name.substr(0, name.size() - quoteName.size() - 1);
         const MarketClock* clock = marketForLabel(label);
@@ -219,8 +224,8 @@ Response Router::history(const std::multimap<std::string, std::string>& query)
     const std::string* symbol = value(query, "s");
     int a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
     if (!symbol || !readInt(query, "a", a, 0, 11) || !readInt(query, "b", b, 1, 31)
-        || !readInt(query, "c", c, 1900, 2200) || !readInt(query, "d", d, 0, 11) || !readInt(query, "e", e, 1, 31)
-        || !readInt(query, "f", f, 1900, 2200))
+        || !readInt(query, "c", c, 1900, 2200) || !readInt(query, "d", d, 0, 11)
+        || !readInt(query, "e", e, 1, 31) || !readInt(query, "f", f, 1900, 2200))
         return text(400, "Bad request: s and a to f are required\n");
     const std::string* g = value(query, "g");
     if (g && *g != "d")
@@ -230,7 +235,8 @@ Response Router::history(const std::multimap<std::string, std::string>& query)
     std::string body;
     if (!historyCsv(market_, *symbol, from, to, now(), body))
         return { 404, "text/html; charset=iso-8859-1",
-            "<html><head><title>Not found</title></head><body><p>No prices for this symbol.</p></body></html>\n" };
+            "<html><head><title>Not found</title></head><body><p>No prices for this "
+            "symbol.</p></body></html>\n" };
     return { 200, "text/csv", body };
 }
 
@@ -260,9 +266,10 @@ Response Router::chart(const std::multimap<std::string, std::string>& query)
         return text(400, "Bad request: symb is required\n");
     // "UK:VOD" and friends name the exchange by a country code in front.
     auto toSymbol = [this](std::string s) {
-        static const std::pair<const char*, const char*> countries[] = { { "AU", ".AX" }, { "CA", ".TO" },
-            { "FR", ".PA" }, { "DE", ".DE" }, { "HK", ".HK" }, { "NL", ".AS" }, { "NZ", ".NZ" }, { "NO", ".OL" },
-            { "IT", ".MI" }, { "ES", ".MC" }, { "SE", ".ST" }, { "CH", ".SW" }, { "UK", ".L" } };
+        static const std::pair<const char*, const char*> countries[]
+            = { { "AU", ".AX" }, { "CA", ".TO" }, { "FR", ".PA" }, { "DE", ".DE" }, { "HK", ".HK" },
+                  { "NL", ".AS" }, { "NZ", ".NZ" }, { "NO", ".OL" }, { "IT", ".MI" }, { "ES", ".MC" },
+                  { "SE", ".ST" }, { "CH", ".SW" }, { "UK", ".L" } };
         size_t colon = s.find(':');
         if (colon != std::string::npos) {
             std::string code = s.substr(0, colon);
@@ -326,7 +333,8 @@ Response Router::chart(const std::multimap<std::string, std::string>& query)
     return { 200, "image/png", png };
 }
 
-Response Router::quoteOrMarketPage(const MarketClock& clock, const std::multimap<std::string, std::string>& query)
+Response Router::quoteOrMarketPage(
+    const MarketClock& clock, const std::multimap<std::string, std::string>& query)
 {
     const std::string* symbol = value(query, "s");
     if (!symbol || symbol->empty() || symbol->size() > 64)
@@ -337,7 +345,10 @@ Response Router::quoteOrMarketPage(const MarketClock& clock, const std::multimap
     return html(quotePage(market_, *symbol, now()));
 }
 
-MarketServer::MarketServer(ServerConfig config) : router_(std::move(config)) {}
+MarketServer::MarketServer(ServerConfig config)
+    : router_(std::move(config))
+{
+}
 
 MarketServer::~MarketServer()
 {

@@ -48,7 +48,8 @@ private:
     Response history(const std::multimap<std::string, std::string>& query);
     Response lookup(const std::string& path, const std::multimap<std::string, std::string>& query);
     Response chart(const std::multimap<std::string, std::string>& query);
-    Response quoteOrMarketPage(const MarketClock& clock, const std::multimap<std::string, std::string>& query);
+    Response quoteOrMarketPage(
+        const MarketClock& clock, const std::multimap<std::string, std::string>& query);
 
     ServerConfig config_;
     Market market_;

@@ -11,257 +11,265 @@ namespace sim {
 
 namespace {
 
-constexpr int kBuckets = 78;          // five-minute steps of a 6.5-hour session
-constexpr double kReversion = 0.003;  // pull of the walk towards the base price
+    constexpr int kBuckets = 78; // five-minute steps of a 6.5-hour session
+    constexpr double kReversion = 0.003; // pull of the walk towards the base price
 
-std::vector<MarketClock> makeMarkets()
-{
-    return {
-        { "", "U.S.", "America/New_York", 9 * 60 + 30, 16 * 60, "^DJI", "Dow" },
-        { "ar", "Argentina", "America/Argentina/Buenos_Aires", 11 * 60, 17 * 60, "^MERV", "MerVal" },
-        { "au", "Australia", "Australia/Sydney", 10 * 60, 16 * 60, "^AORD", "All Ords" },
-        { "br", "Brazil", "America/Sao_Paulo", 10 * 60, 17 * 60, "^BVSP", "Bovespa" },
-        { "ca", "Canada", "America/Toronto", 9 * 60 + 30, 16 * 60, "^GSPTSE", "TSX" },
-        { "fr", "France", "Europe/Paris", 9 * 60, 17 * 60 + 30, "^FCHI", "CAC 40" },
-        { "de", "Germany", "Europe/Berlin", 9 * 60, 17 * 60 + 30, "^GDAXI", "DAX" },
-        { "in", "India", "Asia/Kolkata", 9 * 60 + 15, 15 * 60 + 30, "^BSESN", "Sensex" },
-        { "it", "Italy", "Europe/Rome", 9 * 60, 17 * 60 + 30, "^FTMIB", "FTSE MIB" },
-        { "mx", "Mexico", "America/Mexico_City", 8 * 60 + 30, 15 * 60, "^MXX", "IPC" },
-        { "sg", "Singapore", "Asia/Singapore", 9 * 60, 17 * 60, "^STI", "STI" },
-        { "es", "Spain", "Europe/Madrid", 9 * 60, 17 * 60 + 30, "^IBEX", "IBEX 35" },
-        { "uk", "UK", "Europe/London", 8 * 60, 16 * 60 + 30, "^FTSE", "FTSE 100" },
-    };
-}
-
-// The market an instrument trades on, by its symbol's suffix.
-const MarketClock* marketForSymbol(const std::string& symbol)
-{
-    struct Suffix {
-        const char* suffix;
-        const char* label;
-    };
-    static const Suffix suffixes[] = { { ".BA", "ar" }, { ".AX", "au" }, { ".SA", "br" }, { ".TO", "ca" },
-        { ".PA", "fr" }, { ".DE", "de" }, { ".BO", "in" }, { ".MI", "it" }, { ".MX", "mx" }, { ".SI", "sg" },
-        { ".MC", "es" }, { ".L", "uk" } };
-    for (const Suffix& s : suffixes) {
-        std::string_view sv(s.suffix);
-        if (symbol.size() > sv.size() && symbol.compare(symbol.size() - sv.size(), sv.size(), sv) == 0)
-            return marketForLabel(s.label);
-    }
-    return &usMarket();
-}
-
-struct Catalogue {
-    std::vector<Instrument> list;
-
-    void add(const std::string& symbol, const std::string& name, const std::string& exchange, Kind kind,
-        const std::string& industry)
+    std::vector<MarketClock> makeMarkets()
     {
-        Instrument i;
-        i.symbol = symbol;
-        i.name = name;
-        i.exchange = exchange;
-        i.kind = kind;
-        i.industry = industry;
-        i.seed = hashText(symbol);
-        uint64_t h = i.seed;
-        auto next = [&h]() { return uniform01(h = mix(h + 0x9e3779b97f4a7c15ULL)); };
-        switch (kind) {
-        case Kind::Index:
-            i.basePrice = 1000 + next() * 19000;
-            i.volatility = 0.008 + next() * 0.006;
-            i.avgVolume = 1e8 + next() * 3e9;
-            break;
-        case Kind::Fund:
-            i.basePrice = 8 + next() * 80;
-            i.volatility = 0.006 + next() * 0.008;
-            i.dividendYield = next() * 3;
-            break;
-        case Kind::Etf:
-            i.basePrice = 15 + next() * 300;
-            i.volatility = 0.008 + next() * 0.01;
-            i.avgVolume = 1e5 + next() * 2e7;
-            i.dividendYield = next() * 3;
-            break;
-        case Kind::Future:
-            i.basePrice = 50 + next() * 2000;
-            i.volatility = 0.01 + next() * 0.015;
-            i.avgVolume = 1e4 + next() * 5e5;
-            break;
-        case Kind::Stock:
-            i.basePrice = 4 + std::pow(next(), 2) * 400;
-            i.volatility = 0.01 + next() * 0.025;
-            i.shares = 2e7 + std::pow(next(), 3) * 5e9;
-            i.avgVolume = i.shares * (0.002 + next() * 0.01);
-            i.peBase = next() < 0.15 ? 0 : 8 + next() * 32;
-            i.dividendYield = next() < 0.4 ? 0 : 0.3 + next() * 4.5;
-            break;
-        }
-        i.market = marketForSymbol(symbol);
-        list.push_back(std::move(i));
+        return {
+            { "", "U.S.", "America/New_York", 9 * 60 + 30, 16 * 60, "^DJI", "Dow" },
+            { "ar", "Argentina", "America/Argentina/Buenos_Aires", 11 * 60, 17 * 60, "^MERV", "MerVal" },
+            { "au", "Australia", "Australia/Sydney", 10 * 60, 16 * 60, "^AORD", "All Ords" },
+            { "br", "Brazil", "America/Sao_Paulo", 10 * 60, 17 * 60, "^BVSP", "Bovespa" },
+            { "ca", "Canada", "America/Toronto", 9 * 60 + 30, 16 * 60, "^GSPTSE", "TSX" },
+            { "fr", "France", "Europe/Paris", 9 * 60, 17 * 60 + 30, "^FCHI", "CAC 40" },
+            { "de", "Germany", "Europe/Berlin", 9 * 60, 17 * 60 + 30, "^GDAXI", "DAX" },
+            { "in", "India", "Asia/Kolkata", 9 * 60 + 15, 15 * 60 + 30, "^BSESN", "Sensex" },
+            { "it", "Italy", "Europe/Rome", 9 * 60, 17 * 60 + 30, "^FTMIB", "FTSE MIB" },
+            { "mx", "Mexico", "America/Mexico_City", 8 * 60 + 30, 15 * 60, "^MXX", "IPC" },
+            { "sg", "Singapore", "Asia/Singapore", 9 * 60, 17 * 60, "^STI", "STI" },
+            { "es", "Spain", "Europe/Madrid", 9 * 60, 17 * 60 + 30, "^IBEX", "IBEX 35" },
+            { "uk", "UK", "Europe/London", 8 * 60, 16 * 60 + 30, "^FTSE", "FTSE 100" },
+        };
     }
-};
 
-std::vector<Instrument> makeCatalogue()
-{
-    Catalogue c;
-    // Indexes (the index list of the maker's site names them too).
-    c.add("^DJI", "Dow Jones Industrial Average", "DJI", Kind::Index, "Index");
-    c.add("^IXIC", "NASDAQ Composite", "NASDAQ", Kind::Index, "Index");
-    c.add("^GSPC", "S&P 500 INDEX,RTH", "SNP", Kind::Index, "Index");
-    c.add("^RUT", "Russell 2000", "WCB", Kind::Index, "Index");
-    c.add("^NYA", "NYSE Composite", "NYSE", Kind::Index, "Index");
-    c.add("^N225", "Nikkei 225", "Osaka", Kind::Index, "Index");
-    c.add("^HSI", "Hang Seng", "Hong Kong", Kind::Index, "Index");
-    for (const MarketClock& m : allMarkets())
-        if (!m.label.empty())
-            c.add(m.indexSymbol, m.indexName + " Index", m.country, Kind::Index, "Index");
+    // The market an instrument trades on, by its symbol's suffix.
+    const MarketClock* marketForSymbol(const std::string& symbol)
+    {
+        struct Suffix {
+            const char* suffix;
+            const char* label;
+        };
+        static const Suffix suffixes[] = { { ".BA", "ar" }, { ".AX", "au" }, { ".SA", "br" }, { ".TO", "ca" },
+            { ".PA", "fr" }, { ".DE", "de" }, { ".BO", "in" }, { ".MI", "it" }, { ".MX", "mx" },
+            { ".SI", "sg" }, { ".MC", "es" }, { ".L", "uk" } };
+        for (const Suffix& s : suffixes) {
+            std::string_view sv(s.suffix);
+            if (symbol.size() > sv.size() && symbol.compare(symbol.size() - sv.size(), sv.size(), sv) == 0)
+                return marketForLabel(s.label);
+        }
+        return &usMarket();
+    }
 
-    // United States stocks: fixed names first (with "&", commas and apostrophes), then
-    // generated ones.
-    const struct {
-        const char* symbol;
-        const char* name;
-        const char* exchange;
-        const char* industry;
-    } fixed[] = {
-        { "HWF", "Harrow & Finch Inc.", "NYSE", "Retail" },
-        { "PMS", "Peterson, Mills & Sons, Inc.", "NYSE", "Machinery" },
-        { "OMR", "O'Malley's Restaurants Corp.", "NasdaqNM", "Restaurants" },
-        { "DNB", "Dunmore's Bakeries, Inc.", "NasdaqNM", "Food" },
-        { "JJH", "Jansen & Jansen Health", "NYSE", "Health care" },
-        { "BRT", "Blue Ridge Trust", "NYSE", "Banking" },
-        { "ACME", "Acme Widgets Corporation", "NYSE", "Machinery" },
-        { "NWND", "Northwind Traders, Inc.", "NasdaqNM", "Wholesale" },
-        { "CNTS", "Contoso Software Ltd.", "NasdaqNM", "Software" },
-        { "FBRK", "Fabrikam Materials Co.", "NYSE", "Chemicals" },
-        { "TLSP", "Tailspin Airlines Holdings", "NYSE", "Airlines" },
-        { "WWI", "Wide World Importers", "AMEX", "Wholesale" },
-        { "LITW", "Litware Systems, Inc.", "NasdaqNM", "Software" },
-        { "ADVW", "Adventure Works Cycles", "NYSE", "Leisure" },
-        { "PRSW", "Proseware & Co.", "NasdaqNM", "Software" },
-        { "ALPN", "Alpine Ski House, Inc.", "AMEX", "Leisure" },
+    struct Catalogue {
+        std::vector<Instrument> list;
+
+        void add(const std::string& symbol, const std::string& name, const std::string& exchange, Kind kind,
+            const std::string& industry)
+        {
+            Instrument i;
+            i.symbol = symbol;
+            i.name = name;
+            i.exchange = exchange;
+            i.kind = kind;
+            i.industry = industry;
+            i.seed = hashText(symbol);
+            uint64_t h = i.seed;
+            auto next = [&h]() { return uniform01(h = mix(h + 0x9e3779b97f4a7c15ULL)); };
+            switch (kind) {
+            case Kind::Index:
+                i.basePrice = 1000 + next() * 19000;
+                i.volatility = 0.008 + next() * 0.006;
+                i.avgVolume = 1e8 + next() * 3e9;
+                break;
+            case Kind::Fund:
+                i.basePrice = 8 + next() * 80;
+                i.volatility = 0.006 + next() * 0.008;
+                i.dividendYield = next() * 3;
+                break;
+            case Kind::Etf:
+                i.basePrice = 15 + next() * 300;
+                i.volatility = 0.008 + next() * 0.01;
+                i.avgVolume = 1e5 + next() * 2e7;
+                i.dividendYield = next() * 3;
+                break;
+            case Kind::Future:
+                i.basePrice = 50 + next() * 2000;
+                i.volatility = 0.01 + next() * 0.015;
+                i.avgVolume = 1e4 + next() * 5e5;
+                break;
+            case Kind::Stock:
+                i.basePrice = 4 + std::pow(next(), 2) * 400;
+                i.volatility = 0.01 + next() * 0.025;
+                i.shares = 2e7 + std::pow(next(), 3) * 5e9;
+                i.avgVolume = i.shares * (0.002 + next() * 0.01);
+                i.peBase = next() < 0.15 ? 0 : 8 + next() * 32;
+                i.dividendYield = next() < 0.4 ? 0 : 0.3 + next() * 4.5;
+                break;
+            }
+            i.market = marketForSymbol(symbol);
+            list.push_back(std::move(i));
+        }
     };
-    for (const auto& f : fixed)
-        c.add(f.symbol, f.name, f.exchange, Kind::Stock, f.industry);
 
-    const char* stems[] = { "Granite", "Harbor", "Cedar", "Summit", "Falcon", "Meridian", "Beacon", "Redwood",
-        "Silverline", "Oakmont", "Pioneer", "Riverside", "Lakeshore", "Ironbridge", "Westfield", "Crescent",
-        "Evergreen", "Keystone", "Northgate", "Bayview", "Highland", "Sterling", "Clearwater", "Stonehill",
-        "Brightwater", "Copperfield", "Windham", "Marlowe", "Ashford", "Kingsley" };
-    const struct {
-        const char* suffix;
-        const char* industry;
-    } forms[] = { { "Energy Corp.", "Oil & gas" }, { "Bancorp", "Banking" }, { "Pharmaceuticals, Inc.", "Drugs" },
-        { "Semiconductor", "Semiconductors" }, { "Foods & Beverages", "Food" } };
-    const char* usExchanges[] = { "NYSE", "NasdaqNM", "NYSE", "AMEX", "NasdaqNM" };
-    int n = 0;
-    for (const char* stem : stems) {
-        for (const auto& form : forms) {
-            std::string symbol = upper(std::string(stem).substr(0, 3));
-            symbol += static_cast<char>('A' + (n % 26));
-            c.add(symbol, std::string(stem) + " " + form.suffix, usExchanges[n % 5], Kind::Stock, form.industry);
-            ++n;
+    std::vector<Instrument> makeCatalogue()
+    {
+        Catalogue c;
+        // Indexes (the index list of the maker's site names them too).
+        c.add("^DJI", "Dow Jones Industrial Average", "DJI", Kind::Index, "Index");
+        c.add("^IXIC", "NASDAQ Composite", "NASDAQ", Kind::Index, "Index");
+        c.add("^GSPC", "S&P 500 INDEX,RTH", "SNP", Kind::Index, "Index");
+        c.add("^RUT", "Russell 2000", "WCB", Kind::Index, "Index");
+        c.add("^NYA", "NYSE Composite", "NYSE", Kind::Index, "Index");
+        c.add("^N225", "Nikkei 225", "Osaka", Kind::Index, "Index");
+        c.add("^HSI", "Hang Seng", "Hong Kong", Kind::Index, "Index");
+        for (const MarketClock& m : allMarkets())
+            if (!m.label.empty())
+                c.add(m.indexSymbol, m.indexName + " Index", m.country, Kind::Index, "Index");
+
+        // United States stocks: fixed names first (with "&", commas and apostrophes), then
+        // generated ones.
+        const struct {
+            const char* symbol;
+            const char* name;
+            const char* exchange;
+            const char* industry;
+        } fixed[] = {
+            { "HWF", "Harrow & Finch Inc.", "NYSE", "Retail" },
+            { "PMS", "Peterson, Mills & Sons, Inc.", "NYSE", "Machinery" },
+            { "OMR", "O'Malley's Restaurants Corp.", "NasdaqNM", "Restaurants" },
+            { "DNB", "Dunmore's Bakeries, Inc.", "NasdaqNM", "Food" },
+            { "JJH", "Jansen & Jansen Health", "NYSE", "Health care" },
+            { "BRT", "Blue Ridge Trust", "NYSE", "Banking" },
+            { "ACME", "Acme Widgets Corporation", "NYSE", "Machinery" },
+            { "NWND", "Northwind Traders, Inc.", "NasdaqNM", "Wholesale" },
+            { "CNTS", "Contoso Software Ltd.", "NasdaqNM", "Software" },
+            { "FBRK", "Fabrikam Materials Co.", "NYSE", "Chemicals" },
+            { "TLSP", "Tailspin Airlines Holdings", "NYSE", "Airlines" },
+            { "WWI", "Wide World Importers", "AMEX", "Wholesale" },
+            { "LITW", "Litware Systems, Inc.", "NasdaqNM", "Software" },
+            { "ADVW", "Adventure Works Cycles", "NYSE", "Leisure" },
+            { "PRSW", "Proseware & Co.", "NasdaqNM", "Software" },
+            { "ALPN", "Alpine Ski House, Inc.", "AMEX", "Leisure" },
+        };
+        for (const auto& f : fixed)
+            c.add(f.symbol, f.name, f.exchange, Kind::Stock, f.industry);
+
+        const char* stems[] = { "Granite", "Harbor", "Cedar", "Summit", "Falcon", "Meridian", "Beacon",
+            "Redwood", "Silverline", "Oakmont", "Pioneer", "Riverside", "Lakeshore", "Ironbridge",
+            "Westfield", "Crescent", "Evergreen", "Keystone", "Northgate", "Bayview", "Highland", "Sterling",
+            "Clearwater", "Stonehill", "Brightwater", "Copperfield", "Windham", "Marlowe", "Ashford",
+            "Kingsley" };
+        const struct {
+            const char* suffix;
+            const char* industry;
+        } forms[] = { { "Energy Corp.", "Oil & gas" }, { "Bancorp", "Banking" },
+            { "Pharmaceuticals, Inc.", "Drugs" }, { "Semiconductor", "Semiconductors" },
+            { "Foods & Beverages", "Food" } };
+        const char* usExchanges[] = { "NYSE", "NasdaqNM", "NYSE", "AMEX", "NasdaqNM" };
+        int n = 0;
+        for (const char* stem : stems) {
+            for (const auto& form : forms) {
+                std::string symbol = upper(std::string(stem).substr(0, 3));
+                symbol += static_cast<char>('A' + (n % 26));
+                c.add(symbol, std::string(stem) + " " + form.suffix, usExchanges[n % 5], Kind::Stock,
+                    form.industry);
+                ++n;
+            }
         }
+
+        // Stocks of the country markets, with the exchange suffixes of their symbols.
+        const struct {
+            const char* suffix;
+            const char* exchange;
+        } countries[] = { { ".L", "London" }, { ".PA", "Paris" }, { ".DE", "XETRA" }, { ".TO", "Toronto" },
+            { ".AX", "ASX" }, { ".MI", "Milan" }, { ".MC", "Madrid" }, { ".SI", "Singapore" },
+            { ".BA", "Buenos Aires" }, { ".SA", "Sao Paulo" }, { ".MX", "Mexico" }, { ".BO", "Bombay" } };
+        const char* foreignStems[] = { "Albion", "Lumiere", "Rheinwerk", "Maple", "Kookaburra", "Duomo",
+            "Sol", "Merlion", "Pampas", "Ipanema", "Azteca", "Ganges" };
+        const char* foreignForms[] = { "Holdings", "Telecom", "Mining", "Insurance", "Retail Group",
+            "Utilities", "Airways", "Bank" };
+        for (size_t k = 0; k < std::size(countries); ++k) {
+            for (size_t f = 0; f < std::size(foreignForms); ++f) {
+                std::string symbol = upper(std::string(foreignStems[k]).substr(0, 2))
+                    + upper(std::string(foreignForms[f]).substr(0, 1)) + countries[k].suffix;
+                c.add(symbol, std::string(foreignStems[k]) + " " + foreignForms[f], countries[k].exchange,
+                    Kind::Stock, foreignForms[f]);
+            }
+        }
+
+        // Mutual funds, ETFs and futures.
+        const char* fundStems[] = { "Granite", "Harbor", "Summit", "Meridian", "Beacon", "Pioneer",
+            "Keystone", "Sterling", "Evergreen", "Highland" };
+        const char* fundForms[]
+            = { "Growth Fund Investor Class", "Total Bond Index Fund", "Balanced Fund; Class A" };
+        for (size_t s = 0; s < std::size(fundStems); ++s)
+            for (size_t f = 0; f < std::size(fundForms); ++f) {
+                std::string symbol = upper(std::string(fundStems[s]).substr(0, 2))
+                    + static_cast<char>('A' + f) + static_cast<char>('A' + s) + "X";
+                c.add(symbol, std::string(fundStems[s]) + " " + fundForms[f], "Mutual Fund", Kind::Fund,
+                    "Fund");
+            }
+        const char* etfForms[] = { "S&P 500 ETF", "Total Market ETF", "Gold Trust", "Emerging Markets ETF" };
+        const char* etfStems[]
+            = { "Summit", "Beacon", "Keystone", "Sterling", "Pioneer", "Crescent", "Redwood" };
+        for (size_t s = 0; s < std::size(etfStems); ++s)
+            for (size_t f = 0; f < std::size(etfForms); ++f) {
+                std::string symbol = upper(std::string(etfStems[s]).substr(0, 1)) + static_cast<char>('A' + f)
+                    + static_cast<char>('K' + s);
+                c.add(symbol, std::string(etfStems[s]) + " " + etfForms[f], "NYSEArca", Kind::Etf, "ETF");
+            }
+        const struct {
+            const char* symbol;
+            const char* name;
+            const char* exchange;
+        } futures[] = { { "ESH27.CME", "E-mini S&P 500, Mar 2027", "CME" },
+            { "NQH27.CME", "E-mini NASDAQ 100, Mar 2027", "CME" },
+            { "YMH27.CBT", "Mini Dow Jones, Mar 2027", "CBOT" },
+            { "CLF27.NYM", "Crude Oil, Jan 2027", "NYMEX" }, { "GCG27.CMX", "Gold, Feb 2027", "COMEX" },
+            { "SIH27.CMX", "Silver, Mar 2027", "COMEX" }, { "ZCH27.CBT", "Corn, Mar 2027", "CBOT" },
+            { "ZWH27.CBT", "Wheat, Mar 2027", "CBOT" }, { "NGF27.NYM", "Natural Gas, Jan 2027", "NYMEX" },
+            { "HGH27.CMX", "Copper, Mar 2027", "COMEX" } };
+        for (const auto& f : futures)
+            c.add(f.symbol, f.name, f.exchange, Kind::Future, "Futures");
+        return std::move(c.list);
     }
 
-    // Stocks of the country markets, with the exchange suffixes of their symbols.
-    const struct {
-        const char* suffix;
-        const char* exchange;
-    } countries[] = { { ".L", "London" }, { ".PA", "Paris" }, { ".DE", "XETRA" }, { ".TO", "Toronto" },
-        { ".AX", "ASX" }, { ".MI", "Milan" }, { ".MC", "Madrid" }, { ".SI", "Singapore" }, { ".BA", "Buenos Aires" },
-        { ".SA", "Sao Paulo" }, { ".MX", "Mexico" }, { ".BO", "Bombay" } };
-    const char* foreignStems[] = { "Albion", "Lumiere", "Rheinwerk", "Maple", "Kookaburra", "Duomo", "Sol",
-        "Merlion", "Pampas", "Ipanema", "Azteca", "Ganges" };
-    const char* foreignForms[] = { "Holdings", "Telecom", "Mining", "Insurance", "Retail Group", "Utilities",
-        "Airways", "Bank" };
-    for (size_t k = 0; k < std::size(countries); ++k) {
-        for (size_t f = 0; f < std::size(foreignForms); ++f) {
-            std::string symbol = upper(std::string(foreignStems[k]).substr(0, 2))
-                + upper(std::string(foreignForms[f]).substr(0, 1)) + countries[k].suffix;
-            c.add(symbol, std::string(foreignStems[k]) + " " + foreignForms[f], countries[k].exchange, Kind::Stock,
-                foreignForms[f]);
-        }
+    std::string quoted(const std::string& text)
+    {
+        return "\"" + text + "\"";
     }
 
-    // Mutual funds, ETFs and futures.
-    const char* fundStems[] = { "Granite", "Harbor", "Summit", "Meridian", "Beacon", "Pioneer", "Keystone",
-        "Sterling", "Evergreen", "Highland" };
-    const char* fundForms[] = { "Growth Fund Investor Class", "Total Bond Index Fund", "Balanced Fund; Class A" };
-    for (size_t s = 0; s < std::size(fundStems); ++s)
-        for (size_t f = 0; f < std::size(fundForms); ++f) {
-            std::string symbol = upper(std::string(fundStems[s]).substr(0, 2)) + static_cast<char>('A' + f)
-                + static_cast<char>('A' + s) + "X";
-            c.add(symbol, std::string(fundStems[s]) + " " + fundForms[f], "Mutual Fund", Kind::Fund, "Fund");
+    // Names go out with "&" as "&amp;", as the service delivered them; double quotes never
+    // appear inside a quoted value.
+    std::string csvName(std::string name)
+    {
+        std::string out;
+        for (char ch : name) {
+            if (ch == '&')
+                out += "&amp;";
+            else if (ch == '"')
+                out += '\'';
+            else
+                out += ch;
         }
-    const char* etfForms[] = { "S&P 500 ETF", "Total Market ETF", "Gold Trust", "Emerging Markets ETF" };
-    const char* etfStems[] = { "Summit", "Beacon", "Keystone", "Sterling", "Pioneer", "Crescent", "Redwood" };
-    for (size_t s = 0; s < std::size(etfStems); ++s)
-        for (size_t f = 0; f < std::size(etfForms); ++f) {
-            std::string symbol = upper(std::string(etfStems[s]).substr(0, 1)) + static_cast<char>('A' + f)
-                + static_cast<char>('K' + s);
-            c.add(symbol, std::string(etfStems[s]) + " " + etfForms[f], "NYSEArca", Kind::Etf, "ETF");
-        }
-    const struct {
-        const char* symbol;
-        const char* name;
-        const char* exchange;
-    } futures[] = { { "ESH27.CME", "E-mini S&P 500, Mar 2027", "CME" }, { "NQH27.CME", "E-mini NASDAQ 100, Mar 2027", "CME" },
-        { "YMH27.CBT", "Mini Dow Jones, Mar 2027", "CBOT" }, { "CLF27.NYM", "Crude Oil, Jan 2027", "NYMEX" },
-        { "GCG27.CMX", "Gold, Feb 2027", "COMEX" }, { "SIH27.CMX", "Silver, Mar 2027", "COMEX" },
-        { "ZCH27.CBT", "Corn, Mar 2027", "CBOT" }, { "ZWH27.CBT", "Wheat, Mar 2027", "CBOT" },
-        { "NGF27.NYM", "Natural Gas, Jan 2027", "NYMEX" }, { "HGH27.CMX", "Copper, Mar 2027", "COMEX" } };
-    for (const auto& f : futures)
-        c.add(f.symbol, f.name, f.exchange, Kind::Future, "Futures");
-    return std::move(c.list);
-}
-
-std::string quoted(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
-
-// Names go out with "&" as "&amp;", as the service delivered them; double quotes never
-// appear inside a quoted value.
-std::string csvName(std::string name)
-{
-    std::string out;
-    for (char ch : name) {
-        if (ch == '&')
-            out += "&amp;";
-        else if (ch == '"')
-            out += '\'';
-        else
-            out += ch;
+        return out;
     }
-    return out;
-}
 
-std::string formatDateMdy(int day)
-{
-    int y = 0, m = 0, d = 0;
-    civilFromDays(day, y, m, d);
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%d/%d/%d", m, d, y);
-    return buffer;
-}
+    std::string formatDateMdy(int day)
+    {
+        int y = 0, m = 0, d = 0;
+        civilFromDays(day, y, m, d);
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%d/%d/%d", m, d, y);
+        return buffer;
+    }
 
-std::string formatClock(int minute)
-{
-    int h = (minute / 60) % 24;
-    int m = minute % 60;
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%d:%02d%s", h % 12 == 0 ? 12 : h % 12, m, h < 12 ? "am" : "pm");
-    return buffer;
-}
+    std::string formatClock(int minute)
+    {
+        int h = (minute / 60) % 24;
+        int m = minute % 60;
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%d:%02d%s", h % 12 == 0 ? 12 : h % 12, m, h < 12 ? "am" : "pm");
+        return buffer;
+    }
 
-std::string formatPercent(double value)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%+.2f%%", value);
-    return buffer;
-}
+    std::string formatPercent(double value)
+    {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%+.2f%%", value);
+        return buffer;
+    }
 
 } // namespace
 
@@ -407,7 +415,8 @@ int64_t toUtc(const std::string& zone, int day, int minute)
     return dt.toSecsSinceEpoch();
 }
 
-Market::Market() : instruments_(makeCatalogue())
+Market::Market()
+    : instruments_(makeCatalogue())
 {
     for (size_t i = 0; i < instruments_.size(); ++i)
         bySymbol_.emplace(upper(instruments_[i].symbol), i);
@@ -514,8 +523,8 @@ Moment Market::momentAt(const Instrument& instrument, int64_t utc)
         m.day = day;
         m.fraction = 1;
     }
-    int tradeMinute = clock.openMinute
-        + static_cast<int>(m.fraction * (clock.closeMinute - clock.openMinute) + 1e-9);
+    int tradeMinute
+        = clock.openMinute + static_cast<int>(m.fraction * (clock.closeMinute - clock.openMinute) + 1e-9);
     m.tradeTime = toUtc(clock.zone, m.day, tradeMinute);
     int previousDay = m.day - 1;
     while (!isTradingDay(previousDay))
@@ -633,8 +642,8 @@ std::string Market::quoteLine(const std::string& symbol, int64_t now)
 
     int y = 0, mo = 0, dd = 0;
     civilFromDays(m.day + 45 + static_cast<int>(next() * 40), y, mo, dd);
-    static const char* months[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov",
-        "Dec" };
+    static const char* months[]
+        = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
     char payDate[16];
     std::snprintf(payDate, sizeof payDate, "%s %d", months[mo - 1], dd);
 
@@ -642,50 +651,55 @@ std::string Market::quoteLine(const std::string& symbol, int64_t now)
     double spread = std::max(0.01, m.last * 0.0004);
     std::vector<std::string> v;
     v.reserve(42);
-    v.push_back(quoted(i.symbol));                                        // s
-    v.push_back(quoted(csvName(i.name)));                                 // n
-    v.push_back(quoted(i.exchange));                                      // x
-    v.push_back(orNA(company, formatBig(marketCap)));                     // j1
-    v.push_back(orNA(company, formatBig(marketCap)));                     // j3
+    v.push_back(quoted(i.symbol)); // s
+    v.push_back(quoted(csvName(i.name))); // n
+    v.push_back(quoted(i.exchange)); // x
+    v.push_back(orNA(company, formatBig(marketCap))); // j1
+    v.push_back(orNA(company, formatBig(marketCap))); // j3
     v.push_back(orNA(eps > 0, formatPrice(i.peBase / 12 * (0.6 + next())))); // r5
-    v.push_back(orNA(eps > 0, formatPrice(m.last / eps)));                // r
-    v.push_back(orNA(company, formatPrice(marketCap / sales)));           // p5
-    v.push_back(orNA(dividend > 0, formatPrice(dividend)));              // d
-    v.push_back(orNA(dividend > 0, formatPrice(i.dividendYield)));      // y
-    v.push_back(quoted(dividend > 0 ? payDate : "N/A"));                  // r1
-    v.push_back(orNA(!index || i.avgVolume > 0, formatPrice(std::floor(i.avgVolume)).substr(0,
-        formatPrice(std::floor(i.avgVolume)).size() - 3)));               // a2
-    v.push_back(formatPrice(yearLow) + "01");                             // j (more digits than kept)
-    v.push_back(formatPrice(yearHigh));                                   // k
-    v.push_back(formatPrice(ma50) + "3");                                 // m3
-    v.push_back(formatSigned(m.last - ma50));                             // m7
+    v.push_back(orNA(eps > 0, formatPrice(m.last / eps))); // r
+    v.push_back(orNA(company, formatPrice(marketCap / sales))); // p5
+    v.push_back(orNA(dividend > 0, formatPrice(dividend))); // d
+    v.push_back(orNA(dividend > 0, formatPrice(i.dividendYield))); // y
+    v.push_back(quoted(dividend > 0 ? payDate : "N/A")); // r1
+    v.push_back(orNA(!index || i.avgVolume > 0,
+        formatPrice(std::floor(i.avgVolume))
+            .substr(0,
+                formatPrice(std::floor(i.avgVolume)).size() - 3))); // a2
+    v.push_back(formatPrice(yearLow) + "01"); // j (more digits than kept)
+    v.push_back(formatPrice(yearHigh)); // k
+    v.push_back(formatPrice(ma50) + "3"); // m3
+    v.push_back(formatSigned(m.last - ma50)); // m7
     v.push_back(formatPercent(ma50 > 0 ? (m.last - ma50) / ma50 * 100 : 0)); // m8
-    v.push_back(formatPrice(ma200));                                      // m4
-    v.push_back(formatSigned(m.last - ma200));                            // m5
+    v.push_back(formatPrice(ma200)); // m4
+    v.push_back(formatSigned(m.last - ma200)); // m5
     v.push_back(formatPercent(ma200 > 0 ? (m.last - ma200) / ma200 * 100 : 0)); // m6
     v.push_back(orNA(company, formatPrice(m.previousClose * (0.95 + next() * 0.3)))); // t8
-    v.push_back(orNA(eps > 0, formatPrice(m.last / epsThis)));            // r6
-    v.push_back(orNA(eps > 0, formatPrice(m.last / epsNext)));            // r7
-    v.push_back(orNA(eps > 0, formatPrice(epsNext / 4)));                 // e9
-    v.push_back(orNA(eps > 0, formatPrice(epsNext)));                     // e8
-    v.push_back(orNA(eps > 0, formatPrice(epsThis)));                     // e7
-    v.push_back(formatPrice(m.previousClose));                            // p
-    v.push_back(quoted(formatDateMdy(m.day)));                            // d1
-    v.push_back(quoted(trend));                                           // t7
-    v.push_back(i.kind == Kind::Fund ? "0" : formatPrice(m.volume).substr(0, formatPrice(m.volume).size() - 3)); // v
-    v.push_back(formatPrice(m.open));                                     // o
+    v.push_back(orNA(eps > 0, formatPrice(m.last / epsThis))); // r6
+    v.push_back(orNA(eps > 0, formatPrice(m.last / epsNext))); // r7
+    v.push_back(orNA(eps > 0, formatPrice(epsNext / 4))); // e9
+    v.push_back(orNA(eps > 0, formatPrice(epsNext))); // e8
+    v.push_back(orNA(eps > 0, formatPrice(epsThis))); // e7
+    v.push_back(formatPrice(m.previousClose)); // p
+    v.push_back(quoted(formatDateMdy(m.day))); // d1
+    v.push_back(quoted(trend)); // t7
+    v.push_back(
+        i.kind == Kind::Fund ? "0" : formatPrice(m.volume).substr(0, formatPrice(m.volume).size() - 3)); // v
+    v.push_back(formatPrice(m.open)); // o
     v.push_back(orNA(!index && i.kind != Kind::Fund, formatPrice(m.last - spread))); // b3
     v.push_back(orNA(!index && i.kind != Kind::Fund, formatPrice(m.last + spread))); // b2
-    v.push_back(orNA(company, formatPrice(0.5 + next() * 6)));            // s7
-    v.push_back(formatPrice(m.last));                                     // l1
-    v.push_back(quoted(formatClock(tradeLocal.minute)));                  // t1
+    v.push_back(orNA(company, formatPrice(0.5 + next() * 6))); // s7
+    v.push_back(formatPrice(m.last)); // l1
+    v.push_back(quoted(formatClock(tradeLocal.minute))); // t1
     v.push_back(quoted(formatSigned(change) + " - " + formatPercent(changePct))); // c
     v.push_back(quoted(formatPrice(m.low) + " - " + formatPrice(m.high))); // m
-    v.push_back(formatPrice(m.low));                                      // g
-    v.push_back(formatPrice(m.high));                                     // h
-    v.push_back(orNA(company, formatPrice(std::floor(i.shares * 0.8)).substr(0,
-        formatPrice(std::floor(i.shares * 0.8)).size() - 3)));            // f6
-    v.push_back(quoted(csvName(i.name)));                                 // n
+    v.push_back(formatPrice(m.low)); // g
+    v.push_back(formatPrice(m.high)); // h
+    v.push_back(orNA(company,
+        formatPrice(std::floor(i.shares * 0.8))
+            .substr(0,
+                formatPrice(std::floor(i.shares * 0.8)).size() - 3))); // f6
+    v.push_back(quoted(csvName(i.name))); // n
     std::string line;
     for (size_t k = 0; k < v.size(); ++k) {
         if (k)

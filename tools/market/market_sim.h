@@ -14,10 +14,10 @@ enum class Kind { Stock, Fund, Etf, Future, Index };
 
 // A market with its clock: time zone, session hours and the main index shown in its status.
 struct MarketClock {
-    std::string label;   // "" for the United States, "uk", "au", ...
+    std::string label; // "" for the United States, "uk", "au", ...
     std::string country; // "U.S.", "UK", ...
-    std::string zone;    // IANA zone name
-    int openMinute;      // minutes after local midnight
+    std::string zone; // IANA zone name
+    int openMinute; // minutes after local midnight
     int closeMinute;
     std::string indexSymbol;
     std::string indexName;
@@ -36,9 +36,9 @@ struct Instrument {
     std::string industry;
     double basePrice = 10;
     double volatility = 0.02; // daily
-    double shares = 0;        // shares outstanding (0: none)
+    double shares = 0; // shares outstanding (0: none)
     double avgVolume = 0;
-    double peBase = 0;        // 0: no earnings
+    double peBase = 0; // 0: no earnings
     double dividendYield = 0; // percent
     const MarketClock* market = nullptr;
     uint64_t seed = 0;
@@ -46,9 +46,9 @@ struct Instrument {
 
 // One trading moment of an instrument.
 struct Moment {
-    int day = 0;            // days since 1970-01-01 (market's local calendar)
-    double fraction = 1;    // of the session elapsed
-    int64_t tradeTime = 0;  // UTC seconds of the last trade
+    int day = 0; // days since 1970-01-01 (market's local calendar)
+    double fraction = 1; // of the session elapsed
+    int64_t tradeTime = 0; // UTC seconds of the last trade
     double last = 0, open = 0, low = 0, high = 0, previousClose = 0;
     double volume = 0;
 };
@@ -59,8 +59,8 @@ struct DayPrices {
 };
 
 struct LocalTime {
-    int day = 0;       // days since 1970-01-01 in the zone
-    int minute = 0;    // minutes after local midnight
+    int day = 0; // days since 1970-01-01 in the zone
+    int minute = 0; // minutes after local midnight
     int second = 0;
     std::string zoneAbbreviation;
 };
