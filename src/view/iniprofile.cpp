@@ -10,27 +10,37 @@
 
 namespace {
 
-// GKeyFile refuses a file with a single line it does not understand; turn such lines into
-// comments so the rest of the profile (and the line's text) survives a save.
+bool parses(const std::string& text)
+{
+    GKeyFile* file = g_key_file_new();
+    const bool ok = g_key_file_load_from_data(file, text.data(), text.size(), G_KEY_FILE_NONE, nullptr);
+    g_key_file_free(file);
+    return ok;
+}
+
+// GKeyFile refuses a whole file for one line it does not understand (such as a ";" comment);
+// such lines become "#" comments, so the rest of the profile and the line's text survive a save.
 std::string tolerate(const std::string& bytes)
 {
     std::istringstream in(bytes);
     std::string line, out;
     bool inSection = false;
     while (std::getline(in, line)) {
-        std::string t = line;
-        if (!t.empty() && t.back() == '\r')
-            t.pop_back();
-        const size_t b = t.find_first_not_of(" \t");
-        const std::string s = b == std::string::npos ? "" : t.substr(b);
-        bool keep = s.empty() || s[0] == '#';
-        if (!keep && s[0] == '[' && s.find(']') != std::string::npos && s.back() == ']') {
-            keep = true;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t b = line.find_first_not_of(" \t");
+        const size_t e = line.find_last_not_of(" \t");
+        const std::string s = b == std::string::npos ? "" : line.substr(b, e - b + 1);
+        if (s.empty() || s[0] == '#') {
+            out += line;
+        } else if (s[0] == '[' && parses(s + "\n")) {
+            out += s;
             inSection = true;
-        } else if (!keep && inSection && s.find('=') != std::string::npos && s[0] != '=') {
-            keep = true;
+        } else if (inSection && parses("[x]\n" + line + "\n")) {
+            out += line;
+        } else {
+            out += "#" + line;
         }
-        out += keep ? t : "#" + t;
         out += '\n';
     }
     return out;
@@ -45,6 +55,7 @@ bool equalsNoCase(const char* a, const std::string& b)
 
 struct IniProfile::Data {
     GKeyFile* file = g_key_file_new();
+    bool unreadable = false; // never written back: that would lose what could not be read
     ~Data() { g_key_file_free(file); }
 };
 
@@ -71,13 +82,15 @@ void IniProfile::loadText(const std::string& bytes)
         return;
     d_ = std::make_unique<Data>();
     const std::string tolerant = tolerate(bytes);
-    if (!g_key_file_load_from_data(d_->file, tolerant.data(), tolerant.size(), flags, nullptr))
+    if (!g_key_file_load_from_data(d_->file, tolerant.data(), tolerant.size(), flags, nullptr)) {
         d_ = std::make_unique<Data>();
+        d_->unreadable = true;
+    }
 }
 
 bool IniProfile::save(const std::string& path) const
 {
-    return saveFileSafely(path, toText());
+    return !d_->unreadable && saveFileSafely(path, toText());
 }
 
 std::string IniProfile::toText() const

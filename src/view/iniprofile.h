@@ -19,7 +19,8 @@ public:
     void load(const std::string& path);
     // The same from the file's bytes.
     void loadText(const std::string& bytes);
-    // Writes the whole profile with the safe save; false on failure.
+    // Writes the whole profile with the safe save; false on failure, and for a file that could
+    // not be read at all (it is left as it is).
     bool save(const std::string& path) const;
 
     // Section and key names match without regard to ASCII case, as in Windows profiles.

@@ -341,3 +341,16 @@ TEST(PrefsTest, FailedWriteKeepsTheOldProfile)
     again.load();
     EXPECT_EQ(again.general.xPos, 2);
 }
+
+TEST(PrefsTest, OddLinesAreKeptAsComments)
+{
+    TempHome home;
+    writeFileBytes(iniFilePath(), "; note\n[Services]\nA[x=1\nB=2\n[General]\nXPos=4\n");
+    BVPrefs prefs;
+    prefs.setFile(iniFilePath());
+    prefs.load();
+    EXPECT_EQ(prefs.general.xPos, 4);
+    prefs.save();
+    const std::string text = readFileBytes(iniFilePath());
+    EXPECT_EQ(text.rfind("#; note\n\n[Services]\n#A[x=1\nB=2\n", 0), 0u) << text;
+}
