@@ -81,10 +81,11 @@ struct Fixture {
         input.marketLine = "Updated: Mar 4 4:00pm ET - U.S. Markets closed";
         input.createdAt = newYorkDate(2011, 3, 5, 21, 7, 3);
         input.holdings = &holdings;
-        input.summary.currentValue = "29,526.25";
-        input.summary.change = "-40.00  (-0.14%)";
-        input.summary.gain = "-4,518.65  (-13.27%)";
-        input.summary.equity = "28,526.25  (96.61%)";
+        // The summary of these rows: V = 2,500.75 + 15,900 + 8,025; K = 2,500.75 + 2 x 12,009.95.
+        input.summary.currentValue = "26,425.75";
+        input.summary.change = "-140.00  (-0.53%)";
+        input.summary.gain = "-94.90  (-0.36%)";
+        input.summary.equity = "25,425.75  (96.22%)";
         input.summary.marginableEquity = "0.00";
         input.summary.marginOwed = "1,000.00";
         input.summary.marginAvailable = "0.00";
@@ -167,7 +168,7 @@ TEST(ReportTest, SummaryColours)
 {
     Fixture f;
     const std::string held = buildReport(f.input, english());
-    EXPECT_NE(held.find("Change:</td><td>&nbsp;<font color=red>-40.00  (-0.14%)</font>"), std::string::npos);
+    EXPECT_NE(held.find("Change:</td><td>&nbsp;<font color=red>-140.00  (-0.53%)</font>"), std::string::npos);
     EXPECT_NE(held.find("Margin Owed:</td><td>&nbsp;<font color=red>1,000.00</font>"), std::string::npos);
     EXPECT_NE(held.find("Margin Available:</td><td>&nbsp;0.00\n"), std::string::npos);
     f.input.summary.marginAvailable = "5.00";
