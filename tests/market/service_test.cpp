@@ -16,6 +16,8 @@
 #include "testutil/temp_home.h"
 #include "tools/market/market_server.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -117,7 +119,7 @@ TEST_F(LocalService, QuotesAreConsistent)
         double last = number(s.lastTrade);
         double previous = number(s.previousClose);
         EXPECT_GT(last, 0);
-        EXPECT_NEAR(last - previous, number(s.change), 0.011);
+        EXPECT_NEAR(last - previous, number(s.change), 0.016); // three roundings to cents
         EXPECT_EQ('%', s.changePercent.back());
         double low = number(s.dayRange);
         double high = number(s.dayRange.substr(s.dayRange.find(" - ") + 3));
@@ -404,6 +406,48 @@ TEST_F(LocalService, BrowserPagesAndBadRequests)
     EXPECT_EQ(404, status) << "unknown country site";
 }
 
+ServiceSettings pointingAt(int port, int timeoutMs = 10000)
+{
+    ServiceSettings s;
+    std::string p = ":" + std::to_string(port);
+    s.quoteHost = "finance.localhost" + p;
+    s.chartHost = "charts.localhost" + p;
+    s.siteHost = "bourselle.localhost" + p;
+    s.timeoutMs = timeoutMs;
+    return s;
+}
+
+// The executable listens where it is told, prints the port, answers, and stops on SIGTERM.
+TEST(MarketExecutable, StartsOnAnyPortAndAnswers)
+{
+    QProcess service;
+    service.start(QStringLiteral(BOURSELLE_MARKET_EXE),
+        { "--port", "0", "--version", "1.2.3", "--time", QString::number(kMonday1030) });
+    ASSERT_TRUE(service.waitForStarted(5000));
+    ASSERT_TRUE(service.waitForReadyRead(10000));
+    QString line = QString::fromLatin1(service.readLine()).trimmed();
+    const QString prefix = QStringLiteral("bourselle-market listening on 127.0.0.1:");
+    ASSERT_TRUE(line.startsWith(prefix)) << line.toStdString();
+    int port = line.mid(prefix.size()).toInt();
+    ASSERT_GT(port, 0);
+
+    KWUpgradeChecker k;
+    k.setSettings(pointingAt(port));
+    EXPECT_TRUE(k.checkForNewVersion(k.versionDocumentUrl(), 1, 2, 2));
+    EXPECT_FALSE(k.checkForNewVersion(k.versionDocumentUrl(), 1, 2, 3));
+    EXPECT_FALSE(k.isError()) << k.errorText();
+
+    service.terminate();
+    EXPECT_TRUE(service.waitForFinished(10000));
+    EXPECT_EQ(QProcess::NormalExit, service.exitStatus());
+    EXPECT_EQ(0, service.exitCode());
+
+    QProcess bad;
+    bad.start(QStringLiteral(BOURSELLE_MARKET_EXE), { "--port", "70000" });
+    ASSERT_TRUE(bad.waitForFinished(10000));
+    EXPECT_EQ(2, bad.exitCode());
+}
+
 TEST(MarketRouter, HostileRequestsGetShortAnswers)
 {
     sim::ServerConfig config;
@@ -592,17 +636,6 @@ void expectFailedUpdate(const char* name, const ServiceSettings& settings, const
     std::string time;
     d.db.getMarketTime(d.conn, time);
     EXPECT_EQ("old time", time) << name;
-}
-
-ServiceSettings pointingAt(int port, int timeoutMs = 10000)
-{
-    ServiceSettings s;
-    std::string p = ":" + std::to_string(port);
-    s.quoteHost = "finance.localhost" + p;
-    s.chartHost = "charts.localhost" + p;
-    s.siteHost = "bourselle.localhost" + p;
-    s.timeoutMs = timeoutMs;
-    return s;
 }
 
 TEST(UpdateQuotesFailures, EachLeavesTheFileAndTellsNobody)

@@ -4,13 +4,13 @@
 
 #include <QGuiApplication>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <unistd.h>
+#include <thread>
 
 namespace {
 
@@ -77,6 +77,8 @@ int main(int argc, char** argv)
         }
     }
 
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
     sim::MarketServer server(config);
     int bound = server.start(static_cast<int>(port));
     if (bound < 0) {
@@ -86,10 +88,9 @@ int main(int argc, char** argv)
     std::printf("bourselle-market listening on 127.0.0.1:%d\n", bound);
     std::fflush(stdout);
 
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    // Polled rather than pause(): a signal between the test and pause() would be lost.
     while (!stopRequested)
-        pause();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     server.stop();
     return 0;
 }
