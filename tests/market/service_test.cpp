@@ -486,6 +486,49 @@ TEST(MarketRouter, HostileRequestsGetShortAnswers)
     }
 }
 
+// Thousands of requests put together at random from the service's own paths and keys, with
+// broken escapes, huge numbers and stray bytes: every answer is 200, 400 or 404 with a body.
+TEST(MarketRouter, RandomRequestsNeverBreakIt)
+{
+    sim::ServerConfig config;
+    config.clock = [] { return kMonday1030; };
+    sim::Router router(config);
+    const char* hosts[] = { "finance.localhost", "uk.finance.localhost", "charts.localhost",
+        "bourselle.localhost", "", "zz.finance.localhost" };
+    const char* paths[] = { "/d/quotes.csv", "/table.csv", "/lookup/stocks", "/lookup/funds", "/lookup/etfs",
+        "/lookup/futures", "/q", "/", "/bourselle/data/index.xml", "/bourselle/bvVersion.xml",
+        "/kaavio.Webhost/charts/big.chart", "/lookup/", "/x" };
+    const char* keys[] = { "s", "f", "a", "b", "c", "d", "e", "g", "t", "m", "r", "symb", "comp", "compidx",
+        "size", "time", "ma", "maval", "freq", "" };
+    const char* values[]
+        = { "HWF", "^DJI", "VOD.L", "HWF+PMS", "0", "1", "-1", "11", "12", "2008", "99999999999", "%", "%4",
+              "%zz", "%00", "+", "&", "=", "ALL", "US", "d", "v1", "DJIA", "UK%3AALH", "" };
+    uint64_t seed = 12345;
+    auto next = [&seed](size_t n) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<size_t>((seed >> 33) % n);
+    };
+    int charts = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::string path = paths[next(std::size(paths))];
+        std::string query;
+        size_t pairs = next(6);
+        for (size_t k = 0; k < pairs; ++k) {
+            if (!query.empty())
+                query += '&';
+            query += std::string(keys[next(std::size(keys))]) + "=" + values[next(std::size(values))];
+            if (next(10) == 0)
+                query += std::string(next(300), static_cast<char>(next(256)));
+        }
+        if (path == "/kaavio.Webhost/charts/big.chart" && ++charts > 60)
+            continue; // drawing is the slow part; sixty charts cover its keys
+        sim::Response r = router.handle(hosts[next(std::size(hosts))], path, query);
+        EXPECT_TRUE(r.status == 200 || r.status == 400 || r.status == 404)
+            << path << "?" << query << " -> " << r.status;
+        EXPECT_FALSE(r.body.empty()) << path << "?" << query;
+    }
+}
+
 // ---------------------------------------------------------------- the database's quote refresh
 
 // A database file with one portfolio holding one position for each symbol, built directly.
