@@ -28,6 +28,12 @@ std::string removeChars(std::string text, std::string_view chars)
     return out;
 }
 
+// later - earlier; dates read from a damaged file must not overflow, so the difference wraps.
+int64_t elapsed(int64_t later, int64_t earlier)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(later) - static_cast<uint64_t>(earlier));
+}
+
 // A column's cell text read as a number: "%" and "," dropped; not numeric reads as 0.
 double cellNumber(const std::string& text)
 {
@@ -179,7 +185,7 @@ public:
             return sortableDate(p_.saleDate);
         case 69:
             if (p_.saleDate != 0)
-                return static_cast<double>((c_.now - p_.saleDate) / 86400);
+                return static_cast<double>(elapsed(c_.now, p_.saleDate) / 86400);
             return 0.0;
         case 70:
             return value(69) / 365;
@@ -229,6 +235,8 @@ private:
     int64_t tradeCents() const
     {
         const double cents = readDecimalNumber(q_.lastTrade) * 100;
+        if (!(std::fabs(cents) < 1e15)) // no price is that large; keep the conversion defined
+            return 0;
         const double nearest = std::round(cents);
         return static_cast<int64_t>(std::fabs(cents - nearest) < 1e-6 ? nearest : std::trunc(cents));
     }
@@ -447,7 +455,7 @@ private:
         case 68:
             return p_.qty > 0 && p_.buyCommision != 0 ? formatMoneyCents(p_.buyCommision, locale()) : "";
         case 69:
-            return p_.saleDate != 0 ? formatDuration(c_.now - p_.saleDate) : "";
+            return p_.saleDate != 0 ? formatDuration(elapsed(c_.now, p_.saleDate)) : "";
         case 70:
             return p_.saleDate != 0 ? formatFixed(value(70)) : "";
         case 71: {
@@ -481,9 +489,9 @@ CellContext CellContext::current()
 int64_t heldSeconds(int64_t purchaseDate, int64_t saleDate, int64_t now)
 {
     if (saleDate == 0)
-        return now - purchaseDate;
+        return elapsed(now, purchaseDate);
     if (saleDate > purchaseDate)
-        return saleDate - purchaseDate;
+        return elapsed(saleDate, purchaseDate);
     return 0;
 }
 

@@ -616,3 +616,23 @@ TEST(CellTextTest, TradePriceOneCentShortOfItsBinaryValueIsNotCutToTheCentBelow)
         EXPECT_EQ(cellText(p, 18, english()), c.buyDistance) << c.trade;
     }
 }
+
+TEST(CellTextTest, HugeQuoteNumbersAndDatesDoNotOverflow)
+{
+    useNewYorkTime();
+    BVStockHoldingItem p = heldPosition();
+    p.quote.lastTrade = "1e300";
+    p.quote.change = "-1e300";
+    p.purchaseDate = INT64_MIN;
+    p.saleDate = 0;
+    p.salePricePerShare = 0;
+    for (int column = 0; column < 74; ++column) {
+        (void)cellText(p, column, english());
+        (void)sortValue(p, column, english());
+    }
+    EXPECT_EQ(cellText(p, 18, english()), "-150.00") << "an absurd price counts as none";
+    p.saleDate = INT64_MAX;
+    p.salePricePerShare = 100;
+    EXPECT_EQ(cellText(p, 69, english()), "") << "a sale in the far future has no age";
+    (void)cellText(p, 31, english());
+}
