@@ -81,7 +81,9 @@ int getPortfolioTotals(const BVDatabase& database, int32_t portfolioId, bool hel
             const BVCurrency value = position->currentValue();
             out.value.add(value);
             out.cost.add(position->totalCost());
-            out.dayChange += position->dayChangeCents();
+            // A 32-bit count of cents, as stored; it wraps rather than overflows.
+            out.dayChange = static_cast<int32_t>(
+                static_cast<uint32_t>(out.dayChange) + static_cast<uint32_t>(position->dayChangeCents()));
             if (position->isSold()) {
                 out.saleValue.add(position->saleValue());
             } else if (position->marginable && position->qty != 0 && position->buyPricePerShare != 0
