@@ -190,7 +190,7 @@ TEST(TextFormatTest, FixedFormattingIgnoresTheCLocale)
         EXPECT_EQ(formatFixed(c.value, 2, c.width), c.expected) << c.value;
 }
 
-TEST(TextFormatTest, SmallHelpers)
+TEST(TextFormatTest, ReplaceDropAndTrim)
 {
     EXPECT_EQ(replaceAll("a-0.00 b -0.00", "-0.00", "0.00"), "a0.00 b 0.00");
     EXPECT_EQ(replaceAll("KK", "K", " K"), " K K");
