@@ -33,13 +33,13 @@ public:
     void writeBool(const std::string& key, bool value);
     void writeInt(const std::string& key, int32_t value);
     void writeString(const std::string& key, const std::string& text);
+    // Writes the collected changes to the file; a failure is ignored like every profile error.
+    void flush();
 
 protected:
     // Reads the file again into memory.
     void reopen();
     void clearSection();
-    // Writes the profile in memory to the file; a failure is ignored like every profile error.
-    void flush();
 
     std::string section;
     std::string file;

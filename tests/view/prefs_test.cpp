@@ -279,6 +279,10 @@ TEST(PrefsTest, BaseSaveDeletesTheSectionAndResetRestoresDefaults)
     base.setSection("General");
     EXPECT_EQ(base.readInt("XPos", 9), 1);
     EXPECT_EQ(base.readString("Nope", "dflt"), "dflt");
+    base.writeString("Note", "kept until flushed");
+    EXPECT_EQ(readFileBytes(iniFilePath()).find("Note"), std::string::npos);
+    base.flush();
+    EXPECT_NE(readFileBytes(iniFilePath()).find("Note=kept until flushed"), std::string::npos);
     base.save();
     const std::string text = readFileBytes(iniFilePath());
     EXPECT_EQ(text.find("XPos"), std::string::npos) << text;
