@@ -14,6 +14,7 @@
 #include "market/upgrade_checker.h"
 #include "market/web_quote_service.h"
 #include "testutil/temp_home.h"
+#include "tools/market/chart_image.h"
 #include "tools/market/market_server.h"
 
 #include <QProcess>
@@ -452,6 +453,7 @@ TEST(MarketRouter, HostileRequestsGetShortAnswers)
 {
     sim::ServerConfig config;
     config.clock = [] { return kMonday1030; };
+    config.chartRenderer = sim::drawChart;
     sim::Router router(config);
     struct Case {
         const char* name;
@@ -492,6 +494,7 @@ TEST(MarketRouter, RandomRequestsNeverBreakIt)
 {
     sim::ServerConfig config;
     config.clock = [] { return kMonday1030; };
+    config.chartRenderer = sim::drawChart;
     sim::Router router(config);
     const char* hosts[] = { "finance.localhost", "uk.finance.localhost", "charts.localhost",
         "bourselle.localhost", "", "zz.finance.localhost" };

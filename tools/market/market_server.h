@@ -1,8 +1,7 @@
 // The local finance service: answers the quote, chart and maker's-site requests on 127.0.0.1.
 #pragma once
 
-#include "tools/market/market_pages.h"
-#include "tools/market/market_sim.h"
+#include "tools/market/market_router.h"
 
 #include <atomic>
 #include <cstdint>
@@ -17,48 +16,6 @@ class Server;
 }
 
 namespace sim {
-
-struct ServerConfig {
-    // Host names (a port in them is ignored) that tell the services apart by the Host header.
-    std::string quoteHost = "finance.localhost";
-    std::string chartHost = "charts.localhost";
-    std::string siteHost = "bourselle.localhost";
-    Version version;
-    // Seconds since 1970; empty means the real clock.
-    std::function<int64_t()> clock;
-};
-
-struct Response {
-    int status = 200;
-    std::string contentType;
-    std::string body;
-};
-
-// Answers one request (host header, path, raw query) without any network; the server and the
-// tests share it.
-class Router {
-public:
-    explicit Router(ServerConfig config);
-    Response handle(const std::string& host, const std::string& path, const std::string& rawQuery);
-    Market& market() { return market_; }
-    int64_t now() const;
-
-private:
-    Response quotes(const std::multimap<std::string, std::string>& query, const std::string& rawQuery);
-    Response history(const std::multimap<std::string, std::string>& query);
-    Response lookup(const std::string& path, const std::multimap<std::string, std::string>& query);
-    Response chart(const std::multimap<std::string, std::string>& query);
-    Response quoteOrMarketPage(
-        const MarketClock& clock, const std::multimap<std::string, std::string>& query);
-
-    ServerConfig config_;
-    Market market_;
-};
-
-// Percent-decoding ("+" stays "+"); false for a broken escape.
-bool percentDecode(const std::string& text, std::string& out);
-// The raw query as key/value pairs, values decoded; false for a broken escape.
-bool parseQuery(const std::string& rawQuery, std::multimap<std::string, std::string>& out);
 
 class MarketServer {
 public:

@@ -1,0 +1,68 @@
+// The request answering of the local finance service, without any network: the server and
+// the tests share it.
+#pragma once
+
+#include "tools/market/market_pages.h"
+#include "tools/market/market_sim.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct ChartRequest {
+    std::string symbol; // the charted instrument
+    std::vector<std::string> compare; // compared instruments (symbols)
+    int time = 8; // span code: 1 intraday, 3 week, 4 month ... 13 ten years
+    int size = 1; // 1 large, 2 small
+    bool movingAvg50 = false;
+    bool movingAvg200 = false;
+};
+
+struct ServerConfig {
+    // Host names (a port in them is ignored) that tell the services apart by the Host header.
+    std::string quoteHost = "finance.localhost";
+    std::string chartHost = "charts.localhost";
+    std::string siteHost = "bourselle.localhost";
+    Version version;
+    // Seconds since 1970; empty means the real clock.
+    std::function<int64_t()> clock;
+    // Draws a chart as PNG bytes; false for a request it cannot draw. Empty: charts are
+    // answered 404 (the server puts the QPainter one in).
+    std::function<bool(Market&, const ChartRequest&, int64_t, std::string&)> chartRenderer;
+};
+
+struct Response {
+    int status = 200;
+    std::string contentType;
+    std::string body;
+};
+
+class Router {
+public:
+    explicit Router(ServerConfig config);
+    Response handle(const std::string& host, const std::string& path, const std::string& rawQuery);
+    Market& market() { return market_; }
+    int64_t now() const;
+
+private:
+    Response quotes(const std::multimap<std::string, std::string>& query, const std::string& rawQuery);
+    Response history(const std::multimap<std::string, std::string>& query);
+    Response lookup(const std::string& path, const std::multimap<std::string, std::string>& query);
+    Response chart(const std::multimap<std::string, std::string>& query);
+    Response quoteOrMarketPage(
+        const MarketClock& clock, const std::multimap<std::string, std::string>& query);
+
+    ServerConfig config_;
+    Market market_;
+};
+
+// Percent-decoding ("+" stays "+"); false for a broken escape.
+bool percentDecode(const std::string& text, std::string& out);
+// The raw query as key/value pairs, values decoded; false for a broken escape.
+bool parseQuery(const std::string& rawQuery, std::multimap<std::string, std::string>& out);
+
+} // namespace sim
