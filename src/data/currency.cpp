@@ -1,5 +1,6 @@
 #include "data/currency.h"
 
+#include <algorithm>
 #include <cmath>
 
 void BVCurrency::setFromDouble(double x)
@@ -48,4 +49,14 @@ int BVCurrency::compare(const BVCurrency& other) const
     int64_t a = totalCents();
     int64_t b = other.totalCents();
     return a > b ? 1 : (a < b ? -1 : 0);
+}
+
+int64_t wholeCents(double cents)
+{
+    if (!(std::fabs(cents) < 1e15))
+        return 0;
+    const double nearest = std::round(cents);
+    // The rounding error of a product grows with its size.
+    const double tolerance = std::max(1e-6, std::fabs(cents) * 1e-12);
+    return static_cast<int64_t>(std::fabs(cents - nearest) < tolerance ? nearest : std::trunc(cents));
 }

@@ -3,6 +3,11 @@
 
 #include <cstdint>
 
+// Cents computed in floating point as whole cents. A quote such as 149.98 is 14997.999... cents
+// in binary: a value within rounding error of a whole cent counts as that cent, while a real
+// fraction of a cent is still cut off (12.345 gives 1234). Values beyond any real amount give 0.
+int64_t wholeCents(double cents);
+
 class BVCurrency {
 public:
     BVCurrency() = default;
@@ -14,6 +19,12 @@ public:
 
     // A stored amount in cents (0 = not given) as a value.
     static BVCurrency fromCents(uint32_t amount) { return BVCurrency(amount / 100, amount % 100); }
+    // A signed count of cents as a value.
+    static BVCurrency fromTotalCents(int64_t amount)
+    {
+        const uint64_t magnitude = amount < 0 ? uint64_t(0) - uint64_t(amount) : uint64_t(amount);
+        return BVCurrency(static_cast<uint32_t>(magnitude / 100), static_cast<uint32_t>(magnitude % 100), amount < 0);
+    }
     static BVCurrency fromDouble(double x)
     {
         BVCurrency c;

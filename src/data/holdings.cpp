@@ -184,14 +184,14 @@ uint32_t BVStockHoldingItem::currentPriceCents() const
 {
     if (isUnknownSymbol())
         return 0;
-    return truncateToUInt32(currentPrice() * 100);
+    return truncateToUInt32(static_cast<double>(wholeCents(currentPrice() * 100)));
 }
 
 BVCurrency BVStockHoldingItem::currentValue() const
 {
     if (isUnknownSymbol())
         return BVCurrency();
-    return BVCurrency::fromDouble(currentPrice() * 100 * double(qty) / 100);
+    return BVCurrency::fromTotalCents(wholeCents(currentPrice() * 100 * double(qty)));
 }
 
 BVCurrency BVStockHoldingItem::totalCost() const

@@ -230,16 +230,8 @@ private:
             t.erase(t.size() - 3);
         return t == "0" ? "" : t;
     }
-    // The trade price in whole cents. A price such as 149.98 is 14997.999... cents in binary;
-    // it must count as 14998, while real fractions of a cent are still cut off.
-    int64_t tradeCents() const
-    {
-        const double cents = readDecimalNumber(q_.lastTrade) * 100;
-        if (!(std::fabs(cents) < 1e15)) // no price is that large; keep the conversion defined
-            return 0;
-        const double nearest = std::round(cents);
-        return static_cast<int64_t>(std::fabs(cents - nearest) < 1e-6 ? nearest : std::trunc(cents));
-    }
+    // The trade price in whole cents (149.98 counts as 14998 cents, 12.345 as 1234).
+    int64_t tradeCents() const { return wholeCents(readDecimalNumber(q_.lastTrade) * 100); }
     // Distance of the trade price from a per-share target, signed.
     std::string targetDistance(uint32_t target) const
     {

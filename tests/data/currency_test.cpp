@@ -63,3 +63,24 @@ TEST(CurrencyTest, CompareUsesSignedValue)
     EXPECT_EQ(BVCurrency(1, 1).compare(BVCurrency(1, 1)), 0);
     EXPECT_EQ(BVCurrency(1, 2).compare(BVCurrency(1, 10)), -1);
 }
+
+TEST(CurrencyTest, WholeCentsKeepsExactQuotesAndCutsRealFractions)
+{
+    struct Case {
+        double cents;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {149.98 * 100, 14998},        // 14997.999... in binary
+        {80.10 * 100 * 100, 801000},  // 100 shares at 80.10
+        {12.345 * 100, 1234},         // a real fraction of a cent is cut off
+        {-0.29 * 100, -29},
+        {0.999, 0},
+        {1e16, 0},                    // beyond any real amount
+        {123456.78 * 100 * 1000000, 12345678000000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wholeCents(c.cents), c.expected) << c.cents;
+    EXPECT_EQ(BVCurrency::fromTotalCents(-1250).compare(BVCurrency(12, 50, true)), 0);
+    EXPECT_TRUE(BVCurrency::fromTotalCents(-1250).negative);
+}

@@ -199,13 +199,14 @@ TEST(StockHoldingTest, DerivedAmounts)
         int32_t percent;
     } cases[] = {
         { "plain", "NYSE", "20.50", "20.00", "+0.50", "+2.50%", 10, 2050, 20500, 20100, 5000, 500, 250 },
-        // 19.99 lies just below itself as a double: the truncation loses a cent.
-        { "falls back to previous close", "NYSE", "", "19.99", "", "", 10, 1998, 19989, 20100, 5000, 0, 0 },
+        // 19.99 lies just below itself as a double; the quote still means 19.99 exactly.
+        { "falls back to previous close", "NYSE", "", "19.99", "", "", 10, 1999, 19990, 20100, 5000, 0, 0 },
         { "negative change", "NYSE", "10", "", "-0.335", "-1.25%", 300, 1000, 300000, 600100, 152900, -10050,
             -125 },
         { "N/A price", "NYSE", "N/A", "12", "N/A", "N/A", 10, 0, 0, 20100, 5000, 0, 0 },
         { "unknown symbol", "N/A", "20.50", "", "+0.50", "+1.25%", 10, 0, 0, 0, 0, 0, 125 },
-        { "truncates", "NYSE", "0.29", "", "0", "0%", 3, 28, 86, 6100, 1430, 0, 0 },
+        { "exact quote keeps its cent", "NYSE", "0.29", "", "0", "0%", 3, 29, 87, 6100, 1430, 0, 0 },
+        { "fraction of a cent is cut off", "NYSE", "12.345", "", "0", "0%", 3, 1234, 3703, 6100, 1430, 0, 0 },
     };
     for (const auto& c : cases) {
         BVStockHoldingItem p;
