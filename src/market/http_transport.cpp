@@ -37,8 +37,10 @@ QNetworkRequest makeRequest(const std::string& url, int timeoutMs, QNetworkAcces
     QString host = target.host().toLower();
     if (host.endsWith(QStringLiteral(".localhost"))) {
         hostHeader = host.toStdString();
-        if (target.port() != -1)
-            hostHeader += ":" + std::to_string(target.port());
+        if (target.port() != -1) {
+            hostHeader += ':';
+            hostHeader += std::to_string(target.port());
+        }
         target.setHost(QStringLiteral("127.0.0.1"));
     }
     request.setUrl(target);
