@@ -587,16 +587,16 @@ std::string Market::quoteLine(const std::string& symbol, int64_t now)
     const Instrument* in = find(symbol);
     if (!in) {
         // Unknown symbols: the symbol as name, "N/A" everywhere else.
-        std::string s = quoted(symbol) + "," + quoted(symbol) + "," + quoted("N/A");
+        std::string s = quoted(symbol) + "," + quoted(symbol) + ",\"N/A\"";
         for (int i = 0; i < 7; ++i)
             s += ",N/A";
-        s += "," + quoted("N/A"); // r1
+        s += ",\"N/A\""; // r1
         for (int i = 0; i < 16; ++i)
             s += ",N/A";
-        s += "," + quoted("N/A") + "," + quoted("N/A"); // d1 t7
+        s += ",\"N/A\",\"N/A\""; // d1 t7
         for (int i = 0; i < 6; ++i)
             s += ",N/A";
-        s += "," + quoted("N/A") + "," + quoted("N/A - N/A") + "," + quoted("N/A - N/A"); // t1 c m
+        s += ",\"N/A\",\"N/A - N/A\",\"N/A - N/A\""; // t1 c m
         s += ",N/A,N/A,N/A," + quoted(symbol);
         return s;
     }
