@@ -172,6 +172,11 @@ private:
     BVPortfolioItem* findPortfolio(int32_t id) const;
     BVHoldingItem* findHolding(int32_t id) const;
     bool nameClash(const std::string& name, int32_t exceptId) const;
+    // The shared work of the cash and margin-debt operations; `entry` is the new record.
+    int addAmountHolding(BVDatabaseConn* connection, int32_t portfolioId, std::unique_ptr<BVAmountHoldingItem> entry,
+        uint32_t amount, const std::string& description, int32_t& id);
+    int modifyAmountHolding(BVDatabaseConn* connection, int32_t id, int32_t kind, int32_t portfolioId,
+        uint32_t amount, const std::string& description);
     // The first cache record of the symbol (any case), or a new one named in upper case.
     BVStockInfoItem* findOrCreateQuote(const std::string& symbol);
     std::unique_ptr<BVHoldingItem> handOut(const BVHoldingItem& holding) const;

@@ -174,50 +174,35 @@ int BVDatabase::addStockHolding(
     return finishChange(op, 2, { BVDatabaseEvent(portfolioId, id, BVDatabaseEvent::HoldingAdded) });
 }
 
-namespace {
-
-template <typename T> std::unique_ptr<T> newAmountHolding(int32_t portfolioId, const std::string& description)
-{
-    auto h = std::make_unique<T>();
-    h->portfolioId = portfolioId;
-    h->name = description;
-    return h;
-}
-
-} // namespace
-
-int BVDatabase::addCashHolding(BVDatabaseConn* connection, int32_t portfolioId, uint32_t amount,
-    const std::string& description, int32_t& id)
+int BVDatabase::addAmountHolding(BVDatabaseConn* connection, int32_t portfolioId,
+    std::unique_ptr<BVAmountHoldingItem> entry, uint32_t amount, const std::string& description, int32_t& id)
 {
     Operation op(*this, connection, true);
     if (!op.allowed())
         return 1;
     if (!findPortfolio(portfolioId))
         return 3;
-    auto h = newAmountHolding<BVCashHoldingItem>(portfolioId, description);
-    h->amount = amount;
-    h->id = ++lastHoldingId_;
-    id = h->id;
-    holdings_.add(std::move(h));
+    entry->portfolioId = portfolioId;
+    entry->name = description;
+    entry->setAmountCents(amount);
+    entry->id = ++lastHoldingId_;
+    id = entry->id;
+    holdings_.add(std::move(entry));
     touch(portfolioId);
     return finishChange(op, 2, { BVDatabaseEvent(portfolioId, id, BVDatabaseEvent::HoldingAdded) });
+}
+
+int BVDatabase::addCashHolding(BVDatabaseConn* connection, int32_t portfolioId, uint32_t amount,
+    const std::string& description, int32_t& id)
+{
+    return addAmountHolding(connection, portfolioId, std::make_unique<BVCashHoldingItem>(), amount, description, id);
 }
 
 int BVDatabase::addMarginHolding(BVDatabaseConn* connection, int32_t portfolioId, uint32_t amountOwed,
     const std::string& description, int32_t& id)
 {
-    Operation op(*this, connection, true);
-    if (!op.allowed())
-        return 1;
-    if (!findPortfolio(portfolioId))
-        return 3;
-    auto h = newAmountHolding<BVMarginHoldingItem>(portfolioId, description);
-    h->amountOwed = amountOwed;
-    h->id = ++lastHoldingId_;
-    id = h->id;
-    holdings_.add(std::move(h));
-    touch(portfolioId);
-    return finishChange(op, 2, { BVDatabaseEvent(portfolioId, id, BVDatabaseEvent::HoldingAdded) });
+    return addAmountHolding(
+        connection, portfolioId, std::make_unique<BVMarginHoldingItem>(), amountOwed, description, id);
 }
 
 int BVDatabase::modifyStockHolding(
@@ -250,7 +235,7 @@ int BVDatabase::modifyStockHolding(
         op, 2, { BVDatabaseEvent(position.portfolioId, id, BVDatabaseEvent::HoldingChanged) });
 }
 
-int BVDatabase::modifyCashHolding(BVDatabaseConn* connection, int32_t id, int32_t portfolioId,
+int BVDatabase::modifyAmountHolding(BVDatabaseConn* connection, int32_t id, int32_t kind, int32_t portfolioId,
     uint32_t amount, const std::string& description)
 {
     Operation op(*this, connection, true);
@@ -259,37 +244,28 @@ int BVDatabase::modifyCashHolding(BVDatabaseConn* connection, int32_t id, int32_
     BVHoldingItem* h = findHolding(id);
     if (!h)
         return 3;
-    auto* cash = dynamic_cast<BVCashHoldingItem*>(h);
-    if (!cash)
+    auto* entry = dynamic_cast<BVAmountHoldingItem*>(h);
+    if (!entry || entry->kind() != kind)
         return 1;
     if (!findPortfolio(portfolioId))
         return 3;
-    cash->portfolioId = portfolioId;
-    cash->name = description;
-    cash->amount = amount;
+    entry->portfolioId = portfolioId;
+    entry->name = description;
+    entry->setAmountCents(amount);
     touch(portfolioId);
     return finishChange(op, 2, { BVDatabaseEvent(portfolioId, id, BVDatabaseEvent::HoldingChanged) });
+}
+
+int BVDatabase::modifyCashHolding(BVDatabaseConn* connection, int32_t id, int32_t portfolioId,
+    uint32_t amount, const std::string& description)
+{
+    return modifyAmountHolding(connection, id, BVHoldingItem::Cash, portfolioId, amount, description);
 }
 
 int BVDatabase::modifyMarginHolding(BVDatabaseConn* connection, int32_t id, int32_t portfolioId,
     uint32_t amountOwed, const std::string& description)
 {
-    Operation op(*this, connection, true);
-    if (!op.allowed())
-        return 1;
-    BVHoldingItem* h = findHolding(id);
-    if (!h)
-        return 3;
-    auto* debt = dynamic_cast<BVMarginHoldingItem*>(h);
-    if (!debt)
-        return 1;
-    if (!findPortfolio(portfolioId))
-        return 3;
-    debt->portfolioId = portfolioId;
-    debt->name = description;
-    debt->amountOwed = amountOwed;
-    touch(portfolioId);
-    return finishChange(op, 2, { BVDatabaseEvent(portfolioId, id, BVDatabaseEvent::HoldingChanged) });
+    return modifyAmountHolding(connection, id, BVHoldingItem::Margin, portfolioId, amountOwed, description);
 }
 
 int BVDatabase::deleteHolding(BVDatabaseConn* connection, int32_t id)

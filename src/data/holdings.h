@@ -116,6 +116,8 @@ public:
     // The holding part and the amount; false when `other` is absent or of another kind.
     virtual bool copyAmountTo(BVAmountHoldingItem* other) const;
     virtual bool copyAmountFrom(const BVAmountHoldingItem* other);
+    // The amount member of the kind (`amount` or `amountOwed`), in cents.
+    void setAmountCents(uint32_t cents) { amountRef() = cents; }
 
 protected:
     virtual uint32_t& amountRef() = 0;
