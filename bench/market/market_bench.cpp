@@ -6,6 +6,7 @@
 #include "data/portfolio.h"
 #include "market/stock_info_provider.h"
 #include "market/web_quote_service.h"
+#include "testutil/database_file.h"
 #include "testutil/temp_home.h"
 #include "tools/market/market_server.h"
 
@@ -55,48 +56,6 @@ void BM_ParseQuoteResponse200(benchmark::State& state)
 }
 BENCHMARK(BM_ParseQuoteResponse200)->Unit(benchmark::kMicrosecond);
 
-std::string databaseWith(const std::vector<std::string>& names)
-{
-    BVStockInfoItemList quotes;
-    BVPortfolioItemList portfolios;
-    BVHoldingItemList holdings;
-    auto folio = std::make_unique<BVPortfolioItem>();
-    folio->id = 1;
-    folio->name = "P";
-    portfolios.add(std::move(folio));
-    for (size_t i = 0; i < names.size(); ++i) {
-        int32_t id = static_cast<int32_t>(i + 1);
-        auto quote = std::make_unique<BVStockInfoItem>();
-        quote->id = id;
-        quote->name = quote->info.symbol = names[i];
-        quotes.add(std::move(quote));
-        auto position = std::make_unique<BVStockHoldingItem>();
-        position->id = id;
-        position->portfolioId = 1;
-        position->quoteId = id;
-        position->qty = 100;
-        holdings.add(std::move(position));
-    }
-    Archive a;
-    a.header("BVDB", 1);
-    a.writeInt32(0);
-    a.writeComplementedText("");
-    a.writeComplementedText("");
-    int32_t count = static_cast<int32_t>(names.size());
-    a.writeInt32(count);
-    a.writeInt32(1);
-    a.writeInt32(count);
-    quotes.serialize(a);
-    portfolios.serialize(a);
-    holdings.serialize(a);
-    return a.bytes();
-}
-
-class Window : public IBVConnectionTarget {
-public:
-    void postCommand(int32_t) override { }
-};
-
 void BM_UpdateQuotes2000(benchmark::State& state)
 {
     TempHome home;
@@ -110,8 +69,8 @@ void BM_UpdateQuotes2000(benchmark::State& state)
     settings.chartHost = "charts.localhost:" + std::to_string(port);
 
     BVDatabase db(home.file("Bourselle.db"));
-    writeFileBytes(db.path(), databaseWith(symbols(server.router().market(), 2000)));
-    Window window;
+    writeFileBytes(db.path(), databaseFileWithSymbols(symbols(server.router().market(), 2000)));
+    FakeWindow window;
     BVDatabaseConn* conn = db.connect(&window);
     WebQuoteService service(settings);
     if (!conn || db.updateQuotes(conn, service) != 0) // warms the simulated series

@@ -4,28 +4,12 @@
 #include "app/files.h"
 #include "data/bvdatabase.h"
 #include "data/quote_service.h"
+#include "testutil/database_file.h"
 #include "testutil/temp_home.h"
 
 #include <functional>
 #include <string>
 #include <vector>
-
-class FakeWindow : public IBVConnectionTarget {
-public:
-    void postCommand(int32_t commandId) override { commands.push_back(commandId); }
-    std::vector<int32_t> commands;
-};
-
-// Events as "type:portfolio:holding" so a failure shows the whole sequence.
-class RecordingListener : public IBVDatabaseListener {
-public:
-    void onDatabaseEvent(const BVDatabaseEvent& e) override
-    {
-        events.push_back(
-            std::to_string(e.type) + ":" + std::to_string(e.portfolioId) + ":" + std::to_string(e.holdingId));
-    }
-    std::vector<std::string> events;
-};
 
 class FakeQuoteService : public IQuoteService {
 public:
@@ -63,45 +47,17 @@ public:
     std::function<void()> duringFetch;
 };
 
-// A database file in a temporary folder, created and connected by one window with a listener.
 // A database file with one portfolio (id 1) holding one position for each of `count` symbols
-// S0, S1, ...; built directly, without a save per position.
+// S0, S1, ...
 inline std::string databaseWithSymbols(int count)
 {
-    BVStockInfoItemList quotes;
-    BVPortfolioItemList portfolios;
-    BVHoldingItemList holdings;
-    auto folio = std::make_unique<BVPortfolioItem>();
-    folio->id = 1;
-    folio->name = "P";
-    portfolios.add(std::move(folio));
-    for (int i = 0; i < count; ++i) {
-        auto quote = std::make_unique<BVStockInfoItem>();
-        quote->id = i + 1;
-        quote->name = quote->info.symbol = "S" + std::to_string(i);
-        quote->refCount = 1;
-        quotes.add(std::move(quote));
-        auto position = std::make_unique<BVStockHoldingItem>();
-        position->id = i + 1;
-        position->portfolioId = 1;
-        position->quoteId = i + 1;
-        position->qty = 100;
-        holdings.add(std::move(position));
-    }
-    Archive a;
-    a.header("BVDB", 1);
-    a.writeInt32(0);
-    a.writeComplementedText("");
-    a.writeComplementedText("");
-    a.writeInt32(count);
-    a.writeInt32(1);
-    a.writeInt32(count);
-    quotes.serialize(a);
-    portfolios.serialize(a);
-    holdings.serialize(a);
-    return a.bytes();
+    std::vector<std::string> symbols;
+    for (int i = 0; i < count; ++i)
+        symbols.push_back("S" + std::to_string(i));
+    return databaseFileWithSymbols(symbols);
 }
 
+// A database file in a temporary folder, created and connected by one window with a listener.
 class ConnectedDatabase {
 public:
     ConnectedDatabase()

@@ -13,6 +13,7 @@
 #include "market/symbol_finder.h"
 #include "market/upgrade_checker.h"
 #include "market/web_quote_service.h"
+#include "testutil/database_file.h"
 #include "testutil/temp_home.h"
 #include "tools/market/chart_image.h"
 #include "tools/market/market_server.h"
@@ -534,60 +535,14 @@ TEST(MarketRouter, RandomRequestsNeverBreakIt)
 
 // ---------------------------------------------------------------- the database's quote refresh
 
-// A database file with one portfolio holding one position for each symbol, built directly.
+// A database file with one portfolio holding one position for each symbol, and old market texts.
 std::string databaseWith(const std::vector<std::string>& symbols)
 {
-    BVStockInfoItemList quotes;
-    BVPortfolioItemList portfolios;
-    BVHoldingItemList holdings;
-    auto folio = std::make_unique<BVPortfolioItem>();
-    folio->id = 1;
-    folio->name = "P";
-    portfolios.add(std::move(folio));
-    for (size_t i = 0; i < symbols.size(); ++i) {
-        int32_t id = static_cast<int32_t>(i + 1);
-        auto quote = std::make_unique<BVStockInfoItem>();
-        quote->id = id;
-        quote->name = quote->info.symbol = symbols[i];
-        quote->refCount = 1;
-        quotes.add(std::move(quote));
-        auto position = std::make_unique<BVStockHoldingItem>();
-        position->id = id;
-        position->portfolioId = 1;
-        position->quoteId = id;
-        position->qty = 100;
-        holdings.add(std::move(position));
-    }
-    Archive a;
-    a.header("BVDB", 1);
-    a.writeInt32(0);
-    a.writeComplementedText("old time");
-    a.writeComplementedText("old status");
-    int32_t count = static_cast<int32_t>(symbols.size());
-    a.writeInt32(count);
-    a.writeInt32(1);
-    a.writeInt32(count);
-    quotes.serialize(a);
-    portfolios.serialize(a);
-    holdings.serialize(a);
-    return a.bytes();
+    return databaseFileWithSymbols(symbols, "old time", "old status");
 }
 
-class Window : public IBVConnectionTarget {
-public:
-    void postCommand(int32_t id) override { commands.push_back(id); }
-    std::vector<int32_t> commands;
-};
-
-class Listener : public IBVDatabaseListener {
-public:
-    void onDatabaseEvent(const BVDatabaseEvent& e) override
-    {
-        events.push_back(
-            std::to_string(e.type) + ":" + std::to_string(e.portfolioId) + ":" + std::to_string(e.holdingId));
-    }
-    std::vector<std::string> events;
-};
+using Window = FakeWindow;
+using Listener = RecordingListener;
 
 struct OpenDatabase {
     explicit OpenDatabase(const std::vector<std::string>& symbols)

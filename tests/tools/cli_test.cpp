@@ -11,6 +11,7 @@
 #include "view/prefs.h"
 #include "view/summary.h"
 #include "view/textformat.h"
+#include "testutil/database_file.h"
 #include "testutil/temp_home.h"
 
 #include <QCoreApplication>
@@ -27,10 +28,6 @@ namespace {
 
 constexpr int64_t kNow = 1765000000; // a fixed "now" for durations and stamps
 
-class NoTarget : public IBVConnectionTarget {
-public:
-    void postCommand(int32_t) override {}
-};
 
 struct CliRun {
     int code = -1;
@@ -110,7 +107,7 @@ std::vector<std::string> lines(const std::string& text)
 std::string expectedHoldings(const std::string& dbPath, int32_t portfolioId, bool sold)
 {
     BVDatabase db(dbPath);
-    NoTarget target;
+    FakeWindow target;
     BVDatabaseConn* conn = db.connect(&target);
     EXPECT_NE(conn, nullptr);
     BVHoldingItemList list;
@@ -176,7 +173,7 @@ TEST_F(CliTest, ScriptedSession)
     const std::string summary = ok({"summary", "Growth"});
     {
         BVDatabase db(dbPath);
-        NoTarget target;
+        FakeWindow target;
         BVDatabaseConn* conn = db.connect(&target);
         SummaryTexts texts;
         ASSERT_EQ(getPortfolioSummary(db, conn, 1, true, nullptr, QLocale(QLocale::English, QLocale::UnitedStates),

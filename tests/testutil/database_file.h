@@ -1,0 +1,69 @@
+// Databases for tests and benchmarks: test doubles for a window and a listener, and database
+// files built directly, without a save per record.
+#pragma once
+
+#include "data/bvdatabase.h"
+#include "data/holdings.h"
+#include "data/lists.h"
+#include "data/portfolio.h"
+
+#include <string>
+#include <vector>
+
+class FakeWindow : public IBVConnectionTarget {
+public:
+    void postCommand(int32_t commandId) override { commands.push_back(commandId); }
+    std::vector<int32_t> commands;
+};
+
+// Events as "type:portfolio:holding" so a failure shows the whole sequence.
+class RecordingListener : public IBVDatabaseListener {
+public:
+    void onDatabaseEvent(const BVDatabaseEvent& e) override
+    {
+        events.push_back(
+            std::to_string(e.type) + ":" + std::to_string(e.portfolioId) + ":" + std::to_string(e.holdingId));
+    }
+    std::vector<std::string> events;
+};
+
+// The file of a database with one portfolio (id 1, "P") holding one position of 100 shares for
+// each symbol, in order, and the given market texts.
+inline std::string databaseFileWithSymbols(const std::vector<std::string>& symbols,
+    const std::string& marketTime = std::string(), const std::string& marketStatus = std::string())
+{
+    BVStockInfoItemList quotes;
+    BVPortfolioItemList portfolios;
+    BVHoldingItemList holdings;
+    auto folio = std::make_unique<BVPortfolioItem>();
+    folio->id = 1;
+    folio->name = "P";
+    portfolios.add(std::move(folio));
+    for (size_t i = 0; i < symbols.size(); ++i) {
+        const int32_t id = static_cast<int32_t>(i + 1);
+        auto quote = std::make_unique<BVStockInfoItem>();
+        quote->id = id;
+        quote->name = quote->info.symbol = symbols[i];
+        quote->refCount = 1;
+        quotes.add(std::move(quote));
+        auto position = std::make_unique<BVStockHoldingItem>();
+        position->id = id;
+        position->portfolioId = 1;
+        position->quoteId = id;
+        position->qty = 100;
+        holdings.add(std::move(position));
+    }
+    Archive a;
+    a.header("BVDB", 1);
+    a.writeInt32(0);
+    a.writeComplementedText(marketTime);
+    a.writeComplementedText(marketStatus);
+    const int32_t count = static_cast<int32_t>(symbols.size());
+    a.writeInt32(count);
+    a.writeInt32(1);
+    a.writeInt32(count);
+    quotes.serialize(a);
+    portfolios.serialize(a);
+    holdings.serialize(a);
+    return a.bytes();
+}
