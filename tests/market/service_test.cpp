@@ -450,6 +450,18 @@ TEST(MarketExecutable, StartsOnAnyPortAndAnswers)
     EXPECT_EQ(2, bad.exitCode());
 }
 
+TEST(MarketServer, SecondServiceCannotShareThePort)
+{
+    // With SO_REUSEPORT both would bind and the kernel would split the connections between
+    // them, so a client could get answers from a service it never asked.
+    sim::MarketServer first;
+    const int port = first.start(0);
+    ASSERT_GT(port, 0);
+    sim::MarketServer second;
+    EXPECT_EQ(-1, second.start(port));
+    first.stop();
+}
+
 TEST(MarketRouter, HostileRequestsGetShortAnswers)
 {
     sim::ServerConfig config;

@@ -6,6 +6,8 @@
 
 #include <chrono>
 
+#include <sys/socket.h>
+
 namespace sim {
 
 namespace {
@@ -54,6 +56,13 @@ int MarketServer::start(int port)
         }
         res.status = r.status;
         res.set_content(r.body, r.contentType.c_str());
+    });
+    // The library's default also sets SO_REUSEPORT, which lets a second service (or any
+    // other listener asking for a free port) share the port, and the kernel then splits the
+    // connections between them. Only SO_REUSEADDR is kept, so a restart still binds at once.
+    server_->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     if (port == 0)
         port_ = server_->bind_to_any_port("127.0.0.1");
