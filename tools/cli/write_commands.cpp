@@ -206,8 +206,6 @@ int cmdBackup(Cli& cli, Args& args)
     const BackupResult result = backupDatabase();
     if (!result.ok)
         throw CommandError(formatMessage(result.messageId, result.argument));
-    std::string name;
-    // The copy just made is the highest number in use: report the name that was used.
-    cli.out() << result.argument << '\n';
+    cli.out() << result.argument << '\n'; // the name of the copy
     return 0;
 }
