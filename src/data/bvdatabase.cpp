@@ -21,16 +21,6 @@ char asciiUpper(char c)
     return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 }
 
-bool equalsNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (asciiLower(a[i]) != asciiLower(b[i]))
-            return false;
-    return true;
-}
-
 // The market codes the market status service knows.
 bool isKnownMarket(int32_t code)
 {
@@ -59,6 +49,16 @@ int32_t maxId(const ItemList& list)
 }
 
 } // namespace
+
+bool equalsNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i]))
+            return false;
+    return true;
+}
 
 BVDatabase::BVDatabase(const std::string& path)
     : clock_([] { return int64_t(std::time(nullptr)); })

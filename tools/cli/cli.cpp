@@ -79,15 +79,10 @@ BVPortfolioItem Cli::portfolio(const std::string& idOrName)
     db_->getPortfolios(conn_, list);
     const bool numeric = !idOrName.empty() &&
                          std::all_of(idOrName.begin(), idOrName.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-    auto lower = [](std::string s) {
-        for (char& c : s)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
     for (int pass = 0; pass < 2; ++pass) {
         for (int i = 0; i < list.count(); ++i) {
             auto* p = itemAt<BVPortfolioItem>(list, i);
-            if (pass == 0 ? (numeric && std::to_string(p->id) == idOrName) : lower(p->name) == lower(idOrName)) {
+            if (pass == 0 ? (numeric && std::to_string(p->id) == idOrName) : equalsNoCase(p->name, idOrName)) {
                 BVPortfolioItem copy;
                 copy.copyPortfolioFrom(p);
                 return copy;
