@@ -54,6 +54,60 @@ const std::array<std::string StockInfo::*, StockInfo::kFieldCount>& StockInfo::f
     return list;
 }
 
+const std::array<const char*, StockInfo::kFieldCount>& StockInfo::fieldNames()
+{
+    static const std::array<const char*, kFieldCount> names = {
+        "symbol",
+        "name",
+        "exchange",
+        "floatShares",
+        "marketCap",
+        "marketCapRealtime",
+        "pegRatio",
+        "peRatio",
+        "priceSalesRatio",
+        "dividendPerShare",
+        "dividendYield",
+        "dividendPayDate",
+        "avgDailyVolume",
+        "yearLow",
+        "yearHigh",
+        "movingAvg50",
+        "movingAvg50Change",
+        "movingAvg50ChangePct",
+        "movingAvg200",
+        "movingAvg200Change",
+        "movingAvg200ChangePct",
+        "yearTargetPrice",
+        "peEstimateThisYear",
+        "peEstimateNextYear",
+        "epsEstimateNextQuarter",
+        "epsEstimateNextYear",
+        "epsEstimateThisYear",
+        "previousClose",
+        "lastTradeDate",
+        "tickerTrend",
+        "volume",
+        "open",
+        "bid",
+        "ask",
+        "bidSize",
+        "askSize",
+        "shortRatio",
+        "lastTrade",
+        "lastTradeTime",
+        "change",
+        "changePercent",
+        "dayRange",
+        "reserved1",
+        "reserved2",
+        "reserved3",
+        "reserved4",
+        "reserved5",
+    };
+    return names;
+}
+
 bool StockInfo::operator==(const StockInfo& other) const
 {
     for (auto field : fields())

@@ -29,6 +29,8 @@ public:
 
     // The 47 text members in stored order (1 symbol ... 47 reserved5).
     static const std::array<std::string StockInfo::*, kFieldCount>& fields();
+    // Their member names, in the same order.
+    static const std::array<const char*, kFieldCount>& fieldNames();
 
     // Every text and the stamp equal.
     bool operator==(const StockInfo& other) const;

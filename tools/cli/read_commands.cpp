@@ -70,19 +70,9 @@ std::vector<int32_t> parseIdList(const std::string& text)
 
 QJsonObject stockInfoJson(const StockInfo& info)
 {
-    static const char* const kNames[StockInfo::kFieldCount] = {
-        "symbol", "name", "exchange", "floatShares", "marketCap", "marketCapRealtime", "pegRatio", "peRatio",
-        "priceSalesRatio", "dividendPerShare", "dividendYield", "dividendPayDate", "avgDailyVolume", "yearLow",
-        "yearHigh", "movingAvg50", "movingAvg50Change", "movingAvg50ChangePct", "movingAvg200",
-        "movingAvg200Change", "movingAvg200ChangePct", "yearTargetPrice", "peEstimateThisYear",
-        "peEstimateNextYear", "epsEstimateNextQuarter", "epsEstimateNextYear", "epsEstimateThisYear",
-        "previousClose", "lastTradeDate", "tickerTrend", "volume", "open", "bid", "ask", "bidSize", "askSize",
-        "shortRatio", "lastTrade", "lastTradeTime", "change", "changePercent", "dayRange", "reserved1",
-        "reserved2", "reserved3", "reserved4", "reserved5"};
     QJsonObject o;
-    const auto& fields = StockInfo::fields();
-    for (int i = 0; i < StockInfo::kFieldCount; ++i)
-        o.insert(kNames[i], q(info.*fields[static_cast<size_t>(i)]));
+    for (size_t i = 0; i < StockInfo::kFieldCount; ++i)
+        o.insert(StockInfo::fieldNames()[i], q(info.*StockInfo::fields()[i]));
     o.insert("reservedStamp", static_cast<qint64>(info.reservedStamp));
     return o;
 }
