@@ -13,11 +13,44 @@ TEST(FormsTest, MoneyRule)
         int64_t cents;
     };
     const Case cases[] = {
-        {"12.50", true, 1250}, {" 0.5 ", true, 50},  {"12.345", true, 1234}, {"-1.5", true, -150},
-        {"0.29", true, 28},    {"1.15", true, 114},  {"1-2", true, 100},     {"-", true, 0},
-        {"", false, 0},        {"   ", false, 0},   {"1,000", false, 0},    {"12a", false, 0},
-        {"1e5", false, 0},     {"+3", false, 0},    {"42949672.95", true, 4294967295LL},
-        {"42949673", false, 0}, {"99999999999999999999", false, 0},
+        { "12.50", true, 1250 },
+        { " 0.5 ", true, 50 },
+        { "12.345", true, 1234 }, // digits past the second decimal are cut off
+        { "-1.5", true, -150 },
+        // Decimal texts whose doubles lie just below them.
+        { "20.33", true, 2033 },
+        { "0.29", true, 29 },
+        { "1.15", true, 115 },
+        { "2559.95", true, 255995 },
+        { "360.21", true, 36021 },
+        { ".5", true, 50 },
+        { "5.", true, 500 },
+        { "-.05", true, -5 },
+        { "007", true, 700 },
+        { "0", true, 0 },
+        { "-0", true, 0 },
+        { "1.999999999999999999999", true, 199 },
+        // One decimal number only.
+        { "5.5.5", false, 0 },
+        { "1-2", false, 0 },
+        { "--1", false, 0 },
+        { "-", false, 0 },
+        { ".", false, 0 },
+        { "-.", false, 0 },
+        { "", false, 0 },
+        { "   ", false, 0 },
+        { "1,000", false, 0 },
+        { "12a", false, 0 },
+        { "1e5", false, 0 },
+        { "+3", false, 0 },
+        { "1 000", false, 0 },
+        // The stored range.
+        { "42949672.95", true, 4294967295LL },
+        { "42949672.959", true, 4294967295LL },
+        { "-42949672.95", true, -4294967295LL },
+        { "42949673", false, 0 },
+        { "99999999999999999999", false, 0 },
+        { "00000000000000000000001.5", true, 150 },
     };
     for (const Case& c : cases) {
         int64_t cents = -7;
