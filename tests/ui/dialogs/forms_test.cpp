@@ -169,6 +169,63 @@ TEST(FormsTest, PositionValuesWritten)
     EXPECT_EQ(record.comment, " kept as typed ");
 }
 
+TEST(FormsTest, TypedAmountsAreStoredAsTyped)
+{
+    PositionFields f = newPosition();
+    f.editMode = true;
+    f.sold = true;
+    f.buyPrice = "20.33";
+    f.buyCommission = "9.95";
+    f.buyTarget = "1.15";
+    f.sellTarget = "0.29";
+    f.stopLoss = ".5";
+    f.threshold = "5.";
+    f.salePrice = "360.21";
+    f.saleCommission = "9.75";
+    BVStockHoldingItem record;
+    ASSERT_FALSE(validatePosition(f, record, nullptr).has_value());
+    EXPECT_EQ(record.buyPricePerShare, 2033u);
+    EXPECT_EQ(record.buyCommision, 995u);
+    EXPECT_EQ(record.perShareBuyTarget, 115u);
+    EXPECT_EQ(record.perShareSellTarget, 29u);
+    EXPECT_EQ(record.perShareStopLossTarget, 50u);
+    EXPECT_EQ(record.mgnThreshold, 500u);
+    EXPECT_EQ(record.salePricePerShare, 36021u);
+    EXPECT_EQ(record.saleCommision, 975u);
+
+    uint32_t amount = 0;
+    std::string description;
+    ASSERT_FALSE(validateAmountEntry("617409.69", "cash", amount, description).has_value());
+    EXPECT_EQ(amount, 61740969u);
+    SaleAnswers sale;
+    ASSERT_FALSE(validateSale(10, "10", "20.33", 0, "0.29", sale).has_value());
+    EXPECT_EQ(sale.salePrice, 2033u);
+    EXPECT_EQ(sale.saleCommission, 29u);
+}
+
+TEST(FormsTest, MalformedAmountsFailAsInvalidText)
+{
+    // A malformed price reads as 0, as any invalid text does, so the price counts as missing.
+    PositionFields f = newPosition();
+    f.buyPrice = "5.5.5";
+    BVStockHoldingItem record;
+    auto r = validatePosition(f, record, nullptr);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->messageId, kMsgPricePaidMissing);
+    // A malformed threshold fails silently with its text selected.
+    f = newPosition();
+    f.threshold = "1-2";
+    r = validatePosition(f, record, nullptr);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->messageId, 0);
+    EXPECT_EQ(r->field, "threshold");
+    // The sale price must be one amount.
+    SaleAnswers sale;
+    r = validateSale(10, "10", "5.5.5", 0, "", sale);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->messageId, kMsgSalePriceInvalid);
+}
+
 TEST(FormsTest, SoldPositionEdits)
 {
     PositionFields f = newPosition();
