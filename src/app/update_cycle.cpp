@@ -1,5 +1,7 @@
 #include "app/update_cycle.h"
 
+#include "base/clock.h"
+#include "base/messages.h"
 #include "data/bvdatabase.h"
 #include "data/stockinfo.h"
 #include "market/service_settings.h"
@@ -12,31 +14,11 @@
 
 #include <QString>
 
-namespace {
-
-// printf-style "%s" filling of the fixed quote bar patterns; the values are inserted as they
-// are, never read as formats.
-std::string fill(const char* pattern, std::initializer_list<std::string> values)
-{
-    std::string out;
-    auto next = values.begin();
-    for (const char* p = pattern; *p; ++p) {
-        if (p[0] == '%' && p[1] == 's' && next != values.end()) {
-            out += *next++;
-            ++p;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 UpdateOutcome runUpdate(BVDatabase& database, BVDatabaseConn* connection, BVGeneralPrefs& prefs,
-                        const ServiceSettings& settings, int64_t now, IHttpTransport* transport)
+                        const ServiceSettings& settings, const Clock& clock, IHttpTransport* transport)
 {
     UpdateOutcome outcome;
+    const int64_t now = clock.now();
     if (now - prefs.lastUpgradeCheck >= kUpgradeCheckInterval) {
         prefs.lastUpgradeCheck = now;
         prefs.save();
@@ -57,27 +39,26 @@ std::string marketLine(BVDatabase& database, BVDatabaseConn* connection)
 {
     std::string time;
     database.getMarketTime(connection, time);
-    return "Updated: " + (time.empty() ? std::string("(Market time not available)") : time);
+    return formatMessage(kMsgMarketUpdated, time.empty() ? std::string(messageText(kMsgMarketTimeMissing)) : time);
 }
 
 std::string quoteBarText(const std::string& typed, const StockInfo& q, bool fetchFailed, const QLocale& locale)
 {
     if (fetchFailed)
-        return " Unable to get quote - please check your internet connection";
+        return messageText(kMsgQuoteFetchFailed);
     if (q.exchange == "N/A")
-        return fill(" No such ticker symbol \"%s\"", {typed});
+        return formatMessage(kMsgNoSuchSymbol, typed);
     if (!typed.empty() && typed[0] == '^')
-        return fill(" %s (%s)  %s at %s  (%s, %s) ",
-                    {typed, q.name, q.lastTrade, q.lastTradeTime, q.change, q.changePercent});
+        return formatMessage(kMsgQuoteBarIndex, typed, q.name, q.lastTrade, q.lastTradeTime, q.change,
+                             q.changePercent);
     std::string volume = q.volume;
     if (volume != "N/A") {
         volume = formatLocaleNumber(q.volume, locale);
         if (volume.size() >= 4)
             volume.resize(volume.size() - 3);
     }
-    return fill(" %s (%s)  %s at %s  (%s, %s)  Vol: %s  Bid: %s  Ask: %s  P/E: %s  ",
-                {typed, q.name, q.lastTrade, q.lastTradeTime, q.change, q.changePercent, volume, q.bid, q.ask,
-                 q.peRatio});
+    return formatMessage(kMsgQuoteBarSecurity, typed, q.name, q.lastTrade, q.lastTradeTime, q.change,
+                         q.changePercent, volume, q.bid, q.ask, q.peRatio);
 }
 
 std::string fetchQuoteBarText(const std::string& typed, const ServiceSettings& settings, const QLocale& locale,

@@ -8,6 +8,7 @@
 #include <string>
 
 class BVDatabase;
+class Clock;
 class BVDatabaseConn;
 class BVGeneralPrefs;
 class IHttpTransport;
@@ -27,7 +28,7 @@ struct UpdateOutcome {
 // saved first, so a failing check waits a week too), then the database's refresh of the market
 // status and of every cached quote. `transport` may be null (a Qt transport per download).
 UpdateOutcome runUpdate(BVDatabase& database, BVDatabaseConn* connection, BVGeneralPrefs& prefs,
-                        const ServiceSettings& settings, int64_t now, IHttpTransport* transport = nullptr);
+                        const ServiceSettings& settings, const Clock& clock, IHttpTransport* transport = nullptr);
 
 // "Updated: <market time>" or "Updated: (Market time not available)".
 std::string marketLine(BVDatabase& database, BVDatabaseConn* connection);

@@ -1,7 +1,6 @@
 #include "base/messages.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 
 namespace {
@@ -13,109 +12,149 @@ struct Entry {
 
 // Sorted by id.
 constexpr Entry kMessages[] = {
-    {102, " No such ticker symbol \"%s\""},
-    {104, " Unable to get quote - please check your internet connection"},
-    {111, "Selected columns [Held]:"},
-    {112, "Selected columns [Sold]:"},
-    {114, "Chart"},
-    {115, "Chart for %s"},
-    {116, " %s (%s)  %s at %s  (%s, %s) "},
-    {117, "%s (%s)  %s at %s  (%s, %s)  Vol: %s"},
-    {118, "Edit Portfolio"},
-    {128, " No securities matched \"%s\""},
-    {129, " 1 security matched \"%s\""},
-    {130, " %d securities matched \"%s\""},
-    {134, "[%s]\n\nBourselle was unable to retrieve historical prices\nfor this security for the selected period."},
-    {146, "of %d"},
-    {2048, "[ %s ]\n\nBourselle was unable to create this database\nfile."},
-    {2049, "An error occured while opening the Bourselle\ndatabase.  The database file may be corrupt."},
-    {2050, "Please specify a portfolio name or click\nCancel to quit."},
-    {2051, "\"%s\"\n\nThis portfolio already exists."},
-    {2052, "\"%s\"\n\nBourselle was unable to add this portfolio."},
-    {2055, "\"%s\"\n\nBourselle was unable to modify this portfolio."},
-    {2056, "Please specify the position's symbol."},
-    {2058, "Please specify a margin equity between\n1% and 100%."},
-    {2059, "\"%s\"\n\nBourselle was unable to add this position."},
-    {2060, "Please specify the price paid for this position."},
-    {2061, "Please specify the number of shares purchased."},
-    {2062, "The price paid cannot be negative."},
-    {2063, "You have specified a margin equity for a\nnon-marginable security.  Is this OK?"},
-    {2068, "Please specify an amount."},
-    {2069, "Please specify a description."},
-    {2070, "Please select the position you want to edit."},
-    {2071, "Please select a single position."},
-    {2072, "That position no longer exists."},
-    {2075, "Bourselle was unable to modify this position."},
-    {2082, "Please select a portfolio or click Cancel to quit."},
-    {2085, "Please enter the text (at least 3 characters)\nyou want to search for."},
-    {2089, "The text you're looking for contains a very common\nphrase and could take the search a long time to complete.\n\nDo you want to search anyway?"},
-    {2093, "Please highlight the position you want to select."},
-    {2094, "Please highlight the historical price you want\nto select."},
-    {2095, "[ %s ]\n\nThis column is already selected.  Do you want to\nadd it anyway?"},
-    {2096, "Are you sure you want to reset this portfolio's\nheld columns to Bourselle's defaults?"},
-    {2097, "The selected columns list must contain at least\none column."},
-    {2102, "The number of shares cannot exceed 1,000,000."},
-    {2107, "Please specify the new symbol or click Cancel to quit."},
-    {2108, "Please select the column you want to add."},
-    {2109, "Are you sure you want to reset this portfolio's\nsold columns to Bourselle's defaults?"},
-    {2110, "The buy commission cannot be a negative amount."},
-    {2111, "The sale commission cannot be a negative amount."},
-    {2112, "The position's sale date cannot precede its purchase date."},
-    {2114, "Please select the position you want to sell."},
-    {2115, "A cash or margin debt position cannot be sold."},
-    {2116, "Bourselle was unable to mark the selected\nposition as sold."},
-    {2117, "The selected position has already been sold."},
-    {2118, "The selected position doesn't contain any shares."},
-    {2119, "Please specify the number of shares sold\nas a quantity between 1 and %d."},
-    {2120, "The per-share sale price is invalid or missing."},
-    {2121, "A sold position's quantity, purchase price and\nsale price must be specified."},
-    {2122, "Please select the position(s) you want to unsell."},
-    {2123, "Are you sure you want to unsell the selected\nposition(s)?"},
-    {2124, "Bourselle was unable to unsell all the\nselected position(s)."},
-    {2125, "Are you sure you want to reset these options\nto Bourselle's defaults?"},
-    {2126, "[ %s ]\n\nBourselle was unable to create this backup folder."},
-    {2127, "[ %s ]\n\nBourselle was unable to backup its database to this folder."},
-    {2128, "[ %s ]\n\nBourselle was unable to create this backup of its database."},
-    {2129, "[ %s ]\n\nBourselle will save a backup copy of its database to this file."},
+    { kMsgNoSuchSymbol, " No such ticker symbol \"%s\"" },
+    { kMsgQuoteFetchFailed, " Unable to get quote - please check your internet connection" },
+    { kMsgSelectedColumnsHeld, "Selected columns [Held]:" },
+    { kMsgSelectedColumnsSold, "Selected columns [Sold]:" },
+    { kMsgChartCaption, "Chart" },
+    { kMsgChartCaptionFor, "Chart for %s" },
+    { kMsgQuoteBarIndex, " %s (%s)  %s at %s  (%s, %s) " },
+    { kMsgQuoteBarSecurityShort, "%s (%s)  %s at %s  (%s, %s)  Vol: %s" },
+    { kMsgEditPortfolioCaption, "Edit Portfolio" },
+    { kMsgLookupNoMatch, " No securities matched \"%s\"" },
+    { kMsgLookupOneMatch, " 1 security matched \"%s\"" },
+    { kMsgLookupMatches, " %d securities matched \"%s\"" },
+    { kMsgHistoryFetchFailed,
+        "[%s]\n\nBourselle was unable to retrieve historical prices\nfor this security for the selected "
+        "period." },
+    { kMsgPageCount, "of %d" },
+    { kMsgCreateDatabaseFailed, "[ %s ]\n\nBourselle was unable to create this database\nfile." },
+    { kMsgOpenDatabaseFailed,
+        "An error occured while opening the Bourselle\ndatabase.  The database file may be corrupt." },
+    { kMsgPortfolioNameMissing, "Please specify a portfolio name or click\nCancel to quit." },
+    { kMsgPortfolioExists, "\"%s\"\n\nThis portfolio already exists." },
+    { kMsgAddPortfolioFailed, "\"%s\"\n\nBourselle was unable to add this portfolio." },
+    { kMsgModifyPortfolioFailed, "\"%s\"\n\nBourselle was unable to modify this portfolio." },
+    { kMsgSymbolMissing, "Please specify the position's symbol." },
+    { kMsgMarginEquityRange, "Please specify a margin equity between\n1% and 100%." },
+    { kMsgAddPositionFailed, "\"%s\"\n\nBourselle was unable to add this position." },
+    { kMsgPricePaidMissing, "Please specify the price paid for this position." },
+    { kMsgSharesMissing, "Please specify the number of shares purchased." },
+    { kMsgPriceNegative, "The price paid cannot be negative." },
+    { kMsgEquityNotMarginable,
+        "You have specified a margin equity for a\nnon-marginable security.  Is this OK?" },
+    { kMsgAmountMissing, "Please specify an amount." },
+    { kMsgDescriptionMissing, "Please specify a description." },
+    { kMsgSelectPositionToEdit, "Please select the position you want to edit." },
+    { kMsgSelectSinglePosition, "Please select a single position." },
+    { kMsgPositionGone, "That position no longer exists." },
+    { kMsgModifyPositionFailed, "Bourselle was unable to modify this position." },
+    { kMsgSelectPortfolio, "Please select a portfolio or click Cancel to quit." },
+    { kMsgLookupTextTooShort, "Please enter the text (at least 3 characters)\nyou want to search for." },
+    { kMsgLookupCommonPhrase,
+        "The text you're looking for contains a very common\nphrase and could take the search a long time to "
+        "complete.\n\nDo you want to search anyway?" },
+    { kMsgHighlightPosition, "Please highlight the position you want to select." },
+    { kMsgHighlightHistoricalPrice, "Please highlight the historical price you want\nto select." },
+    { kMsgColumnAlreadySelected,
+        "[ %s ]\n\nThis column is already selected.  Do you want to\nadd it anyway?" },
+    { kMsgResetHeldColumns,
+        "Are you sure you want to reset this portfolio's\nheld columns to Bourselle's defaults?" },
+    { kMsgColumnsListEmpty, "The selected columns list must contain at least\none column." },
+    { kMsgTooManyShares, "The number of shares cannot exceed 1,000,000." },
+    { kMsgNewSymbolMissing, "Please specify the new symbol or click Cancel to quit." },
+    { kMsgSelectColumnToAdd, "Please select the column you want to add." },
+    { kMsgResetSoldColumns,
+        "Are you sure you want to reset this portfolio's\nsold columns to Bourselle's defaults?" },
+    { kMsgBuyCommissionNegative, "The buy commission cannot be a negative amount." },
+    { kMsgSaleCommissionNegative, "The sale commission cannot be a negative amount." },
+    { kMsgSaleBeforePurchase, "The position's sale date cannot precede its purchase date." },
+    { kMsgSelectPositionToSell, "Please select the position you want to sell." },
+    { kMsgCashCannotBeSold, "A cash or margin debt position cannot be sold." },
+    { kMsgSellFailed, "Bourselle was unable to mark the selected\nposition as sold." },
+    { kMsgAlreadySold, "The selected position has already been sold." },
+    { kMsgNoShares, "The selected position doesn't contain any shares." },
+    { kMsgSoldQuantityRange, "Please specify the number of shares sold\nas a quantity between 1 and %d." },
+    { kMsgSalePriceInvalid, "The per-share sale price is invalid or missing." },
+    { kMsgSoldFieldsMissing,
+        "A sold position's quantity, purchase price and\nsale price must be specified." },
+    { kMsgSelectPositionsToUnsell, "Please select the position(s) you want to unsell." },
+    { kMsgUnsellConfirm, "Are you sure you want to unsell the selected\nposition(s)?" },
+    { kMsgUnsellFailed, "Bourselle was unable to unsell all the\nselected position(s)." },
+    { kMsgResetOptions, "Are you sure you want to reset these options\nto Bourselle's defaults?" },
+    { kMsgBackupFolderFailed, "[ %s ]\n\nBourselle was unable to create this backup folder." },
+    { kMsgNoBackupName, "[ %s ]\n\nBourselle was unable to backup its database to this folder." },
+    { kMsgBackupCopyFailed, "[ %s ]\n\nBourselle was unable to create this backup of its database." },
+    { kMsgBackupConfirm, "[ %s ]\n\nBourselle will save a backup copy of its database to this file." },
+    { kMsgNotImplemented, "Sorry, this feature isn\'t yet implemented." },
+    { kMsgDeletePortfolioConfirm,
+        "\"%s\"\n\nAre you sure you want to delete this portfolio\nand its contents?" },
+    { kMsgDeletePortfolioFailed, "\"%s\"\n\nBourselle was unable to delete this portfolio." },
+    { kMsgSelectPositionsToDelete, "Please select the position(s) you want to delete." },
+    { kMsgDeletePositionsConfirm, "Are you sure you want to delete the selected\nposition(s)?" },
+    { kMsgDeletePositionsFailed, "Bourselle was unable to delete all the\nselected position(s)." },
+    { kMsgSelectPositionsToCopy, "Please select the position(s) you want to copy." },
+    { kMsgCopyPositionsFailed, "Bourselle was unable to copy all the\nselected positions." },
+    { kMsgSelectPositionsToMove, "Please select the position(s) you want to move." },
+    { kMsgMovePositionsFailed, "Bourselle was unable to move all the\nselected positions." },
+    { kMsgPortfolioListFailed, "Bourselle was unable to retrieve the list of\nportfolios." },
+    { kMsgPositionListFailed,
+        "Bourselle was unable to get the list of positions\nin the selected portfolio." },
+    { kMsgWelcome, "Welcome to Bourselle!\n\nWould you like to create a new portfolio?" },
+    { kMsgExitConfirm, "Are you sure you want to exit Bourselle?" },
+    { kMsgTasksInProgress, "Please complete or cancel the task(s) in\nprogress before exiting Bourselle." },
+    { kMsgNoPortfoliosToExport, "The Bourselle database doesn\'t contain any\nportfolios." },
+    { kMsgExportAllNotice,
+        "This command will export the contents of all portfolios\n(not just the currently viewed one)." },
+    { kMsgExporting, "Exporting data to %s ..." },
+    { kMsgExportFailed, "Bourselle was unable to export the selected portfolio(s) to\n%s." },
+    { kMsgNewVersion, "A new version of Bourselle is available.\nWould you like to download it?" },
+    { kMsgUpdateFailed,
+        "Bourselle was unable to update its database.\nPlease check that you are connected to the "
+        "Internet." },
+    { kMsgQuoteBarSecurity, " %s (%s)  %s at %s  (%s, %s)  Vol: %s  Bid: %s  Ask: %s  P/E: %s  " },
+    { kMsgMarketUpdated, "Updated: %s" },
+    { kMsgMarketTimeMissing, "(Market time not available)" },
+    { kMsgCliNewVersion, "A new version of Bourselle is available." },
+    { kMsgCliDataFolderMissing, "The data folder %s does not exist." },
+    { kMsgCliNoDatabaseToBackUp, "There is no database to back up in %s" },
+    { kMsgCliProgramRunning,
+        "Bourselle is running on this data folder%s.\nClose it first: its next save would overwrite this "
+        "change." },
+    { kMsgCliProgramProcess, " (process %d)" },
+    { kMsgCliLockFailed, "Unable to lock the data folder: %s" },
+    { kMsgCliNoSuchPortfolio, "No portfolio \"%s\"." },
+    { kMsgCliPositionsUnreadable, "Unable to read the positions of this portfolio." },
+    { kMsgCliInvalidValue, "Invalid value for %s." },
+    { kMsgCliItemsFound, " %d items found" },
 };
+
+static_assert(std::is_sorted(std::begin(kMessages), std::end(kMessages),
+                  [](const Entry& a, const Entry& b) { return a.id < b.id; }),
+    "the table is searched by halves");
 
 } // namespace
 
 const char* messageText(int id)
 {
-    auto it = std::lower_bound(std::begin(kMessages), std::end(kMessages), id,
-                               [](const Entry& e, int key) { return e.id < key; });
+    auto it = std::lower_bound(
+        std::begin(kMessages), std::end(kMessages), id, [](const Entry& e, int key) { return e.id < key; });
     return it != std::end(kMessages) && it->id == id ? it->text : "";
 }
 
-std::string formatMessage(int id, const std::string& argument)
+std::string MessageArg::text() const
 {
-    return formatText(messageText(id), argument);
+    return isNumber_ ? std::to_string(number_) : std::string(text_);
 }
 
-std::string formatMessage(int id, long long number)
-{
-    std::string text = messageText(id);
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 'd') {
-            out += std::to_string(number);
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-std::string formatText(const std::string& pattern, const std::string& argument)
+std::string fillMessage(std::string_view pattern, std::initializer_list<MessageArg> args)
 {
     std::string out;
-    bool used = false;
+    auto next = args.begin();
     for (size_t i = 0; i < pattern.size(); ++i) {
-        if (!used && pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's') {
-            out += argument;
-            used = true;
+        if (pattern[i] == '%' && i + 1 < pattern.size() && (pattern[i + 1] == 's' || pattern[i + 1] == 'd')
+            && next != args.end()) {
+            out += (next++)->text();
             ++i;
         } else {
             out += pattern[i];

@@ -1,19 +1,29 @@
-// The numbered message texts that the user sees, each kept once.
+// Every text the user is told, kept once under a name. Texts are UTF-8; "\n" breaks a line.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
-// The text of a numbered message, or "" for an unknown number.
-const char* messageText(int id);
-// The message with its "%s" replaced by the argument (inserted as it is, never read as a format).
-std::string formatMessage(int id, const std::string& argument);
-// The message with its "%d" replaced by the number.
-std::string formatMessage(int id, long long number);
-// Replaces the first "%s" of the pattern by the argument.
-std::string formatText(const std::string& pattern, const std::string& argument);
-
-// Message numbers used in code, by name.
+// The names of the texts. The numbers below 10000 are those of the program's numbered string
+// table; the others are this program's own.
 enum MessageId : int {
+    kMsgNoSuchSymbol = 102,
+    kMsgQuoteFetchFailed = 104,
+    kMsgSelectedColumnsHeld = 111,
+    kMsgSelectedColumnsSold = 112,
+    kMsgChartCaption = 114,
+    kMsgChartCaptionFor = 115,
+    kMsgQuoteBarIndex = 116,
+    kMsgQuoteBarSecurityShort = 117,
+    kMsgEditPortfolioCaption = 118,
+    kMsgLookupNoMatch = 128,
+    kMsgLookupOneMatch = 129,
+    kMsgLookupMatches = 130,
+    kMsgHistoryFetchFailed = 134,
+    kMsgPageCount = 146,
     kMsgCreateDatabaseFailed = 2048,
     kMsgOpenDatabaseFailed = 2049,
     kMsgPortfolioNameMissing = 2050,
@@ -29,13 +39,26 @@ enum MessageId : int {
     kMsgEquityNotMarginable = 2063,
     kMsgAmountMissing = 2068,
     kMsgDescriptionMissing = 2069,
+    kMsgSelectPositionToEdit = 2070,
+    kMsgSelectSinglePosition = 2071,
     kMsgPositionGone = 2072,
     kMsgModifyPositionFailed = 2075,
+    kMsgSelectPortfolio = 2082,
+    kMsgLookupTextTooShort = 2085,
+    kMsgLookupCommonPhrase = 2089,
+    kMsgHighlightPosition = 2093,
+    kMsgHighlightHistoricalPrice = 2094,
+    kMsgColumnAlreadySelected = 2095,
+    kMsgResetHeldColumns = 2096,
+    kMsgColumnsListEmpty = 2097,
     kMsgTooManyShares = 2102,
     kMsgNewSymbolMissing = 2107,
+    kMsgSelectColumnToAdd = 2108,
+    kMsgResetSoldColumns = 2109,
     kMsgBuyCommissionNegative = 2110,
     kMsgSaleCommissionNegative = 2111,
     kMsgSaleBeforePurchase = 2112,
+    kMsgSelectPositionToSell = 2114,
     kMsgCashCannotBeSold = 2115,
     kMsgSellFailed = 2116,
     kMsgAlreadySold = 2117,
@@ -43,9 +66,102 @@ enum MessageId : int {
     kMsgSoldQuantityRange = 2119,
     kMsgSalePriceInvalid = 2120,
     kMsgSoldFieldsMissing = 2121,
+    kMsgSelectPositionsToUnsell = 2122,
+    kMsgUnsellConfirm = 2123,
     kMsgUnsellFailed = 2124,
+    kMsgResetOptions = 2125,
     kMsgBackupFolderFailed = 2126,
     kMsgNoBackupName = 2127,
     kMsgBackupCopyFailed = 2128,
     kMsgBackupConfirm = 2129,
+    // Texts the numbered table has no number for: the windows' own and the command line's.
+    kMsgNotImplemented = 10000,
+    kMsgDeletePortfolioConfirm = 10001,
+    kMsgDeletePortfolioFailed = 10002,
+    kMsgSelectPositionsToDelete = 10003,
+    kMsgDeletePositionsConfirm = 10004,
+    kMsgDeletePositionsFailed = 10005,
+    kMsgSelectPositionsToCopy = 10006,
+    kMsgCopyPositionsFailed = 10007,
+    kMsgSelectPositionsToMove = 10008,
+    kMsgMovePositionsFailed = 10009,
+    kMsgPortfolioListFailed = 10010,
+    kMsgPositionListFailed = 10011,
+    kMsgWelcome = 10012,
+    kMsgExitConfirm = 10013,
+    kMsgTasksInProgress = 10014,
+    kMsgNoPortfoliosToExport = 10015,
+    kMsgExportAllNotice = 10016,
+    kMsgExporting = 10017,
+    kMsgExportFailed = 10018,
+    kMsgNewVersion = 10019,
+    kMsgUpdateFailed = 10020,
+    kMsgQuoteBarSecurity = 10021,
+    kMsgMarketUpdated = 10022,
+    kMsgMarketTimeMissing = 10023,
+    kMsgCliNewVersion = 10024,
+    kMsgCliDataFolderMissing = 10025,
+    kMsgCliNoDatabaseToBackUp = 10026,
+    kMsgCliProgramRunning = 10027,
+    kMsgCliProgramProcess = 10028,
+    kMsgCliLockFailed = 10029,
+    kMsgCliNoSuchPortfolio = 10030,
+    kMsgCliPositionsUnreadable = 10031,
+    kMsgCliInvalidValue = 10032,
+    kMsgCliItemsFound = 10033,
 };
+
+// The text of a message, or "" for an unknown id.
+const char* messageText(int id);
+
+// One value to put into a message: a text for "%s", a whole number for "%d".
+class MessageArg {
+public:
+    MessageArg(const char* text)
+        : text_(text ? text : "")
+        , isNumber_(false)
+    {
+    }
+    MessageArg(std::string_view text)
+        : text_(text)
+        , isNumber_(false)
+    {
+    }
+    MessageArg(const std::string& text)
+        : text_(text)
+        , isNumber_(false)
+    {
+    }
+    template <typename N, typename = std::enable_if_t<std::is_integral_v<N> && !std::is_same_v<N, bool>>>
+    MessageArg(N number)
+        : number_(static_cast<long long>(number))
+        , isNumber_(true)
+    {
+    }
+
+    // The value as the placeholder `conversion` ('s' or 'd') writes it.
+    std::string text() const;
+
+private:
+    std::string_view text_;
+    long long number_ = 0;
+    bool isNumber_;
+};
+
+// The pattern with its "%s" and "%d" placeholders filled by the arguments in order (a number
+// given for "%s" is written in decimal, a text given for "%d" as it is). Arguments are inserted
+// as they are, never read as formats; placeholders beyond the arguments and every other "%"
+// stay as they are.
+std::string fillMessage(std::string_view pattern, std::initializer_list<MessageArg> args);
+
+// The message `id` filled with the arguments.
+template <typename... Args> std::string formatMessage(int id, const Args&... args)
+{
+    return fillMessage(messageText(id), { MessageArg(args)... });
+}
+
+// Replaces the first "%s" of the pattern by the argument.
+inline std::string formatText(std::string_view pattern, const std::string& argument)
+{
+    return fillMessage(pattern, { MessageArg(argument) });
+}

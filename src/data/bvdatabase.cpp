@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <ostream>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -61,7 +62,7 @@ bool equalsNoCase(const std::string& a, const std::string& b)
 }
 
 BVDatabase::BVDatabase(const std::string& path)
-    : clock_([] { return int64_t(std::time(nullptr)); })
+    : clock_(&SystemClock::shared())
 {
     setPath(path);
 }
@@ -144,25 +145,25 @@ int BVDatabase::serialize(Archive& archive)
     });
 }
 
-int BVDatabase::create()
+BVDatabase::Result BVDatabase::create()
 {
     const std::string& target = path();
     if (target.empty())
-        return 1;
+        return Failed;
     File file;
     int r = createNewFile(target, file);
     if (r == 2)
-        return 2;
+        return NameClash;
     if (r != 0)
-        return 1;
+        return Failed;
     file.close();
     std::string bytes;
     // The file exists now (so a second creator gets 2); its content is put in place atomically.
     if (store(bytes) != 0 || !saveFileSafely(target, bytes)) {
         deleteFile(target);
-        return 1;
+        return Failed;
     }
-    return 0;
+    return Ok;
 }
 
 // ---- connections and listeners
@@ -194,16 +195,16 @@ BVDatabaseConn* BVDatabase::connect(
     return result;
 }
 
-int BVDatabase::disconnect(BVDatabaseConn* connection)
+BVDatabase::Result BVDatabase::disconnect(BVDatabaseConn* connection)
 {
     if (!connection)
-        return 3;
+        return NotFound;
     for (auto& slot : connections_)
         if (slot.get() == connection) {
             slot.reset();
-            return 0;
+            return Ok;
         }
-    return 3;
+    return NotFound;
 }
 
 bool BVDatabase::isConnected(const BVDatabaseConn* connection) const
@@ -222,10 +223,10 @@ void BVDatabase::notifyConnections(int32_t type)
         BVDatabaseConn* c = connections_[i].get();
         if (!c || !c->window)
             continue;
-        int32_t command = type == 1 ? c->portfolioCommand
-            : type == 2             ? c->holdingCommand
-            : type == 3             ? c->quotesCommand
-                                    : 0;
+        int32_t command = type == NotifyPortfolios ? c->portfolioCommand
+            : type == NotifyHoldings               ? c->holdingCommand
+            : type == NotifyQuotes                 ? c->quotesCommand
+                                                   : 0;
         c->window->postCommand(command);
     }
 }
@@ -252,54 +253,54 @@ void BVDatabase::dispatch(const BVDatabaseEvent& event)
             listener->onDatabaseEvent(event);
 }
 
-int BVDatabase::finishChange(
-    Operation& operation, int32_t notifyType, std::initializer_list<BVDatabaseEvent> events)
+BVDatabase::Result BVDatabase::finishChange(
+    Operation& operation, Notification notifyType, std::initializer_list<BVDatabaseEvent> events)
 {
     setChanged();
     int r = save();
     operation.release();
     if (r != 0)
-        return 1;
+        return Failed;
     notifyConnections(notifyType);
     for (const BVDatabaseEvent& event : events)
         dispatch(event);
-    return 0;
+    return Ok;
 }
 
 // ---- market and quotes
 
-int BVDatabase::setMarket(BVDatabaseConn* connection, int32_t marketCode)
+BVDatabase::Result BVDatabase::setMarket(BVDatabaseConn* connection, int32_t marketCode)
 {
     Operation op(*this, connection, true);
     if (!op.allowed())
-        return 1;
+        return Failed;
     market_ = isKnownMarket(marketCode) ? marketCode : 0;
-    return finishChange(op, 2, {});
+    return finishChange(op, NotifyHoldings, {});
 }
 
-int BVDatabase::getMarketTime(BVDatabaseConn* connection, std::string& out)
+BVDatabase::Result BVDatabase::getMarketTime(BVDatabaseConn* connection, std::string& out)
 {
     Operation op(*this, connection, false);
     if (!op.allowed())
-        return 1;
+        return Failed;
     out = marketTime_;
-    return 0;
+    return Ok;
 }
 
-int BVDatabase::getMarketStatus(BVDatabaseConn* connection, std::string& out)
+BVDatabase::Result BVDatabase::getMarketStatus(BVDatabaseConn* connection, std::string& out)
 {
     Operation op(*this, connection, false);
     if (!op.allowed())
-        return 1;
+        return Failed;
     out = marketStatus_;
-    return 0;
+    return Ok;
 }
 
-int BVDatabase::updateQuotes(BVDatabaseConn* connection, IQuoteService& service)
+BVDatabase::Result BVDatabase::updateQuotes(BVDatabaseConn* connection, IQuoteService& service)
 {
     Operation op(*this, connection, true);
     if (!op.allowed())
-        return 1;
+        return Failed;
     lastError_.clear();
     struct UpdatingFlag {
         bool& flag;
@@ -328,7 +329,7 @@ int BVDatabase::updateQuotes(BVDatabaseConn* connection, IQuoteService& service)
         std::vector<StockInfo*> batch(all.begin() + std::ptrdiff_t(start), all.begin() + std::ptrdiff_t(end));
         if (!service.fetchQuotes(batch)) {
             lastError_ = service.errorText();
-            return 1;
+            return Failed;
         }
         start = end;
     } while (start < all.size());
@@ -338,11 +339,11 @@ int BVDatabase::updateQuotes(BVDatabaseConn* connection, IQuoteService& service)
     op.release();
     if (r != 0) {
         lastError_ = "Unable to save the database";
-        return 1;
+        return Failed;
     }
-    notifyConnections(3);
+    notifyConnections(NotifyQuotes);
     dispatch(BVDatabaseEvent(0, 0, BVDatabaseEvent::QuotesUpdated));
-    return 0;
+    return Ok;
 }
 
 void BVDatabase::purgeUnusedQuotes()
@@ -426,5 +427,29 @@ std::unique_ptr<BVHoldingItem> BVDatabase::handOut(const BVHoldingItem& holding)
 void BVDatabase::touch(int32_t portfolioId)
 {
     if (BVPortfolioItem* p = findPortfolio(portfolioId))
-        p->modified = clock_();
+        p->modified = clock_->now();
+}
+
+std::string resultName(BVDatabase::Result result)
+{
+    switch (result) {
+    case BVDatabase::Ok:
+        return "Ok";
+    case BVDatabase::Failed:
+        return "Failed";
+    case BVDatabase::NameClash:
+        return "NameClash";
+    case BVDatabase::NotFound:
+        return "NotFound";
+    case BVDatabase::AlreadySold:
+        return "AlreadySold";
+    case BVDatabase::NotSold:
+        return "NotSold";
+    }
+    return "Result(" + std::to_string(static_cast<int>(result)) + ")";
+}
+
+std::ostream& operator<<(std::ostream& out, BVDatabase::Result result)
+{
+    return out << resultName(result);
 }

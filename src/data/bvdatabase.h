@@ -2,13 +2,14 @@
 // the windows that use it and the listeners it tells about changes.
 #pragma once
 
+#include "base/clock.h"
 #include "data/events.h"
 #include "data/item.h"
 #include "data/lists.h"
 
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
+#include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,8 +28,13 @@ public:
     virtual void postCommand(int32_t commandId) = 0;
 };
 
-// One connected window and the commands it wants for "portfolios changed" (type 1),
-// "holdings changed" (type 2) and "quotes updated" (type 3).
+// The commands a window of the main-window class connects with: the database posts them after
+// a change (the window itself redraws through the change events).
+constexpr int32_t kCmdPortfoliosChanged = 32825;
+constexpr int32_t kCmdHoldingsChanged = 32835;
+constexpr int32_t kCmdQuotesUpdated = 32836;
+
+// One connected window and the commands it wants for each kind of notification.
 class BVDatabaseConn {
 public:
     IBVConnectionTarget* window = nullptr; // not owned
@@ -37,9 +43,9 @@ public:
     int32_t quotesCommand = 0;
 };
 
-// Results of the operations: 0 success; 1 failure (unknown connection, invalid argument, wrong
-// kind of holding, failed save, or a quote update is running); 2 name clash or existing file;
-// 3 portfolio or holding not found; 4 already sold; 5 not sold.
+// Results of the operations (Result): Ok; Failed (unknown connection, invalid argument, wrong
+// kind of holding, failed save, or a quote update is running); NameClash (name clash or
+// existing file); NotFound (portfolio or holding); AlreadySold; NotSold.
 //
 // Every operation that takes a connection holds the (re-entrant) lock while it works and
 // releases it before it notifies connections and dispatches events. Successful changes are
@@ -52,7 +58,10 @@ public:
 // and no half-updated cache is written.
 class BVDatabase : public Database {
 public:
+    // Fixed values, so code that compares with the numbers keeps its meaning.
     enum Result : int { Ok = 0, Failed = 1, NameClash = 2, NotFound = 3, AlreadySold = 4, NotSold = 5 };
+    // What a notification tells the connected windows; any other number posts command 0.
+    enum Notification : int32_t { NotifyPortfolios = 1, NotifyHoldings = 2, NotifyQuotes = 3 };
 
     explicit BVDatabase(const std::string& path = std::string());
     ~BVDatabase() override;
@@ -66,19 +75,19 @@ public:
     int serialize(Archive& archive) override;
     void clear() override;
 
-    // Writes an empty database file at path(): 0, 1 failure, 2 a file is already there.
-    int create();
+    // Writes an empty database file at path(): Ok, Failed, or NameClash when a file is already there.
+    Result create();
 
     // ---- connections and listeners (no lock)
     // The window's connection (an existing one is returned unchanged); null for no window. The
     // first connection of the run opens the file; when that fails the result is null and the
     // connection list is emptied.
-    BVDatabaseConn* connect(IBVConnectionTarget* window, int32_t portfolioCommand = 32825,
-        int32_t holdingCommand = 32835, int32_t quotesCommand = 32836);
-    // 0, or 3 for an absent or unknown connection. The slot stays, so the file is not read again.
-    int disconnect(BVDatabaseConn* connection);
+    BVDatabaseConn* connect(IBVConnectionTarget* window, int32_t portfolioCommand = kCmdPortfoliosChanged,
+        int32_t holdingCommand = kCmdHoldingsChanged, int32_t quotesCommand = kCmdQuotesUpdated);
+    // Ok, or NotFound for an absent or unknown connection. The slot stays, so the file is not read again.
+    Result disconnect(BVDatabaseConn* connection);
     bool isConnected(const BVDatabaseConn* connection) const;
-    // Posts the command of `type` (1 portfolios, 2 holdings, 3 quotes; else 0) to every window.
+    // Posts the command of the Notification `type` (else command 0) to every window.
     void notifyConnections(int32_t type);
     void addListener(IBVDatabaseListener* listener);
     void removeListener(IBVDatabaseListener* listener);
@@ -86,15 +95,15 @@ public:
     void dispatch(const BVDatabaseEvent& event);
 
     // ---- market settings and quotes
-    // Stores a known market code (else 0) and saves; notifies type 2, no event.
-    int setMarket(BVDatabaseConn* connection, int32_t marketCode);
-    int getMarketTime(BVDatabaseConn* connection, std::string& out);
-    int getMarketStatus(BVDatabaseConn* connection, std::string& out);
+    // Stores a known market code (else 0) and saves; notifies NotifyHoldings, no event.
+    Result setMarket(BVDatabaseConn* connection, int32_t marketCode);
+    Result getMarketTime(BVDatabaseConn* connection, std::string& out);
+    Result getMarketStatus(BVDatabaseConn* connection, std::string& out);
     int32_t market() const { return market_; }
     // Refreshes the market texts (kept on failure) and every cached quote, 200 per request in
-    // stored order. Any failed request: 1, nothing saved, nobody told (lastErrorText() says
+    // stored order. Any failed request: Failed, nothing saved, nobody told (lastErrorText() says
     // why). Otherwise saves, notifies type 3 and dispatches "quotes updated".
-    int updateQuotes(BVDatabaseConn* connection, IQuoteService& service);
+    Result updateQuotes(BVDatabaseConn* connection, IQuoteService& service);
     bool isUpdating() const { return updating_; }
     const std::string& lastErrorText() const { return lastError_; }
     // Removes every cache record that no position refers to. Does nothing during an update.
@@ -102,55 +111,55 @@ public:
 
     // ---- portfolios
     // Clones of every portfolio sorted by name (byte order; equal names keep stored order).
-    int getPortfolios(BVDatabaseConn* connection, BVPortfolioItemList& out);
-    int getPortfolio(BVDatabaseConn* connection, int32_t id, BVPortfolioItem& out);
+    Result getPortfolios(BVDatabaseConn* connection, BVPortfolioItemList& out);
+    Result getPortfolio(BVDatabaseConn* connection, int32_t id, BVPortfolioItem& out);
     // Names clash without regard to (ASCII) case. Sets portfolio.id to the new id; `create` is
     // set to now, `modified` is taken from the caller.
-    int addPortfolio(BVDatabaseConn* connection, BVPortfolioItem& portfolio);
+    Result addPortfolio(BVDatabaseConn* connection, BVPortfolioItem& portfolio);
     // Copies every member of `portfolio` into the stored one with the same id.
-    int modifyPortfolio(BVDatabaseConn* connection, const BVPortfolioItem& portfolio);
+    Result modifyPortfolio(BVDatabaseConn* connection, const BVPortfolioItem& portfolio);
     // Deletes the portfolio, its holdings and the quotes no longer used.
-    int deletePortfolio(BVDatabaseConn* connection, int32_t id);
+    Result deletePortfolio(BVDatabaseConn* connection, int32_t id);
 
     // ---- holdings
     // Copies of the portfolio's holdings in stored order: positions by their sold state,
-    // cash and margin entries with the held ones. 1 for portfolio 0, 3 when absent.
-    int getHoldings(BVDatabaseConn* connection, int32_t portfolioId, bool includeHeld, bool includeSold,
+    // cash and margin entries with the held ones. Failed for portfolio 0, NotFound when absent.
+    Result getHoldings(BVDatabaseConn* connection, int32_t portfolioId, bool includeHeld, bool includeSold,
         BVHoldingItemList& out);
-    int getHolding(BVDatabaseConn* connection, int32_t id, std::unique_ptr<BVHoldingItem>& out);
+    Result getHolding(BVDatabaseConn* connection, int32_t id, std::unique_ptr<BVHoldingItem>& out);
     // Takes name (the symbol), qty, prices, commissions, targets, margin members, dates and
-    // comment from `position`. 1 for an empty symbol, mgnEquity outside 0..100, portfolio 0 or
-    // a sale date before the purchase date; 3 when the portfolio is absent.
-    int addStockHolding(
+    // comment from `position`. Failed for an empty symbol, mgnEquity outside 0..100, portfolio 0
+    // or a sale date before the purchase date; NotFound when the portfolio is absent.
+    Result addStockHolding(
         BVDatabaseConn* connection, int32_t portfolioId, const BVStockHoldingItem& position, int32_t& id);
-    int addCashHolding(BVDatabaseConn* connection, int32_t portfolioId, uint32_t amount,
+    Result addCashHolding(BVDatabaseConn* connection, int32_t portfolioId, uint32_t amount,
         const std::string& description, int32_t& id);
-    int addMarginHolding(BVDatabaseConn* connection, int32_t portfolioId, uint32_t amountOwed,
+    Result addMarginHolding(BVDatabaseConn* connection, int32_t portfolioId, uint32_t amountOwed,
         const std::string& description, int32_t& id);
     // Takes position.portfolioId and the members listed at addStockHolding; a non-empty
     // `newSymbol` points the position at that symbol's quote record.
-    int modifyStockHolding(BVDatabaseConn* connection, int32_t id, const std::string& newSymbol,
+    Result modifyStockHolding(BVDatabaseConn* connection, int32_t id, const std::string& newSymbol,
         const BVStockHoldingItem& position);
-    int modifyCashHolding(BVDatabaseConn* connection, int32_t id, int32_t portfolioId, uint32_t amount,
+    Result modifyCashHolding(BVDatabaseConn* connection, int32_t id, int32_t portfolioId, uint32_t amount,
         const std::string& description);
-    int modifyMarginHolding(BVDatabaseConn* connection, int32_t id, int32_t portfolioId, uint32_t amountOwed,
+    Result modifyMarginHolding(BVDatabaseConn* connection, int32_t id, int32_t portfolioId, uint32_t amountOwed,
         const std::string& description);
-    int deleteHolding(BVDatabaseConn* connection, int32_t id);
+    Result deleteHolding(BVDatabaseConn* connection, int32_t id);
     // The "holding added" event names the copied holding, not the new copy.
-    int copyHolding(BVDatabaseConn* connection, int32_t id, int32_t destPortfolioId);
+    Result copyHolding(BVDatabaseConn* connection, int32_t id, int32_t destPortfolioId);
     // Moving into the holding's own portfolio changes and saves nothing.
-    int moveHolding(BVDatabaseConn* connection, int32_t id, int32_t destPortfolioId);
+    Result moveHolding(BVDatabaseConn* connection, int32_t id, int32_t destPortfolioId);
     // Sells qtySold shares; a smaller qtySold than the position's splits off a held remainder
     // whose id goes to `remainderId` (0 when none).
-    int sellHolding(BVDatabaseConn* connection, int32_t id, uint32_t qtySold, uint32_t salePrice,
+    Result sellHolding(BVDatabaseConn* connection, int32_t id, uint32_t qtySold, uint32_t salePrice,
         uint32_t saleCommission, int64_t saleDate, int32_t& remainderId);
-    int unsellHolding(BVDatabaseConn* connection, int32_t id);
+    Result unsellHolding(BVDatabaseConn* connection, int32_t id);
 
     // ---- export
-    // Writes the portfolio (0: all portfolios) with its holdings as XML. 2 when the file
-    // exists and `overwrite` is false, 3 when no portfolio matched, 1 when writing failed (an
-    // existing file then stays as it was).
-    int exportPortfolios(BVDatabaseConn* connection, int32_t portfolioId, bool includeCash,
+    // Writes the portfolio (0: all portfolios) with its holdings as XML. NameClash when the
+    // file exists and `overwrite` is false, NotFound when no portfolio matched, Failed when
+    // writing failed (an existing file then stays as it was).
+    Result exportPortfolios(BVDatabaseConn* connection, int32_t portfolioId, bool includeCash,
         bool includeMargin, bool includeIndexes, const std::string& path, bool overwrite);
 
     // ---- for the portfolio totals, which run under the caller's lock without a connection
@@ -166,8 +175,8 @@ public:
     int32_t lastPortfolioId() const { return lastPortfolioId_; }
     int32_t lastHoldingId() const { return lastHoldingId_; }
 
-    // The clock that stamps `create` and `modified` (seconds since 1970 UTC).
-    void setClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
+    // The clock that stamps `create` and `modified` (not owned); the system clock by default.
+    void setClock(const Clock& clock) { clock_ = &clock; }
 
 private:
     class Operation;
@@ -176,17 +185,17 @@ private:
     BVHoldingItem* findHolding(int32_t id) const;
     bool nameClash(const std::string& name, int32_t exceptId) const;
     // The shared work of the cash and margin-debt operations; `entry` is the new record.
-    int addAmountHolding(BVDatabaseConn* connection, int32_t portfolioId, std::unique_ptr<BVAmountHoldingItem> entry,
+    Result addAmountHolding(BVDatabaseConn* connection, int32_t portfolioId, std::unique_ptr<BVAmountHoldingItem> entry,
         uint32_t amount, const std::string& description, int32_t& id);
-    int modifyAmountHolding(BVDatabaseConn* connection, int32_t id, int32_t kind, int32_t portfolioId,
+    Result modifyAmountHolding(BVDatabaseConn* connection, int32_t id, int32_t kind, int32_t portfolioId,
         uint32_t amount, const std::string& description);
     // The first cache record of the symbol (any case), or a new one named in upper case.
     BVStockInfoItem* findOrCreateQuote(const std::string& symbol);
     std::unique_ptr<BVHoldingItem> handOut(const BVHoldingItem& holding) const;
     void touch(int32_t portfolioId);
     // Marks changed and saves, releases the lock, then on success notifies `notifyType` and
-    // dispatches `events` in order: 0, or 1 when the save failed.
-    int finishChange(Operation& operation, int32_t notifyType, std::initializer_list<BVDatabaseEvent> events);
+    // dispatches `events` in order: Ok, or Failed when the save failed.
+    Result finishChange(Operation& operation, Notification notifyType, std::initializer_list<BVDatabaseEvent> events);
     // Every position takes its symbol from the cache; false when a quote record is missing.
     bool syncPositionNames();
     void resetContent();
@@ -205,5 +214,10 @@ private:
     BVHoldingItemList holdings_;
     bool updating_ = false;
     std::string lastError_;
-    std::function<int64_t()> clock_;
+    const Clock* clock_; // not owned
 };
+
+// "Ok", "Failed", "NameClash", "NotFound", "AlreadySold", "NotSold"; "Result(<n>)" for others.
+std::string resultName(BVDatabase::Result result);
+// Prints the name, so test failures and logs read as names.
+std::ostream& operator<<(std::ostream& out, BVDatabase::Result result);

@@ -9,14 +9,14 @@
 
 // ---- export
 
-int BVDatabase::exportPortfolios(BVDatabaseConn* connection, int32_t portfolioId, bool includeCash,
+BVDatabase::Result BVDatabase::exportPortfolios(BVDatabaseConn* connection, int32_t portfolioId, bool includeCash,
     bool includeMargin, bool includeIndexes, const std::string& path, bool overwrite)
 {
     Operation op(*this, connection, false);
     if (!op.allowed())
-        return 1;
+        return Failed;
     if (fileExists(path) && !overwrite)
-        return 2;
+        return NameClash;
 
     tinyxml2::XMLDocument doc;
     doc.InsertEndChild(doc.NewDeclaration("xml version=\"1.0\""));
@@ -55,10 +55,10 @@ int BVDatabase::exportPortfolios(BVDatabaseConn* connection, int32_t portfolioId
         }
     }
     if (!matched)
-        return 3;
+        return NotFound;
     tinyxml2::XMLPrinter printer;
     doc.Print(&printer);
     // Written beside the target and renamed over it, so a failed write keeps the old file.
     std::string_view text(printer.CStr(), size_t(std::max(printer.CStrSize() - 1, 0)));
-    return saveFileSafely(path, text) ? 0 : 1;
+    return saveFileSafely(path, text) ? Ok : Failed;
 }

@@ -6,11 +6,11 @@
 
 // ---- portfolios
 
-int BVDatabase::getPortfolios(BVDatabaseConn* connection, BVPortfolioItemList& out)
+BVDatabase::Result BVDatabase::getPortfolios(BVDatabaseConn* connection, BVPortfolioItemList& out)
 {
     Operation op(*this, connection, false);
     if (!op.allowed())
-        return 1;
+        return Failed;
     out.clear();
     std::vector<std::unique_ptr<Item>> sorted;
     for (int i = 0; i < portfolios_.count(); ++i) {
@@ -21,77 +21,77 @@ int BVDatabase::getPortfolios(BVDatabaseConn* connection, BVPortfolioItemList& o
     }
     for (auto& entry : sorted)
         out.add(std::move(entry));
-    return 0;
+    return Ok;
 }
 
-int BVDatabase::getPortfolio(BVDatabaseConn* connection, int32_t id, BVPortfolioItem& out)
+BVDatabase::Result BVDatabase::getPortfolio(BVDatabaseConn* connection, int32_t id, BVPortfolioItem& out)
 {
     Operation op(*this, connection, false);
     if (!op.allowed())
-        return 1;
+        return Failed;
     const BVPortfolioItem* stored = findPortfolio(id);
     if (!stored)
-        return 3;
+        return NotFound;
     out.copyPortfolioFrom(stored);
-    return 0;
+    return Ok;
 }
 
-int BVDatabase::addPortfolio(BVDatabaseConn* connection, BVPortfolioItem& portfolio)
+BVDatabase::Result BVDatabase::addPortfolio(BVDatabaseConn* connection, BVPortfolioItem& portfolio)
 {
     Operation op(*this, connection, true);
     if (!op.allowed())
-        return 1;
+        return Failed;
     if (nameClash(portfolio.name, 0))
-        return 2;
+        return NameClash;
     auto copy = std::make_unique<BVPortfolioItem>();
     portfolio.copyPortfolioTo(copy.get());
     copy->id = ++lastPortfolioId_;
-    copy->create = clock_();
+    copy->create = clock_->now();
     portfolio.id = copy->id;
     const int32_t id = copy->id;
     portfolios_.add(std::move(copy));
-    return finishChange(op, 1, { BVDatabaseEvent(id, 0, BVDatabaseEvent::PortfolioAdded) });
+    return finishChange(op, NotifyPortfolios, { BVDatabaseEvent(id, 0, BVDatabaseEvent::PortfolioAdded) });
 }
 
-int BVDatabase::modifyPortfolio(BVDatabaseConn* connection, const BVPortfolioItem& portfolio)
+BVDatabase::Result BVDatabase::modifyPortfolio(BVDatabaseConn* connection, const BVPortfolioItem& portfolio)
 {
     Operation op(*this, connection, true);
     if (!op.allowed())
-        return 1;
+        return Failed;
     if (nameClash(portfolio.name, portfolio.id))
-        return 2;
+        return NameClash;
     BVPortfolioItem* stored = findPortfolio(portfolio.id);
     if (!stored)
-        return 3;
+        return NotFound;
     stored->copyPortfolioFrom(&portfolio);
-    return finishChange(op, 1, { BVDatabaseEvent(portfolio.id, 0, BVDatabaseEvent::PortfolioChanged) });
+    return finishChange(op, NotifyPortfolios, { BVDatabaseEvent(portfolio.id, 0, BVDatabaseEvent::PortfolioChanged) });
 }
 
-int BVDatabase::deletePortfolio(BVDatabaseConn* connection, int32_t id)
+BVDatabase::Result BVDatabase::deletePortfolio(BVDatabaseConn* connection, int32_t id)
 {
     Operation op(*this, connection, true);
     if (!op.allowed())
-        return 1;
+        return Failed;
     if (!findPortfolio(id))
-        return 3;
+        return NotFound;
     for (int i = holdings_.count() - 1; i >= 0; --i)
         if (holdings_.holdingAt(i)->portfolioId == id)
             holdings_.takeAt(i);
     purgeUnusedQuotes();
     portfolios_.remove(id);
-    return finishChange(op, 1, { BVDatabaseEvent(id, 0, BVDatabaseEvent::PortfolioDeleted) });
+    return finishChange(op, NotifyPortfolios, { BVDatabaseEvent(id, 0, BVDatabaseEvent::PortfolioDeleted) });
 }
 
 // ---- holdings
 
-int BVDatabase::getHoldings(BVDatabaseConn* connection, int32_t portfolioId, bool includeHeld,
+BVDatabase::Result BVDatabase::getHoldings(BVDatabaseConn* connection, int32_t portfolioId, bool includeHeld,
     bool includeSold, BVHoldingItemList& out)
 {
     Operation op(*this, connection, false);
     if (!op.allowed() || portfolioId == 0)
-        return 1;
+        return Failed;
     if (!findPortfolio(portfolioId))
-        return 3;
+        return NotFound;
     out.clear();
     for (int i = 0; i < holdings_.count(); ++i) {
         const BVHoldingItem* h = holdings_.holdingAt(i);
@@ -103,19 +103,19 @@ int BVDatabase::getHoldings(BVDatabaseConn* connection, int32_t portfolioId, boo
         if (wanted)
             out.add(handOut(*h));
     }
-    return 0;
+    return Ok;
 }
 
-int BVDatabase::getHolding(BVDatabaseConn* connection, int32_t id, std::unique_ptr<BVHoldingItem>& out)
+BVDatabase::Result BVDatabase::getHolding(BVDatabaseConn* connection, int32_t id, std::unique_ptr<BVHoldingItem>& out)
 {
     Operation op(*this, connection, false);
     if (!op.allowed())
-        return 1;
+        return Failed;
     const BVHoldingItem* stored = findHolding(id);
     if (!stored)
-        return 3;
+        return NotFound;
     out = handOut(*stored);
-    return 0;
+    return Ok;
 }
 
 namespace {
@@ -149,16 +149,16 @@ void copyEditedMembers(const BVStockHoldingItem& from, BVStockHoldingItem& to)
 
 } // namespace
 
-int BVDatabase::addStockHolding(
+BVDatabase::Result BVDatabase::addStockHolding(
     BVDatabaseConn* connection, int32_t portfolioId, const BVStockHoldingItem& position, int32_t& id)
 {
     Operation op(*this, connection, true);
     if (!op.allowed())
-        return 1;
+        return Failed;
     if (position.name.empty() || portfolioId == 0 || !validPositionValues(position))
-        return 1;
+        return Failed;
     if (!findPortfolio(portfolioId))
-        return 3;
+        return NotFound;
     BVStockInfoItem* record = findOrCreateQuote(position.name);
     auto stored = std::make_unique<BVStockHoldingItem>();
     copyEditedMembers(position, *stored);
@@ -171,17 +171,17 @@ int BVDatabase::addStockHolding(
     id = stored->id;
     holdings_.add(std::move(stored));
     touch(portfolioId);
-    return finishChange(op, 2, { BVDatabaseEvent(portfolioId, id, BVDatabaseEvent::HoldingAdded) });
+    return finishChange(op, NotifyHoldings, { BVDatabaseEvent(portfolioId, id, BVDatabaseEvent::HoldingAdded) });
 }
 
-int BVDatabase::addAmountHolding(BVDatabaseConn* connection, int32_t portfolioId,
+BVDatabase::Result BVDatabase::addAmountHolding(BVDatabaseConn* connection, int32_t portfolioId,
     std::unique_ptr<BVAmountHoldingItem> entry, uint32_t amount, const std::string& description, int32_t& id)
 {
     Operation op(*this, connection, true);
     if (!op.allowed())
-        return 1;
+        return Failed;
     if (!findPortfolio(portfolioId))
-        return 3;
+        return NotFound;
     entry->portfolioId = portfolioId;
     entry->name = description;
     entry->setAmountCents(amount);
@@ -189,38 +189,38 @@ int BVDatabase::addAmountHolding(BVDatabaseConn* connection, int32_t portfolioId
     id = entry->id;
     holdings_.add(std::move(entry));
     touch(portfolioId);
-    return finishChange(op, 2, { BVDatabaseEvent(portfolioId, id, BVDatabaseEvent::HoldingAdded) });
+    return finishChange(op, NotifyHoldings, { BVDatabaseEvent(portfolioId, id, BVDatabaseEvent::HoldingAdded) });
 }
 
-int BVDatabase::addCashHolding(BVDatabaseConn* connection, int32_t portfolioId, uint32_t amount,
+BVDatabase::Result BVDatabase::addCashHolding(BVDatabaseConn* connection, int32_t portfolioId, uint32_t amount,
     const std::string& description, int32_t& id)
 {
     return addAmountHolding(connection, portfolioId, std::make_unique<BVCashHoldingItem>(), amount, description, id);
 }
 
-int BVDatabase::addMarginHolding(BVDatabaseConn* connection, int32_t portfolioId, uint32_t amountOwed,
+BVDatabase::Result BVDatabase::addMarginHolding(BVDatabaseConn* connection, int32_t portfolioId, uint32_t amountOwed,
     const std::string& description, int32_t& id)
 {
     return addAmountHolding(
         connection, portfolioId, std::make_unique<BVMarginHoldingItem>(), amountOwed, description, id);
 }
 
-int BVDatabase::modifyStockHolding(
+BVDatabase::Result BVDatabase::modifyStockHolding(
     BVDatabaseConn* connection, int32_t id, const std::string& newSymbol, const BVStockHoldingItem& position)
 {
     Operation op(*this, connection, true);
     if (!op.allowed())
-        return 1;
+        return Failed;
     BVHoldingItem* h = findHolding(id);
     if (!h)
-        return 3;
+        return NotFound;
     auto* stored = dynamic_cast<BVStockHoldingItem*>(h);
     if (!stored)
-        return 1;
+        return Failed;
     if (!findPortfolio(position.portfolioId))
-        return 3;
+        return NotFound;
     if (!validPositionValues(position))
-        return 1;
+        return Failed;
     stored->portfolioId = position.portfolioId;
     copyEditedMembers(position, *stored);
     touch(position.portfolioId);
@@ -232,65 +232,65 @@ int BVDatabase::modifyStockHolding(
         ++record->refCount;
     }
     return finishChange(
-        op, 2, { BVDatabaseEvent(position.portfolioId, id, BVDatabaseEvent::HoldingChanged) });
+        op, NotifyHoldings, { BVDatabaseEvent(position.portfolioId, id, BVDatabaseEvent::HoldingChanged) });
 }
 
-int BVDatabase::modifyAmountHolding(BVDatabaseConn* connection, int32_t id, int32_t kind, int32_t portfolioId,
+BVDatabase::Result BVDatabase::modifyAmountHolding(BVDatabaseConn* connection, int32_t id, int32_t kind, int32_t portfolioId,
     uint32_t amount, const std::string& description)
 {
     Operation op(*this, connection, true);
     if (!op.allowed())
-        return 1;
+        return Failed;
     BVHoldingItem* h = findHolding(id);
     if (!h)
-        return 3;
+        return NotFound;
     auto* entry = dynamic_cast<BVAmountHoldingItem*>(h);
     if (!entry || entry->kind() != kind)
-        return 1;
+        return Failed;
     if (!findPortfolio(portfolioId))
-        return 3;
+        return NotFound;
     entry->portfolioId = portfolioId;
     entry->name = description;
     entry->setAmountCents(amount);
     touch(portfolioId);
-    return finishChange(op, 2, { BVDatabaseEvent(portfolioId, id, BVDatabaseEvent::HoldingChanged) });
+    return finishChange(op, NotifyHoldings, { BVDatabaseEvent(portfolioId, id, BVDatabaseEvent::HoldingChanged) });
 }
 
-int BVDatabase::modifyCashHolding(BVDatabaseConn* connection, int32_t id, int32_t portfolioId,
+BVDatabase::Result BVDatabase::modifyCashHolding(BVDatabaseConn* connection, int32_t id, int32_t portfolioId,
     uint32_t amount, const std::string& description)
 {
     return modifyAmountHolding(connection, id, BVHoldingItem::Cash, portfolioId, amount, description);
 }
 
-int BVDatabase::modifyMarginHolding(BVDatabaseConn* connection, int32_t id, int32_t portfolioId,
+BVDatabase::Result BVDatabase::modifyMarginHolding(BVDatabaseConn* connection, int32_t id, int32_t portfolioId,
     uint32_t amountOwed, const std::string& description)
 {
     return modifyAmountHolding(connection, id, BVHoldingItem::Margin, portfolioId, amountOwed, description);
 }
 
-int BVDatabase::deleteHolding(BVDatabaseConn* connection, int32_t id)
+BVDatabase::Result BVDatabase::deleteHolding(BVDatabaseConn* connection, int32_t id)
 {
     Operation op(*this, connection, true);
     if (!op.allowed())
-        return 1;
+        return Failed;
     BVHoldingItem* h = findHolding(id);
     if (!h)
-        return 3;
+        return NotFound;
     const int32_t portfolioId = h->portfolioId;
     holdings_.remove(id);
     purgeUnusedQuotes();
     touch(portfolioId);
-    return finishChange(op, 2, { BVDatabaseEvent(portfolioId, id, BVDatabaseEvent::HoldingRemoved) });
+    return finishChange(op, NotifyHoldings, { BVDatabaseEvent(portfolioId, id, BVDatabaseEvent::HoldingRemoved) });
 }
 
-int BVDatabase::copyHolding(BVDatabaseConn* connection, int32_t id, int32_t destPortfolioId)
+BVDatabase::Result BVDatabase::copyHolding(BVDatabaseConn* connection, int32_t id, int32_t destPortfolioId)
 {
     Operation op(*this, connection, true);
     if (!op.allowed())
-        return 1;
+        return Failed;
     BVHoldingItem* h = findHolding(id);
     if (!h || !findPortfolio(destPortfolioId))
-        return 3;
+        return NotFound;
     std::unique_ptr<Item> copy = h->clone();
     auto* typed = static_cast<BVHoldingItem*>(copy.get());
     typed->portfolioId = destPortfolioId;
@@ -302,46 +302,46 @@ int BVDatabase::copyHolding(BVDatabaseConn* connection, int32_t id, int32_t dest
     typed->id = ++lastHoldingId_;
     holdings_.add(std::move(copy));
     touch(destPortfolioId);
-    return finishChange(op, 2, { BVDatabaseEvent(destPortfolioId, id, BVDatabaseEvent::HoldingAdded) });
+    return finishChange(op, NotifyHoldings, { BVDatabaseEvent(destPortfolioId, id, BVDatabaseEvent::HoldingAdded) });
 }
 
-int BVDatabase::moveHolding(BVDatabaseConn* connection, int32_t id, int32_t destPortfolioId)
+BVDatabase::Result BVDatabase::moveHolding(BVDatabaseConn* connection, int32_t id, int32_t destPortfolioId)
 {
     Operation op(*this, connection, true);
     if (!op.allowed())
-        return 1;
+        return Failed;
     BVHoldingItem* h = findHolding(id);
     if (!h || !findPortfolio(destPortfolioId))
-        return 3;
+        return NotFound;
     const int32_t source = h->portfolioId;
     if (source == destPortfolioId)
-        return 0;
+        return Ok;
     h->portfolioId = destPortfolioId;
     touch(destPortfolioId);
-    return finishChange(op, 2,
+    return finishChange(op, NotifyHoldings,
         { BVDatabaseEvent(source, id, BVDatabaseEvent::HoldingRemoved),
             BVDatabaseEvent(destPortfolioId, id, BVDatabaseEvent::HoldingAdded) });
 }
 
-int BVDatabase::sellHolding(BVDatabaseConn* connection, int32_t id, uint32_t qtySold, uint32_t salePrice,
+BVDatabase::Result BVDatabase::sellHolding(BVDatabaseConn* connection, int32_t id, uint32_t qtySold, uint32_t salePrice,
     uint32_t saleCommission, int64_t saleDate, int32_t& remainderId)
 {
     remainderId = 0;
     Operation op(*this, connection, true);
     if (!op.allowed())
-        return 1;
+        return Failed;
     BVHoldingItem* h = findHolding(id);
     if (!h)
-        return 3;
+        return NotFound;
     auto* position = dynamic_cast<BVStockHoldingItem*>(h);
     if (!position)
-        return 1;
+        return Failed;
     if (position->isSold())
-        return 4;
+        return AlreadySold;
     if (qtySold > position->qty)
-        return 1;
+        return Failed;
     if (saleDate > 0 && saleDate < position->purchaseDate)
-        return 1;
+        return Failed;
     if (qtySold < position->qty) {
         auto remainder = std::make_unique<BVStockHoldingItem>();
         position->copyStockTo(remainder.get());
@@ -357,29 +357,29 @@ int BVDatabase::sellHolding(BVDatabaseConn* connection, int32_t id, uint32_t qty
     const int32_t portfolioId = position->portfolioId;
     touch(portfolioId);
     if (remainderId == 0)
-        return finishChange(op, 2, { BVDatabaseEvent(portfolioId, id, BVDatabaseEvent::HoldingChanged) });
-    return finishChange(op, 2,
+        return finishChange(op, NotifyHoldings, { BVDatabaseEvent(portfolioId, id, BVDatabaseEvent::HoldingChanged) });
+    return finishChange(op, NotifyHoldings,
         { BVDatabaseEvent(portfolioId, id, BVDatabaseEvent::HoldingChanged),
             BVDatabaseEvent(portfolioId, remainderId, BVDatabaseEvent::HoldingAdded) });
 }
 
-int BVDatabase::unsellHolding(BVDatabaseConn* connection, int32_t id)
+BVDatabase::Result BVDatabase::unsellHolding(BVDatabaseConn* connection, int32_t id)
 {
     Operation op(*this, connection, true);
     if (!op.allowed())
-        return 1;
+        return Failed;
     BVHoldingItem* h = findHolding(id);
     if (!h)
-        return 3;
+        return NotFound;
     auto* position = dynamic_cast<BVStockHoldingItem*>(h);
     if (!position)
-        return 1;
+        return Failed;
     if (!position->isSold())
-        return 5;
+        return NotSold;
     position->salePricePerShare = 0;
     position->saleCommision = 0;
     position->saleDate = 0;
     touch(position->portfolioId);
     return finishChange(
-        op, 2, { BVDatabaseEvent(position->portfolioId, id, BVDatabaseEvent::HoldingChanged) });
+        op, NotifyHoldings, { BVDatabaseEvent(position->portfolioId, id, BVDatabaseEvent::HoldingChanged) });
 }

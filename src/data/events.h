@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class BVDatabaseEvent {
 public:
@@ -31,3 +32,6 @@ public:
     // Called once per event and listener; the event is valid only during the call.
     virtual void onDatabaseEvent(const BVDatabaseEvent& event) = 0;
 };
+
+// "PortfolioAdded", ... "QuotesUpdated"; "Event(<n>)" for any other type.
+std::string eventTypeName(int32_t type);

@@ -1,6 +1,7 @@
 #include "view/cells.h"
 
 #include "data/holdings.h"
+#include "view/columns.h"
 #include "view/textformat.h"
 
 #include <cmath>
@@ -75,71 +76,71 @@ public:
         // A tiny negative amount reads as "-0.00"; show it unsigned.
         if (t.rfind("-0.00", 0) == 0)
             t = replaceAll(t, "-0.00", "0.00");
-        if (p_.isUnknownSymbol() && column != 0)
-            t = column == 1 ? "No such symbol" : "";
+        if (p_.isUnknownSymbol() && column != ColSymbol)
+            t = column == ColName ? "No such symbol" : "";
         return t;
     }
 
     double value(int column) const
     {
         switch (column) {
-        case 3:
-        case 5:
-        case 6:
-        case 7:
-        case 8:
-        case 9:
-        case 10:
-        case 12:
-        case 13:
-        case 14:
-        case 16:
-        case 17:
-        case 18:
-        case 23:
-        case 25:
-        case 26:
-        case 27:
-        case 28:
-        case 29:
-        case 33:
-        case 37:
-        case 38:
-        case 39:
-        case 40:
-        case 42:
-        case 43:
-        case 44:
-        case 45:
-        case 46:
-        case 47:
-        case 48:
-        case 49:
-        case 50:
-        case 51:
-        case 52:
-        case 53:
-        case 54:
-        case 55:
-        case 62:
-        case 63:
-        case 64:
-        case 66:
-        case 67:
-        case 68:
+        case ColTrade:
+        case ColPriceEarnings:
+        case ColPriceSales:
+        case ColPriceEarningsGrowth:
+        case ColQuantity:
+        case ColCurrentValue:
+        case ColValueChange:
+        case ColBuyPrice:
+        case ColPriceChange:
+        case ColTotalPaid:
+        case ColPercentGain:
+        case ColBuyTarget:
+        case ColBuyDistance:
+        case ColAverageVolume:
+        case ColYearEstimate:
+        case ColVolume:
+        case ColOpen:
+        case ColBid:
+        case ColAsk:
+        case ColSharesFloated:
+        case ColSellTarget:
+        case ColSellDistance:
+        case ColStopLossTarget:
+        case ColStopLossDistance:
+        case ColEstPeThisYear:
+        case ColEstPeNextYear:
+        case ColEstEpsThisQuarter:
+        case ColEstEpsThisYear:
+        case ColEstEpsNextYear:
+        case ColPreviousClose:
+        case ColMovingAverage50:
+        case ColMovingAverage50Change:
+        case ColPercentMovingAverage50Change:
+        case ColMovingAverage200:
+        case ColMovingAverage200Change:
+        case ColPercentMovingAverage200Change:
+        case ColYearLow:
+        case ColYearHigh:
+        case ColBidSize:
+        case ColAskSize:
+        case ColShortRatio:
+        case ColSalePrice:
+        case ColSaleCommission:
+        case ColBuyCommission:
             return cellNumber(text(column));
-        case 4: {
-            if (text(3).empty())
+        case ColChange: {
+            if (text(ColTrade).empty())
                 return -200.0;
             const std::string t = removeChars(q_.changePercent, "%+");
             return isNumericText(t) ? readDecimalNumber(t) : -200.0;
         }
-        case 11:
+        case ColDateBought:
             return sortableDate(p_.purchaseDate);
-        case 15:
+        case ColGain:
             return gain().toDouble();
-        case 19: {
-            std::string t = removeChars(text(19), ",");
+        case ColMarketCap: {
+            std::string t = removeChars(text(ColMarketCap), ",");
             double multiplier = 1.0;
             if (contains(t, 'K')) {
                 t = removeChars(t, "K");
@@ -154,55 +155,55 @@ public:
             t = trimBlanks(t);
             return isNumericText(t) ? readDecimalNumber(t) * multiplier : 0.0;
         }
-        case 31:
+        case ColHeld:
             if (p_.purchaseDate != 0)
                 return static_cast<double>(heldSeconds(p_.purchaseDate, p_.saleDate, c_.now) / 86400);
             return 0.0;
-        case 35: {
+        case ColCagr: {
             const BVCurrency cost = p_.totalCost();
             if (cost.isZero())
                 return 0.0;
-            double years = value(61);
+            double years = value(ColHeldYears);
             if (years < 1)
                 years = 1;
             return (std::pow(p_.currentValue().toDouble() / cost.toDouble(), 1.0 / years) - 1) * 100;
         }
-        case 36: {
-            const double t = value(3), e = value(25);
+        case ColYearEstimateGain: {
+            const double t = value(ColTrade), e = value(ColYearEstimate);
             return t > 0 && e > 0 ? (e - t) / t * 100 : 0.0;
         }
-        case 56:
-        case 57: {
-            const double t = value(3), mark = value(column == 56 ? 54 : 55);
+        case ColDistanceYearLow:
+        case ColDistanceYearHigh: {
+            const double t = value(ColTrade), mark = value(column == ColDistanceYearLow ? ColYearLow : ColYearHigh);
             return mark > 0 && t > 0 ? t - mark : 0.0;
         }
-        case 58: {
-            const double v = value(26), a = value(23);
+        case ColPercentAverageVolume: {
+            const double v = value(ColVolume), a = value(ColAverageVolume);
             return v > 0 && a > 0 ? 100 - (v / a * 100) : 0.0;
         }
-        case 59:
-        case 60: {
-            const uint32_t target = column == 59 ? p_.perShareSellTarget : p_.perShareBuyTarget;
+        case ColPercentSellDistance:
+        case ColPercentBuyDistance: {
+            const uint32_t target = column == ColPercentSellDistance ? p_.perShareSellTarget : p_.perShareBuyTarget;
             const uint32_t price = p_.currentPriceCents();
             if (target == 0 || price == 0)
                 return 0.0;
             return (double(price) - double(target)) * 100 / double(target);
         }
-        case 61:
-            return value(31) / 365;
-        case 65:
+        case ColHeldYears:
+            return value(ColHeld) / 365;
+        case ColDateSold:
             return sortableDate(p_.saleDate);
-        case 69:
+        case ColSaleAge:
             if (p_.saleDate != 0)
                 return static_cast<double>(elapsed(c_.now, p_.saleDate) / 86400);
             return 0.0;
-        case 70:
-            return value(69) / 365;
-        case 71:
+        case ColSaleAgeYears:
+            return value(ColSaleAge) / 365;
+        case ColPostSalePriceChange:
             return double(priceSinceSaleCents()) / 100;
-        case 72:
+        case ColPostSaleGain:
             return sinceSale().toDouble();
-        case 73:
+        case ColSaleValue:
             return sale().toDouble();
         default:
             return 0.0;
@@ -212,7 +213,7 @@ public:
 private:
     const QLocale& locale() const { return c_.locale; }
 
-    // The money figures behind columns 15, 72 and 73, exact in cents; zero where the column
+    // The money figures behind the Gain, Post-Sale Gain and Sale Value columns, exact in cents; zero where the column
     // has no value.
     BVCurrency gain() const
     {
@@ -229,7 +230,7 @@ private:
     {
         if (p_.qty == 0 || p_.salePricePerShare == 0)
             return 0;
-        return wholeCents(value(3) * 100) - int64_t(p_.salePricePerShare);
+        return wholeCents(value(ColTrade) * 100) - int64_t(p_.salePricePerShare);
     }
     BVCurrency sinceSale() const
     {
@@ -237,8 +238,8 @@ private:
                                                        : BVCurrency();
     }
 
-    // Rule Q: a quote value in the locale's form, empty when that is "0.00"; other texts stay.
-    std::string ruleQ(const std::string& field) const
+    // A quote value in the locale's form, empty when that is "0.00"; other texts stay.
+    std::string localeQuoteValue(const std::string& field) const
     {
         if (!isQuoteValue(field))
             return field;
@@ -277,62 +278,62 @@ private:
         return withSign(formatSignedCents(d), double(d)) + "  ("
             + withSign(formatFixed(double(d) * 100 / double(target)) + "%", double(d)) + ")";
     }
-    bool stopLossAlert() const { return value(39) > 0 && value(40) <= 0; }
-    bool sellAlert() const { return value(37) > 0 && value(38) >= 0; }
-    bool buyAlert() const { return value(17) > 0 && value(18) <= 0; }
+    bool stopLossAlert() const { return value(ColStopLossTarget) > 0 && value(ColStopLossDistance) <= 0; }
+    bool sellAlert() const { return value(ColSellTarget) > 0 && value(ColSellDistance) >= 0; }
+    bool buyAlert() const { return value(ColBuyTarget) > 0 && value(ColBuyDistance) <= 0; }
 
     std::string rawText(int column) const
     {
         const bool trade = isQuoteValue(q_.lastTrade);
         const bool sold = p_.isSold();
         switch (column) {
-        case 0:
+        case ColSymbol:
             return q_.symbol;
-        case 1:
+        case ColName:
             return q_.name;
-        case 2:
+        case ColTime:
             return q_.lastTradeTime;
-        case 3:
+        case ColTrade:
             return trade ? formatLocaleNumber(q_.lastTrade, locale()) : q_.lastTrade;
-        case 4:
+        case ColChange:
             if (!trade || !isQuoteValue(q_.change))
                 return "";
             return isQuoteValue(q_.changePercent) ? q_.change + "  (" + q_.changePercent + ")" : q_.change;
-        case 5:
+        case ColPriceEarnings:
             return ratio(q_.peRatio);
-        case 6:
+        case ColPriceSales:
             return ratio(q_.priceSalesRatio);
-        case 7:
+        case ColPriceEarningsGrowth:
             return ratio(q_.pegRatio);
-        case 8:
+        case ColQuantity:
             return p_.qty > 0 ? formatLocaleInteger(p_.qty, locale()) : "";
-        case 9:
+        case ColCurrentValue:
             return p_.qty > 0 && !sold && trade ? localeAmount(p_.currentValue(), locale()) : "";
-        case 10:
+        case ColValueChange:
             return trade && p_.qty > 0 ? localeAmount(readDecimalNumber(q_.change) * double(p_.qty), locale())
                                        : "";
-        case 11:
+        case ColDateBought:
             return p_.purchaseDate != 0 ? formatDate(p_.purchaseDate) : "";
-        case 12:
+        case ColBuyPrice:
             return p_.qty > 0 ? formatMoneyCents(p_.buyPricePerShare, locale()) : "";
-        case 13:
+        case ColPriceChange:
             if (!trade || p_.buyPricePerShare == 0)
                 return "";
             return formatLocaleNumber(
                 formatSignedCents(tradeCents() - int64_t(p_.buyPricePerShare)), locale());
-        case 14:
+        case ColTotalPaid:
             return p_.qty > 0 && p_.buyPricePerShare > 0 ? localeAmount(p_.totalCost(), locale()) : "";
-        case 15:
+        case ColGain:
             return trade && p_.qty > 0 && p_.buyPricePerShare > 0 ? localeAmount(gain(), locale()) : "";
-        case 16:
+        case ColPercentGain:
             if (!trade || p_.qty == 0 || p_.buyPricePerShare == 0)
                 return "";
-            return formatFixed(value(15) * 100 / p_.totalCost().toDouble()) + "%";
-        case 17:
+            return formatFixed(value(ColGain) * 100 / p_.totalCost().toDouble()) + "%";
+        case ColBuyTarget:
             return p_.perShareBuyTarget != 0 ? formatMoneyCents(p_.perShareBuyTarget, locale()) : "";
-        case 18:
+        case ColBuyDistance:
             return targetDistance(p_.perShareBuyTarget);
-        case 19: {
+        case ColMarketCap: {
             std::string t = q_.marketCapRealtime;
             if (!isQuoteValue(t) || t == "0")
                 t = q_.marketCap;
@@ -340,71 +341,71 @@ private:
             t = replaceAll(t, "M", " M");
             return replaceAll(t, "B", " B");
         }
-        case 20:
+        case ColDividendPerShare:
             return nonIndex(q_.dividendPerShare);
-        case 21: {
+        case ColYield: {
             std::string t = nonIndex(q_.dividendYield);
             if (isQuoteValue(t) && !contains(t, '%'))
                 t += '%';
             return t;
         }
-        case 22:
+        case ColDividendDate:
             return nonIndex(q_.dividendPayDate);
-        case 23: {
+        case ColAverageVolume: {
             const std::string t = dropLastChars(formatLocaleNumber(q_.avgDailyVolume, locale()), 3);
             return !isQuoteValue(t) || t == "0" ? "" : t;
         }
-        case 24:
+        case ColYearRange:
             if (isQuoteValue(q_.yearLow) && isQuoteValue(q_.yearHigh)
                 && !(q_.yearLow == "0.00" && q_.yearHigh == "0.00"))
                 return formatLocaleNumber(q_.yearLow, locale()) + " - "
                     + formatLocaleNumber(q_.yearHigh, locale());
             return "N/A";
-        case 25: {
+        case ColYearEstimate: {
             const std::string t = nonIndex(q_.yearTargetPrice);
             return isQuoteValue(t) ? formatLocaleNumber(t, locale()) : t;
         }
-        case 26: {
+        case ColVolume: {
             if (!isQuoteValue(q_.volume))
                 return q_.volume;
             const std::string t = dropLastChars(formatLocaleNumber(q_.volume, locale()), 3);
             return t == "0" ? "" : t;
         }
-        case 27:
-            return ruleQ(q_.open);
-        case 28:
-            return index_ ? "" : ruleQ(q_.bid);
-        case 29:
-            return index_ ? "" : ruleQ(q_.ask);
-        case 30:
+        case ColOpen:
+            return localeQuoteValue(q_.open);
+        case ColBid:
+            return index_ ? "" : localeQuoteValue(q_.bid);
+        case ColAsk:
+            return index_ ? "" : localeQuoteValue(q_.ask);
+        case ColDayRange:
             return isQuoteValue(q_.dayRange) ? q_.dayRange : "";
-        case 31:
+        case ColHeld:
             return p_.purchaseDate != 0 ? formatDuration(heldSeconds(p_.purchaseDate, p_.saleDate, c_.now))
                                         : "";
-        case 32:
+        case ColComment:
             return p_.comment;
-        case 33:
+        case ColSharesFloated:
             return nonIndex(q_.floatShares);
-        case 34:
+        case ColExchange:
             return q_.exchange == "N/A" ? "" : q_.exchange;
-        case 35:
+        case ColCagr:
             if (p_.totalCost().toDouble() > 0 && p_.currentValue().toDouble() > 0 && p_.purchaseDate > 0)
-                return formatFixed(value(35)) + "%";
+                return formatFixed(value(ColCagr)) + "%";
             return "";
-        case 36:
-            if (!index_ && isNumericText(text(3)) && isNumericText(text(25)))
-                return formatFixed(value(36)) + "%";
+        case ColYearEstimateGain:
+            if (!index_ && isNumericText(text(ColTrade)) && isNumericText(text(ColYearEstimate)))
+                return formatFixed(value(ColYearEstimateGain)) + "%";
             return "";
-        case 37:
+        case ColSellTarget:
             return p_.perShareSellTarget != 0 ? formatMoneyCents(p_.perShareSellTarget, locale()) : "";
-        case 38:
+        case ColSellDistance:
             return targetDistance(p_.perShareSellTarget);
-        case 39:
+        case ColStopLossTarget:
             return p_.perShareStopLossTarget != 0 ? formatMoneyCents(p_.perShareStopLossTarget, locale())
                                                   : "";
-        case 40:
+        case ColStopLossDistance:
             return targetDistance(p_.perShareStopLossTarget);
-        case 41:
+        case ColAlert:
             if (stopLossAlert())
                 return "Stop loss";
             if (sellAlert())
@@ -412,80 +413,80 @@ private:
             if (buyAlert())
                 return "Buy target";
             return "";
-        case 42:
+        case ColEstPeThisYear:
             return ratio(q_.peEstimateThisYear);
-        case 43:
+        case ColEstPeNextYear:
             return ratio(q_.peEstimateNextYear);
-        case 44:
+        case ColEstEpsThisQuarter:
             return ratio(q_.epsEstimateNextQuarter);
-        case 45:
+        case ColEstEpsThisYear:
             return ratio(q_.epsEstimateThisYear);
-        case 46:
+        case ColEstEpsNextYear:
             return ratio(q_.epsEstimateNextYear);
-        case 47:
-            return ruleQ(q_.previousClose);
-        case 48:
+        case ColPreviousClose:
+            return localeQuoteValue(q_.previousClose);
+        case ColMovingAverage50:
             return q_.movingAvg50;
-        case 49:
+        case ColMovingAverage50Change:
             return q_.movingAvg50Change;
-        case 50:
+        case ColPercentMovingAverage50Change:
             return q_.movingAvg50ChangePct;
-        case 51:
+        case ColMovingAverage200:
             return q_.movingAvg200;
-        case 52:
+        case ColMovingAverage200Change:
             return q_.movingAvg200Change;
-        case 53:
+        case ColPercentMovingAverage200Change:
             return q_.movingAvg200ChangePct;
-        case 54:
-            return ruleQ(q_.yearLow);
-        case 55:
-            return ruleQ(q_.yearHigh);
-        case 56:
-        case 57:
+        case ColYearLow:
+            return localeQuoteValue(q_.yearLow);
+        case ColYearHigh:
+            return localeQuoteValue(q_.yearHigh);
+        case ColDistanceYearLow:
+        case ColDistanceYearHigh:
             return "?";
-        case 58: {
-            if (!(value(26) > 0 && value(23) > 0))
+        case ColPercentAverageVolume: {
+            if (!(value(ColVolume) > 0 && value(ColAverageVolume) > 0))
                 return "";
-            const double x = value(58);
+            const double x = value(ColPercentAverageVolume);
             std::string t = formatFixed(x, 2, 0) + "%";
             if (x > 0 && t != "0.00%")
                 t = prefixed("+", t);
             return t;
         }
-        case 59:
+        case ColPercentSellDistance:
             return percentDistance(p_.perShareSellTarget);
-        case 60:
+        case ColPercentBuyDistance:
             return percentDistance(p_.perShareBuyTarget);
-        case 61:
-            return p_.purchaseDate != 0 ? formatFixed(value(61)) : "";
-        case 62:
+        case ColHeldYears:
+            return p_.purchaseDate != 0 ? formatFixed(value(ColHeldYears)) : "";
+        case ColBidSize:
             return size(q_.bidSize);
-        case 63:
+        case ColAskSize:
             return size(q_.askSize);
-        case 64:
-            return index_ ? "" : ruleQ(q_.shortRatio);
-        case 65:
+        case ColShortRatio:
+            return index_ ? "" : localeQuoteValue(q_.shortRatio);
+        case ColDateSold:
             return p_.saleDate != 0 ? formatDate(p_.saleDate) : "";
-        case 66:
+        case ColSalePrice:
             return p_.qty > 0 && p_.salePricePerShare != 0 ? formatMoneyCents(p_.salePricePerShare, locale())
                                                            : "";
-        case 67:
+        case ColSaleCommission:
             return p_.qty > 0 && p_.saleCommision != 0 ? formatMoneyCents(p_.saleCommision, locale()) : "";
-        case 68:
+        case ColBuyCommission:
             return p_.qty > 0 && p_.buyCommision != 0 ? formatMoneyCents(p_.buyCommision, locale()) : "";
-        case 69:
+        case ColSaleAge:
             return p_.saleDate != 0 ? formatDuration(elapsed(c_.now, p_.saleDate)) : "";
-        case 70:
-            return p_.saleDate != 0 ? formatFixed(value(70)) : "";
-        case 71: {
+        case ColSaleAgeYears:
+            return p_.saleDate != 0 ? formatFixed(value(ColSaleAgeYears)) : "";
+        case ColPostSalePriceChange: {
             if (p_.salePricePerShare == 0)
                 return "";
             const int64_t d = priceSinceSaleCents();
             return d > 0 ? "+" + formatSignedCents(d) : formatSignedCents(d);
         }
-        case 72:
+        case ColPostSaleGain:
             return p_.salePricePerShare != 0 ? localeAmount(sinceSale(), locale()) : "";
-        case 73: {
+        case ColSaleValue: {
             const BVCurrency proceeds = sale();
             return p_.salePricePerShare != 0 && proceeds.compare(BVCurrency()) > 0
                 ? localeAmount(proceeds, locale())
@@ -520,25 +521,25 @@ int64_t heldSeconds(int64_t purchaseDate, int64_t saleDate, int64_t now)
 
 std::string cellText(const BVHoldingItem& holding, int column, const CellContext& context)
 {
-    if (column < 0 || column > 73)
+    if (!ColumnCatalogue::isValidColumn(column))
         return "";
     switch (holding.kind()) {
     case BVHoldingItem::Stock:
         return StockCells(static_cast<const BVStockHoldingItem&>(holding), context).text(column);
     case BVHoldingItem::Cash:
-        if (column == 0)
+        if (column == ColSymbol)
             return "[Cash]";
-        if (column == 1)
+        if (column == ColName)
             return holding.name;
-        if (column == 9)
+        if (column == ColCurrentValue)
             return formatMoneyCents(static_cast<const BVCashHoldingItem&>(holding).amount, context.locale);
         return "";
     case BVHoldingItem::Margin: {
-        if (column == 0)
+        if (column == ColSymbol)
             return "[Margin]";
-        if (column == 1)
+        if (column == ColName)
             return holding.name;
-        if (column == 9) {
+        if (column == ColCurrentValue) {
             const uint32_t owed = static_cast<const BVMarginHoldingItem&>(holding).amountOwed;
             char buffer[32];
             std::snprintf(buffer, sizeof buffer, "-%u.%02u", owed / 100, owed % 100);
@@ -553,15 +554,15 @@ std::string cellText(const BVHoldingItem& holding, int column, const CellContext
 
 double sortValue(const BVHoldingItem& holding, int column, const CellContext& context)
 {
-    if (column < 0 || column > 73)
+    if (!ColumnCatalogue::isValidColumn(column))
         return 0.0;
     switch (holding.kind()) {
     case BVHoldingItem::Stock:
         return StockCells(static_cast<const BVStockHoldingItem&>(holding), context).value(column);
     case BVHoldingItem::Cash:
-        return column == 9 ? static_cast<const BVCashHoldingItem&>(holding).amount / 100.0 : 0.0;
+        return column == ColCurrentValue ? static_cast<const BVCashHoldingItem&>(holding).amount / 100.0 : 0.0;
     case BVHoldingItem::Margin:
-        return column == 9 ? -(static_cast<const BVMarginHoldingItem&>(holding).amountOwed / 100.0) : 0.0;
+        return column == ColCurrentValue ? -(static_cast<const BVMarginHoldingItem&>(holding).amountOwed / 100.0) : 0.0;
     default:
         return 0.0;
     }

@@ -120,13 +120,13 @@ const char* const kCategoryNames[ColumnCatalogue::kCategoryCount] = {
 
 // The members of categories 0 to 6 in the order the column-choice dialog receives them.
 const std::vector<int> kCategoryMembers[7] = {
-    {0, 1, 34},
-    {33, 19, 5, 7, 6, 20, 22, 21, 23},
-    {54, 55, 24, 48, 49, 50, 51, 52, 53},
-    {25, 36, 42, 43, 44, 45, 46},
-    {2, 3, 4, 26, 27, 47, 28, 29, 30, 62, 63, 64},
-    {32, 8, 12, 11, 17, 37, 39, 65, 66, 67, 68},
-    {35, 9, 10, 14, 13, 15, 16, 18, 60, 38, 59, 40, 41, 31, 61, 58, 69, 70, 71, 72, 73},
+    {ColSymbol, ColName, ColExchange},
+    {ColSharesFloated, ColMarketCap, ColPriceEarnings, ColPriceEarningsGrowth, ColPriceSales, ColDividendPerShare, ColDividendDate, ColYield, ColAverageVolume},
+    {ColYearLow, ColYearHigh, ColYearRange, ColMovingAverage50, ColMovingAverage50Change, ColPercentMovingAverage50Change, ColMovingAverage200, ColMovingAverage200Change, ColPercentMovingAverage200Change},
+    {ColYearEstimate, ColYearEstimateGain, ColEstPeThisYear, ColEstPeNextYear, ColEstEpsThisQuarter, ColEstEpsThisYear, ColEstEpsNextYear},
+    {ColTime, ColTrade, ColChange, ColVolume, ColOpen, ColPreviousClose, ColBid, ColAsk, ColDayRange, ColBidSize, ColAskSize, ColShortRatio},
+    {ColComment, ColQuantity, ColBuyPrice, ColDateBought, ColBuyTarget, ColSellTarget, ColStopLossTarget, ColDateSold, ColSalePrice, ColSaleCommission, ColBuyCommission},
+    {ColCagr, ColCurrentValue, ColValueChange, ColTotalPaid, ColPriceChange, ColGain, ColPercentGain, ColBuyDistance, ColPercentBuyDistance, ColSellDistance, ColPercentSellDistance, ColStopLossDistance, ColAlert, ColHeld, ColHeldYears, ColPercentAverageVolume, ColSaleAge, ColSaleAgeYears, ColPostSalePriceChange, ColPostSaleGain, ColSaleValue},
 };
 // clang-format on
 
@@ -228,8 +228,8 @@ std::vector<int> categoryColumns(int index)
 std::vector<int> defaultColumns(bool heldView)
 {
     if (heldView)
-        return { 0, 1, 3, 4, 8, 9, 14, 15 };
-    return { 0, 1, 8, 14, 11, 73, 65, 15, 31 };
+        return {ColSymbol, ColName, ColTrade, ColChange, ColQuantity, ColCurrentValue, ColTotalPaid, ColGain};
+    return {ColSymbol, ColName, ColQuantity, ColTotalPaid, ColDateBought, ColSaleValue, ColDateSold, ColGain, ColHeld};
 }
 
 std::string formatColumnList(const std::vector<int>& ids)

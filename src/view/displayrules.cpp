@@ -1,5 +1,7 @@
 #include "view/displayrules.h"
 
+#include "view/columns.h"
+
 #include "data/holdings.h"
 
 std::string tradeDisplayText(const BVHoldingItem& holding, const CellContext& context)
@@ -33,28 +35,28 @@ CellColor cellColor(int column, const std::string& text)
         return CellColor::Default;
     const char first = text[0];
     switch (column) {
-    case 4:
-    case 9:
-    case 10:
-    case 13:
-    case 15:
-    case 16:
-    case 35:
-    case 36:
-    case 49:
-    case 50:
-    case 52:
-    case 53:
+    case ColChange:
+    case ColCurrentValue:
+    case ColValueChange:
+    case ColPriceChange:
+    case ColGain:
+    case ColPercentGain:
+    case ColCagr:
+    case ColYearEstimateGain:
+    case ColMovingAverage50Change:
+    case ColPercentMovingAverage50Change:
+    case ColMovingAverage200Change:
+    case ColPercentMovingAverage200Change:
         return first == '-' ? CellColor::Red : CellColor::Default;
-    case 18:
-    case 60:
+    case ColBuyDistance:
+    case ColPercentBuyDistance:
         return first != '+' ? CellColor::Green : CellColor::Default;
-    case 38:
-    case 59:
+    case ColSellDistance:
+    case ColPercentSellDistance:
         return first != '-' ? CellColor::Green : CellColor::Default;
-    case 40:
+    case ColStopLossDistance:
         return first != '+' ? CellColor::Red : CellColor::Default;
-    case 41:
+    case ColAlert:
         if (text == "Stop loss")
             return CellColor::Red;
         if (text == "Sell target")

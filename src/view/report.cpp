@@ -79,7 +79,8 @@ const char* alignmentWord(ColumnAlignment alignment)
 
 bool redWhenNegativeColumn(int column)
 {
-    return column == 4 || column == 10 || column == 13 || column == 15 || column == 16;
+    return column == ColChange || column == ColValueChange || column == ColPriceChange || column == ColGain ||
+           column == ColPercentGain;
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 TEST(FilesTest, PathTexts)
 {
     EXPECT_EQ(joinPath("/a/b", "c.db"), "/a/b/c.db");
@@ -83,4 +85,45 @@ TEST(FilesTest, CopyFailsWhenTargetExists)
     EXPECT_EQ(readFileBytes(home.file("dst")), "payload");
     EXPECT_FALSE(copyFileExclusive(home.file("missing"), home.file("dst2")));
     EXPECT_FALSE(fileExists(home.file("dst2")));
+}
+
+// Every stage of the safe save that can fail: the call reports it with a reason, no temporary
+// file stays behind, and the target holds either the old bytes or (once the rename is done) the
+// complete new bytes, never a mix.
+TEST(FilesTest, SafeSaveFailsCleanlyAtEveryStage)
+{
+    struct Case {
+        const char* stage;
+        const char* expectedContent;
+        const char* reason; // part of the error text
+    } cases[] = {
+        {"", "new content", nullptr},
+        {"create", "old", "cannot create a temporary file"},
+        {"write", "old", "cannot write"},
+        {"fsync", "old", "cannot flush"},
+        {"rename", "old", "cannot replace"},
+        {"dirsync", "new content", "cannot flush the folder"},
+    };
+    for (const auto& c : cases) {
+        TempHome home;
+        const std::string path = home.file("Bourselle.db");
+        writeFileBytes(path, "old");
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        setSafeSaveFailureForTesting(c.stage);
+        std::string error;
+        const bool ok = saveFileSafely(path, "new content", &error);
+        setSafeSaveFailureForTesting("");
+
+        EXPECT_EQ(ok, c.reason == nullptr) << c.stage;
+        if (c.reason) {
+            EXPECT_NE(error.find(c.reason), std::string::npos) << c.stage << ": " << error;
+        }
+        EXPECT_EQ(readFileBytes(path), c.expectedContent) << c.stage;
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0) << c.stage;
+        EXPECT_EQ(st.st_mode & 0777, 0640u) << c.stage << ": the target keeps its permissions";
+        std::vector<std::string> files;
+        listFiles(home.path(), false, files);
+        EXPECT_EQ(files, std::vector<std::string>{path}) << c.stage << ": no temporary file may be left";
+    }
 }

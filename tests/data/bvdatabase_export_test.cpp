@@ -9,7 +9,7 @@ class ExportFixture : public ConnectedDatabase {
 public:
     ExportFixture()
     {
-        now = 1299283200; // 2011-03-05 00:00 UTC
+        clock.set(1299283200); // 2011-03-05 00:00 UTC
         growth = addPortfolio("Growth");
         BVPortfolioItem p;
         getPortfolio(growth, p);
@@ -77,7 +77,7 @@ TEST(BVDatabaseExportTest, AllPortfoliosMatchTheGoldenFile)
     t.clearRecords();
     std::string before = t.fileBytes();
     std::string path = t.home.file("export.xml");
-    ASSERT_EQ(t.db.exportPortfolios(t.conn, 0, true, true, true, path, false), 0);
+    ASSERT_EQ(t.db.exportPortfolios(t.conn, 0, true, true, true, path, false), BVDatabase::Ok);
     EXPECT_EQ(readFileBytes(path), golden("export_all.xml"));
     // Exporting changes nothing and tells nobody.
     EXPECT_EQ(t.fileBytes(), before);
@@ -110,7 +110,7 @@ TEST(BVDatabaseExportTest, FiltersAndSinglePortfolio)
     };
     for (const auto& c : cases) {
         std::string path = t.home.file(std::string("filter-") + c.name + ".xml");
-        ASSERT_EQ(t.db.exportPortfolios(t.conn, c.portfolio, c.cash, c.margin, c.indexes, path, false), 0)
+        ASSERT_EQ(t.db.exportPortfolios(t.conn, c.portfolio, c.cash, c.margin, c.indexes, path, false), BVDatabase::Ok)
             << c.name;
         std::string xml = readFileBytes(path);
         EXPECT_EQ(elementNames(xml), c.elements) << c.name;
@@ -123,20 +123,20 @@ TEST(BVDatabaseExportTest, ExistingFileMissingPortfolioAndFailedWrite)
     ExportFixture t;
     std::string path = t.home.file("export.xml");
     writeFileBytes(path, "old export");
-    EXPECT_EQ(t.db.exportPortfolios(t.conn, 0, true, true, true, path, false), 2);
-    EXPECT_EQ(t.db.exportPortfolios(t.conn, 99, true, true, true, path, true), 3);
+    EXPECT_EQ(t.db.exportPortfolios(t.conn, 0, true, true, true, path, false), BVDatabase::NameClash);
+    EXPECT_EQ(t.db.exportPortfolios(t.conn, 99, true, true, true, path, true), BVDatabase::NotFound);
     EXPECT_EQ(readFileBytes(path), "old export");
 
     // A write that fails half-way leaves the old file as it was.
     setSafeSaveFailureForTesting("write");
-    EXPECT_EQ(t.db.exportPortfolios(t.conn, 0, true, true, true, path, true), 1);
+    EXPECT_EQ(t.db.exportPortfolios(t.conn, 0, true, true, true, path, true), BVDatabase::Failed);
     setSafeSaveFailureForTesting("");
     EXPECT_EQ(readFileBytes(path), "old export");
 
-    EXPECT_EQ(t.db.exportPortfolios(t.conn, 0, true, true, true, path, true), 0);
+    EXPECT_EQ(t.db.exportPortfolios(t.conn, 0, true, true, true, path, true), BVDatabase::Ok);
     EXPECT_EQ(readFileBytes(path), golden("export_all.xml"));
     EXPECT_EQ(
-        t.db.exportPortfolios(t.conn, 0, true, true, true, t.home.file("no/such/folder/x.xml"), true), 1);
+        t.db.exportPortfolios(t.conn, 0, true, true, true, t.home.file("no/such/folder/x.xml"), true), BVDatabase::Failed);
 }
 
 TEST(BVDatabaseExportTest, NoPortfoliosGivesThreeAndWritesNothing)
@@ -144,7 +144,7 @@ TEST(BVDatabaseExportTest, NoPortfoliosGivesThreeAndWritesNothing)
     ConnectedDatabase t;
     t.clearRecords();
     std::string path = t.home.file("export.xml");
-    EXPECT_EQ(t.db.exportPortfolios(t.conn, 0, true, true, true, path, false), 3);
+    EXPECT_EQ(t.db.exportPortfolios(t.conn, 0, true, true, true, path, false), BVDatabase::NotFound);
     EXPECT_FALSE(fileExists(path));
     EXPECT_TRUE(t.listener.events.empty());
     EXPECT_TRUE(t.window.commands.empty());

@@ -13,10 +13,10 @@ TEST(BVDatabaseQuotesTest, BatchesOfTwoHundredInStoredOrder)
 {
     ConnectedDatabase t(databaseWithSymbols(450));
     ASSERT_NE(t.conn, nullptr);
-    ASSERT_EQ(t.db.setMarket(t.conn, 4), 0);
+    ASSERT_EQ(t.db.setMarket(t.conn, 4), BVDatabase::Ok);
     t.clearRecords();
     FakeQuoteService service;
-    ASSERT_EQ(t.db.updateQuotes(t.conn, service), 0);
+    ASSERT_EQ(t.db.updateQuotes(t.conn, service), BVDatabase::Ok);
     ASSERT_EQ(service.batches.size(), 3u);
     EXPECT_EQ(service.batches[0].size(), 200u);
     EXPECT_EQ(service.batches[1].size(), 200u);
@@ -25,8 +25,8 @@ TEST(BVDatabaseQuotesTest, BatchesOfTwoHundredInStoredOrder)
     EXPECT_EQ(service.batches[1].front(), "S200");
     EXPECT_EQ(service.batches[2].back(), "S449");
     EXPECT_EQ(service.marketAsked, 4);
-    EXPECT_EQ(t.window.commands, (Commands { 32836 }));
-    EXPECT_EQ(t.listener.events, (Events { "6:0:0" }));
+    EXPECT_EQ(t.window.commands, (Commands { kCmdQuotesUpdated }));
+    EXPECT_EQ(t.listener.events, (Events { "QuotesUpdated:0:0" }));
     EXPECT_FALSE(t.db.isUpdating());
 
     // Saved: a fresh load sees the new quotes and market texts.
@@ -44,10 +44,10 @@ TEST(BVDatabaseQuotesTest, EmptyCacheStillAsksOnce)
 {
     ConnectedDatabase t;
     FakeQuoteService service;
-    ASSERT_EQ(t.db.updateQuotes(t.conn, service), 0);
+    ASSERT_EQ(t.db.updateQuotes(t.conn, service), BVDatabase::Ok);
     ASSERT_EQ(service.batches.size(), 1u);
     EXPECT_TRUE(service.batches[0].empty());
-    EXPECT_EQ(t.listener.events, (Events { "6:0:0" }));
+    EXPECT_EQ(t.listener.events, (Events { "QuotesUpdated:0:0" }));
 }
 
 TEST(BVDatabaseQuotesTest, FailedBatchSavesNothingAndTellsNobody)
@@ -58,7 +58,7 @@ TEST(BVDatabaseQuotesTest, FailedBatchSavesNothingAndTellsNobody)
     std::string before = t.fileBytes();
     FakeQuoteService service;
     service.failOnBatch = 2;
-    EXPECT_EQ(t.db.updateQuotes(t.conn, service), 1);
+    EXPECT_EQ(t.db.updateQuotes(t.conn, service), BVDatabase::Failed);
     EXPECT_EQ(t.db.lastErrorText(), "Error fetching resource");
     EXPECT_EQ(service.batches.size(), 2u);
     EXPECT_EQ(t.fileBytes(), before);
@@ -74,9 +74,9 @@ TEST(BVDatabaseQuotesTest, MarketStatusFailureKeepsTheOldTexts)
 {
     ConnectedDatabase t;
     FakeQuoteService service;
-    ASSERT_EQ(t.db.updateQuotes(t.conn, service), 0);
+    ASSERT_EQ(t.db.updateQuotes(t.conn, service), BVDatabase::Ok);
     service.marketOk = false;
-    ASSERT_EQ(t.db.updateQuotes(t.conn, service), 0);
+    ASSERT_EQ(t.db.updateQuotes(t.conn, service), BVDatabase::Ok);
     std::string time, status;
     t.db.getMarketTime(t.conn, time);
     t.db.getMarketStatus(t.conn, status);
@@ -91,7 +91,7 @@ TEST(BVDatabaseQuotesTest, FailedSaveAfterDownloadGivesOne)
     t.clearRecords();
     FakeQuoteService service;
     setSafeSaveFailureForTesting("fsync");
-    EXPECT_EQ(t.db.updateQuotes(t.conn, service), 1);
+    EXPECT_EQ(t.db.updateQuotes(t.conn, service), BVDatabase::Failed);
     setSafeSaveFailureForTesting("");
     EXPECT_TRUE(t.listener.events.empty());
     EXPECT_FALSE(t.db.lastErrorText().empty());
@@ -104,7 +104,7 @@ TEST(BVDatabaseQuotesTest, ChangesAreRefusedWhileAnUpdateRuns)
     int32_t held = t.addPosition(folio, "IBM");
     int32_t sold = t.addPosition(folio, "MSFT");
     int32_t rest = 0;
-    ASSERT_EQ(t.db.sellHolding(t.conn, sold, 100, 100, 0, 0, rest), 0);
+    ASSERT_EQ(t.db.sellHolding(t.conn, sold, 100, 100, 0, 0, rest), BVDatabase::Ok);
     t.clearRecords();
 
     std::vector<std::pair<const char*, int>> during;
@@ -143,16 +143,16 @@ TEST(BVDatabaseQuotesTest, ChangesAreRefusedWhileAnUpdateRuns)
         readResult = t.db.getHoldings(t.conn, folio, true, true, list);
     };
     std::string before = t.fileBytes();
-    ASSERT_EQ(t.db.updateQuotes(t.conn, service), 0);
+    ASSERT_EQ(t.db.updateQuotes(t.conn, service), BVDatabase::Ok);
     ASSERT_EQ(during.size(), 16u);
     for (const auto& [name, result] : during)
         EXPECT_EQ(result, 1) << name;
     EXPECT_EQ(readResult, 0);
     EXPECT_EQ(t.db.storedHoldings().count(), 2);
     EXPECT_EQ(t.db.quoteCache().count(), 2);
-    EXPECT_EQ(t.listener.events, (Events { "6:0:0" }));
+    EXPECT_EQ(t.listener.events, (Events { "QuotesUpdated:0:0" }));
 
     // After the update the same changes go through again.
     int32_t id = 0;
-    EXPECT_EQ(t.db.addCashHolding(t.conn, folio, 1, "", id), 0);
+    EXPECT_EQ(t.db.addCashHolding(t.conn, folio, 1, "", id), BVDatabase::Ok);
 }

@@ -57,12 +57,12 @@ TEST(BVDatabaseFileTest, EmptyDatabaseFileIsByteExact)
 {
     TempHome home;
     BVDatabase db(home.file("Bourselle.db"));
-    ASSERT_EQ(db.create(), 0);
+    ASSERT_EQ(db.create(), BVDatabase::Ok);
     EXPECT_EQ(readFileBytes(db.path()), emptyDatabaseBytes());
 
     // A second create finds the file and leaves it alone.
     writeFileBytes(db.path(), "keep me");
-    EXPECT_EQ(db.create(), 2);
+    EXPECT_EQ(db.create(), BVDatabase::NameClash);
     EXPECT_EQ(readFileBytes(db.path()), "keep me");
 }
 
@@ -70,11 +70,11 @@ TEST(BVDatabaseFileTest, CreateFailureLeavesNoFile)
 {
     TempHome home;
     BVDatabase inMissingFolder(home.file("missing/Bourselle.db"));
-    EXPECT_EQ(inMissingFolder.create(), 1);
+    EXPECT_EQ(inMissingFolder.create(), BVDatabase::Failed);
 
     BVDatabase db(home.file("Bourselle.db"));
     setSafeSaveFailureForTesting("write");
-    EXPECT_EQ(db.create(), 1);
+    EXPECT_EQ(db.create(), BVDatabase::Failed);
     setSafeSaveFailureForTesting("");
     EXPECT_FALSE(fileExists(db.path()));
 }
@@ -83,7 +83,7 @@ TEST(BVDatabaseConnectionTest, SlotsAndSingleRead)
 {
     TempHome home;
     BVDatabase db(home.file("Bourselle.db"));
-    ASSERT_EQ(db.create(), 0);
+    ASSERT_EQ(db.create(), BVDatabase::Ok);
     FakeWindow first, second, third;
     EXPECT_EQ(db.connect(nullptr), nullptr);
 
@@ -98,20 +98,20 @@ TEST(BVDatabaseConnectionTest, SlotsAndSingleRead)
     BVDatabaseConn* b = db.connect(&second);
     ASSERT_NE(b, nullptr);
     EXPECT_NE(b, a);
-    EXPECT_EQ(db.disconnect(b), 0);
+    EXPECT_EQ(db.disconnect(b), BVDatabase::Ok);
     EXPECT_FALSE(db.isConnected(b));
-    EXPECT_EQ(db.disconnect(b), 3);
-    EXPECT_EQ(db.disconnect(nullptr), 3);
-    EXPECT_EQ(db.disconnect(a), 0);
+    EXPECT_EQ(db.disconnect(b), BVDatabase::NotFound);
+    EXPECT_EQ(db.disconnect(nullptr), BVDatabase::NotFound);
+    EXPECT_EQ(db.disconnect(a), BVDatabase::Ok);
     // Every slot is empty now, but the list still has slots: no reread.
     BVDatabaseConn* c = db.connect(&third);
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(db.isConnected(c));
 
-    db.notifyConnections(1);
-    db.notifyConnections(3);
-    db.notifyConnections(9);
-    EXPECT_EQ(third.commands, (Commands { 32825, 32836, 0 }));
+    db.notifyConnections(BVDatabase::NotifyPortfolios);
+    db.notifyConnections(BVDatabase::NotifyQuotes);
+    db.notifyConnections(9); // no such notification: command 0
+    EXPECT_EQ(third.commands, (Commands { kCmdPortfoliosChanged, kCmdQuotesUpdated, 0 }));
     EXPECT_TRUE(first.commands.empty());
 }
 
@@ -121,7 +121,7 @@ TEST(BVDatabaseConnectionTest, FailedFirstConnectEmptiesTheList)
     BVDatabase db(home.file("Bourselle.db"));
     FakeWindow window;
     EXPECT_EQ(db.connect(&window), nullptr); // no file yet
-    ASSERT_EQ(db.create(), 0);
+    ASSERT_EQ(db.create(), BVDatabase::Ok);
     // The failed attempt left no slot behind, so this connect reads the file.
     EXPECT_NE(db.connect(&window), nullptr);
     EXPECT_TRUE(db.isOpened());
@@ -175,21 +175,21 @@ TEST(BVDatabaseFileTest, RoundTripOfEveryRecordKind)
 {
     ConnectedDatabase t;
     ASSERT_NE(t.conn, nullptr);
-    ASSERT_EQ(t.db.setMarket(t.conn, 5), 0);
+    ASSERT_EQ(t.db.setMarket(t.conn, 5), BVDatabase::Ok);
     int32_t growth = t.addPortfolio("Growth");
     int32_t income = t.addPortfolio("Income");
     BVPortfolioItem changed;
     t.db.getPortfolio(t.conn, income, changed);
     changed.comment = "dividends";
-    ASSERT_EQ(t.db.modifyPortfolio(t.conn, changed), 0);
+    ASSERT_EQ(t.db.modifyPortfolio(t.conn, changed), BVDatabase::Ok);
     int32_t ibm = t.addPosition(growth, "ibm", 100);
     t.addPosition(income, "^DJI", 1);
     int32_t cashId = 0, debtId = 0, rest = 0;
-    ASSERT_EQ(t.db.addCashHolding(t.conn, growth, 1234567, "Money market", cashId), 0);
-    ASSERT_EQ(t.db.addMarginHolding(t.conn, income, 5000, "", debtId), 0);
-    ASSERT_EQ(t.db.sellHolding(t.conn, ibm, 40, 1500, 995, 1299300000, rest), 0);
+    ASSERT_EQ(t.db.addCashHolding(t.conn, growth, 1234567, "Money market", cashId), BVDatabase::Ok);
+    ASSERT_EQ(t.db.addMarginHolding(t.conn, income, 5000, "", debtId), BVDatabase::Ok);
+    ASSERT_EQ(t.db.sellHolding(t.conn, ibm, 40, 1500, 995, 1299300000, rest), BVDatabase::Ok);
     FakeQuoteService service;
-    ASSERT_EQ(t.db.updateQuotes(t.conn, service), 0);
+    ASSERT_EQ(t.db.updateQuotes(t.conn, service), BVDatabase::Ok);
 
     std::string bytes = t.fileBytes();
     BVDatabase again(t.db.path());
@@ -204,7 +204,7 @@ TEST(BVDatabaseFileTest, RoundTripOfEveryRecordKind)
     EXPECT_EQ(again.lastPortfolioId(), income);
 
     std::unique_ptr<BVHoldingItem> h;
-    ASSERT_EQ(again.getHolding(again.connect(&window), ibm, h), 0);
+    ASSERT_EQ(again.getHolding(again.connect(&window), ibm, h), BVDatabase::Ok);
     auto* position = dynamic_cast<BVStockHoldingItem*>(h.get());
     ASSERT_NE(position, nullptr);
     EXPECT_EQ(position->name, "IBM");
@@ -234,7 +234,7 @@ TEST(BVDatabaseFileTest, PositionTakesItsSymbolFromTheCache)
     BVDatabaseConn* c = again.connect(&window);
     ASSERT_NE(c, nullptr);
     std::unique_ptr<BVHoldingItem> h;
-    ASSERT_EQ(again.getHolding(c, id, h), 0);
+    ASSERT_EQ(again.getHolding(c, id, h), BVDatabase::Ok);
     EXPECT_EQ(h->name, "XYZ");
     EXPECT_EQ(storedPosition(again, id)->name, "XYZ");
 }
@@ -356,7 +356,7 @@ TEST(BVDatabaseFileTest, CorruptedAndRandomFilesNeverCrash)
         if (c) {
             // Whatever loaded must be usable.
             BVPortfolioItemList list;
-            EXPECT_EQ(db.getPortfolios(c, list), 0) << "round " << round;
+            EXPECT_EQ(db.getPortfolios(c, list), BVDatabase::Ok) << "round " << round;
             for (int i = 0; i < list.count(); ++i) {
                 BVHoldingItemList holdings;
                 db.getHoldings(c, list.at(i)->id, true, true, holdings);
@@ -382,7 +382,7 @@ TEST(BVDatabaseFileTest, StaleCountersAreRaisedToTheStoredIds)
     BVStockHoldingItem p;
     p.name = "MSFT";
     int32_t id = 0;
-    ASSERT_EQ(again.addStockHolding(c, folio, p, id), 0);
+    ASSERT_EQ(again.addStockHolding(c, folio, p, id), BVDatabase::Ok);
     EXPECT_EQ(id, first + 1);
     EXPECT_EQ(again.storedHoldings().count(), 2);
 }
@@ -405,60 +405,60 @@ TEST(BVDatabaseMarketTest, SetMarketStoresKnownCodesAndNotifiesWithoutEvent)
     } cases[] = { { 5, 5 }, { 2, 0 }, { 28, 28 }, { -1, 0 }, { 29, 0 }, { 0, 0 } };
     for (const auto& c : cases) {
         t.clearRecords();
-        EXPECT_EQ(t.db.setMarket(t.conn, c.code), 0) << c.code;
+        EXPECT_EQ(t.db.setMarket(t.conn, c.code), BVDatabase::Ok) << c.code;
         EXPECT_EQ(t.db.market(), c.stored) << c.code;
-        EXPECT_EQ(t.window.commands, (Commands { 32835 })) << c.code;
+        EXPECT_EQ(t.window.commands, (Commands { kCmdHoldingsChanged })) << c.code;
         EXPECT_TRUE(t.listener.events.empty()) << c.code;
     }
     BVDatabaseConn stranger;
-    EXPECT_EQ(t.db.setMarket(&stranger, 1), 1);
+    EXPECT_EQ(t.db.setMarket(&stranger, 1), BVDatabase::Failed);
     std::string text;
-    EXPECT_EQ(t.db.getMarketTime(&stranger, text), 1);
-    EXPECT_EQ(t.db.getMarketTime(t.conn, text), 0);
+    EXPECT_EQ(t.db.getMarketTime(&stranger, text), BVDatabase::Failed);
+    EXPECT_EQ(t.db.getMarketTime(t.conn, text), BVDatabase::Ok);
 }
 
 TEST(BVDatabasePortfolioTest, AddModifyDeleteAndNameClashes)
 {
     ConnectedDatabase t;
-    t.now = 1299283200;
+    t.clock.set(1299283200);
     BVPortfolioItem growth;
     growth.name = "Growth";
     growth.modified = 42;
-    ASSERT_EQ(t.db.addPortfolio(t.conn, growth), 0);
+    ASSERT_EQ(t.db.addPortfolio(t.conn, growth), BVDatabase::Ok);
     EXPECT_EQ(growth.id, 1);
     BVPortfolioItem stored;
-    ASSERT_EQ(t.db.getPortfolio(t.conn, 1, stored), 0);
+    ASSERT_EQ(t.db.getPortfolio(t.conn, 1, stored), BVDatabase::Ok);
     EXPECT_EQ(stored.create, 1299283200);
     EXPECT_EQ(stored.modified, 42);
-    EXPECT_EQ(t.listener.events, (Events { "0:1:0" }));
-    EXPECT_EQ(t.window.commands, (Commands { 32825 }));
+    EXPECT_EQ(t.listener.events, (Events { "PortfolioAdded:1:0" }));
+    EXPECT_EQ(t.window.commands, (Commands { kCmdPortfoliosChanged }));
 
     t.clearRecords();
     BVPortfolioItem clash;
     clash.name = "GROWTH";
     std::string before = t.fileBytes();
-    EXPECT_EQ(t.db.addPortfolio(t.conn, clash), 2);
+    EXPECT_EQ(t.db.addPortfolio(t.conn, clash), BVDatabase::NameClash);
     EXPECT_EQ(clash.id, 0);
     int32_t income = t.addPortfolio("Income");
     t.clearRecords();
     BVPortfolioItem renamed;
     t.db.getPortfolio(t.conn, income, renamed);
     renamed.name = "growth";
-    EXPECT_EQ(t.db.modifyPortfolio(t.conn, renamed), 2);
+    EXPECT_EQ(t.db.modifyPortfolio(t.conn, renamed), BVDatabase::NameClash);
     renamed.name = "INCOME"; // its own name in another case is no clash
     renamed.comment = "c";
-    EXPECT_EQ(t.db.modifyPortfolio(t.conn, renamed), 0);
-    EXPECT_EQ(t.listener.events, (Events { "1:2:0" }));
+    EXPECT_EQ(t.db.modifyPortfolio(t.conn, renamed), BVDatabase::Ok);
+    EXPECT_EQ(t.listener.events, (Events { "PortfolioChanged:2:0" }));
     BVPortfolioItem ghost;
     ghost.id = 99;
     ghost.name = "Ghost";
-    EXPECT_EQ(t.db.modifyPortfolio(t.conn, ghost), 3);
+    EXPECT_EQ(t.db.modifyPortfolio(t.conn, ghost), BVDatabase::NotFound);
 
     t.clearRecords();
-    EXPECT_EQ(t.db.deletePortfolio(t.conn, 99), 3);
-    EXPECT_EQ(t.db.deletePortfolio(t.conn, income), 0);
-    EXPECT_EQ(t.listener.events, (Events { "2:2:0" }));
-    EXPECT_EQ(t.window.commands, (Commands { 32825 }));
+    EXPECT_EQ(t.db.deletePortfolio(t.conn, 99), BVDatabase::NotFound);
+    EXPECT_EQ(t.db.deletePortfolio(t.conn, income), BVDatabase::Ok);
+    EXPECT_EQ(t.listener.events, (Events { "PortfolioDeleted:2:0" }));
+    EXPECT_EQ(t.window.commands, (Commands { kCmdPortfoliosChanged }));
     // Ids are never reused.
     EXPECT_EQ(t.addPortfolio("Third"), 3);
 }
@@ -472,7 +472,7 @@ TEST(BVDatabasePortfolioTest, GetPortfoliosSortsByByteOrderKeepingStoredOrderOfE
     t.addPortfolio("Z");
     BVPortfolioItemList list;
     list.add(std::make_unique<BVPortfolioItem>()); // the caller's list is cleared first
-    ASSERT_EQ(t.db.getPortfolios(t.conn, list), 0);
+    ASSERT_EQ(t.db.getPortfolios(t.conn, list), BVDatabase::Ok);
     std::vector<std::string> names;
     for (int i = 0; i < list.count(); ++i)
         names.push_back(list.at(i)->name);
@@ -488,7 +488,7 @@ TEST(BVDatabasePortfolioTest, GetPortfoliosSortsByByteOrderKeepingStoredOrderOfE
     FakeWindow window;
     BVDatabaseConn* c = again.connect(&window);
     ASSERT_NE(c, nullptr);
-    ASSERT_EQ(again.getPortfolios(c, list), 0);
+    ASSERT_EQ(again.getPortfolios(c, list), BVDatabase::Ok);
     std::vector<int32_t> ids;
     for (int i = 0; i < list.count(); ++i)
         ids.push_back(list.at(i)->id);
@@ -503,7 +503,7 @@ TEST(BVDatabasePortfolioTest, DeletingAPortfolioDeletesItsHoldingsAndUnusedQuote
     t.addPosition(a, "IBM");
     t.addPosition(a, "MSFT");
     t.addPosition(b, "MSFT");
-    ASSERT_EQ(t.db.deletePortfolio(t.conn, a), 0);
+    ASSERT_EQ(t.db.deletePortfolio(t.conn, a), BVDatabase::Ok);
     EXPECT_EQ(quoteNames(t.db), (std::vector<std::string> { "MSFT" }));
     EXPECT_EQ(t.db.storedHoldings().count(), 1);
 }
@@ -520,14 +520,14 @@ TEST(BVDatabaseHoldingTest, AddStockHoldingChecksAndQuoteRecords)
         int32_t equity;
         int64_t purchase;
         int64_t sale;
-        int expected;
+        BVDatabase::Result expected;
     } cases[] = {
-        { "empty symbol", "", folio, 0, 0, 0, 1 },
-        { "equity above 100", "IBM", folio, 101, 0, 0, 1 },
-        { "negative equity", "IBM", folio, -1, 0, 0, 1 },
-        { "portfolio 0", "IBM", 0, 0, 0, 0, 1 },
-        { "sale before purchase", "IBM", folio, 0, 2000, 1999, 1 },
-        { "missing portfolio", "IBM", 77, 0, 0, 0, 3 },
+        { "empty symbol", "", folio, 0, 0, 0, BVDatabase::Failed },
+        { "equity above 100", "IBM", folio, 101, 0, 0, BVDatabase::Failed },
+        { "negative equity", "IBM", folio, -1, 0, 0, BVDatabase::Failed },
+        { "portfolio 0", "IBM", 0, 0, 0, 0, BVDatabase::Failed },
+        { "sale before purchase", "IBM", folio, 0, 2000, 1999, BVDatabase::Failed },
+        { "missing portfolio", "IBM", 77, 0, 0, 0, BVDatabase::NotFound },
     };
     std::string before = t.fileBytes();
     for (const auto& c : cases) {
@@ -543,17 +543,17 @@ TEST(BVDatabaseHoldingTest, AddStockHoldingChecksAndQuoteRecords)
     EXPECT_TRUE(t.listener.events.empty());
     EXPECT_EQ(t.db.quoteCache().count(), 0);
 
-    t.now = 1300000000;
+    t.clock.set(1300000000);
     BVStockHoldingItem p;
     p.name = "msft";
     p.mgnEquity = 100;
     p.saleDate = 0;
     p.purchaseDate = 5;
     int32_t id = 0;
-    ASSERT_EQ(t.db.addStockHolding(t.conn, folio, p, id), 0);
+    ASSERT_EQ(t.db.addStockHolding(t.conn, folio, p, id), BVDatabase::Ok);
     EXPECT_EQ(id, 1);
-    EXPECT_EQ(t.listener.events, (Events { "3:1:1" }));
-    EXPECT_EQ(t.window.commands, (Commands { 32835 }));
+    EXPECT_EQ(t.listener.events, (Events { "HoldingAdded:1:1" }));
+    EXPECT_EQ(t.window.commands, (Commands { kCmdHoldingsChanged }));
     EXPECT_EQ(quoteNames(t.db), (std::vector<std::string> { "MSFT" }));
     EXPECT_EQ(t.db.quoteCache().quoteAt(0)->info.symbol, "MSFT");
     EXPECT_EQ(storedPosition(t.db, id)->name, "MSFT");
@@ -596,25 +596,25 @@ TEST(BVDatabaseHoldingTest, GetHoldingsFiltersByViewAndHandsOutQuotes)
     };
     for (const auto& c : cases) {
         BVHoldingItemList list;
-        ASSERT_EQ(t.db.getHoldings(t.conn, folio, c.held, c.sold, list), 0) << c.name;
+        ASSERT_EQ(t.db.getHoldings(t.conn, folio, c.held, c.sold, list), BVDatabase::Ok) << c.name;
         std::vector<int32_t> ids;
         for (int i = 0; i < list.count(); ++i)
             ids.push_back(list.at(i)->id);
         EXPECT_EQ(ids, c.ids) << c.name;
     }
     BVHoldingItemList list;
-    EXPECT_EQ(t.db.getHoldings(t.conn, 0, true, true, list), 1);
-    EXPECT_EQ(t.db.getHoldings(t.conn, 99, true, true, list), 3);
+    EXPECT_EQ(t.db.getHoldings(t.conn, 0, true, true, list), BVDatabase::Failed);
+    EXPECT_EQ(t.db.getHoldings(t.conn, 99, true, true, list), BVDatabase::NotFound);
 
     std::unique_ptr<BVHoldingItem> h;
-    ASSERT_EQ(t.db.getHolding(t.conn, held, h), 0);
+    ASSERT_EQ(t.db.getHolding(t.conn, held, h), BVDatabase::Ok);
     auto* position = dynamic_cast<BVStockHoldingItem*>(h.get());
     ASSERT_NE(position, nullptr);
     EXPECT_EQ(position->quote.lastTrade, "12.34");
     // The copy is the caller's: changing it leaves the stored position alone.
     position->qty = 1;
     EXPECT_EQ(storedPosition(t.db, held)->qty, 100u);
-    EXPECT_EQ(t.db.getHolding(t.conn, 999, h), 3);
+    EXPECT_EQ(t.db.getHolding(t.conn, 999, h), BVDatabase::NotFound);
 }
 
 TEST(BVDatabaseHoldingTest, SellingSplitsOffTheRemainder)
@@ -641,21 +641,21 @@ TEST(BVDatabaseHoldingTest, SellingSplitsOffTheRemainder)
         p.perShareSellTarget = 2000;
         p.purchaseDate = 1000;
         int32_t id = 0;
-        ASSERT_EQ(t.db.addStockHolding(t.conn, folio, p, id), 0);
+        ASSERT_EQ(t.db.addStockHolding(t.conn, folio, p, id), BVDatabase::Ok);
         t.clearRecords();
-        t.now = 5000;
+        t.clock.set(5000);
 
         int32_t rest = -1;
-        ASSERT_EQ(t.db.sellHolding(t.conn, id, c.qtySold, 1500, 500, 2000, rest), 0) << c.name;
+        ASSERT_EQ(t.db.sellHolding(t.conn, id, c.qtySold, 1500, 500, 2000, rest), BVDatabase::Ok) << c.name;
         const BVStockHoldingItem* sold = storedPosition(t.db, id);
         EXPECT_EQ(sold->qty, c.soldQty) << c.name;
         EXPECT_EQ(sold->salePricePerShare, 1500u) << c.name;
         EXPECT_EQ(sold->saleCommision, 500u) << c.name;
         EXPECT_EQ(sold->saleDate, 2000) << c.name;
-        EXPECT_EQ(t.window.commands, (Commands { 32835 })) << c.name;
+        EXPECT_EQ(t.window.commands, (Commands { kCmdHoldingsChanged })) << c.name;
         if (!c.remainder) {
             EXPECT_EQ(rest, 0) << c.name;
-            EXPECT_EQ(t.listener.events, (Events { "4:1:1" })) << c.name;
+            EXPECT_EQ(t.listener.events, (Events { "HoldingChanged:1:1" })) << c.name;
             continue;
         }
         ASSERT_EQ(rest, 2) << c.name;
@@ -668,7 +668,7 @@ TEST(BVDatabaseHoldingTest, SellingSplitsOffTheRemainder)
         EXPECT_EQ(remainder->perShareSellTarget, 2000u) << c.name;
         EXPECT_EQ(remainder->quoteId, sold->quoteId) << c.name;
         EXPECT_EQ(t.db.quoteCache().quoteAt(0)->refCount, 1) << c.name;
-        EXPECT_EQ(t.listener.events, (Events { "4:1:1", "3:1:2" })) << c.name;
+        EXPECT_EQ(t.listener.events, (Events { "HoldingChanged:1:1", "HoldingAdded:1:2" })) << c.name;
         BVPortfolioItem stored;
         t.db.getPortfolio(t.conn, folio, stored);
         EXPECT_EQ(stored.modified, 5000) << c.name;
@@ -689,33 +689,33 @@ TEST(BVDatabaseHoldingTest, SellAndUnsellRefusals)
         int32_t id;
         uint32_t qty;
         int64_t date;
-        int expected;
+        BVDatabase::Result expected;
     } cases[] = {
-        { "missing", 99, 1, 0, 3 },
-        { "cash", cash, 1, 0, 1 },
-        { "more than held", id, 101, 0, 1 },
-        { "sale before purchase", id, 1, 1299283199, 1 },
+        { "missing", 99, 1, 0, BVDatabase::NotFound },
+        { "cash", cash, 1, 0, BVDatabase::Failed },
+        { "more than held", id, 101, 0, BVDatabase::Failed },
+        { "sale before purchase", id, 1, 1299283199, BVDatabase::Failed },
     };
     for (const auto& c : cases) {
         rest = -1;
         EXPECT_EQ(t.db.sellHolding(t.conn, c.id, c.qty, 100, 0, c.date, rest), c.expected) << c.name;
         EXPECT_EQ(rest, 0) << c.name;
     }
-    EXPECT_EQ(t.db.unsellHolding(t.conn, 99), 3);
-    EXPECT_EQ(t.db.unsellHolding(t.conn, cash), 1);
-    EXPECT_EQ(t.db.unsellHolding(t.conn, id), 5);
+    EXPECT_EQ(t.db.unsellHolding(t.conn, 99), BVDatabase::NotFound);
+    EXPECT_EQ(t.db.unsellHolding(t.conn, cash), BVDatabase::Failed);
+    EXPECT_EQ(t.db.unsellHolding(t.conn, id), BVDatabase::NotSold);
     EXPECT_EQ(t.fileBytes(), before);
     EXPECT_TRUE(t.listener.events.empty());
 
-    ASSERT_EQ(t.db.sellHolding(t.conn, id, 100, 100, 0, 0, rest), 0);
-    EXPECT_EQ(t.db.sellHolding(t.conn, id, 1, 100, 0, 0, rest), 4);
+    ASSERT_EQ(t.db.sellHolding(t.conn, id, 100, 100, 0, 0, rest), BVDatabase::Ok);
+    EXPECT_EQ(t.db.sellHolding(t.conn, id, 1, 100, 0, 0, rest), BVDatabase::AlreadySold);
     t.clearRecords();
-    ASSERT_EQ(t.db.unsellHolding(t.conn, id), 0);
+    ASSERT_EQ(t.db.unsellHolding(t.conn, id), BVDatabase::Ok);
     const BVStockHoldingItem* p = storedPosition(t.db, id);
     EXPECT_EQ(p->salePricePerShare, 0u);
     EXPECT_EQ(p->saleDate, 0);
     EXPECT_EQ(p->qty, 100u);
-    EXPECT_EQ(t.listener.events, (Events { "4:1:1" }));
+    EXPECT_EQ(t.listener.events, (Events { "HoldingChanged:1:1" }));
 }
 
 TEST(BVDatabaseHoldingTest, MoveAndCopy)
@@ -723,24 +723,24 @@ TEST(BVDatabaseHoldingTest, MoveAndCopy)
     ConnectedDatabase t;
     int32_t a = t.addPortfolio("A");
     int32_t b = t.addPortfolio("B");
-    t.now = 100;
+    t.clock.set(100);
     int32_t id = t.addPosition(a, "IBM");
     t.clearRecords();
 
     // Into its own portfolio: nothing at all, not even a save.
     writeFileBytes(t.db.path(), "sentinel");
-    EXPECT_EQ(t.db.moveHolding(t.conn, id, a), 0);
+    EXPECT_EQ(t.db.moveHolding(t.conn, id, a), BVDatabase::Ok);
     EXPECT_EQ(t.fileBytes(), "sentinel");
     EXPECT_TRUE(t.listener.events.empty());
     EXPECT_TRUE(t.window.commands.empty());
     ASSERT_EQ(t.db.save(), 0);
 
-    EXPECT_EQ(t.db.moveHolding(t.conn, 99, b), 3);
-    EXPECT_EQ(t.db.moveHolding(t.conn, id, 99), 3);
-    t.now = 200;
-    ASSERT_EQ(t.db.moveHolding(t.conn, id, b), 0);
-    EXPECT_EQ(t.listener.events, (Events { "5:1:1", "3:2:1" }));
-    EXPECT_EQ(t.window.commands, (Commands { 32835 }));
+    EXPECT_EQ(t.db.moveHolding(t.conn, 99, b), BVDatabase::NotFound);
+    EXPECT_EQ(t.db.moveHolding(t.conn, id, 99), BVDatabase::NotFound);
+    t.clock.set(200);
+    ASSERT_EQ(t.db.moveHolding(t.conn, id, b), BVDatabase::Ok);
+    EXPECT_EQ(t.listener.events, (Events { "HoldingRemoved:1:1", "HoldingAdded:2:1" }));
+    EXPECT_EQ(t.window.commands, (Commands { kCmdHoldingsChanged }));
     BVPortfolioItem pa, pb;
     t.db.getPortfolio(t.conn, a, pa);
     t.db.getPortfolio(t.conn, b, pb);
@@ -748,10 +748,10 @@ TEST(BVDatabaseHoldingTest, MoveAndCopy)
     EXPECT_EQ(pb.modified, 200);
 
     t.clearRecords();
-    EXPECT_EQ(t.db.copyHolding(t.conn, id, 99), 3);
-    ASSERT_EQ(t.db.copyHolding(t.conn, id, a), 0);
+    EXPECT_EQ(t.db.copyHolding(t.conn, id, 99), BVDatabase::NotFound);
+    ASSERT_EQ(t.db.copyHolding(t.conn, id, a), BVDatabase::Ok);
     // The event names the copied holding, not the new copy (id 2).
-    EXPECT_EQ(t.listener.events, (Events { "3:1:1" }));
+    EXPECT_EQ(t.listener.events, (Events { "HoldingAdded:1:1" }));
     const BVStockHoldingItem* copy = storedPosition(t.db, 2);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->portfolioId, a);
@@ -770,8 +770,8 @@ TEST(BVDatabaseHoldingTest, DeleteWithQuotePurgeAndSymbolChange)
     BVStockHoldingItem edited = *storedPosition(t.db, ibm);
     edited.qty = 7;
     edited.comment = "renamed";
-    EXPECT_EQ(t.db.modifyStockHolding(t.conn, ibm, "orcl", edited), 0);
-    EXPECT_EQ(t.listener.events, (Events { "4:1:1" }));
+    EXPECT_EQ(t.db.modifyStockHolding(t.conn, ibm, "orcl", edited), BVDatabase::Ok);
+    EXPECT_EQ(t.listener.events, (Events { "HoldingChanged:1:1" }));
     const BVStockHoldingItem* stored = storedPosition(t.db, ibm);
     EXPECT_EQ(stored->name, "ORCL");
     EXPECT_EQ(stored->qty, 7u);
@@ -780,11 +780,11 @@ TEST(BVDatabaseHoldingTest, DeleteWithQuotePurgeAndSymbolChange)
     EXPECT_EQ(quoteNames(t.db), (std::vector<std::string> { "IBM", "MSFT", "ORCL" }));
 
     t.clearRecords();
-    EXPECT_EQ(t.db.deleteHolding(t.conn, 99), 3);
-    ASSERT_EQ(t.db.deleteHolding(t.conn, msft), 0);
-    EXPECT_EQ(t.listener.events, (Events { "5:1:2" }));
+    EXPECT_EQ(t.db.deleteHolding(t.conn, 99), BVDatabase::NotFound);
+    ASSERT_EQ(t.db.deleteHolding(t.conn, msft), BVDatabase::Ok);
+    EXPECT_EQ(t.listener.events, (Events { "HoldingRemoved:1:2" }));
     EXPECT_EQ(quoteNames(t.db), (std::vector<std::string> { "ORCL" }));
-    ASSERT_EQ(t.db.deleteHolding(t.conn, ibm), 0);
+    ASSERT_EQ(t.db.deleteHolding(t.conn, ibm), BVDatabase::Ok);
     EXPECT_TRUE(quoteNames(t.db).empty());
 }
 
@@ -809,29 +809,29 @@ TEST(BVDatabaseHoldingTest, ModifyChecks)
     badPortfolio.portfolioId = 99;
     struct Case {
         const char* name;
-        int result;
-        int expected;
+        BVDatabase::Result result;
+        BVDatabase::Result expected;
     } cases[] = {
-        { "stock missing", t.db.modifyStockHolding(t.conn, 99, "", good), 3 },
-        { "stock on cash", t.db.modifyStockHolding(t.conn, cash, "", good), 1 },
-        { "stock portfolio missing", t.db.modifyStockHolding(t.conn, ibm, "", badPortfolio), 3 },
-        { "stock equity", t.db.modifyStockHolding(t.conn, ibm, "", badEquity), 1 },
-        { "stock sale date", t.db.modifyStockHolding(t.conn, ibm, "", badDate), 1 },
-        { "cash missing", t.db.modifyCashHolding(t.conn, 99, folio, 1, "x"), 3 },
-        { "cash on margin", t.db.modifyCashHolding(t.conn, debt, folio, 1, "x"), 1 },
-        { "cash portfolio missing", t.db.modifyCashHolding(t.conn, cash, 99, 1, "x"), 3 },
-        { "margin on stock", t.db.modifyMarginHolding(t.conn, ibm, folio, 1, "x"), 1 },
-        { "margin portfolio missing", t.db.modifyMarginHolding(t.conn, debt, 0, 1, "x"), 3 },
-        { "cash into missing portfolio", t.db.addCashHolding(t.conn, 99, 1, "x", cash), 3 },
+        { "stock missing", t.db.modifyStockHolding(t.conn, 99, "", good), BVDatabase::NotFound },
+        { "stock on cash", t.db.modifyStockHolding(t.conn, cash, "", good), BVDatabase::Failed },
+        { "stock portfolio missing", t.db.modifyStockHolding(t.conn, ibm, "", badPortfolio), BVDatabase::NotFound },
+        { "stock equity", t.db.modifyStockHolding(t.conn, ibm, "", badEquity), BVDatabase::Failed },
+        { "stock sale date", t.db.modifyStockHolding(t.conn, ibm, "", badDate), BVDatabase::Failed },
+        { "cash missing", t.db.modifyCashHolding(t.conn, 99, folio, 1, "x"), BVDatabase::NotFound },
+        { "cash on margin", t.db.modifyCashHolding(t.conn, debt, folio, 1, "x"), BVDatabase::Failed },
+        { "cash portfolio missing", t.db.modifyCashHolding(t.conn, cash, 99, 1, "x"), BVDatabase::NotFound },
+        { "margin on stock", t.db.modifyMarginHolding(t.conn, ibm, folio, 1, "x"), BVDatabase::Failed },
+        { "margin portfolio missing", t.db.modifyMarginHolding(t.conn, debt, 0, 1, "x"), BVDatabase::NotFound },
+        { "cash into missing portfolio", t.db.addCashHolding(t.conn, 99, 1, "x", cash), BVDatabase::NotFound },
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.result, c.expected) << c.name;
     EXPECT_EQ(t.fileBytes(), before);
     EXPECT_TRUE(t.listener.events.empty());
 
-    ASSERT_EQ(t.db.modifyCashHolding(t.conn, cash, other, 250, "moved"), 0);
-    ASSERT_EQ(t.db.modifyMarginHolding(t.conn, debt, folio, 75, ""), 0);
-    EXPECT_EQ(t.listener.events, (Events { "4:2:2", "4:1:3" }));
+    ASSERT_EQ(t.db.modifyCashHolding(t.conn, cash, other, 250, "moved"), BVDatabase::Ok);
+    ASSERT_EQ(t.db.modifyMarginHolding(t.conn, debt, folio, 75, ""), BVDatabase::Ok);
+    EXPECT_EQ(t.listener.events, (Events { "HoldingChanged:2:2", "HoldingChanged:1:3" }));
     std::unique_ptr<BVHoldingItem> h;
     t.db.getHolding(t.conn, cash, h);
     EXPECT_EQ(h->name, "moved");
@@ -847,8 +847,8 @@ TEST(BVDatabaseHoldingTest, FailingSaveGivesOneWithoutEventsAndKeepsTheChange)
     std::string before = t.fileBytes();
     setSafeSaveFailureForTesting("rename");
     int32_t id = 0;
-    EXPECT_EQ(t.db.addCashHolding(t.conn, folio, 100, "c", id), 1);
-    EXPECT_EQ(t.db.setMarket(t.conn, 1), 1);
+    EXPECT_EQ(t.db.addCashHolding(t.conn, folio, 100, "c", id), BVDatabase::Failed);
+    EXPECT_EQ(t.db.setMarket(t.conn, 1), BVDatabase::Failed);
     setSafeSaveFailureForTesting("");
     EXPECT_TRUE(t.listener.events.empty());
     EXPECT_TRUE(t.window.commands.empty());
@@ -856,7 +856,7 @@ TEST(BVDatabaseHoldingTest, FailingSaveGivesOneWithoutEventsAndKeepsTheChange)
     EXPECT_TRUE(t.db.isChanged());
 
     // The next successful save writes the kept change.
-    ASSERT_EQ(t.db.addCashHolding(t.conn, folio, 200, "d", id), 0);
+    ASSERT_EQ(t.db.addCashHolding(t.conn, folio, 200, "d", id), BVDatabase::Ok);
     BVDatabase again(t.db.path());
     FakeWindow window;
     ASSERT_NE(again.connect(&window), nullptr);
@@ -878,7 +878,7 @@ TEST(BVDatabaseHoldingTest, UnknownConnectionIsRefusedEverywhere)
     BVStockHoldingItem position = *storedPosition(t.db, id);
     int32_t out = 0;
     FakeQuoteService service;
-    const int results[] = {
+    const BVDatabase::Result results[] = {
         t.db.getPortfolios(&stranger, portfolios),
         t.db.getPortfolio(&stranger, folio, p),
         t.db.addPortfolio(&stranger, p),
@@ -902,7 +902,27 @@ TEST(BVDatabaseHoldingTest, UnknownConnectionIsRefusedEverywhere)
         t.db.updateQuotes(nullptr, service),
     };
     for (size_t i = 0; i < std::size(results); ++i)
-        EXPECT_EQ(results[i], 1) << "operation " << i;
+        EXPECT_EQ(results[i], BVDatabase::Failed) << "operation " << i;
     EXPECT_TRUE(service.batches.empty());
     EXPECT_FALSE(fileExists(t.home.file("x.xml")));
+}
+
+TEST(BVDatabaseTest, ResultsPrintAsNames)
+{
+    struct Case {
+        BVDatabase::Result result;
+        const char* name;
+    } cases[] = {
+        {BVDatabase::Ok, "Ok"},
+        {BVDatabase::Failed, "Failed"},
+        {BVDatabase::NameClash, "NameClash"},
+        {BVDatabase::NotFound, "NotFound"},
+        {BVDatabase::AlreadySold, "AlreadySold"},
+        {BVDatabase::NotSold, "NotSold"},
+        {static_cast<BVDatabase::Result>(9), "Result(9)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(resultName(c.result), c.name);
+        EXPECT_EQ(::testing::PrintToString(c.result), c.name);
+    }
 }

@@ -72,7 +72,7 @@ public:
             db.create();
         else
             writeFileBytes(db.path(), initialBytes);
-        db.setClock([this] { return now; });
+        db.setClock(clock);
         conn = db.connect(&window);
         db.addListener(&listener);
     }
@@ -106,5 +106,5 @@ public:
     FakeWindow window;
     RecordingListener listener;
     BVDatabaseConn* conn = nullptr;
-    int64_t now = 1299283200;
+    FixedClock clock { 1299283200 };
 };

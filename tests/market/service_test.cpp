@@ -589,17 +589,17 @@ TEST_F(LocalService, UpdateQuotesOf450SymbolsInThreeBatches)
     std::vector<std::string> symbols = manySymbols(server->router().market(), 450);
     OpenDatabase d(symbols);
     ASSERT_NE(nullptr, d.conn);
-    ASSERT_EQ(0, d.db.setMarket(d.conn, 28));
+    ASSERT_EQ(BVDatabase::Ok, d.db.setMarket(d.conn, 28));
     d.before = readFileBytes(d.db.path());
     d.window.commands.clear();
 
     CountingTransport transport;
     WebQuoteService service(settings, &transport);
-    ASSERT_EQ(0, d.db.updateQuotes(d.conn, service)) << d.db.lastErrorText();
+    ASSERT_EQ(BVDatabase::Ok, d.db.updateQuotes(d.conn, service)) << d.db.lastErrorText();
     EXPECT_EQ(3, transport.countWith("/d/quotes.csv"));
     EXPECT_EQ(1, transport.countWith("uk.finance.localhost"));
-    EXPECT_EQ((std::vector<std::string> { "6:0:0" }), d.listener.events);
-    EXPECT_EQ((std::vector<int32_t> { 32836 }), d.window.commands);
+    EXPECT_EQ((std::vector<std::string> { "QuotesUpdated:0:0" }), d.listener.events);
+    EXPECT_EQ((std::vector<int32_t> { kCmdQuotesUpdated }), d.window.commands);
     EXPECT_NE(d.before, readFileBytes(d.db.path())) << "file saved";
 
     std::string time;
@@ -615,7 +615,7 @@ TEST_F(LocalService, UpdateQuotesOf450SymbolsInThreeBatches)
     BVDatabaseConn* c2 = reread.connect(&w2);
     ASSERT_NE(nullptr, c2);
     BVHoldingItemList held;
-    ASSERT_EQ(0, reread.getHoldings(c2, 1, true, false, held));
+    ASSERT_EQ(BVDatabase::Ok, reread.getHoldings(c2, 1, true, false, held));
     ASSERT_EQ(450, held.count());
     int known = 0;
     for (int i = 0; i < held.count(); ++i) {
@@ -641,7 +641,7 @@ void expectFailedUpdate(const char* name, const ServiceSettings& settings, const
     OpenDatabase d({ "HWF", "PMS", "OMR" });
     ASSERT_NE(nullptr, d.conn) << name;
     WebQuoteService service(settings);
-    EXPECT_EQ(1, d.db.updateQuotes(d.conn, service)) << name;
+    EXPECT_EQ(BVDatabase::Failed, d.db.updateQuotes(d.conn, service)) << name;
     EXPECT_EQ(d.before, readFileBytes(d.db.path())) << name << ": file untouched";
     EXPECT_TRUE(d.listener.events.empty()) << name;
     EXPECT_TRUE(d.window.commands.empty()) << name;

@@ -16,13 +16,14 @@ public:
     std::vector<int32_t> commands;
 };
 
-// Events as "type:portfolio:holding" so a failure shows the whole sequence.
+// Events as "Type:portfolio:holding" (such as "HoldingAdded:1:3") so a failure shows the whole
+// sequence by name.
 class RecordingListener : public IBVDatabaseListener {
 public:
     void onDatabaseEvent(const BVDatabaseEvent& e) override
     {
-        events.push_back(
-            std::to_string(e.type) + ":" + std::to_string(e.portfolioId) + ":" + std::to_string(e.holdingId));
+        events.push_back(eventTypeName(e.type) + ":" + std::to_string(e.portfolioId) + ":" +
+                         std::to_string(e.holdingId));
     }
     std::vector<std::string> events;
 };

@@ -1,4 +1,5 @@
 #include "view/cells.h"
+#include "view/columns.h"
 #include "view/displayrules.h"
 
 #include "holding_fixtures.h"
@@ -33,7 +34,7 @@ void runTextCases(const std::vector<TextCase>& cases, const CellContext& context
         BVStockHoldingItem p = heldPosition();
         if (c.change)
             c.change(p);
-        EXPECT_EQ(cellText(p, c.column, context), c.expected) << c.name << ", column " << c.column;
+        EXPECT_EQ(cellText(p, c.column, context), c.expected) << c.name << ", column " << ColumnCatalogue::columnName(c.column);
     }
 }
 
@@ -50,7 +51,7 @@ void runValueCases(const std::vector<ValueCase>& cases, const CellContext& conte
         BVStockHoldingItem p = heldPosition();
         if (c.change)
             c.change(p);
-        EXPECT_DOUBLE_EQ(sortValue(p, c.column, context), c.expected) << c.name << ", column " << c.column;
+        EXPECT_DOUBLE_EQ(sortValue(p, c.column, context), c.expected) << c.name << ", column " << ColumnCatalogue::columnName(c.column);
     }
 }
 
@@ -227,12 +228,12 @@ TEST(CellTextTest, BeforeTheFirstQuote)
     BVStockHoldingItem p = heldPosition();
     noQuote(p);
     EXPECT_EQ(tradeDisplayText(p, english()), "");
-    EXPECT_DOUBLE_EQ(sortValue(p, 4, english()), -200) << "no trade sorts below every change";
-    EXPECT_DOUBLE_EQ(sortValue(p, 18, english()), 0);
+    EXPECT_DOUBLE_EQ(sortValue(p, ColChange, english()), -200) << "no trade sorts below every change";
+    EXPECT_DOUBLE_EQ(sortValue(p, ColBuyDistance, english()), 0);
     p.quote.previousClose = "158.255";
     EXPECT_EQ(tradeDisplayText(p, english()), "c 158.26");
     p.quote.lastTrade = "N/A";
-    EXPECT_EQ(cellText(p, 3, english()), "N/A");
+    EXPECT_EQ(cellText(p, ColTrade, english()), "N/A");
     EXPECT_EQ(tradeDisplayText(p, english()), "N/A") << "a delivered N/A is not replaced";
 }
 
@@ -247,8 +248,8 @@ TEST(CellTextTest, UnknownSymbolShowsOnlyItsSymbol)
         const std::string expected = column == 0 ? "XYZZY" : (column == 1 ? "No such symbol" : "");
         EXPECT_EQ(cellText(p, column, english()), expected) << "column " << column;
     }
-    EXPECT_DOUBLE_EQ(sortValue(p, 15, english()), 0);
-    EXPECT_DOUBLE_EQ(sortValue(p, 9, english()), 0);
+    EXPECT_DOUBLE_EQ(sortValue(p, ColGain, english()), 0);
+    EXPECT_DOUBLE_EQ(sortValue(p, ColCurrentValue, english()), 0);
 }
 
 TEST(CellTextTest, IndexEntries)
@@ -433,10 +434,10 @@ TEST(CellTextTest, DurationsAndGrowth)
     runTextCases(cases, CellContext(englishLocale(), now));
     BVStockHoldingItem p = heldPosition();
     p.purchaseDate = 0;
-    EXPECT_EQ(cellText(p, 31, english()), "");
-    EXPECT_EQ(cellText(p, 61, english()), "");
-    EXPECT_EQ(cellText(p, 11, english()), "");
-    EXPECT_DOUBLE_EQ(sortValue(p, 31, english()), 0);
+    EXPECT_EQ(cellText(p, ColHeld, english()), "");
+    EXPECT_EQ(cellText(p, ColHeldYears, english()), "");
+    EXPECT_EQ(cellText(p, ColDateBought, english()), "");
+    EXPECT_DOUBLE_EQ(sortValue(p, ColHeld, english()), 0);
 }
 
 TEST(CellTextTest, SoldPositions)
@@ -510,9 +511,9 @@ TEST(CellTextTest, CashAndMarginRows)
         EXPECT_DOUBLE_EQ(sortValue(*margin, column, english()), column == 9 ? -1234.5 : 0)
             << "margin column " << column;
     }
-    EXPECT_EQ(cellText(*margin, 9, german()), "-1.234,50");
-    EXPECT_EQ(cellColor(9, cellText(*margin, 9, english())), CellColor::Red);
-    EXPECT_EQ(cellColor(9, cellText(*cash, 9, english())), CellColor::Default);
+    EXPECT_EQ(cellText(*margin, ColCurrentValue, german()), "-1.234,50");
+    EXPECT_EQ(cellColor(ColCurrentValue, cellText(*margin, ColCurrentValue, english())), CellColor::Red);
+    EXPECT_EQ(cellColor(ColCurrentValue, cellText(*cash, ColCurrentValue, english())), CellColor::Default);
     EXPECT_EQ(rowMarker(*cash, english()), RowMarker::None);
     EXPECT_EQ(tradeDisplayText(*cash, english()), "");
 }
@@ -539,7 +540,7 @@ TEST(CellTextTest, GermanLocale)
     runTextCases(cases, german());
     BVStockHoldingItem p = heldPosition();
     // "15.900,00" without its comma reads as 15.90000.
-    EXPECT_DOUBLE_EQ(sortValue(p, 9, german()), 15.9);
+    EXPECT_DOUBLE_EQ(sortValue(p, ColCurrentValue, german()), 15.9);
 }
 
 TEST(DisplayRulesTest, TradeFallbackMarkerAndColours)
@@ -562,31 +563,31 @@ TEST(DisplayRulesTest, TradeFallbackMarkerAndColours)
         CellColor expected;
     };
     const Case cases[] = {
-        { 4, "-1.00  (-0.63%)", CellColor::Red },
-        { 4, "+1.00", CellColor::Default },
-        { 9, "-1,234.50", CellColor::Red },
-        { 16, "-3.00%", CellColor::Red },
-        { 53, "-1%", CellColor::Red },
-        { 3, "-1.00", CellColor::Default },
-        { 18, "+0.02", CellColor::Default },
-        { 18, "0.00", CellColor::Green },
-        { 18, "-0.02", CellColor::Green },
-        { 60, "-0.01  (-0.01%)", CellColor::Green },
-        { 38, "0.00", CellColor::Green },
-        { 38, "+1.00", CellColor::Green },
-        { 38, "-1.00", CellColor::Default },
-        { 59, "-11.00  (-6.47%)", CellColor::Default },
-        { 40, "+19.00", CellColor::Default },
-        { 40, "0.00", CellColor::Red },
-        { 40, "-1.00", CellColor::Red },
-        { 41, "Stop loss", CellColor::Red },
-        { 41, "Sell target", CellColor::Green },
-        { 41, "Buy target", CellColor::Navy },
-        { 41, "", CellColor::Default },
-        { 18, "", CellColor::Default },
+        { ColChange, "-1.00  (-0.63%)", CellColor::Red },
+        { ColChange, "+1.00", CellColor::Default },
+        { ColCurrentValue, "-1,234.50", CellColor::Red },
+        { ColPercentGain, "-3.00%", CellColor::Red },
+        { ColPercentMovingAverage200Change, "-1%", CellColor::Red },
+        { ColTrade, "-1.00", CellColor::Default },
+        { ColBuyDistance, "+0.02", CellColor::Default },
+        { ColBuyDistance, "0.00", CellColor::Green },
+        { ColBuyDistance, "-0.02", CellColor::Green },
+        { ColPercentBuyDistance, "-0.01  (-0.01%)", CellColor::Green },
+        { ColSellDistance, "0.00", CellColor::Green },
+        { ColSellDistance, "+1.00", CellColor::Green },
+        { ColSellDistance, "-1.00", CellColor::Default },
+        { ColPercentSellDistance, "-11.00  (-6.47%)", CellColor::Default },
+        { ColStopLossDistance, "+19.00", CellColor::Default },
+        { ColStopLossDistance, "0.00", CellColor::Red },
+        { ColStopLossDistance, "-1.00", CellColor::Red },
+        { ColAlert, "Stop loss", CellColor::Red },
+        { ColAlert, "Sell target", CellColor::Green },
+        { ColAlert, "Buy target", CellColor::Navy },
+        { ColAlert, "", CellColor::Default },
+        { ColBuyDistance, "", CellColor::Default },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(cellColor(c.column, c.text), c.expected) << c.column << " '" << c.text << "'";
+        EXPECT_EQ(cellColor(c.column, c.text), c.expected) << ColumnCatalogue::columnName(c.column) << " '" << c.text << "'";
     EXPECT_EQ(cellColorRgb(CellColor::Red), 0xFF0000);
     EXPECT_EQ(cellColorRgb(CellColor::Green), 0x008000);
     EXPECT_EQ(cellColorRgb(CellColor::Navy), 0x000080);
@@ -613,7 +614,7 @@ TEST(CellTextTest, TradePriceOneCentShortOfItsBinaryValueIsNotCutToTheCentBelow)
         = { { "149.98", "-0.02" }, { "0.29", "-149.71" }, { "1.15", "-148.85" }, { "150.01", "+0.01" } };
     for (const Case& c : cases) {
         p.quote.lastTrade = c.trade;
-        EXPECT_EQ(cellText(p, 18, english()), c.buyDistance) << c.trade;
+        EXPECT_EQ(cellText(p, ColBuyDistance, english()), c.buyDistance) << c.trade;
     }
 }
 
@@ -630,9 +631,9 @@ TEST(CellTextTest, HugeQuoteNumbersAndDatesDoNotOverflow)
         (void)cellText(p, column, english());
         (void)sortValue(p, column, english());
     }
-    EXPECT_EQ(cellText(p, 18, english()), "-150.00") << "an absurd price counts as none";
+    EXPECT_EQ(cellText(p, ColBuyDistance, english()), "-150.00") << "an absurd price counts as none";
     p.saleDate = INT64_MAX;
     p.salePricePerShare = 100;
-    EXPECT_EQ(cellText(p, 69, english()), "") << "a sale in the far future has no age";
-    (void)cellText(p, 31, english());
+    EXPECT_EQ(cellText(p, ColSaleAge, english()), "") << "a sale in the far future has no age";
+    (void)cellText(p, ColHeld, english());
 }

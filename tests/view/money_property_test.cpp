@@ -323,7 +323,7 @@ TEST_F(MoneyPropertyTest, EveryMoneyFigureEqualsItsIntegerComputation)
         for (const bool heldView : { true, false }) {
             const std::string where = "seed " + std::to_string(seed) + (heldView ? " held" : " sold");
             BVHoldingItemList list;
-            ASSERT_EQ(db.getHoldings(conn, 1, heldView, !heldView, list), 0) << where;
+            ASSERT_EQ(db.getHoldings(conn, 1, heldView, !heldView, list), BVDatabase::Ok) << where;
             for (int i = 0; i < list.count(); ++i) {
                 const auto* h = itemAt<BVHoldingItem>(list, i);
                 const std::string row = where + " holding " + std::to_string(h->id);

@@ -209,18 +209,18 @@ TEST(ReportTest, FromTheDatabase)
     useNewYorkTime();
     TempHome home;
     BVDatabase db(home.file("Bourselle.db"));
-    ASSERT_EQ(db.create(), 0);
+    ASSERT_EQ(db.create(), BVDatabase::Ok);
     NoWindow window;
     BVDatabaseConn* conn = db.connect(&window);
     BVPortfolioItem portfolio;
     portfolio.name = "Cash box";
-    ASSERT_EQ(db.addPortfolio(conn, portfolio), 0);
+    ASSERT_EQ(db.addPortfolio(conn, portfolio), BVDatabase::Ok);
     int32_t cash = 0, sold = 0;
-    ASSERT_EQ(db.addCashHolding(conn, portfolio.id, 100000, "Savings account", cash), 0);
+    ASSERT_EQ(db.addCashHolding(conn, portfolio.id, 100000, "Savings account", cash), BVDatabase::Ok);
     BVStockHoldingItem position = heldPosition("IBM");
     position.salePricePerShare = 15000;
     position.saleDate = position.purchaseDate + 86400;
-    ASSERT_EQ(db.addStockHolding(conn, portfolio.id, position, sold), 0);
+    ASSERT_EQ(db.addStockHolding(conn, portfolio.id, position, sold), BVDatabase::Ok);
 
     ReportInput input;
     input.portfolioId = portfolio.id;

@@ -46,7 +46,7 @@ protected:
         : db(home.file("Bourselle.db"))
     {
         db.create();
-        db.setClock([] { return int64_t(1299283200); });
+        db.setClock(clock);
         conn = db.connect(&window);
         BVPortfolioItem p;
         p.name = "Growth";
@@ -66,22 +66,22 @@ protected:
         s.mgnEquity = equity;
         s.mgnThreshold = threshold;
         int32_t id = 0;
-        EXPECT_EQ(db.addStockHolding(conn, portfolio, s, id), 0);
+        EXPECT_EQ(db.addStockHolding(conn, portfolio, s, id), BVDatabase::Ok);
         return id;
     }
     int32_t addCash(uint32_t amount)
     {
         int32_t id = 0;
-        EXPECT_EQ(db.addCashHolding(conn, portfolio, amount, "cash", id), 0);
+        EXPECT_EQ(db.addCashHolding(conn, portfolio, amount, "cash", id), BVDatabase::Ok);
         return id;
     }
     int32_t addMargin(uint32_t owed)
     {
         int32_t id = 0;
-        EXPECT_EQ(db.addMarginHolding(conn, portfolio, owed, "loan", id), 0);
+        EXPECT_EQ(db.addMarginHolding(conn, portfolio, owed, "loan", id), BVDatabase::Ok);
         return id;
     }
-    void updateQuotes() { ASSERT_EQ(db.updateQuotes(conn, quotes), 0); }
+    void updateQuotes() { ASSERT_EQ(db.updateQuotes(conn, quotes), BVDatabase::Ok); }
 
     SummaryTexts summary(bool heldView, const std::vector<int32_t>* selection = nullptr)
     {
@@ -91,6 +91,7 @@ protected:
     }
 
     TempHome home;
+    FixedClock clock{1299283200};
     BVDatabase db;
     NoWindow window;
     BVDatabaseConn* conn = nullptr;
@@ -202,7 +203,7 @@ TEST_F(SummaryTest, MarginCollateralAndItsThreshold)
     };
     for (const Case& c : cases) {
         BVHoldingItemList held;
-        ASSERT_EQ(db.getHoldings(conn, portfolio, true, true, held), 0);
+        ASSERT_EQ(db.getHoldings(conn, portfolio, true, true, held), BVDatabase::Ok);
         for (int i = 0; i < held.count(); ++i)
             db.deleteHolding(conn, held.at(i)->id);
         addPosition("IBM", 100, 1000, 0, true, 50, c.threshold);

@@ -6,61 +6,63 @@
 
 #include <QDateTime>
 #include <QJsonArray>
-#include <QJsonObject>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <cctype>
 #include <ostream>
 
-Cli::Cli(std::ostream& out, int64_t now, bool json) : out_(out), now_(now), json_(json)
+Cli::Cli(std::ostream& out, DataFolder dataFolder, int64_t now, bool json)
+    : out_(out)
+    , dataFolder_(std::move(dataFolder))
+    , clock_(now)
+    , json_(json)
 {
-    prefs_.setFile(iniFilePath());
+    prefs_.setFile(dataFolder_.profilePath());
     prefs_.load();
 }
 
 CellContext Cli::cells() const
 {
-    return CellContext(viewLocale(), now_);
+    return CellContext(viewLocale(), clock_.now());
 }
 
 void Cli::openForReading()
 {
-    std::string path = joinPath(programDirectory(), "Bourselle.db");
+    std::string path = dataFolder_.databasePath();
     if (!fileExists(path)) {
         // Nothing to read yet: read an empty database made in a temporary folder, so that a
         // reading command never writes into the data folder.
         emptyHome_ = std::make_unique<QTemporaryDir>();
-        path = joinPath(emptyHome_->path().toStdString(), "Bourselle.db");
+        path = DataFolder(emptyHome_->path().toStdString()).databasePath();
         BVDatabase empty(path);
         if (empty.create() != 0)
             throw CommandError(formatMessage(kMsgCreateDatabaseFailed, path));
     }
     db_ = std::make_unique<BVDatabase>(path);
-    db_->setClock([this] { return now_; });
+    db_->setClock(clock_);
     connect();
 }
 
 void Cli::openForWriting()
 {
-    const std::string folder = programDirectory();
-    lock_ = std::make_unique<InstanceLock>(folder);
+    lock_ = std::make_unique<InstanceLock>(dataFolder_.path());
     switch (lock_->tryAcquire()) {
     case InstanceLock::Result::Acquired:
         break;
     case InstanceLock::Result::HeldByOther: {
         long pid = lock_->holderPid();
-        throw CommandError("Bourselle is running on this data folder" +
-                           (pid > 0 ? " (process " + std::to_string(pid) + ")" : std::string()) +
-                           ".\nClose it first: its next save would overwrite this change.");
+        throw CommandError(formatMessage(
+            kMsgCliProgramRunning, pid > 0 ? formatMessage(kMsgCliProgramProcess, pid) : std::string()));
     }
     case InstanceLock::Result::Error:
-        throw CommandError("Unable to lock the data folder: " + lock_->errorText());
+        throw CommandError(formatMessage(kMsgCliLockFailed, lock_->errorText()));
     }
-    const std::string path = joinPath(folder, "Bourselle.db");
+    const std::string path = dataFolder_.databasePath();
     db_ = std::make_unique<BVDatabase>(path);
-    db_->setClock([this] { return now_; });
+    db_->setClock(clock_);
     if (db_->create() == 1)
         throw CommandError(formatMessage(kMsgCreateDatabaseFailed, path));
     connect();
@@ -77,19 +79,21 @@ BVPortfolioItem Cli::portfolio(const std::string& idOrName)
 {
     BVPortfolioItemList list;
     db_->getPortfolios(conn_, list);
-    const bool numeric = !idOrName.empty() &&
-                         std::all_of(idOrName.begin(), idOrName.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    const bool numeric = !idOrName.empty() && std::all_of(idOrName.begin(), idOrName.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+    });
     for (int pass = 0; pass < 2; ++pass) {
         for (int i = 0; i < list.count(); ++i) {
             auto* p = itemAt<BVPortfolioItem>(list, i);
-            if (pass == 0 ? (numeric && std::to_string(p->id) == idOrName) : equalsNoCase(p->name, idOrName)) {
+            if (pass == 0 ? (numeric && std::to_string(p->id) == idOrName)
+                          : equalsNoCase(p->name, idOrName)) {
                 BVPortfolioItem copy;
                 copy.copyPortfolioFrom(p);
                 return copy;
             }
         }
     }
-    throw CommandError("No portfolio \"" + idOrName + "\".");
+    throw CommandError(formatMessage(kMsgCliNoSuchPortfolio, idOrName));
 }
 
 std::unique_ptr<BVHoldingItem> Cli::holding(const std::string& idText)
@@ -109,8 +113,9 @@ void Cli::printJson(const QJsonValue& value)
 
 int64_t parseWholeNumber(const std::string& text, const std::string& what)
 {
-    if (text.empty() || text.size() > 18 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c));
+        }))
         throw UsageError(what + " must be a whole number: \"" + text + "\"");
     return std::stoll(text);
 }
@@ -127,5 +132,7 @@ std::string isoTime(int64_t seconds)
 {
     if (seconds == 0)
         return {};
-    return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")).toStdString();
+    return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc())
+        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"))
+        .toStdString();
 }

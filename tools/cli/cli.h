@@ -4,6 +4,7 @@
 
 #include "args.h"
 
+#include "base/data_folder.h"
 #include "base/instance_lock.h"
 #include "data/bvdatabase.h"
 #include "view/cells.h"
@@ -26,12 +27,12 @@ public:
 // The windows' connection target: the companion has no window to post to.
 class NoWindow : public IBVConnectionTarget {
 public:
-    void postCommand(int32_t) override {}
+    void postCommand(int32_t) override { }
 };
 
 class Cli {
 public:
-    Cli(std::ostream& out, int64_t now, bool json);
+    Cli(std::ostream& out, DataFolder dataFolder, int64_t now, bool json);
 
     // Reading: the database as it is in the file (an empty one when there is no file yet).
     void openForReading();
@@ -39,11 +40,14 @@ public:
     // file when missing and opens it.
     void openForWriting();
 
+    const DataFolder& dataFolder() const { return dataFolder_; }
     BVDatabase& db() { return *db_; }
     BVDatabaseConn* conn() { return conn_; }
     BVGeneralPrefs& prefs() { return prefs_.general; }
     CellContext cells() const;
-    int64_t now() const { return now_; }
+    // The one time of this run: --now, or the system time at start.
+    const Clock& clock() const { return clock_; }
+    int64_t now() const { return clock_.now(); }
     bool json() const { return json_; }
     std::ostream& out() { return out_; }
 
@@ -58,7 +62,8 @@ private:
     void connect();
 
     std::ostream& out_;
-    int64_t now_;
+    DataFolder dataFolder_;
+    FixedClock clock_;
     bool json_;
     BVPrefs prefs_;
     std::unique_ptr<InstanceLock> lock_;

@@ -1,7 +1,9 @@
 // bourselle-cli [--home DIR] [--now SECONDS] COMMAND [ARGS]
 #include "cli.h"
 
+#include "base/data_folder.h"
 #include "base/files.h"
+#include "base/messages.h"
 
 #include <QCoreApplication>
 
@@ -49,33 +51,32 @@ using Command = int (*)(Cli&, Args&);
 const std::map<std::string, Command>& commands()
 {
     static const std::map<std::string, Command> table = {
-        {"portfolios", cmdPortfolios},
-        {"holdings", cmdHoldings},
-        {"summary", cmdSummary},
-        {"dump", cmdDump},
-        {"report", cmdReport},
-        {"update", cmdUpdate},
-        {"quote", cmdQuote},
-        {"history", cmdHistory},
-        {"lookup", cmdLookup},
-        {"chart", cmdChart},
-        {"add-portfolio", cmdAddPortfolio},
-        {"add-position", cmdAddPosition},
-        {"add-cash", cmdAddCash},
-        {"add-margin", cmdAddMargin},
-        {"sell", cmdSell},
-        {"unsell", cmdUnsell},
-        {"delete-holding", cmdDeleteHolding},
-        {"delete-portfolio", cmdDeletePortfolio},
-        {"export", cmdExport},
-        {"backup", cmdBackup},
+        { "portfolios", cmdPortfolios },
+        { "holdings", cmdHoldings },
+        { "summary", cmdSummary },
+        { "dump", cmdDump },
+        { "report", cmdReport },
+        { "update", cmdUpdate },
+        { "quote", cmdQuote },
+        { "history", cmdHistory },
+        { "lookup", cmdLookup },
+        { "chart", cmdChart },
+        { "add-portfolio", cmdAddPortfolio },
+        { "add-position", cmdAddPosition },
+        { "add-cash", cmdAddCash },
+        { "add-margin", cmdAddMargin },
+        { "sell", cmdSell },
+        { "unsell", cmdUnsell },
+        { "delete-holding", cmdDeleteHolding },
+        { "delete-portfolio", cmdDeletePortfolio },
+        { "export", cmdExport },
+        { "backup", cmdBackup },
     };
     return table;
 }
 
-const std::set<std::string> kValueOptions = {"columns", "sort", "selected", "date", "commission", "buy-target",
-                                             "sell-target", "stop-loss", "comment", "category", "interval",
-                                             "portfolio"};
+const std::set<std::string> kValueOptions = { "columns", "sort", "selected", "date", "commission",
+    "buy-target", "sell-target", "stop-loss", "comment", "category", "interval", "portfolio" };
 
 } // namespace
 
@@ -104,11 +105,14 @@ int main(int argc, char** argv)
         auto it = commands().find(name);
         if (it == commands().end())
             throw UsageError("unknown command \"" + name + "\"");
-        if (!directoryExists(programDirectory()))
-            throw CommandError("The data folder " + programDirectory() + " does not exist.");
-        Args args(std::vector<std::string>(words.begin() + static_cast<long>(i) + 1, words.end()), kValueOptions);
+        // Made once, after --home: every path of the run comes from it.
+        const DataFolder dataFolder = DataFolder::fromEnvironment();
+        if (!directoryExists(dataFolder.path()))
+            throw CommandError(formatMessage(kMsgCliDataFolderMissing, dataFolder.path()));
+        Args args(
+            std::vector<std::string>(words.begin() + static_cast<long>(i) + 1, words.end()), kValueOptions);
         const bool json = args.flag("json");
-        Cli cli(std::cout, now.value_or(static_cast<int64_t>(std::time(nullptr))), json);
+        Cli cli(std::cout, dataFolder, now.value_or(static_cast<int64_t>(std::time(nullptr))), json);
         return it->second(cli, args);
     } catch (const UsageError& e) {
         std::cerr << "bourselle-cli: " << e.what() << "\n\n" << kUsage;

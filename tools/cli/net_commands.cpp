@@ -1,8 +1,8 @@
 // The commands that use the finance services.
 #include "cli.h"
 
-#include "base/messages.h"
 #include "app/update_cycle.h"
+#include "base/messages.h"
 #include "market/chart_provider.h"
 #include "market/historical_price.h"
 #include "market/service_settings.h"
@@ -37,14 +37,13 @@ int cmdUpdate(Cli& cli, Args& args)
 {
     args.finish();
     cli.openForWriting();
-    const UpdateOutcome outcome =
-        runUpdate(cli.db(), cli.conn(), cli.prefs(), ServiceSettings::load(), cli.now());
+    const UpdateOutcome outcome
+        = runUpdate(cli.db(), cli.conn(), cli.prefs(), ServiceSettings::load(), cli.clock());
     if (outcome.newerVersion)
-        std::cerr << "A new version of Bourselle is available.\n";
+        std::cerr << messageText(kMsgCliNewVersion) << '\n';
     if (!outcome.ok)
-        throw CommandError("Bourselle was unable to update its database.\nPlease check that you are connected to "
-                           "the Internet." +
-                           (outcome.errorText.empty() ? std::string() : "\n" + outcome.errorText));
+        throw CommandError(messageText(kMsgUpdateFailed)
+            + (outcome.errorText.empty() ? std::string() : "\n" + outcome.errorText));
     cli.out() << marketLine(cli.db(), cli.conn()) << '\n';
     return 0;
 }
@@ -55,11 +54,14 @@ int cmdQuote(Cli& cli, Args& args)
     args.finish();
     const std::string text = fetchQuoteBarText(symbol, ServiceSettings::load(), viewLocale());
     if (cli.json())
-        cli.printJson(QJsonObject{{"symbol", q(trimBlanks(symbol))}, {"text", q(text)}});
+        cli.printJson(QJsonObject { { "symbol", q(trimBlanks(symbol)) }, { "text", q(text) } });
     else
         cli.out() << text << '\n';
     // A failed fetch and an unknown symbol are failures for a script.
-    return text.rfind(" Unable to get quote", 0) == 0 || text.rfind(" No such ticker symbol", 0) == 0 ? 1 : 0;
+    return text == messageText(kMsgQuoteFetchFailed)
+            || text == formatMessage(kMsgNoSuchSymbol, trimBlanks(symbol))
+        ? 1
+        : 0;
 }
 
 int cmdHistory(Cli& cli, Args& args)
@@ -77,24 +79,23 @@ int cmdHistory(Cli& cli, Args& args)
     provider.setSettings(ServiceSettings::load());
     std::vector<std::unique_ptr<HistoricalPrice>> prices;
     provider.getPrices(symbol, static_cast<int>(month), static_cast<int>(year), static_cast<int>(month),
-                       static_cast<int>(year), prices);
+        static_cast<int>(year), prices);
     if (provider.isError())
-        throw CommandError(formatMessage(134, symbol));
+        throw CommandError(formatMessage(kMsgHistoryFetchFailed, symbol));
     const char* priceHeader = adjusted ? "Adj. Close" : "Close";
     if (cli.json()) {
         QJsonArray rows;
         for (const auto& p : prices)
-            rows.append(QJsonObject{{"date", q(p->dateText)}, {"time", static_cast<qint64>(p->time)},
-                                    {"open", q(p->open)}, {"high", q(p->high)}, {"low", q(p->low)},
-                                    {"close", q(p->close)}, {"adjClose", q(p->adjClose)},
-                                    {"volume", q(p->volume)}});
-        cli.printJson(QJsonObject{{"symbol", q(symbol)}, {"adjusted", adjusted}, {"prices", rows}});
+            rows.append(QJsonObject { { "date", q(p->dateText) }, { "time", static_cast<qint64>(p->time) },
+                { "open", q(p->open) }, { "high", q(p->high) }, { "low", q(p->low) },
+                { "close", q(p->close) }, { "adjClose", q(p->adjClose) }, { "volume", q(p->volume) } });
+        cli.printJson(QJsonObject { { "symbol", q(symbol) }, { "adjusted", adjusted }, { "prices", rows } });
         return 0;
     }
     cli.out() << "Date\t" << priceHeader << "\tLow\tHigh\n";
     for (const auto& p : prices)
-        cli.out() << p->dateText << '\t' << (adjusted ? p->adjClose : p->close) << '\t' << p->low << '\t' << p->high
-                  << '\n';
+        cli.out() << p->dateText << '\t' << (adjusted ? p->adjClose : p->close) << '\t' << p->low << '\t'
+                  << p->high << '\n';
     return 0;
 }
 
@@ -115,7 +116,7 @@ int cmdLookup(Cli& cli, Args& args)
     if (index)
         text.clear();
     else if (text.size() < 3)
-        throw CommandError(messageText(2085));
+        throw CommandError(messageText(kMsgLookupTextTooShort));
 
     SymbolFinder finder;
     finder.setSettings(ServiceSettings::load());
@@ -128,19 +129,20 @@ int cmdLookup(Cli& cli, Args& args)
     std::string status;
     const int n = static_cast<int>(results.size());
     if (index)
-        status = " " + std::to_string(n) + " items found";
+        status = formatMessage(kMsgCliItemsFound, n);
     else if (n == 0)
-        status = formatMessage(128, text);
+        status = formatMessage(kMsgLookupNoMatch, text);
     else if (n == 1)
-        status = formatMessage(129, text);
+        status = formatMessage(kMsgLookupOneMatch, text);
     else
-        status = formatText(formatMessage(130, static_cast<long long>(n)), text);
+        status = formatMessage(kMsgLookupMatches, n, text);
 
     if (cli.json()) {
         QJsonArray rows;
         for (const auto& r : results)
-            rows.append(QJsonObject{{"symbol", q(r->symbol)}, {"name", q(r->name)}, {"exchange", q(r->exchange)}});
-        cli.printJson(QJsonObject{{"status", q(status)}, {"results", rows}});
+            rows.append(QJsonObject {
+                { "symbol", q(r->symbol) }, { "name", q(r->name) }, { "exchange", q(r->exchange) } });
+        cli.printJson(QJsonObject { { "status", q(status) }, { "results", rows } });
         return 0;
     }
     cli.out() << "Symbol\tName\tExchange\n";

@@ -1,14 +1,15 @@
 // The commands that only read the database.
 #include "cli.h"
 
-#include "base/files.h"
 #include "app/update_cycle.h"
+#include "base/files.h"
+#include "base/messages.h"
 #include "data/holdings.h"
 #include "data/lists.h"
 #include "view/cells.h"
-#include "view/displayrules.h"
 #include "view/columns.h"
 #include "view/comparer.h"
+#include "view/displayrules.h"
 #include "view/report.h"
 #include "view/summary.h"
 #include "view/textformat.h"
@@ -109,13 +110,13 @@ QJsonObject holdingJson(const BVHoldingItem& h)
     return o;
 }
 
-const char* const kSummaryLabels[] = {"Current Value", "Change", "Gain", "Equity", "Marginable Equity",
-                                      "Margin Owed", "Margin Available", "Net Proceeds", "Post-Sale Gain"};
+const char* const kSummaryLabels[] = { "Current Value", "Change", "Gain", "Equity", "Marginable Equity",
+    "Margin Owed", "Margin Available", "Net Proceeds", "Post-Sale Gain" };
 
 std::vector<std::string> summaryValues(const SummaryTexts& t)
 {
-    return {t.currentValue, t.change, t.gain, t.equity, t.marginableEquity, t.marginOwed, t.marginAvailable,
-            t.netProceeds, t.postSaleGain};
+    return { t.currentValue, t.change, t.gain, t.equity, t.marginableEquity, t.marginOwed, t.marginAvailable,
+        t.netProceeds, t.postSaleGain };
 }
 
 // The rows of one view, sorted as the position list sorts them.
@@ -133,7 +134,7 @@ void loadView(Cli& cli, int32_t portfolioId, bool sold, ViewRows& rows)
     rows.sortColumn = sold ? prefs.soldSortBy : prefs.heldSortBy;
     rows.ascending = sold ? prefs.soldSortAscending : prefs.heldSortAscending;
     if (cli.db().getHoldings(cli.conn(), portfolioId, !sold, sold, rows.list) != 0)
-        throw CommandError("Unable to read the positions of this portfolio.");
+        throw CommandError(messageText(kMsgCliPositionsUnreadable));
 }
 
 } // namespace
@@ -148,9 +149,9 @@ int cmdPortfolios(Cli& cli, Args& args)
         QJsonArray a;
         for (int i = 0; i < list.count(); ++i) {
             auto* p = itemAt<BVPortfolioItem>(list, i);
-            a.append(QJsonObject{{"id", p->id}, {"name", q(p->name)}, {"comment", q(p->comment)},
-                                 {"created", static_cast<qint64>(p->create)},
-                                 {"modified", static_cast<qint64>(p->modified)}});
+            a.append(QJsonObject { { "id", p->id }, { "name", q(p->name) }, { "comment", q(p->comment) },
+                { "created", static_cast<qint64>(p->create) },
+                { "modified", static_cast<qint64>(p->modified) } });
         }
         cli.printJson(a);
         return 0;
@@ -158,8 +159,8 @@ int cmdPortfolios(Cli& cli, Args& args)
     cli.out() << "Id\tName\tComment\tCreated\tModified\n";
     for (int i = 0; i < list.count(); ++i) {
         auto* p = itemAt<BVPortfolioItem>(list, i);
-        cli.out() << p->id << '\t' << field(p->name) << '\t' << field(p->comment) << '\t' << isoTime(p->create)
-                  << '\t' << isoTime(p->modified) << '\n';
+        cli.out() << p->id << '\t' << field(p->name) << '\t' << field(p->comment) << '\t'
+                  << isoTime(p->create) << '\t' << isoTime(p->modified) << '\n';
     }
     return 0;
 }
@@ -205,18 +206,18 @@ int cmdHoldings(Cli& cli, Args& args)
     if (cli.json()) {
         QJsonArray columnList;
         for (int id : rows.columns)
-            columnList.append(QJsonObject{{"id", id}, {"name", q(columnName(id))}});
+            columnList.append(QJsonObject { { "id", id }, { "name", q(columnName(id)) } });
         QJsonArray out;
         for (int i = 0; i < rows.list.count(); ++i) {
             auto* h = itemAt<BVHoldingItem>(rows.list, i);
             QJsonArray cells;
             for (int id : rows.columns)
                 cells.append(q(text(*h, id)));
-            out.append(QJsonObject{{"id", h->id}, {"kind", h->kind()}, {"cells", cells}});
+            out.append(QJsonObject { { "id", h->id }, { "kind", h->kind() }, { "cells", cells } });
         }
-        cli.printJson(QJsonObject{{"portfolio", portfolio.id}, {"view", sold ? "sold" : "held"},
-                                  {"sortColumn", rows.sortColumn}, {"ascending", rows.ascending},
-                                  {"columns", columnList}, {"rows", out}});
+        cli.printJson(QJsonObject { { "portfolio", portfolio.id }, { "view", sold ? "sold" : "held" },
+            { "sortColumn", rows.sortColumn }, { "ascending", rows.ascending }, { "columns", columnList },
+            { "rows", out } });
         return 0;
     }
     cli.out() << "Id";
@@ -246,7 +247,8 @@ int cmdSummary(Cli& cli, Args& args)
         selection = parseIdList(*selectedText);
     SummaryTexts texts;
     if (getPortfolioSummary(cli.db(), cli.conn(), portfolio.id, !sold, selectedText ? &selection : nullptr,
-                            viewLocale(), texts) != 0)
+            viewLocale(), texts)
+        != 0)
         throw CommandError("Unable to add up this portfolio.");
     const std::vector<std::string> values = summaryValues(texts);
     if (cli.json()) {
@@ -273,28 +275,23 @@ int cmdDump(Cli& cli, Args& args)
     QJsonArray quotes;
     for (int i = 0; i < db.quoteCache().count(); ++i) {
         auto* r = itemAt<BVStockInfoItem>(db.quoteCache(), i);
-        quotes.append(QJsonObject{{"id", r->id}, {"tag", r->tag}, {"name", q(r->name)}, {"refCount", r->refCount},
-                                  {"quote", stockInfoJson(r->info)}});
+        quotes.append(QJsonObject { { "id", r->id }, { "tag", r->tag }, { "name", q(r->name) },
+            { "refCount", r->refCount }, { "quote", stockInfoJson(r->info) } });
     }
     QJsonArray portfolios;
     for (int i = 0; i < db.storedPortfolios().count(); ++i) {
         auto* p = itemAt<BVPortfolioItem>(db.storedPortfolios(), i);
-        portfolios.append(QJsonObject{{"id", p->id}, {"tag", p->tag}, {"name", q(p->name)},
-                                      {"comment", q(p->comment)}, {"create", static_cast<qint64>(p->create)},
-                                      {"modified", static_cast<qint64>(p->modified)}});
+        portfolios.append(QJsonObject { { "id", p->id }, { "tag", p->tag }, { "name", q(p->name) },
+            { "comment", q(p->comment) }, { "create", static_cast<qint64>(p->create) },
+            { "modified", static_cast<qint64>(p->modified) } });
     }
     QJsonArray holdings;
     for (int i = 0; i < db.storedHoldings().count(); ++i)
         holdings.append(holdingJson(*itemAt<BVHoldingItem>(db.storedHoldings(), i)));
-    cli.printJson(QJsonObject{{"market", db.market()},
-                              {"marketTime", q(marketTime)},
-                              {"marketStatus", q(marketStatus)},
-                              {"lastQuoteId", db.lastQuoteId()},
-                              {"lastPortfolioId", db.lastPortfolioId()},
-                              {"lastHoldingId", db.lastHoldingId()},
-                              {"quotes", quotes},
-                              {"portfolios", portfolios},
-                              {"holdings", holdings}});
+    cli.printJson(QJsonObject { { "market", db.market() }, { "marketTime", q(marketTime) },
+        { "marketStatus", q(marketStatus) }, { "lastQuoteId", db.lastQuoteId() },
+        { "lastPortfolioId", db.lastPortfolioId() }, { "lastHoldingId", db.lastHoldingId() },
+        { "quotes", quotes }, { "portfolios", portfolios }, { "holdings", holdings } });
     return 0;
 }
 
@@ -324,7 +321,7 @@ int cmdReport(Cli& cli, Args& args)
     input.createdAt = cli.now();
     std::string document;
     if (makeReport(cli.db(), cli.conn(), input, context, document) != 0)
-        throw CommandError("Unable to read the positions of this portfolio.");
+        throw CommandError(messageText(kMsgCliPositionsUnreadable));
 
     std::string error;
     if (!saveFileSafely(file, reportBytes(document), &error))

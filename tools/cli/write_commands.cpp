@@ -6,6 +6,7 @@
 #include "base/messages.h"
 #include "data/holdings.h"
 #include "ui/dialogs/forms.h"
+#include "view/operation_messages.h"
 #include "view/textformat.h"
 
 #include <ostream>
@@ -18,7 +19,7 @@ namespace {
 {
     if (!failure.message.empty())
         throw CommandError(failure.message);
-    throw CommandError("Invalid value for " + failure.field + ".");
+    throw CommandError(formatMessage(kMsgCliInvalidValue, failure.field));
 }
 
 // Every number on the command line is one whole number or one amount. The dialogs' checks read
@@ -48,6 +49,13 @@ std::string amountOption(Args& args, const std::string& name)
     return amountArgument(args.option(name).value_or(""), "--" + name);
 }
 
+// The failure of a database change, told as the windows tell it.
+void failIfNot(BVDatabase::Result result, UserOperation operation, const std::string& subject = {})
+{
+    if (std::string message = operationFailureMessage(operation, result, subject); !message.empty())
+        throw CommandError(message);
+}
+
 void printId(Cli& cli, int32_t id)
 {
     cli.out() << id << '\n';
@@ -66,10 +74,10 @@ int addAmount(Cli& cli, Args& args, bool margin)
     cli.openForWriting();
     const BVPortfolioItem portfolio = cli.portfolio(name);
     int32_t id = 0;
-    const int r = margin ? cli.db().addMarginHolding(cli.conn(), portfolio.id, amount, description, id)
-                         : cli.db().addCashHolding(cli.conn(), portfolio.id, amount, description, id);
-    if (r != 0)
-        throw CommandError(formatMessage(kMsgAddPositionFailed, description));
+    const BVDatabase::Result r = margin
+        ? cli.db().addMarginHolding(cli.conn(), portfolio.id, amount, description, id)
+        : cli.db().addCashHolding(cli.conn(), portfolio.id, amount, description, id);
+    failIfNot(r, UserOperation::AddPosition, description);
     printId(cli, id);
     return 0;
 }
@@ -89,11 +97,7 @@ int cmdAddPortfolio(Cli& cli, Args& args)
     portfolio.name = name;
     portfolio.comment = comment;
     portfolio.modified = cli.now();
-    const int r = cli.db().addPortfolio(cli.conn(), portfolio);
-    if (r == BVDatabase::NameClash)
-        throw CommandError(formatMessage(kMsgPortfolioExists, name));
-    if (r != 0)
-        throw CommandError(formatMessage(kMsgAddPortfolioFailed, name));
+    failIfNot(cli.db().addPortfolio(cli.conn(), portfolio), UserOperation::AddPortfolio, name);
     printId(cli, portfolio.id);
     return 0;
 }
@@ -121,8 +125,8 @@ int cmdAddPosition(Cli& cli, Args& args)
     cli.openForWriting();
     const BVPortfolioItem portfolio = cli.portfolio(name);
     int32_t id = 0;
-    if (cli.db().addStockHolding(cli.conn(), portfolio.id, record, id) != 0)
-        throw CommandError(formatMessage(kMsgAddPositionFailed, record.name));
+    failIfNot(cli.db().addStockHolding(cli.conn(), portfolio.id, record, id), UserOperation::AddPosition,
+        record.name);
     printId(cli, id);
     return 0;
 }
@@ -160,9 +164,9 @@ int cmdSell(Cli& cli, Args& args)
     if (auto failure = validateSale(position->qty, qtyText, priceText, saleDate, commissionText, answers))
         reject(*failure);
     int32_t remainder = 0;
-    if (cli.db().sellHolding(cli.conn(), position->id, answers.qtySold, answers.salePrice, answers.saleCommission,
-                             answers.saleDate, remainder) != 0)
-        throw CommandError(messageText(kMsgSellFailed));
+    failIfNot(cli.db().sellHolding(cli.conn(), position->id, answers.qtySold, answers.salePrice,
+                  answers.saleCommission, answers.saleDate, remainder),
+        UserOperation::SellPosition);
     // The id of the held rest of a partial sale, 0 when everything was sold.
     printId(cli, remainder);
     return 0;
@@ -174,10 +178,8 @@ int cmdUnsell(Cli& cli, Args& args)
     args.finish();
     cli.openForWriting();
     auto holding = cli.holding(holdingText);
-    const int r = cli.db().unsellHolding(cli.conn(), holding->id);
     // As in the window, a position that is not sold is passed over without a message.
-    if (r != 0 && r != BVDatabase::NotSold && r != BVDatabase::NotFound)
-        throw CommandError(messageText(kMsgUnsellFailed));
+    failIfNot(cli.db().unsellHolding(cli.conn(), holding->id), UserOperation::UnsellPositions);
     return 0;
 }
 
@@ -187,8 +189,7 @@ int cmdDeleteHolding(Cli& cli, Args& args)
     args.finish();
     cli.openForWriting();
     auto holding = cli.holding(holdingText);
-    if (cli.db().deleteHolding(cli.conn(), holding->id) != 0)
-        throw CommandError("Bourselle was unable to delete all the\nselected position(s).");
+    failIfNot(cli.db().deleteHolding(cli.conn(), holding->id), UserOperation::DeletePositions);
     return 0;
 }
 
@@ -198,8 +199,8 @@ int cmdDeletePortfolio(Cli& cli, Args& args)
     args.finish();
     cli.openForWriting();
     const BVPortfolioItem portfolio = cli.portfolio(name);
-    if (cli.db().deletePortfolio(cli.conn(), portfolio.id) != 0)
-        throw CommandError(formatText("\"%s\"\n\nBourselle was unable to delete this portfolio.", portfolio.name));
+    failIfNot(
+        cli.db().deletePortfolio(cli.conn(), portfolio.id), UserOperation::DeletePortfolio, portfolio.name);
     return 0;
 }
 
@@ -216,20 +217,16 @@ int cmdExport(Cli& cli, Args& args)
     int32_t portfolioId = 0;
     if (portfolioText)
         portfolioId = cli.portfolio(*portfolioText).id;
-    const int r =
-        cli.db().exportPortfolios(cli.conn(), portfolioId, !noCash, !noMargin, !noIndexes, file, true);
-    if (r == BVDatabase::NotFound)
-        throw CommandError("The Bourselle database doesn't contain any\nportfolios.");
-    if (r != 0)
-        throw CommandError(formatText("Bourselle was unable to export the selected portfolio(s) to\n%s.", file));
+    failIfNot(cli.db().exportPortfolios(cli.conn(), portfolioId, !noCash, !noMargin, !noIndexes, file, true),
+        UserOperation::Export, file);
     return 0;
 }
 
 int cmdBackup(Cli& cli, Args& args)
 {
     args.finish();
-    if (!fileExists(databaseFilePath()))
-        throw CommandError("There is no database to back up in " + programDirectory());
+    if (!fileExists(cli.dataFolder().databasePath()))
+        throw CommandError(formatMessage(kMsgCliNoDatabaseToBackUp, cli.dataFolder().path()));
     // The database file is only ever replaced whole, so copying it is safe while the program runs.
     const BackupResult result = backupDatabase();
     if (!result.ok)

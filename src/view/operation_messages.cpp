@@ -1,0 +1,41 @@
+#include "view/operation_messages.h"
+
+#include "base/messages.h"
+
+std::string operationFailureMessage(
+    UserOperation operation, BVDatabase::Result result, const std::string& subject)
+{
+    if (result == BVDatabase::Ok)
+        return {};
+    switch (operation) {
+    case UserOperation::AddPortfolio:
+        return formatMessage(
+            result == BVDatabase::NameClash ? kMsgPortfolioExists : kMsgAddPortfolioFailed, subject);
+    case UserOperation::ModifyPortfolio:
+        return formatMessage(kMsgModifyPortfolioFailed, subject);
+    case UserOperation::DeletePortfolio:
+        return formatMessage(kMsgDeletePortfolioFailed, subject);
+    case UserOperation::AddPosition:
+        return formatMessage(kMsgAddPositionFailed, subject);
+    case UserOperation::ModifyPosition:
+        return messageText(kMsgModifyPositionFailed);
+    case UserOperation::SellPosition:
+        return messageText(kMsgSellFailed);
+    case UserOperation::UnsellPositions:
+        // Unselling a selection passes over what is not sold (or went away) without a word.
+        if (result == BVDatabase::NotSold || result == BVDatabase::NotFound)
+            return {};
+        return messageText(kMsgUnsellFailed);
+    case UserOperation::DeletePositions:
+        return messageText(kMsgDeletePositionsFailed);
+    case UserOperation::CopyPositions:
+        return messageText(kMsgCopyPositionsFailed);
+    case UserOperation::MovePositions:
+        return messageText(kMsgMovePositionsFailed);
+    case UserOperation::Export:
+        if (result == BVDatabase::NotFound)
+            return messageText(kMsgNoPortfoliosToExport);
+        return formatMessage(kMsgExportFailed, subject);
+    }
+    return {};
+}
