@@ -1,6 +1,6 @@
 #include "market/live_service.h"
 
-#include "app/files.h"
+#include "base/files.h"
 #include "market/http_transport.h"
 
 #include <QCoreApplication>

@@ -290,8 +290,9 @@ TEST(LiveTranslation, LookupPagesPageByTwenty)
 
 TEST(LiveTranslation, NamesThatWouldBreakTheOldLineAreCleaned)
 {
-    const char* names[] = { "TD U.S. Index Fund - e\",", "A <b>bold</b> name", "Line\nbreak", "AT&T Inc.",
-        "Comma, Inc.", "  spaced  " };
+    const char* names[]
+        = { "TD U.S. Index Fund - e\",", "A <b>bold</b> name", "Line\nbreak", "AT&T Inc.", "Comma, Inc.",
+              "  spaced  ", "Johnson &amp; Johnson", "S&AMP;P&nbsp;500", "Caf&eacute; &amp;amp; Co" };
     for (const char* n : names) {
         LiveQuote q;
         q.symbol = "X";
@@ -303,6 +304,8 @@ TEST(LiveTranslation, NamesThatWouldBreakTheOldLineAreCleaned)
         EXPECT_EQ("1.50", s.lastTrade) << n;
     }
     EXPECT_EQ("TD U.S. Index Fund - e'", cleanName("TD U.S. Index Fund - e\","));
+    EXPECT_EQ("Johnson & Johnson", cleanName("Johnson &amp; Johnson"));
+    EXPECT_EQ("Caf & Co", cleanName("Caf&eacute; &amp;amp; Co"));
 }
 
 TEST(LiveTranslation, InvalidSymbolsGetTheUnknownLine)

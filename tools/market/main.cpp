@@ -1,6 +1,6 @@
 // bourselle-market: the local finance service. Answers the quote service, chart service and
 // maker's-site requests from a simulated market, on 127.0.0.1 only.
-#include "app/files.h"
+#include "base/files.h"
 #include "tools/market/chart_image.h"
 #include "tools/market/live/live_backend.h"
 #include "tools/market/market_server.h"

@@ -1,6 +1,6 @@
 #include "tools/market/live/live_backend.h"
 
-#include "app/files.h"
+#include "base/files.h"
 #include "tools/market/live/live_pages.h"
 
 #include <QDate>

@@ -3,8 +3,10 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace live {
 
@@ -168,6 +170,25 @@ std::string cleanName(const std::string& name)
             out += ' ';
         else
             out += c;
+    }
+    // The parser decodes these entities (any case) and removes the accented ones: decoded here,
+    // the name reads back as it was written.
+    static const std::pair<const char*, const char*> entities[] = { { "&amp;", "&" }, { "&nbsp;", " " },
+        { "&aring;", "" }, { "&auml;", "" }, { "&eacute;", "" }, { "&iacute;", "" }, { "&igrave;", "" },
+        { "&ograve;", "" }, { "&ouml;", "" }, { "&szlig;", "" } };
+    for (bool changed = true; changed;) {
+        changed = false;
+        std::string lowered = out;
+        for (char& c : lowered)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const auto& [entity, plain] : entities) {
+            size_t at = lowered.find(entity);
+            if (at != std::string::npos) {
+                out.replace(at, std::strlen(entity), plain);
+                changed = true;
+                break;
+            }
+        }
     }
     while (!out.empty() && (out.back() == ' ' || out.back() == ','))
         out.pop_back();

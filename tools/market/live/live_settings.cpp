@@ -1,6 +1,6 @@
 #include "tools/market/live/live_settings.h"
 
-#include "app/files.h"
+#include "base/files.h"
 #include "market/service_settings.h"
 
 #include <QSettings>
