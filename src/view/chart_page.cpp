@@ -1,6 +1,6 @@
 #include "view/chart_page.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "view/textformat.h"
 
 #include <QString>

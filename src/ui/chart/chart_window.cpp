@@ -1,7 +1,7 @@
 #include "ui/chart/chart_window.h"
 
-#include "app/messages.h"
 #include "base/message_sink.h"
+#include "base/messages.h"
 #include "market/stock_info_provider.h"
 #include "ui/common/wait_cursor.h"
 #include "view/textformat.h"

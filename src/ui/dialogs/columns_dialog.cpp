@@ -1,7 +1,7 @@
 #include "ui/dialogs/columns_dialog.h"
 
-#include "app/messages.h"
 #include "base/message_sink.h"
+#include "base/messages.h"
 #include "view/columns.h"
 
 #include <QGridLayout>

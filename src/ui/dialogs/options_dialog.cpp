@@ -1,7 +1,7 @@
 #include "ui/dialogs/options_dialog.h"
 
-#include "app/messages.h"
 #include "base/message_sink.h"
+#include "base/messages.h"
 #include "ui/widgets/color_button.h"
 
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "ui/print/report_printer.h"
 
-#include "app/files.h"
-#include "app/messages.h"
+#include "base/files.h"
 #include "base/message_sink.h"
+#include "base/messages.h"
 #include "ui/common/wait_cursor.h"
 
 #include <QAbstractTextDocumentLayout>
