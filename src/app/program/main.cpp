@@ -1,18 +1,14 @@
+#include "app/application.h"
 #include "app/files.h"
-#include "app/instance_lock.h"
-#include "ui/main/mainwindow.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    // One program per data folder; the command-line companion checks the same lock before it
-    // writes, so the two never overwrite each other's database.
-    InstanceLock lock(programDirectory());
-    if (lock.tryAcquire() == InstanceLock::Result::HeldByOther)
-        return 0;
-    CMainWindow window;
-    window.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("Bourselle"));
+    // The main window decides when the program ends (Exit), not the last window closing.
+    QApplication::setQuitOnLastWindowClosed(false);
+    CBourselleApp bourselle(programDirectory());
+    return bourselle.run();
 }
