@@ -365,6 +365,7 @@ void CMainWindow::startUp()
     refillLists();
     showPortfolio(first);
     refreshCommandStates();
+    updateItemCount();
     if (isMainWindow()) {
         postCommand(Command::Disclaimer);
         postCommand(Command::Welcome);
