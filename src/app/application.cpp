@@ -1,8 +1,7 @@
 #include "app/application.h"
 
 #include "app/backup.h"
-#include "app/files.h"
-#include "app/messages.h"
+#include "base/messages.h"
 #include "data/bvdatabase.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/window_shared.h"
@@ -22,9 +21,9 @@ constexpr int kActivationWaitMs = 5000;
 
 } // namespace
 
-CBourselleApp::CBourselleApp(std::string dataFolder, MessageSink* messages)
+CBourselleApp::CBourselleApp(DataFolder dataFolder, MessageSink* messages)
     : folder_(std::move(dataFolder))
-    , lock_(folder_)
+    , lock_(folder_.path())
     , messages_(messages ? messages : &boxes_)
 {
 }
@@ -37,7 +36,7 @@ CBourselleApp::~CBourselleApp()
 
 CBourselleApp::Guard CBourselleApp::takeInstanceGuard()
 {
-    const QString name = SingleInstanceServer::serverName(folder_);
+    const QString name = SingleInstanceServer::serverName(folder_.path());
     if (lock_.tryAcquire() == InstanceLock::Result::HeldByOther) {
         // The other program may still be starting: wait a bounded time for it to listen.
         activateRunningInstance(name, kActivationWaitMs);
@@ -54,14 +53,14 @@ CBourselleApp::Guard CBourselleApp::takeInstanceGuard()
 
 void CBourselleApp::loadPrefs()
 {
-    prefs_.setFile(joinPath(folder_, "Bourselle.ini"));
+    prefs_.setFile(folder_.profilePath());
     prefs_.load();
     services_ = ServiceSettings::load();
 }
 
 bool CBourselleApp::openDatabase()
 {
-    const std::string path = joinPath(folder_, "Bourselle.db");
+    const std::string path = folder_.databasePath();
     database_ = std::make_unique<BVDatabase>(path);
     if (database_->create() == BVDatabase::Failed) {
         messages_->error(formatMessage(kMsgCreateDatabaseFailed, path));
@@ -79,25 +78,14 @@ bool CBourselleApp::backupDatabase()
     return result.ok;
 }
 
-bool CBourselleApp::makeTemporaryFolder()
-{
-    // Chart pages, images and print files of this run live in a private folder that goes with
-    // the run; nothing in the data folder is ever deleted as "temporary".
-    temporary_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + u"/bourselle-XXXXXX"_s);
-    return temporary_->isValid();
-}
-
-std::string CBourselleApp::temporaryFolder() const
-{
-    return temporary_ && temporary_->isValid() ? temporary_->path().toStdString() + "/" : std::string();
-}
-
 CMainWindow* CBourselleApp::createMainWindow()
 {
     shared_ = std::make_unique<WindowShared>(
         *database_, prefs_, *messages_, chartWindows_, chartProvider_, SystemClock::shared(), services_);
-    shared_->dataFolder = folder_;
-    shared_->temporaryFolder = temporaryFolder();
+    shared_->dataFolder = folder_.path();
+    // Chart pages, images and print files of this run live in a private folder that goes with
+    // the run; nothing in the data folder is ever deleted as "temporary".
+    shared_->temporaryFolder = folder_.temporaryFolder();
     shared_->openUrl
         = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
     chartProvider_.setSettings(services_);
@@ -124,11 +112,12 @@ void CBourselleApp::shutDown()
 {
     const bool failed = mainWindow_ && mainWindow_->startFailed();
     mainWindow_.reset();
+    // Windows that closed themselves are deleted now, while what they refer to still exists.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     shared_.reset();
     database_.reset();
     server_.close();
     lock_.release();
-    temporary_.reset();
     if (!failed)
         prefs_.save();
 }
@@ -142,7 +131,6 @@ int CBourselleApp::run()
         return 1;
     if (!backupDatabase())
         return 1;
-    makeTemporaryFolder();
     CMainWindow* window = createMainWindow();
     QEventLoop loop;
     QObject::connect(window, &CMainWindow::exited, &loop, &QEventLoop::quit, Qt::QueuedConnection);

@@ -2,16 +2,15 @@
 // (database, settings, data folder, chart provider, open chart windows, message boxes).
 #pragma once
 
-#include "app/instance_lock.h"
 #include "app/single_instance.h"
+#include "base/clock.h"
+#include "base/data_folder.h"
+#include "base/instance_lock.h"
 #include "market/chart_provider.h"
 #include "market/service_settings.h"
 #include "ui/common/chart_window_list.h"
 #include "ui/common/message_box_sink.h"
-#include "view/clock.h"
 #include "view/prefs.h"
-
-#include <QTemporaryDir>
 
 #include <memory>
 #include <string>
@@ -23,8 +22,8 @@ struct WindowShared;
 
 class CBourselleApp {
 public:
-    // `dataFolder` ends with "/"; `messages` (not owned) replaces the message boxes when given.
-    explicit CBourselleApp(std::string dataFolder, MessageSink* messages = nullptr);
+    // `messages` (not owned) replaces the message boxes when given.
+    explicit CBourselleApp(DataFolder dataFolder, MessageSink* messages = nullptr);
     ~CBourselleApp();
     CBourselleApp(const CBourselleApp&) = delete;
     CBourselleApp& operator=(const CBourselleApp&) = delete;
@@ -43,8 +42,6 @@ public:
     bool openDatabase();
     // The start-up copy into the backup folder (messages 2126, 2127, 2128 on failure).
     bool backupDatabase();
-    // Makes this run's private folder for chart pages and print files.
-    bool makeTemporaryFolder();
     // Creates and starts the main window; the database must be open.
     CMainWindow* createMainWindow();
     // Lets go of the window, the database and the lock, then saves the settings unless the
@@ -57,15 +54,14 @@ public:
     BigChartsChartProvider& chartProvider() { return chartProvider_; }
     CMainWindow* mainWindow() const { return mainWindow_.get(); }
     WindowShared* shared() const { return shared_.get(); }
-    const std::string& dataFolder() const { return folder_; }
-    std::string temporaryFolder() const;
+    const DataFolder& dataFolder() const { return folder_; }
     SingleInstanceServer& instanceServer() { return server_; }
 
     // Brings the main window (or the modal dialog over it) to the front, restored if minimised.
     void raiseMainWindow();
 
 private:
-    std::string folder_;
+    DataFolder folder_;
     InstanceLock lock_;
     SingleInstanceServer server_;
     BVPrefs prefs_;
@@ -75,7 +71,6 @@ private:
     ChartWindowList chartWindows_;
     MessageBoxSink boxes_;
     MessageSink* messages_;
-    std::unique_ptr<QTemporaryDir> temporary_;
     std::unique_ptr<WindowShared> shared_;
     std::unique_ptr<CMainWindow> mainWindow_;
 };

@@ -16,7 +16,7 @@ public:
         std::string text;
         std::string detail;
         Answer defaultAnswer = Answer::No; // questions only
-        Answer answer = Answer::No;        // questions only
+        Answer answer = Answer::No; // questions only
     };
 
     // The answers to the next questions, in order.
@@ -25,15 +25,15 @@ public:
 
     void warning(const std::string& text, const std::string& detail = {}) override
     {
-        entries_.push_back({Kind::Warning, text, detail});
+        entries_.push_back({ Kind::Warning, text, detail });
     }
     void information(const std::string& text, const std::string& detail = {}) override
     {
-        entries_.push_back({Kind::Information, text, detail});
+        entries_.push_back({ Kind::Information, text, detail });
     }
     void error(const std::string& text, const std::string& detail = {}) override
     {
-        entries_.push_back({Kind::Error, text, detail});
+        entries_.push_back({ Kind::Error, text, detail });
     }
     // A question beyond the script takes its default answer and is counted as unscripted.
     Answer question(const std::string& text, Answer defaultAnswer) override
@@ -45,7 +45,7 @@ public:
             answer = answers_.front();
             answers_.pop_front();
         }
-        entries_.push_back({Kind::Question, text, {}, defaultAnswer, answer});
+        entries_.push_back({ Kind::Question, text, {}, defaultAnswer, answer });
         return answer;
     }
 

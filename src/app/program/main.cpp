@@ -1,5 +1,5 @@
 #include "app/application.h"
-#include "app/files.h"
+#include "base/data_folder.h"
 
 #include <QApplication>
 
@@ -9,6 +9,6 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Bourselle"));
     // The main window decides when the program ends (Exit), not the last window closing.
     QApplication::setQuitOnLastWindowClosed(false);
-    CBourselleApp bourselle(programDirectory());
+    CBourselleApp bourselle(DataFolder::fromEnvironment());
     return bourselle.run();
 }

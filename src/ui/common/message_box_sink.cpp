@@ -21,7 +21,10 @@ void prepare(QMessageBox& box, QMessageBox::Icon icon, const std::string& text, 
 
 } // namespace
 
-MessageBoxSink::MessageBoxSink(QWidget* parent) : parent_(parent) {}
+MessageBoxSink::MessageBoxSink(QWidget* parent)
+    : parent_(parent)
+{
+}
 
 QWidget* MessageBoxSink::parentWidget() const
 {

@@ -1,7 +1,7 @@
 #include "ui/main/main_commands.h"
 
 #include "app/backup.h"
-#include "app/messages.h"
+#include "base/messages.h"
 #include "base/message_sink.h"
 #include "data/bvdatabase.h"
 #include "data/holdings.h"
@@ -15,7 +15,7 @@
 #include "ui/main/mainwindow.h"
 #include "ui/main/update_controller.h"
 #include "ui/main/window_shared.h"
-#include "view/clock.h"
+#include "base/clock.h"
 #include "view/prefs.h"
 
 #include <QDate>

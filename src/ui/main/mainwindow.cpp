@@ -1,7 +1,7 @@
 #include "ui/main/mainwindow.h"
 
-#include "app/messages.h"
 #include "base/message_sink.h"
+#include "base/messages.h"
 #include "data/lists.h"
 #include "data/portfolio.h"
 #include "ui/common/chart_window_list.h"
@@ -106,10 +106,22 @@ CMainWindow::CMainWindow(WindowShared& shared, CMainWindow* mainWindow)
 
 CMainWindow::~CMainWindow()
 {
-    // No event may reach a window that is gone.
+    detach();
+}
+
+void CMainWindow::detach()
+{
+    // No event may reach a window that is gone. Done once, when the window closes, so a window
+    // deleted later never touches the database again.
+    if (detached_)
+        return;
+    detached_ = true;
+    timer_->stop();
     shared_.database.removeListener(this);
-    if (connection_)
+    if (connection_) {
         shared_.database.disconnect(connection_);
+        connection_ = nullptr;
+    }
 }
 
 BVDatabase& CMainWindow::database() const
@@ -562,7 +574,7 @@ void CMainWindow::applyColors()
 
 void CMainWindow::onDatabaseEvent(const BVDatabaseEvent& event)
 {
-    if (!started_ || startFailed_)
+    if (!started_ || startFailed_ || detached_)
         return;
     const bool current = portfolioId_ != 0 && event.portfolioId == portfolioId_;
     switch (event.type) {
@@ -624,13 +636,6 @@ void CMainWindow::updateItemCount()
         text = fillCounts(MainText::kItems, rows, 0);
     if (itemCount_->text() != text)
         itemCount_->setText(text);
-}
-
-void CMainWindow::resizeEvent(QResizeEvent* event)
-{
-    QMainWindow::resizeEvent(event);
-    if (models_[Held])
-        currentList()->updateColumnWidths();
 }
 
 CMainWindow* CMainWindow::newWindow()
@@ -697,16 +702,11 @@ bool CMainWindow::exitProgram()
     }
     secondary_.clear();
     shared_.chartWindows.closeAll();
-    if (connection_) {
-        shared_.database.disconnect(connection_);
-        connection_ = nullptr;
-    }
-    shared_.database.removeListener(this);
+    detach();
     // After a failed first connection the state was never loaded: storing it would overwrite
     // the user's settings with defaults.
     if (!startFailed_)
         storeState();
-    timer_->stop();
     exiting_ = true;
     close();
     emit exited();
@@ -721,12 +721,7 @@ void CMainWindow::closeSecondary()
         busy_.setOnIdle([this] { QTimer::singleShot(0, this, [this] { closeSecondary(); }); });
         return;
     }
-    shared_.database.removeListener(this);
-    if (connection_) {
-        shared_.database.disconnect(connection_);
-        connection_ = nullptr;
-    }
-    timer_->stop();
+    detach();
     closing_ = true;
     close();
 }

@@ -130,7 +130,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildLayout();
@@ -142,6 +141,8 @@ private:
     void applySummaryChecks();
     void updateItemCount();
     void setButtonVisible(int commandId, bool visible);
+    // Leaves the database: no more events, the connection released, the timer stopped.
+    void detach();
 
     WindowShared& shared_;
     QPointer<CMainWindow> mainWindow_;
@@ -164,6 +165,7 @@ private:
     bool startFailed_ = false;
     bool exiting_ = false;
     bool closing_ = false;
+    bool detached_ = false;
 
     std::array<HoldingTableModel*, 2> models_ {};
     std::array<HoldingListView*, 2> lists_ {};

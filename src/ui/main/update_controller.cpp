@@ -8,7 +8,7 @@
 #include "ui/main/main_texts.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/window_shared.h"
-#include "view/clock.h"
+#include "base/clock.h"
 #include "view/prefs.h"
 
 #include <QLabel>

@@ -135,15 +135,19 @@ QString escapeText(const QString& text)
     return out;
 }
 
-QString openTable(const Tag& tag)
+QString openTable(const Tag& tag, bool nested)
 {
     QString out = u"<table"_s;
     const QString align = alignValue(tag.value(u"align"_s));
     if (!align.isEmpty())
         out += u" align=\""_s + align + u'"';
     const QString width = tag.value(u"width"_s);
-    if (isNumber(width))
-        out += width.toInt() >= 4096 ? u" width=\"100%\""_s : u" width=\""_s + width + u'"';
+    // A nested table narrower than its contents grows to fit them in the summary; Qt
+    // would spread its columns over the whole width instead, so such a width is left out.
+    if (isNumber(width) && width.toInt() >= 4096)
+        out += u" width=\"100%\""_s;
+    else if (isNumber(width) && !nested)
+        out += u" width=\""_s + width + u'"';
     for (const QString& key : { u"border"_s, u"cellspacing"_s, u"cellpadding"_s }) {
         const QString v = tag.value(key);
         if (isNumber(v))
@@ -209,7 +213,7 @@ QString miniMarkupToRichText(const QString& markup)
                 continue;
             }
             if (tag.name == u"table"_s)
-                out += openTable(tag);
+                out += openTable(tag, open.contains(u"table"_s));
             else if (tag.name == u"tr"_s)
                 out += u"<tr>"_s;
             else if (tag.name == u"td"_s)

@@ -2,6 +2,7 @@
 // and, when asked for, the local finance service running in this process.
 #pragma once
 
+#include "base/clock.h"
 #include "data/bvdatabase.h"
 #include "data/holdings.h"
 #include "data/portfolio.h"
@@ -14,7 +15,6 @@
 #include "ui/main/mainwindow.h"
 #include "ui/main/update_controller.h"
 #include "ui/main/window_shared.h"
-#include "view/clock.h"
 #include "view/prefs.h"
 #include "view/textformat.h"
 
@@ -55,6 +55,7 @@ public:
                 delete w.data();
         }
         window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (server)
             server->stop();
         resetViewLocale();
