@@ -27,6 +27,7 @@ cat >"$home/Bourselle.ini" <<INI
 QuoteHost=finance.localhost:$port
 ChartHost=charts.localhost:$port
 SiteHost=bourselle.localhost:$port
+Source=simulated
 INI
 sh "$here/prepare_demo.sh" "$cli" "$home"
 cat >>"$home/Bourselle.ini" <<INI

@@ -27,6 +27,7 @@ cat >"$home/Bourselle.ini" <<INI
 QuoteHost=finance.localhost:$port
 ChartHost=charts.localhost:$port
 SiteHost=bourselle.localhost:$port
+Source=simulated
 INI
 sh "$here/prepare_demo.sh" "$cli" "$home"
 # The portfolio to show, the window's place and size.
