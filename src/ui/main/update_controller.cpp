@@ -81,7 +81,7 @@ void UpdateCycle::update()
         BusyGuard busy(window_.busy());
         WaitCursor wait;
         outcome = runUpdate(window_.database(), window_.connection(), shared.prefs.general, shared.services,
-            shared.clock.now(), shared.transport);
+            shared.clock, shared.transport);
     }
     if (!alive)
         return;
