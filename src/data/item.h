@@ -73,16 +73,19 @@ public:
     // Removes the entry at `index` and hands the item to the caller.
     std::unique_ptr<Item> takeAt(int index);
     void clear() { items_.clear(); }
-    // Exchange sort in place; entries that compare equal keep no guaranteed order.
+    // Stable sort in place: entries that compare equal keep their order. The comparer must be a
+    // strict weak order.
     void sort(const IItemComparer& comparer);
+    // Puts the entries in the given order: `order` holds every index of the list once, the new
+    // first entry's old index first. False (and nothing changed) for anything else.
+    bool reorder(const std::vector<int>& order);
 
 private:
     std::vector<std::unique_ptr<Item>> items_;
 };
 
 // Typed access to the items of a list whose items are all of class T.
-template <typename T>
-T* itemAt(const ItemList& list, int index)
+template <typename T> T* itemAt(const ItemList& list, int index)
 {
     return static_cast<T*>(list.at(index));
 }
