@@ -13,14 +13,14 @@ template <typename T> void onNextModal(std::function<void(T*)> act, QWidget* out
 {
     QTimer::singleShot(0, [act, outer] {
         T* dialog = nullptr;
-        QTest::qWaitFor(
+        const bool found = QTest::qWaitFor(
             [&] {
                 QWidget* w = QApplication::activeModalWidget();
                 dialog = w != outer ? qobject_cast<T*>(w) : nullptr;
                 return dialog != nullptr;
             },
             10000);
-        if (dialog)
+        if (found && dialog)
             act(dialog);
     });
 }

@@ -1,11 +1,11 @@
 #include "ui/research/price_finder_dialog.h"
 
 #include "app/messages.h"
+#include "base/message_sink.h"
 #include "market/historical_price.h"
+#include "ui/common/wait_cursor.h"
 #include "ui/research/symbol_finder_dialog.h"
 #include "ui/widgets/fields.h"
-#include "ui/widgets/message_sink.h"
-#include "ui/widgets/wait_cursor.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -162,7 +162,7 @@ void CDlgHistoricalPriceFinder::find()
         return;
     QString symbol = symbol_->text().trimmed();
     if (symbol.isEmpty()) {
-        sink_.warning(this, QString::fromUtf8(messageText(kMsgSymbolMissing)));
+        sink_.warning(messageText(kMsgSymbolMissing));
         selectField(symbol_, true);
         return;
     }
@@ -189,7 +189,7 @@ void CDlgHistoricalPriceFinder::find()
 
     if (failed) {
         prices_.clear();
-        sink_.warning(this, QString::fromStdString(formatMessage(134, symbol.toStdString())));
+        sink_.warning(formatMessage(134, symbol.toStdString()));
     } else {
         symbol = symbol.toUpper();
         rowsAdjusted_ = adjusted;
@@ -220,7 +220,7 @@ void CDlgHistoricalPriceFinder::select()
 {
     const QModelIndexList rows = list_->selectionModel()->selectedRows();
     if (rows.isEmpty()) {
-        sink_.warning(this, QString::fromUtf8(messageText(2094)));
+        sink_.warning(messageText(2094));
         return;
     }
     const size_t row = static_cast<size_t>(rows.first().row());

@@ -1,10 +1,10 @@
 #include "ui/research/symbol_finder_dialog.h"
 
 #include "app/messages.h"
+#include "base/message_sink.h"
 #include "market/symbol_finder.h"
+#include "ui/common/wait_cursor.h"
 #include "ui/widgets/fields.h"
-#include "ui/widgets/message_sink.h"
-#include "ui/widgets/wait_cursor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,11 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString message(int id)
-{
-    return QString::fromUtf8(messageText(id));
-}
 
 // Texts whose search takes the service through very many result pages.
 const char* const kCommonPhrases[]
@@ -196,13 +191,13 @@ void CDlgSymbolFinder::find()
     const QString text = search_->text().trimmed();
     if (category_ != Index) {
         if (text.size() < 3) {
-            sink_.warning(this, message(2085));
+            sink_.warning(messageText(2085));
             selectField(search_, true);
             return;
         }
         for (const char* phrase : kCommonPhrases) {
             if (text.contains(QLatin1StringView(phrase))) {
-                if (!sink_.question(this, message(2089), false))
+                if (sink_.question(messageText(2089), MessageSink::Answer::No) != MessageSink::Answer::Yes)
                     return;
                 break;
             }
@@ -306,7 +301,7 @@ void CDlgSymbolFinder::select()
 {
     const QModelIndexList rows = list_->selectionModel()->selectedRows();
     if (rows.isEmpty()) {
-        sink_.warning(this, message(2093));
+        sink_.warning(messageText(2093));
         return;
     }
     selectedSymbol_ = model_->index(rows.first().row(), 0).data().toString();

@@ -1,7 +1,7 @@
 // The historical price finder against the local finance service started in the test.
 #include "market/historical_price.h"
 #include "testutil/local_service.h"
-#include "testutil/scripted_sink.h"
+#include "testutil/message_lines.h"
 #include "testutil/temp_home.h"
 #include "ui/research/price_finder_dialog.h"
 
@@ -19,7 +19,7 @@ class PriceFinderTest : public QObject {
 private:
     TempHome home;
     LocalFinanceService service;
-    ScriptedSink sink;
+    ScriptedMessageSink sink;
 
     // February 2008 of HWF straight from the provider, for comparison.
     std::vector<std::unique_ptr<HistoricalPrice>> february2008()
@@ -33,7 +33,7 @@ private:
 
 private slots:
     void initTestCase() { QVERIFY(service.isRunning()); }
-    void init() { sink.take(); }
+    void init() { takeMessages(sink); }
 
     void openingWithASymbolFetchesAtOnce()
     {
@@ -44,7 +44,7 @@ private slots:
         QSignalSpy done(&d, &CDlgHistoricalPriceFinder::findFinished);
         d.show();
         QVERIFY(done.wait(10000));
-        QCOMPARE(sink.take(), QStringList());
+        QCOMPARE(takeMessages(sink), QStringList());
         QCOMPARE(d.periodPicker()->date(), QDate(2008, 2, 1));
         QCOMPARE(d.resultsLabel()->text(), QStringLiteral("&Historical prices for HWF:"));
         QCOMPARE(d.header(2), QStringLiteral("Close"));
@@ -70,8 +70,8 @@ private slots:
         QCOMPARE(d.periodPicker()->date().month(), today.month());
         QVERIFY(!d.selectButton()->isEnabled());
         d.find();
-        QCOMPARE(
-            sink.take(), QStringList { QStringLiteral("warning: Please specify the position's symbol.") });
+        QCOMPARE(takeMessages(sink),
+            QStringList { QStringLiteral("warning: Please specify the position's symbol.") });
         QCOMPARE(d.focusWidget(), d.symbolEdit());
     }
 
@@ -111,7 +111,7 @@ private slots:
         d.show();
         QVERIFY(done.wait(10000));
         d.select();
-        QCOMPARE(sink.take(),
+        QCOMPARE(takeMessages(sink),
             QStringList {
                 QStringLiteral("warning: Please highlight the historical price you want\nto select.") });
         QVERIFY(d.isVisible());
@@ -139,7 +139,7 @@ private slots:
         d.show();
         d.symbolEdit()->setText(symbol);
         d.find();
-        QCOMPARE(sink.take(),
+        QCOMPARE(takeMessages(sink),
             QStringList {
                 QStringLiteral("warning: [%1]\n\nBourselle was unable to retrieve historical prices\n"
                                "for this security for the selected period.")

@@ -1,6 +1,6 @@
 // The symbol finder against the local finance service started in the test.
 #include "testutil/local_service.h"
-#include "testutil/scripted_sink.h"
+#include "testutil/message_lines.h"
 #include "testutil/temp_home.h"
 #include "ui/research/symbol_finder_dialog.h"
 
@@ -20,7 +20,7 @@ class SymbolFinderTest : public QObject {
 private:
     TempHome home;
     LocalFinanceService service;
-    ScriptedSink sink;
+    ScriptedMessageSink sink;
 
     std::unique_ptr<CDlgSymbolFinder> makeFinder()
     {
@@ -38,7 +38,7 @@ private:
 
 private slots:
     void initTestCase() { QVERIFY(service.isRunning()); }
-    void init() { sink.take(); }
+    void init() { takeMessages(sink); }
 
     void searchTextNeedsThreeCharacters_data()
     {
@@ -57,14 +57,14 @@ private slots:
         type(*d, text);
         d->find();
         if (refused) {
-            QCOMPARE(sink.take(),
+            QCOMPARE(takeMessages(sink),
                 QStringList { QStringLiteral(
                     "warning: Please enter the text (at least 3 characters)\nyou want to search for.") });
             QCOMPARE(d->focusWidget(), d->searchEdit());
             QCOMPARE(d->searchEdit()->selectedText(), d->searchEdit()->text());
             QCOMPARE(d->statusBar()->currentMessage(), QString());
         } else {
-            QCOMPARE(sink.take(), QStringList());
+            QCOMPARE(takeMessages(sink), QStringList());
             QCOMPARE(d->statusBar()->currentMessage(), QStringLiteral(" No securities matched \"ZZQ\""));
             QVERIFY(!d->selectButton()->isEnabled());
         }
@@ -88,9 +88,9 @@ private slots:
         const QString status = d->statusBar()->currentMessage();
 
         type(*d, QStringLiteral("bank of america"));
-        sink.answers = { false };
+        sink.script({ MessageSink::Answer::No });
         d->find();
-        QCOMPARE(sink.take(),
+        QCOMPARE(takeMessages(sink),
             QStringList {
                 QStringLiteral("question(default No): The text you're looking for contains a very common\n"
                                "phrase and could take the search a long time to complete.\n\n"
@@ -103,7 +103,7 @@ private slots:
     {
         auto d = makeFinder();
         type(*d, QStringLiteral("corp"));
-        sink.answers = { true };
+        sink.script({ MessageSink::Answer::Yes });
         QSignalSpy progress(d.get(), &CDlgSymbolFinder::progressChanged);
         bool busySeen = false;
         connect(d.get(), &CDlgSymbolFinder::progressChanged, this, [&] {
@@ -112,7 +112,7 @@ private slots:
                 && !d->searchEdit()->isEnabled();
         });
         d->find();
-        QCOMPARE(sink.take().size(), 1); // the common-phrase question, answered Yes
+        QCOMPARE(takeMessages(sink).size(), 1); // the common-phrase question, answered Yes
         QVERIFY(progress.count() >= 1);
         QVERIFY(busySeen);
         QVERIFY(d->rowCount() > 20);
@@ -133,7 +133,7 @@ private slots:
     {
         auto d = makeFinder();
         type(*d, QStringLiteral("corp"));
-        sink.answers = { true };
+        sink.script({ MessageSink::Answer::Yes });
         connect(d.get(), &CDlgSymbolFinder::progressChanged, d.get(), &CDlgSymbolFinder::cancel);
         d->find();
         QCOMPARE(d->rowCount(), 20); // the first page only
@@ -145,7 +145,7 @@ private slots:
     {
         auto d = makeFinder();
         type(*d, QStringLiteral("corp"));
-        sink.answers = { true };
+        sink.script({ MessageSink::Answer::Yes });
         connect(d.get(), &CDlgSymbolFinder::progressChanged, d.get(),
             [&] { QTest::keyClick(d.get(), Qt::Key_Escape); });
         d->find();
@@ -158,7 +158,7 @@ private slots:
     {
         auto d = makeFinder();
         type(*d, QStringLiteral("corp"));
-        sink.answers = { true };
+        sink.script({ MessageSink::Answer::Yes });
         bool stillOpen = false;
         connect(d.get(), &CDlgSymbolFinder::progressChanged, d.get(), [&] {
             d->close();
@@ -183,7 +183,7 @@ private slots:
         QVERIFY(!d->worldwideBox()->isEnabled());
         QCOMPARE(d->findButton()->text(), QStringLiteral("Find All"));
         d->find();
-        QCOMPARE(sink.take(), QStringList());
+        QCOMPARE(takeMessages(sink), QStringList());
         QVERIFY(d->rowCount() >= 4);
         QCOMPARE(d->statusBar()->currentMessage(), QStringLiteral(" %1 items found").arg(d->rowCount()));
         QVERIFY(!d->searchEdit()->isEnabled());
@@ -214,7 +214,7 @@ private slots:
         d->find();
         QVERIFY(d->rowCount() > 1);
         d->select();
-        QCOMPARE(sink.take(),
+        QCOMPARE(takeMessages(sink),
             QStringList { QStringLiteral("warning: Please highlight the position you want to select.") });
         QVERIFY(d->isVisible());
         d->resultList()->selectRow(1);
