@@ -12,6 +12,8 @@
 #include "ui/research/price_finder_dialog.h"
 #include "ui/research/symbol_finder_dialog.h"
 
+#include <QDateTime>
+
 #include <memory>
 
 namespace {
@@ -24,6 +26,18 @@ std::string message(int id)
 std::string message(int id, const std::string& argument)
 {
     return formatMessage(id, argument);
+}
+
+// The pickers carry a time of day the user never sees. A sale on the purchase day is stored no
+// earlier than the purchase itself, so the database's check of the two moments agrees with the
+// dialogs' check of the two days.
+int64_t saleNotBeforePurchase(int64_t saleDate, int64_t purchaseDate)
+{
+    if (saleDate == 0 || saleDate >= purchaseDate)
+        return saleDate;
+    const bool sameDay
+        = QDateTime::fromSecsSinceEpoch(saleDate).date() == QDateTime::fromSecsSinceEpoch(purchaseDate).date();
+    return sameDay ? purchaseDate : saleDate;
 }
 
 } // namespace
@@ -88,9 +102,12 @@ bool HoldingCommands::editPosition(const std::vector<int32_t>& selectedIds)
     int result = BVDatabase::Failed;
     {
         WaitCursor wait;
-        if (item.kind() == BVHoldingItem::Stock)
-            result = db_.modifyStockHolding(connection_, item.id, dialog.newSymbol().toStdString(),
-                static_cast<const BVStockHoldingItem&>(item));
+        if (item.kind() == BVHoldingItem::Stock) {
+            BVStockHoldingItem position;
+            position.copyStockFrom(static_cast<const BVStockHoldingItem*>(&item));
+            position.saleDate = saleNotBeforePurchase(position.saleDate, position.purchaseDate);
+            result = db_.modifyStockHolding(connection_, item.id, dialog.newSymbol().toStdString(), position);
+        }
         else if (item.kind() == BVHoldingItem::Cash)
             result = db_.modifyCashHolding(connection_, item.id, item.portfolioId,
                 static_cast<const BVAmountHoldingItem&>(item).amountCents(), item.name);
@@ -142,8 +159,8 @@ bool HoldingCommands::sell(const std::vector<int32_t>& selectedIds)
     int32_t remainderId = 0;
     {
         WaitCursor wait;
-        result = db_.sellHolding(
-            connection_, position.id, a.qtySold, a.salePrice, a.saleCommission, a.saleDate, remainderId);
+        result = db_.sellHolding(connection_, position.id, a.qtySold, a.salePrice, a.saleCommission,
+            saleNotBeforePurchase(a.saleDate, position.purchaseDate), remainderId);
     }
     if (result != BVDatabase::Ok) {
         sink_.error(message(kMsgSellFailed));

@@ -147,6 +147,32 @@ private slots:
         QVERIFY(f.d.listener.events.empty());
     }
 
+    // The pickers keep a time of day the user never sees: selling on the purchase day at an
+    // earlier clock time is a sale on that day, not one before the purchase.
+    void saleOnThePurchaseDay()
+    {
+        EditorFixture f;
+        BVStockHoldingItem p;
+        p.name = "HWF";
+        p.qty = 10;
+        p.buyPricePerShare = 1000;
+        p.purchaseDate = QDateTime(QDate(2024, 3, 5), QTime(15, 0)).toSecsSinceEpoch();
+        int32_t id = 0;
+        QCOMPARE(f.d.db.addStockHolding(f.d.conn, f.folio, p, id), 0);
+        const int64_t morning = QDateTime(QDate(2024, 3, 5), QTime(9, 0)).toSecsSinceEpoch();
+        onNextModal<CDlgSellHolding>([morning](CDlgSellHolding* d) {
+            d->quantityEdit()->setText(u"10"_qs);
+            d->priceEdit()->setText(u"12"_qs);
+            d->dateField()->pick(morning);
+            d->accept();
+        });
+        QVERIFY(f.commands.sell({ id }));
+        QCOMPARE(takeMessages(f.sink), QStringList());
+        BVStockHoldingItem* sold = f.storedPosition(id);
+        QCOMPARE(sold->salePricePerShare, 1200u);
+        QCOMPARE(QDateTime::fromSecsSinceEpoch(sold->saleDate).date(), QDate(2024, 3, 5));
+    }
+
     void unsell()
     {
         EditorFixture f;
