@@ -1,7 +1,7 @@
 // bourselle-cli [--home DIR] [--now SECONDS] COMMAND [ARGS]
 #include "cli.h"
 
-#include "app/files.h"
+#include "base/files.h"
 
 #include <QCoreApplication>
 

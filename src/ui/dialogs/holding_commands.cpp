@@ -1,7 +1,7 @@
 #include "ui/dialogs/holding_commands.h"
 
-#include "app/messages.h"
 #include "base/message_sink.h"
+#include "base/messages.h"
 #include "data/bvdatabase.h"
 #include "data/holdings.h"
 #include "data/portfolio.h"
@@ -35,8 +35,8 @@ int64_t saleNotBeforePurchase(int64_t saleDate, int64_t purchaseDate)
 {
     if (saleDate == 0 || saleDate >= purchaseDate)
         return saleDate;
-    const bool sameDay
-        = QDateTime::fromSecsSinceEpoch(saleDate).date() == QDateTime::fromSecsSinceEpoch(purchaseDate).date();
+    const bool sameDay = QDateTime::fromSecsSinceEpoch(saleDate).date()
+        == QDateTime::fromSecsSinceEpoch(purchaseDate).date();
     return sameDay ? purchaseDate : saleDate;
 }
 
@@ -107,8 +107,7 @@ bool HoldingCommands::editPosition(const std::vector<int32_t>& selectedIds)
             position.copyStockFrom(static_cast<const BVStockHoldingItem*>(&item));
             position.saleDate = saleNotBeforePurchase(position.saleDate, position.purchaseDate);
             result = db_.modifyStockHolding(connection_, item.id, dialog.newSymbol().toStdString(), position);
-        }
-        else if (item.kind() == BVHoldingItem::Cash)
+        } else if (item.kind() == BVHoldingItem::Cash)
             result = db_.modifyCashHolding(connection_, item.id, item.portfolioId,
                 static_cast<const BVAmountHoldingItem&>(item).amountCents(), item.name);
         else

@@ -1,7 +1,7 @@
 #include "ui/dialogs/portfolio_dialogs.h"
 
-#include "app/messages.h"
 #include "base/message_sink.h"
+#include "base/messages.h"
 #include "data/bvdatabase.h"
 #include "ui/common/wait_cursor.h"
 #include "ui/dialogs/forms.h"

@@ -1,7 +1,7 @@
 #include "ui/dialogs/sell_dialog.h"
 
-#include "app/messages.h"
 #include "base/message_sink.h"
+#include "base/messages.h"
 #include "ui/dialogs/portfolio_dialogs.h"
 #include "ui/research/price_finder_dialog.h"
 #include "ui/widgets/fields.h"

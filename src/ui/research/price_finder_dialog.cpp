@@ -1,7 +1,7 @@
 #include "ui/research/price_finder_dialog.h"
 
-#include "app/messages.h"
 #include "base/message_sink.h"
+#include "base/messages.h"
 #include "market/historical_price.h"
 #include "ui/common/wait_cursor.h"
 #include "ui/research/symbol_finder_dialog.h"

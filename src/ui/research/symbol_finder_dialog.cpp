@@ -1,7 +1,7 @@
 #include "ui/research/symbol_finder_dialog.h"
 
-#include "app/messages.h"
 #include "base/message_sink.h"
+#include "base/messages.h"
 #include "market/symbol_finder.h"
 #include "ui/common/wait_cursor.h"
 #include "ui/widgets/fields.h"
