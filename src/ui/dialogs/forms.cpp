@@ -4,6 +4,8 @@
 #include "data/holdings.h"
 #include "view/textformat.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -23,6 +25,13 @@ uint32_t moneyOrZero(const std::string& text)
 {
     int64_t cents = 0;
     return readMoney(text, cents) && cents > 0 ? static_cast<uint32_t>(cents) : 0;
+}
+
+// The pickers carry a time of day the user never sees, so a sale on the purchase day is compared
+// by its local calendar day, never by the clock time.
+bool isEarlierDay(int64_t a, int64_t b)
+{
+    return QDateTime::fromSecsSinceEpoch(a).date() < QDateTime::fromSecsSinceEpoch(b).date();
 }
 
 } // namespace
@@ -176,7 +185,7 @@ std::optional<FormFailure> validatePosition(const PositionFields& f, BVStockHold
         if ((record.qty == 0 && record.buyPricePerShare == 0) || record.salePricePerShare == 0)
             return failure(kMsgSoldFieldsMissing, record.buyPricePerShare == 0 ? "buyPrice" : "salePrice",
                            record.buyPricePerShare == 0 ? kPurchase : kSale);
-        if (record.saleDate != 0 && record.saleDate < record.purchaseDate)
+        if (record.saleDate != 0 && isEarlierDay(record.saleDate, record.purchaseDate))
             return failure(kMsgSaleBeforePurchase, "purchaseDate", kPurchase);
     }
 
