@@ -45,6 +45,8 @@ public:
         shared->connectionProbe = [this] { return online; };
         shared->openUrl = [this](const std::string& url) { openedUrls.push_back(url); };
         shared->chooseExportFile = [this](const std::string&) { return exportPath; };
+        // The start-up disclaimer is answered at once, leaving the setting as it is.
+        shared->runDisclaimer = [](QWidget*, bool showAgain) { return showAgain; };
         // The data is set up through a connection of its own, as another window would.
         setup = database.connect(&setupWindow);
     }
