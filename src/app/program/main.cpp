@@ -6,12 +6,16 @@
 
 int main(int argc, char** argv)
 {
+    ignoreFileSizeSignal();
     QApplication app(argc, argv);
     // One program per data folder; the command-line companion checks the same lock before it
     // writes, so the two never overwrite each other's database.
     InstanceLock lock(programDirectory());
     if (lock.tryAcquire() == InstanceLock::Result::HeldByOther)
         return 0;
+    // Holding the lock, nobody else saves the database now: a temporary file of a save is a
+    // leftover of a process that was killed while saving.
+    removeSafeSaveLeftovers(programDirectory());
     CMainWindow window;
     window.show();
     return app.exec();
