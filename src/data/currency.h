@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Cents computed in floating point as whole cents. A quote such as 149.98 is 14997.999... cents
 // in binary: a value within rounding error of a whole cent counts as that cent, while a real
@@ -11,8 +12,12 @@ int64_t wholeCents(double cents);
 class BVCurrency {
 public:
     BVCurrency() = default;
-    BVCurrency(uint32_t wholeUnits, uint32_t hundredths, bool isNegative = false)
-        : units(wholeUnits), cents(hundredths), negative(isNegative) {}
+    BVCurrency(uint64_t wholeUnits, uint32_t hundredths, bool isNegative = false)
+        : units(wholeUnits)
+        , cents(hundredths)
+        , negative(isNegative)
+    {
+    }
     virtual ~BVCurrency() = default;
     BVCurrency(const BVCurrency&) = default;
     BVCurrency& operator=(const BVCurrency&) = default;
@@ -23,7 +28,13 @@ public:
     static BVCurrency fromTotalCents(int64_t amount)
     {
         const uint64_t magnitude = amount < 0 ? uint64_t(0) - uint64_t(amount) : uint64_t(amount);
-        return BVCurrency(static_cast<uint32_t>(magnitude / 100), static_cast<uint32_t>(magnitude % 100), amount < 0);
+        return fromMagnitude(magnitude, amount < 0);
+    }
+    // A count of cents given as magnitude and sign; every product of two stored 32-bit fields
+    // fits the magnitude.
+    static BVCurrency fromMagnitude(uint64_t centsMagnitude, bool isNegative)
+    {
+        return BVCurrency(centsMagnitude / 100, static_cast<uint32_t>(centsMagnitude % 100), isNegative);
     }
     static BVCurrency fromDouble(double x)
     {
@@ -31,20 +42,32 @@ public:
         c.setFromDouble(x);
         return c;
     }
+    // A count of cents computed in floating point (a quote price times a quantity), taken as
+    // whole cents by the rule of wholeCents; the sign is kept apart.
+    static BVCurrency fromDoubleCents(double cents);
 
-    // Truncating conversion: no rounding, so 1.15 gives 1 unit 14 cents.
+    // Sets the value from a floating-point amount. An amount within rounding error of a whole
+    // cent is that cent (1.15 gives 1.15, although its double lies just below); a real fraction
+    // of a cent is cut off toward zero (2.675 is stored as 2.67499..., 12.345 x 3 gives 37.03).
     void setFromDouble(double x);
     double toDouble() const;
+    // Adds exactly, in integers, whatever the signs. A sum of equal magnitudes with different
+    // signs is zero, not negative.
     void add(const BVCurrency& other);
-    // Adds a copy of `other` with the sign set.
+    // Adds a copy of `other` with its sign flipped.
     void subtract(const BVCurrency& other);
     // 1, 0 or -1 comparing the signed values (a negative zero equals zero).
     int compare(const BVCurrency& other) const;
     bool isZero() const { return units == 0 && cents == 0; }
-    // The signed value in cents.
+    // The signed value in cents; exact below about 92 thousand billion units.
     int64_t totalCents() const;
+    // The value written as printf's "%04.2f" would write it, but exactly: "1234.56", "-0.05",
+    // "0.00" (a negative zero keeps its "-", as the floating-point form would).
+    std::string decimalText() const;
+    // The value times percent / 100, cut toward zero to a whole cent, in integers.
+    BVCurrency percentOf(int32_t percent) const;
 
-    uint32_t units = 0;
+    uint64_t units = 0;
     uint32_t cents = 0;
     bool negative = false;
 };

@@ -191,28 +191,36 @@ BVCurrency BVStockHoldingItem::currentValue() const
 {
     if (isUnknownSymbol())
         return BVCurrency();
-    return BVCurrency::fromTotalCents(wholeCents(currentPrice() * 100 * double(qty)));
+    // The one money figure that really is a floating-point product: the quote's price text
+    // times the quantity, taken as whole cents when within rounding error of them.
+    return BVCurrency::fromDoubleCents(currentPrice() * 100 * double(qty));
 }
 
+// Products of stored 32-bit fields in 64 bits: (2^32 - 1)^2 + (2^32 - 1) still fits, so no
+// quantity and price can wrap.
 BVCurrency BVStockHoldingItem::totalCost() const
 {
     if (isUnknownSymbol())
         return BVCurrency();
-    return BVCurrency::fromDouble((double(buyPricePerShare) * double(qty) + double(buyCommision)) / 100);
+    return BVCurrency::fromMagnitude(uint64_t(buyPricePerShare) * qty + buyCommision, false);
 }
 
 BVCurrency BVStockHoldingItem::saleValue() const
 {
     if (isUnknownSymbol())
         return BVCurrency();
-    return BVCurrency::fromDouble((double(salePricePerShare) * double(qty) - double(saleCommision)) / 100);
+    const uint64_t proceeds = uint64_t(salePricePerShare) * qty;
+    // A commission above the proceeds leaves a loss.
+    return proceeds >= saleCommision ? BVCurrency::fromMagnitude(proceeds - saleCommision, false)
+                                     : BVCurrency::fromMagnitude(saleCommision - proceeds, true);
 }
 
-int32_t BVStockHoldingItem::dayChangeCents() const
+int64_t BVStockHoldingItem::dayChangeCents() const
 {
     if (isUnknownSymbol())
         return 0;
-    return truncateToInt32(readDecimalNumber(quote.change) * double(qty) * 100);
+    // The quote's change times the quantity: a floating-point product, taken as whole cents.
+    return wholeCents(readDecimalNumber(quote.change) * double(qty) * 100);
 }
 
 int32_t BVStockHoldingItem::changePercentHundredths() const

@@ -33,8 +33,9 @@ public:
     virtual int32_t kind() const = 0;
     virtual BVCurrency currentValue() const = 0;
     virtual BVCurrency totalCost() const = 0;
-    // The day's change of the holding's value in cents.
-    virtual int32_t dayChangeCents() const = 0;
+    // The day's change of the holding's value in cents (64 bits: it is a product with the
+    // quantity).
+    virtual int64_t dayChangeCents() const = 0;
     // The quote's percent change times 100.
     virtual int32_t changePercentHundredths() const = 0;
     // A new element of the export document (owned by `doc`, not yet linked anywhere).
@@ -65,7 +66,7 @@ public:
     BVCurrency currentValue() const override;
     // buyPricePerShare * qty + buyCommision.
     BVCurrency totalCost() const override;
-    int32_t dayChangeCents() const override;
+    int64_t dayChangeCents() const override;
     int32_t changePercentHundredths() const override;
     tinyxml2::XMLElement* toXml(tinyxml2::XMLDocument& doc) const override;
 
@@ -110,7 +111,7 @@ class BVAmountHoldingItem : public BVHoldingItem {
 public:
     int serialize(Archive& archive) override;
     BVCurrency currentValue() const override { return BVCurrency::fromCents(amountCents()); }
-    int32_t dayChangeCents() const override { return 0; }
+    int64_t dayChangeCents() const override { return 0; }
     int32_t changePercentHundredths() const override { return 0; }
 
     // The holding part and the amount; false when `other` is absent or of another kind.

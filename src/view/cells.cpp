@@ -47,6 +47,18 @@ std::string localeAmount(double value, const QLocale& locale)
     return formatLocaleNumber(formatFixed(value), locale);
 }
 
+// A computed money amount in the same form, written from its exact units and cents.
+std::string localeAmount(const BVCurrency& value, const QLocale& locale)
+{
+    return formatLocaleNumber(value.decimalText(), locale);
+}
+
+BVCurrency difference(BVCurrency a, const BVCurrency& b)
+{
+    a.subtract(b);
+    return a;
+}
+
 class StockCells {
 public:
     StockCells(const BVStockHoldingItem& position, const CellContext& context)
@@ -125,10 +137,7 @@ public:
         case 11:
             return sortableDate(p_.purchaseDate);
         case 15:
-            if (p_.qty > 0 && p_.buyPricePerShare > 0)
-                return (p_.isSold() ? p_.saleValue() : p_.currentValue()).toDouble()
-                    - p_.totalCost().toDouble();
-            return 0.0;
+            return gain().toDouble();
         case 19: {
             std::string t = removeChars(text(19), ",");
             double multiplier = 1.0;
@@ -190,17 +199,11 @@ public:
         case 70:
             return value(69) / 365;
         case 71:
-            if (p_.qty > 0 && p_.salePricePerShare != 0)
-                return (value(3) * 100 - double(p_.salePricePerShare)) / 100;
-            return 0.0;
+            return double(priceSinceSaleCents()) / 100;
         case 72:
-            if (p_.qty > 0 && p_.salePricePerShare != 0)
-                return p_.currentValue().toDouble() - p_.saleValue().toDouble();
-            return 0.0;
+            return sinceSale().toDouble();
         case 73:
-            if (p_.qty > 0 && p_.salePricePerShare != 0)
-                return p_.saleValue().toDouble();
-            return 0.0;
+            return sale().toDouble();
         default:
             return 0.0;
         }
@@ -208,6 +211,31 @@ public:
 
 private:
     const QLocale& locale() const { return c_.locale; }
+
+    // The money figures behind columns 15, 72 and 73, exact in cents; zero where the column
+    // has no value.
+    BVCurrency gain() const
+    {
+        if (p_.qty == 0 || p_.buyPricePerShare == 0)
+            return BVCurrency();
+        return difference(p_.isSold() ? p_.saleValue() : p_.currentValue(), p_.totalCost());
+    }
+    BVCurrency sale() const
+    {
+        return p_.qty > 0 && p_.salePricePerShare != 0 ? p_.saleValue() : BVCurrency();
+    }
+    // The shown trade price (two decimals) less the sale price, per share, in cents.
+    int64_t priceSinceSaleCents() const
+    {
+        if (p_.qty == 0 || p_.salePricePerShare == 0)
+            return 0;
+        return wholeCents(value(3) * 100) - int64_t(p_.salePricePerShare);
+    }
+    BVCurrency sinceSale() const
+    {
+        return p_.qty > 0 && p_.salePricePerShare != 0 ? difference(p_.currentValue(), p_.saleValue())
+                                                       : BVCurrency();
+    }
 
     // Rule Q: a quote value in the locale's form, empty when that is "0.00"; other texts stay.
     std::string ruleQ(const std::string& field) const
@@ -279,7 +307,7 @@ private:
         case 8:
             return p_.qty > 0 ? formatLocaleInteger(p_.qty, locale()) : "";
         case 9:
-            return p_.qty > 0 && !sold && trade ? localeAmount(p_.currentValue().toDouble(), locale()) : "";
+            return p_.qty > 0 && !sold && trade ? localeAmount(p_.currentValue(), locale()) : "";
         case 10:
             return trade && p_.qty > 0 ? localeAmount(readDecimalNumber(q_.change) * double(p_.qty), locale())
                                        : "";
@@ -293,10 +321,9 @@ private:
             return formatLocaleNumber(
                 formatSignedCents(tradeCents() - int64_t(p_.buyPricePerShare)), locale());
         case 14:
-            return p_.qty > 0 && p_.buyPricePerShare > 0 ? localeAmount(p_.totalCost().toDouble(), locale())
-                                                         : "";
+            return p_.qty > 0 && p_.buyPricePerShare > 0 ? localeAmount(p_.totalCost(), locale()) : "";
         case 15:
-            return trade && p_.qty > 0 && p_.buyPricePerShare > 0 ? localeAmount(value(15), locale()) : "";
+            return trade && p_.qty > 0 && p_.buyPricePerShare > 0 ? localeAmount(gain(), locale()) : "";
         case 16:
             if (!trade || p_.qty == 0 || p_.buyPricePerShare == 0)
                 return "";
@@ -453,13 +480,17 @@ private:
         case 71: {
             if (p_.salePricePerShare == 0)
                 return "";
-            const double x = value(71);
-            return x > 0 ? "+" + formatFixed(x) : formatFixed(x);
+            const int64_t d = priceSinceSaleCents();
+            return d > 0 ? "+" + formatSignedCents(d) : formatSignedCents(d);
         }
         case 72:
-            return p_.salePricePerShare != 0 ? localeAmount(value(72), locale()) : "";
-        case 73:
-            return p_.salePricePerShare != 0 && value(73) > 0 ? localeAmount(value(73), locale()) : "";
+            return p_.salePricePerShare != 0 ? localeAmount(sinceSale(), locale()) : "";
+        case 73: {
+            const BVCurrency proceeds = sale();
+            return p_.salePricePerShare != 0 && proceeds.compare(BVCurrency()) > 0
+                ? localeAmount(proceeds, locale())
+                : "";
+        }
         default:
             return "";
         }

@@ -23,14 +23,10 @@ bool isPositive(const BVCurrency& c)
     return !c.isZero() && !c.negative;
 }
 
-std::string amountText(double value, const QLocale& locale)
-{
-    return formatLocaleNumber(formatFixed(value), locale);
-}
-
+// Written from the exact units and cents, never through a double.
 std::string amountText(const BVCurrency& value, const QLocale& locale)
 {
-    return amountText(value.toDouble(), locale);
+    return formatLocaleNumber(value.decimalText(), locale);
 }
 
 bool startsWithMinus(const std::string& text)
@@ -81,14 +77,12 @@ int getPortfolioTotals(const BVDatabase& database, int32_t portfolioId, bool hel
             const BVCurrency value = position->currentValue();
             out.value.add(value);
             out.cost.add(position->totalCost());
-            // A 32-bit count of cents, as stored; it wraps rather than overflows.
-            out.dayChange = static_cast<int32_t>(
-                static_cast<uint32_t>(out.dayChange) + static_cast<uint32_t>(position->dayChangeCents()));
+            out.dayChange += position->dayChangeCents();
             if (position->isSold()) {
                 out.saleValue.add(position->saleValue());
             } else if (position->marginable && position->qty != 0 && position->buyPricePerShare != 0
                 && position->currentPriceCents() >= position->mgnThreshold) {
-                out.collateral.add(BVCurrency::fromDouble(value.toDouble() * position->mgnEquity / 100));
+                out.collateral.add(value.percentOf(position->mgnEquity));
             }
             break;
         }
@@ -109,8 +103,8 @@ SummaryTexts summaryTexts(const PortfolioTotals& t, bool heldView, const QLocale
 
     s.currentValue = amountText(t.value, locale);
 
-    const double change = t.dayChange / 100.0;
-    s.change = amountText(change, locale);
+    const double change = double(t.dayChange) / 100.0;
+    s.change = formatLocaleNumber(formatSignedCents(t.dayChange), locale);
     if (valuePositive)
         s.change += "  (" + formatFixed(change / value * 100) + "%)";
 

@@ -16,7 +16,7 @@ class BVDatabaseConn;
 struct PortfolioTotals {
     BVCurrency value; // V: counted securities at market value, plus cash
     BVCurrency cost; // K: their cost, plus cash
-    int32_t dayChange = 0; // D: change since the previous close, in cents
+    int64_t dayChange = 0; // D: change since the previous close, in cents
     BVCurrency equity; // E: V - O when V > O, otherwise the cash total
     BVCurrency collateral; // M: marginable equity of the held marginable securities
     BVCurrency marginDebt; // O

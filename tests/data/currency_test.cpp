@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 std::string show(const BVCurrency& c)
@@ -12,18 +14,29 @@ std::string show(const BVCurrency& c)
 
 } // namespace
 
-TEST(CurrencyTest, ConversionTruncates)
+TEST(CurrencyTest, ConversionSnapsWholeCentsAndCutsRealFractions)
 {
     struct Case {
         double x;
         const char* expected;
     };
     const Case cases[] = {
-        {1.15, "+1.14"}, {0.29, "+0.28"}, {2.675, "+2.67"}, {12.5, "+12.50"},
-        {-0.005, "-0.00"}, {0.0, "+0.00"}, {-3.999, "-3.99"}, {1234567.89, "+1234567.88"},
+        // Whole cents whose doubles lie just below them keep their cent.
+        { 1.15, "+1.15" }, { 0.29, "+0.29" }, { 2559.95, "+2559.95" },
+        { (2550.0 * 100 + 995) / 100, "+2559.95" }, { (36021.0 * 1714 + 975) / 100, "+617409.69" },
+        { 1234567.89, "+1234567.89" }, { -20.33, "-20.33" },
+        // Real fractions of a cent are still cut toward zero.
+        { 2.675, "+2.67" }, // its double is 2.67499999999999982...
+        { 12.345 * 3, "+37.03" }, { -3.999, "-3.99" }, { 12.5, "+12.50" },
+        { -0.005, "-0.00" }, // the sign is taken before the cut
+        { 0.0, "+0.00" },
+        // Beyond 32 bits of units.
+        { 5768260000.0, "+5768260000.00" },
+        { 1e30, "+184467440737095516.15" }, // saturates instead of being undefined
     };
     for (const Case& c : cases)
         EXPECT_EQ(show(BVCurrency::fromDouble(c.x)), c.expected) << c.x;
+    EXPECT_EQ(show(BVCurrency::fromDouble(std::nan(""))), "+0.00");
 }
 
 TEST(CurrencyTest, Addition)
@@ -33,11 +46,15 @@ TEST(CurrencyTest, Addition)
         const char* expected;
     };
     const Case cases[] = {
-        {{12, 50}, {0, 75}, "+13.25"},
-        {{1, 0}, {0, 1, true}, "+0.99"},
-        {{0, 1}, {1, 0, true}, "-0.99"},
-        {{5, 0}, {5, 0, true}, "+0.00"},
-        {{2, 50, true}, {1, 75, true}, "-4.25"},
+        { { 12, 50 }, { 0, 75 }, "+13.25" }, { { 1, 0 }, { 0, 1, true }, "+0.99" },
+        { { 0, 1 }, { 1, 0, true }, "-0.99" }, { { 5, 0 }, { 5, 0, true }, "+0.00" },
+        { { 5, 0, true }, { 5, 0 }, "+0.00" }, { { 2, 50, true }, { 1, 75, true }, "-4.25" },
+        // Different signs are exact, in integers: no cent is lost through a double.
+        { { 2559, 95 }, { 2550, 0, true }, "+9.95" }, { { 617409, 69 }, { 0, 70, true }, "+617408.99" },
+        { { 0, 29 }, { 1, 15, true }, "-0.86" },
+        { { 90071992547409, 93 }, { 0, 1, true }, "+90071992547409.92" }, // beyond a double's cents
+        { { 18446744073709551ULL, 15 }, { 18446744073709551ULL, 16, true }, "-0.01" },
+        { { 4294967295ULL, 99 }, { 0, 1 }, "+4294967296.00" }, // past 32 bits of units
     };
     for (const Case& c : cases) {
         BVCurrency sum = c.a;
@@ -55,6 +72,17 @@ TEST(CurrencyTest, SubtractionAndStoredAmounts)
     EXPECT_DOUBLE_EQ(v.toDouble(), -0.5);
 }
 
+TEST(CurrencyTest, SubtractingANegativeValueAddsItsMagnitude)
+{
+    // A sale whose commission exceeds its proceeds is a loss: value less that loss is more.
+    BVCurrency v = BVCurrency::fromCents(10000);
+    v.subtract(BVCurrency(11, 90, true));
+    EXPECT_EQ(show(v), "+111.90");
+    BVCurrency w(0, 50, true);
+    w.subtract(BVCurrency(0, 75, true));
+    EXPECT_EQ(show(w), "+0.25");
+}
+
 TEST(CurrencyTest, CompareUsesSignedValue)
 {
     EXPECT_EQ(BVCurrency(5, 0).compare(BVCurrency(5, 0, true)), 1);
@@ -62,6 +90,22 @@ TEST(CurrencyTest, CompareUsesSignedValue)
     EXPECT_EQ(BVCurrency(0, 0).compare(BVCurrency(0, 0, true)), 0);
     EXPECT_EQ(BVCurrency(1, 1).compare(BVCurrency(1, 1)), 0);
     EXPECT_EQ(BVCurrency(1, 2).compare(BVCurrency(1, 10)), -1);
+    EXPECT_EQ(BVCurrency(4294967296ULL, 0).compare(BVCurrency(4294967295ULL, 99)), 1);
+    EXPECT_EQ(BVCurrency(3, 0, true).compare(BVCurrency(2, 99, true)), -1);
+}
+
+TEST(CurrencyTest, DecimalTextAndPercentAreExact)
+{
+    EXPECT_EQ(BVCurrency(0, 5).decimalText(), "0.05");
+    EXPECT_EQ(BVCurrency(2559, 95, true).decimalText(), "-2559.95");
+    EXPECT_EQ(BVCurrency(18446744073709551ULL, 15).decimalText(), "18446744073709551.15");
+    EXPECT_EQ(
+        BVCurrency::fromMagnitude(18446744065119617025ULL, false).decimalText(), "184467440651196170.25");
+    // Marginable equity: value x percent / 100, cut to the cent.
+    EXPECT_EQ(BVCurrency(2559, 95).percentOf(33).decimalText(), "844.78");
+    EXPECT_EQ(BVCurrency(0, 29).percentOf(50).decimalText(), "0.14");
+    EXPECT_EQ(BVCurrency(10, 0, true).percentOf(50).decimalText(), "-5.00");
+    EXPECT_EQ(BVCurrency(184467440737095516ULL, 15).percentOf(100).decimalText(), "184467440737095516.15");
 }
 
 TEST(CurrencyTest, WholeCentsKeepsExactQuotesAndCutsRealFractions)

@@ -195,7 +195,7 @@ TEST(StockHoldingTest, DerivedAmounts)
         int64_t valueCents;
         int64_t costCents;
         int64_t saleCents;
-        int32_t dayChange;
+        int64_t dayChange;
         int32_t percent;
     } cases[] = {
         { "plain", "NYSE", "20.50", "20.00", "+0.50", "+2.50%", 10, 2050, 20500, 20100, 5000, 500, 250 },
@@ -227,6 +227,52 @@ TEST(StockHoldingTest, DerivedAmounts)
         EXPECT_EQ(p.dayChangeCents(), c.dayChange) << c.name;
         EXPECT_EQ(p.changePercentHundredths(), c.percent) << c.name;
     }
+}
+
+TEST(StockHoldingTest, CostsAndSaleValuesAreExactCents)
+{
+    struct Case {
+        const char* name;
+        uint32_t qty, price, commission;
+        const char* expected;
+    } cases[] = {
+        { "25.50 x 100 + 9.95", 100, 2550, 995, "2559.95" },
+        { "360.21 x 1,714 + 9.75", 1714, 36021, 975, "617409.69" },
+        { "20.33 x 617", 617, 2033, 0, "12543.61" },
+        { "past 2^32 units", 1'000'000, 576826, 0, "5768260000.00" },
+        { "largest stored fields", 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, "184467440694145843.20" },
+    };
+    for (const auto& c : cases) {
+        BVStockHoldingItem p;
+        p.qty = c.qty;
+        p.buyPricePerShare = c.price;
+        p.buyCommision = c.commission;
+        EXPECT_EQ(p.totalCost().decimalText(), c.expected) << c.name;
+        // The same figures as a sale: price x qty less the commission.
+        p.salePricePerShare = c.price;
+        p.saleCommision = 0;
+        BVCurrency expected = p.totalCost();
+        expected.subtract(BVCurrency::fromCents(c.commission));
+        EXPECT_EQ(p.saleValue().decimalText(), expected.decimalText()) << c.name;
+    }
+}
+
+TEST(StockHoldingTest, QuoteProductsKeepWholeCents)
+{
+    BVStockHoldingItem p;
+    p.quote.exchange = "NYSE";
+    p.quote.lastTrade = "5768.26";
+    p.quote.change = "-0.29";
+    p.qty = 1'000'000;
+    EXPECT_EQ(p.currentValue().decimalText(), "5768260000.00");
+    EXPECT_EQ(p.dayChangeCents(), -29'000'000);
+    p.quote.lastTrade = "1.15";
+    p.qty = 1;
+    EXPECT_EQ(p.currentValue().decimalText(), "1.15");
+    // 4,000,000 shares changing by 10.00: beyond 32-bit cents, which used to saturate.
+    p.quote.change = "10";
+    p.qty = 4'000'000;
+    EXPECT_EQ(p.dayChangeCents(), 4'000'000'000LL);
 }
 
 TEST(StockHoldingTest, SaleValueBelowCommissionIsNegative)

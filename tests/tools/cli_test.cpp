@@ -1,7 +1,7 @@
 // Runs the real bourselle-cli on a temporary data folder, with the local finance service
 // started by the test on a free port.
-#include "app/files.h"
-#include "app/instance_lock.h"
+#include "base/files.h"
+#include "base/instance_lock.h"
 #include "data/bvdatabase.h"
 #include "data/holdings.h"
 #include "view/cells.h"
@@ -262,6 +262,59 @@ TEST_F(CliTest, CheckFailuresGiveTheDialogMessagesAndChangeNothing)
         EXPECT_EQ(r.code, 1) << c.args.join(' ').toStdString();
         EXPECT_EQ(r.err, c.message) << c.args.join(' ').toStdString();
         EXPECT_EQ(readFileBytes(home.file("Bourselle.db")), before) << c.args.join(' ').toStdString();
+    }
+}
+
+TEST_F(CliTest, TypedAmountsAreStoredAndShownAsTyped)
+{
+    ok({ "add-portfolio", "P" });
+    ok({ "add-position", "P", "ACME", "617", "20.33" });
+    ok({ "add-position", "P", "BETA", "100", "25.50", "--commission", "9.95" });
+    ok({ "add-position", "P", "GAMA", "1714", "360.21", "--commission", "9.75" });
+    ok({ "add-position", "P", "DELT", "1000000", "5768.26", "--stop-loss", "0.29", "--buy-target", "1.15" });
+    const std::string held = ok({ "holdings", "P", "--columns", "0,12,14,39,17" });
+    for (const char* row : { "\tACME\t20.33\t12,543.61\t\t\n", "\tBETA\t25.50\t2,559.95\t\t\n",
+             "\tGAMA\t360.21\t617,409.69\t\t\n", "\tDELT\t5,768.26\t5,768,260,000.00\t0.29\t1.15\n" })
+        EXPECT_NE(held.find(row), std::string::npos) << row << " in\n" << held;
+    EXPECT_NE(ok({ "summary", "P" }).find("Gain\t-5,768,892,513.25  ("), std::string::npos);
+}
+
+TEST_F(CliTest, MalformedNumbersAreRefusedNamingTheArgument)
+{
+    ok({ "add-portfolio", "P" });
+    ok({ "add-position", "P", "ACME", "100", "25" });
+    const std::string before = readFileBytes(home.file("Bourselle.db"));
+    struct Case {
+        QStringList args;
+        std::string named;
+        std::string text;
+    };
+    const Case cases[] = {
+        { { "add-position", "P", "X", "10", "5", "--commission", "abc" }, "--commission must be an amount",
+            "abc" },
+        { { "add-position", "P", "X", "10", "5", "--stop-loss", "x" }, "--stop-loss must be an amount", "x" },
+        { { "add-position", "P", "X", "10", "5", "--buy-target", "1-2" }, "--buy-target must be an amount",
+            "1-2" },
+        { { "add-position", "P", "X", "10", "5", "--sell-target", "5.5.5" },
+            "--sell-target must be an amount", "5.5.5" },
+        { { "add-position", "P", "X", "1e10", "5" }, "QTY must be a whole number", "1e10" },
+        { { "add-position", "P", "X", "1.5", "5" }, "QTY must be a whole number", "1.5" },
+        { { "add-position", "P", "X", "10", "5.5.5" }, "PRICE must be an amount", "5.5.5" },
+        { { "add-position", "P", "X", "10", "42949673" }, "PRICE must be an amount", "42949673" },
+        { { "add-cash", "P", "1-2", "x" }, "AMOUNT must be an amount", "1-2" },
+        { { "add-margin", "P", "12,50", "x" }, "AMOUNT must be an amount", "12,50" },
+        { { "sell", "1", "10", "5", "--commission", "abc" }, "--commission must be an amount", "abc" },
+        { { "sell", "1", "1.5", "5" }, "QTY must be a whole number", "1.5" },
+        { { "sell", "1", "10", "5.0.0" }, "PRICE must be an amount", "5.0.0" },
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.args.join(' ').toStdString();
+        CliRun r = cli(c.args);
+        EXPECT_EQ(r.code, 2) << what << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << what << "\n" << r.err;
+        EXPECT_NE(r.err.find("\"" + c.text + "\""), std::string::npos) << what << "\n" << r.err;
+        EXPECT_EQ(r.err.find("negative"), std::string::npos) << what << "\n" << r.err;
+        EXPECT_EQ(readFileBytes(home.file("Bourselle.db")), before) << what;
     }
 }
 

@@ -1,7 +1,7 @@
 // bourselle-cli [--home DIR] [--now SECONDS] COMMAND [ARGS]
 #include "cli.h"
 
-#include "app/files.h"
+#include "base/files.h"
 
 #include <QCoreApplication>
 
@@ -40,6 +40,7 @@ Writing:
   backup
 
 PORTFOLIO is an id or a name (any case); HOLDING is a holding id (first column of holdings).
+QTY is a whole number; PRICE, AMOUNT and C are amounts such as 12.50 (a point, no grouping).
 Exit codes: 0 success, 1 failure, 2 usage.
 )";
 

@@ -2,10 +2,11 @@
 #include "cli.h"
 
 #include "app/backup.h"
-#include "app/files.h"
-#include "app/messages.h"
+#include "base/files.h"
+#include "base/messages.h"
 #include "data/holdings.h"
 #include "ui/dialogs/forms.h"
+#include "view/textformat.h"
 
 #include <ostream>
 
@@ -20,6 +21,33 @@ namespace {
     throw CommandError("Invalid value for " + failure.field + ".");
 }
 
+// Every number on the command line is one whole number or one amount. The dialogs' checks read
+// a malformed field as 0 or by its leading digits; here a malformed argument is refused and
+// named instead, so that "--commission abc" never stores 0 and "1.5" shares never store 1. An
+// empty argument stands for an empty field and is left to the checks.
+std::string wholeNumberArgument(const std::string& text, const std::string& what)
+{
+    if (!trimBlanks(text).empty())
+        parseWholeNumber(trimBlanks(text), what);
+    return text;
+}
+
+std::string amountArgument(const std::string& text, const std::string& what)
+{
+    int64_t cents = 0;
+    if (!trimBlanks(text).empty() && !readMoney(text, cents))
+        throw UsageError(what
+            + " must be an amount such as 12.50 (digits with at most one point, at most "
+              "42949672.95): \""
+            + text + "\"");
+    return text;
+}
+
+std::string amountOption(Args& args, const std::string& name)
+{
+    return amountArgument(args.option(name).value_or(""), "--" + name);
+}
+
 void printId(Cli& cli, int32_t id)
 {
     cli.out() << id << '\n';
@@ -28,7 +56,7 @@ void printId(Cli& cli, int32_t id)
 int addAmount(Cli& cli, Args& args, bool margin)
 {
     const std::string name = args.positional("PORTFOLIO");
-    const std::string amountText = args.positional("AMOUNT");
+    const std::string amountText = amountArgument(args.positional("AMOUNT"), "AMOUNT");
     const std::string descriptionText = args.positional("DESCRIPTION");
     args.finish();
     uint32_t amount = 0;
@@ -75,14 +103,14 @@ int cmdAddPosition(Cli& cli, Args& args)
     PositionFields fields;
     const std::string name = args.positional("PORTFOLIO");
     fields.symbol = args.positional("SYMBOL");
-    fields.quantity = args.positional("QTY");
-    fields.buyPrice = args.positional("PRICE");
+    fields.quantity = wholeNumberArgument(args.positional("QTY"), "QTY");
+    fields.buyPrice = amountArgument(args.positional("PRICE"), "PRICE");
     if (auto date = args.option("date"))
         fields.purchaseDate = parseDate(*date);
-    fields.buyCommission = args.option("commission").value_or("");
-    fields.buyTarget = args.option("buy-target").value_or("");
-    fields.sellTarget = args.option("sell-target").value_or("");
-    fields.stopLoss = args.option("stop-loss").value_or("");
+    fields.buyCommission = amountOption(args, "commission");
+    fields.buyTarget = amountOption(args, "buy-target");
+    fields.sellTarget = amountOption(args, "sell-target");
+    fields.stopLoss = amountOption(args, "stop-loss");
     fields.comment = args.option("comment").value_or("");
     args.finish();
     BVStockHoldingItem record;
@@ -112,12 +140,12 @@ int cmdAddMargin(Cli& cli, Args& args)
 int cmdSell(Cli& cli, Args& args)
 {
     const std::string holdingText = args.positional("HOLDING");
-    const std::string qtyText = args.positional("QTY");
-    const std::string priceText = args.positional("PRICE");
+    const std::string qtyText = wholeNumberArgument(args.positional("QTY"), "QTY");
+    const std::string priceText = amountArgument(args.positional("PRICE"), "PRICE");
     int64_t saleDate = 0;
     if (auto date = args.option("date"))
         saleDate = parseDate(*date);
-    const std::string commissionText = args.option("commission").value_or("");
+    const std::string commissionText = amountOption(args, "commission");
     args.finish();
     cli.openForWriting();
     auto holding = cli.holding(holdingText);

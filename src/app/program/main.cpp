@@ -1,5 +1,5 @@
-#include "app/files.h"
-#include "app/instance_lock.h"
+#include "base/data_folder.h"
+#include "base/instance_lock.h"
 #include "ui/main/mainwindow.h"
 
 #include <QApplication>
@@ -8,9 +8,10 @@ int main(int argc, char** argv)
 {
     ignoreFileSizeSignal();
     QApplication app(argc, argv);
+    const DataFolder dataFolder = DataFolder::fromEnvironment();
     // One program per data folder; the command-line companion checks the same lock before it
     // writes, so the two never overwrite each other's database.
-    InstanceLock lock(programDirectory());
+    InstanceLock lock(dataFolder.path());
     if (lock.tryAcquire() == InstanceLock::Result::HeldByOther)
         return 0;
     // Holding the lock, nobody else saves the database now: a temporary file of a save is a

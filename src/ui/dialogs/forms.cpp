@@ -1,11 +1,11 @@
 #include "ui/dialogs/forms.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "data/holdings.h"
 #include "data/symbol_rule.h"
 #include "view/textformat.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -32,20 +32,43 @@ bool readMoney(std::string_view text, int64_t& cents)
 {
     cents = 0;
     const std::string t = trimBlanks(text);
-    if (t.empty())
-        return false;
-    for (char c : t)
-        if (!std::isdigit(static_cast<unsigned char>(c)) && c != '-' && c != '.')
+    // One decimal number: a minus only in front, digits with at most one point, at least one
+    // digit. Read as digits, never through a double, so "20.33" is 2033 cents and not 2032.
+    // The point is the separator whatever the user's locale (the text cannot hold another).
+    size_t i = 0;
+    const bool negative = !t.empty() && t[0] == '-';
+    if (negative)
+        ++i;
+    int64_t value = 0;
+    int fractionDigits = -1; // -1 before the point
+    bool anyDigit = false;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == '.') {
+            if (fractionDigits >= 0)
+                return false;
+            fractionDigits = 0;
+        } else if (std::isdigit(static_cast<unsigned char>(c))) {
+            anyDigit = true;
+            // Digits past the second decimal are cut off, but must still be digits.
+            if (fractionDigits >= 2)
+                continue;
+            if (fractionDigits >= 0)
+                ++fractionDigits;
+            value = value * 10 + (c - '0');
+            if (value > kMaxStoredAmount * 100) // far out of range: stop before it can overflow
+                return false;
+        } else {
             return false;
-    // The longest prefix that is a decimal number counts, so "1-2" reads as 1 and "-" as 0. The
-    // point is the separator whatever the user's locale (the text cannot hold another).
-    double number = 0;
-    if (std::from_chars(t.data(), t.data() + t.size(), number).ec != std::errc())
-        number = 0;
-    const double value = number * 100.0;
-    if (!(value > -kMaxStoredAmount - 1.0 && value < kMaxStoredAmount + 1.0))
+        }
+    }
+    if (!anyDigit)
         return false;
-    cents = static_cast<int64_t>(value);
+    for (int k = std::max(fractionDigits, 0); k < 2; ++k)
+        value *= 10;
+    if (value > kMaxStoredAmount)
+        return false;
+    cents = negative ? -value : value;
     return true;
 }
 

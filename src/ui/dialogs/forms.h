@@ -10,9 +10,11 @@
 
 class BVStockHoldingItem;
 
-// The money rule of every amount field: trimmed text, non-empty, only digits, "-" and ".";
-// value = the decimal number x 100, truncated toward zero ("12.345" gives 1234, "-1.5" gives
-// -150). Amounts that do not fit a stored amount (beyond 42,949,672.95) are invalid too.
+// The money rule of every amount field: the trimmed text is one decimal number (digits with at
+// most one point, a minus only in front); value = the number x 100 read from its digits, with
+// digits past the second decimal cut off ("12.345" gives 1234, "-1.5" gives -150, "20.33" gives
+// 2033). Anything else ("", "1-2", "5.5.5", "1,000") is invalid, and so are amounts that do not
+// fit a stored amount (beyond 42,949,672.95).
 bool readMoney(std::string_view text, int64_t& cents);
 // A whole number from the field's leading digits (after leading blanks); 0 without digits.
 // `ok` is false when there are no leading digits or the number is too large.

@@ -1,6 +1,6 @@
 #include "ui/dialogs/forms.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "data/holdings.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +13,44 @@ TEST(FormsTest, MoneyRule)
         int64_t cents;
     };
     const Case cases[] = {
-        {"12.50", true, 1250}, {" 0.5 ", true, 50},  {"12.345", true, 1234}, {"-1.5", true, -150},
-        {"0.29", true, 28},    {"1.15", true, 114},  {"1-2", true, 100},     {"-", true, 0},
-        {"", false, 0},        {"   ", false, 0},   {"1,000", false, 0},    {"12a", false, 0},
-        {"1e5", false, 0},     {"+3", false, 0},    {"42949672.95", true, 4294967295LL},
-        {"42949673", false, 0}, {"99999999999999999999", false, 0},
+        { "12.50", true, 1250 },
+        { " 0.5 ", true, 50 },
+        { "12.345", true, 1234 }, // digits past the second decimal are cut off
+        { "-1.5", true, -150 },
+        // Decimal texts whose doubles lie just below them.
+        { "20.33", true, 2033 },
+        { "0.29", true, 29 },
+        { "1.15", true, 115 },
+        { "2559.95", true, 255995 },
+        { "360.21", true, 36021 },
+        { ".5", true, 50 },
+        { "5.", true, 500 },
+        { "-.05", true, -5 },
+        { "007", true, 700 },
+        { "0", true, 0 },
+        { "-0", true, 0 },
+        { "1.999999999999999999999", true, 199 },
+        // One decimal number only.
+        { "5.5.5", false, 0 },
+        { "1-2", false, 0 },
+        { "--1", false, 0 },
+        { "-", false, 0 },
+        { ".", false, 0 },
+        { "-.", false, 0 },
+        { "", false, 0 },
+        { "   ", false, 0 },
+        { "1,000", false, 0 },
+        { "12a", false, 0 },
+        { "1e5", false, 0 },
+        { "+3", false, 0 },
+        { "1 000", false, 0 },
+        // The stored range.
+        { "42949672.95", true, 4294967295LL },
+        { "42949672.959", true, 4294967295LL },
+        { "-42949672.95", true, -4294967295LL },
+        { "42949673", false, 0 },
+        { "99999999999999999999", false, 0 },
+        { "00000000000000000000001.5", true, 150 },
     };
     for (const Case& c : cases) {
         int64_t cents = -7;
@@ -140,6 +173,63 @@ TEST(FormsTest, PositionValuesWritten)
     EXPECT_EQ(record.mgnEquity, 50);
     EXPECT_EQ(record.mgnThreshold, 500u);
     EXPECT_EQ(record.comment, " kept as typed ");
+}
+
+TEST(FormsTest, TypedAmountsAreStoredAsTyped)
+{
+    PositionFields f = newPosition();
+    f.editMode = true;
+    f.sold = true;
+    f.buyPrice = "20.33";
+    f.buyCommission = "9.95";
+    f.buyTarget = "1.15";
+    f.sellTarget = "0.29";
+    f.stopLoss = ".5";
+    f.threshold = "5.";
+    f.salePrice = "360.21";
+    f.saleCommission = "9.75";
+    BVStockHoldingItem record;
+    ASSERT_FALSE(validatePosition(f, record, nullptr).has_value());
+    EXPECT_EQ(record.buyPricePerShare, 2033u);
+    EXPECT_EQ(record.buyCommision, 995u);
+    EXPECT_EQ(record.perShareBuyTarget, 115u);
+    EXPECT_EQ(record.perShareSellTarget, 29u);
+    EXPECT_EQ(record.perShareStopLossTarget, 50u);
+    EXPECT_EQ(record.mgnThreshold, 500u);
+    EXPECT_EQ(record.salePricePerShare, 36021u);
+    EXPECT_EQ(record.saleCommision, 975u);
+
+    uint32_t amount = 0;
+    std::string description;
+    ASSERT_FALSE(validateAmountEntry("617409.69", "cash", amount, description).has_value());
+    EXPECT_EQ(amount, 61740969u);
+    SaleAnswers sale;
+    ASSERT_FALSE(validateSale(10, "10", "20.33", 0, "0.29", sale).has_value());
+    EXPECT_EQ(sale.salePrice, 2033u);
+    EXPECT_EQ(sale.saleCommission, 29u);
+}
+
+TEST(FormsTest, MalformedAmountsFailAsInvalidText)
+{
+    // A malformed price reads as 0, as any invalid text does, so the price counts as missing.
+    PositionFields f = newPosition();
+    f.buyPrice = "5.5.5";
+    BVStockHoldingItem record;
+    auto r = validatePosition(f, record, nullptr);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->messageId, kMsgPricePaidMissing);
+    // A malformed threshold fails silently with its text selected.
+    f = newPosition();
+    f.threshold = "1-2";
+    r = validatePosition(f, record, nullptr);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->messageId, 0);
+    EXPECT_EQ(r->field, "threshold");
+    // The sale price must be one amount.
+    SaleAnswers sale;
+    r = validateSale(10, "10", "5.5.5", 0, "", sale);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->messageId, kMsgSalePriceInvalid);
 }
 
 TEST(FormsTest, SoldPositionEdits)
