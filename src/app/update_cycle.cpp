@@ -1,6 +1,6 @@
 #include "app/update_cycle.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "data/bvdatabase.h"
 #include "data/stockinfo.h"
 #include "data/symbol_rule.h"

@@ -1,4 +1,4 @@
-#include "app/messages.h"
+#include "base/messages.h"
 #include "app/update_cycle.h"
 #include "market/scripted_transport.h"
 #include "market/service_settings.h"

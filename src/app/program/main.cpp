@@ -1,4 +1,5 @@
 #include "base/data_folder.h"
+#include "base/files.h"
 #include "base/instance_lock.h"
 #include "ui/main/mainwindow.h"
 
@@ -16,7 +17,7 @@ int main(int argc, char** argv)
         return 0;
     // Holding the lock, nobody else saves the database now: a temporary file of a save is a
     // leftover of a process that was killed while saving.
-    removeSafeSaveLeftovers(programDirectory());
+    removeSafeSaveLeftovers(dataFolder.path());
     CMainWindow window;
     window.show();
     return app.exec();
