@@ -159,7 +159,7 @@ void startMarket(QProcess& market, const TempHome& home)
     const std::string port = line.section(':', -1).toStdString();
     ASSERT_FALSE(port.empty()) << line.toStdString();
     writeFileBytes(home.file("Bourselle.ini"),
-        "[Services]\nQuoteHost=finance.localhost:" + port + "\nChartHost=charts.localhost:" + port
+        "[Services]\nSource=simulated\nQuoteHost=finance.localhost:" + port + "\nChartHost=charts.localhost:" + port
             + "\nSiteHost=bourselle.localhost:" + port + "\nTimeoutSeconds=20\n");
 }
 
