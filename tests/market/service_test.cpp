@@ -211,6 +211,21 @@ TEST_F(LocalService, SymbolsAreEncodedAndDecoded)
     EXPECT_EQ("N/A", infos[2].exchange);
 }
 
+TEST_F(LocalService, SymbolsBreakingTheRuleAreUnknownAndSpoilNoBatch)
+{
+    // Too long, a line break, a control character, broken UTF-8: each gets the unknown-symbol
+    // line (a line break echoed back would have cut the answer short), the others their quotes.
+    std::vector<StockInfo> infos
+        = quotes({ std::string(65, 'A'), "HWF", "X\nY", "C\x01D", "\xff\xfe", std::string(25, 'B'), "^DJI" });
+    for (size_t i : { 0u, 2u, 3u, 4u, 5u }) {
+        EXPECT_EQ("N/A", infos[i].exchange) << i;
+        EXPECT_EQ("N/A", infos[i].lastTrade) << i;
+    }
+    EXPECT_NE("N/A", infos[1].exchange);
+    EXPECT_NE("N/A", infos[1].lastTrade);
+    EXPECT_EQ("Dow Jones Industrial Average", infos[6].name);
+}
+
 TEST_F(LocalService, HistoricalPrices)
 {
     HistoricalPriceProvider p;

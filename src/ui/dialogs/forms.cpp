@@ -2,6 +2,7 @@
 
 #include "base/messages.h"
 #include "data/holdings.h"
+#include "data/symbol_rule.h"
 #include "view/textformat.h"
 
 #include <QDateTime>
@@ -119,6 +120,8 @@ std::optional<FormFailure> validatePosition(const PositionFields& f, BVStockHold
     const std::string symbol = trimBlanks(f.symbol);
     if (!f.editMode && symbol.empty())
         return failure(kMsgSymbolMissing, "symbol");
+    if (!f.editMode && !isValidSymbol(symbol))
+        return failure(kMsgSymbolInvalid, "symbol");
 
     const int64_t qty = readLeadingNumber(f.quantity);
     if (qty > 1'000'000)
@@ -249,6 +252,8 @@ std::optional<FormFailure> validateNewSymbol(const std::string& text, std::strin
     std::string trimmed = trimBlanks(text);
     if (trimmed.empty())
         return failure(kMsgNewSymbolMissing, "newSymbol");
+    if (!isValidSymbol(trimmed))
+        return failure(kMsgSymbolInvalid, "newSymbol");
     symbol = std::move(trimmed);
     return std::nullopt;
 }

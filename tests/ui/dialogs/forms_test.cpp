@@ -103,6 +103,12 @@ TEST(FormsTest, PositionChecksInOrder)
         {"accepted", [](PositionFields&) {}, 0, "", ""},
         {"watch only", [](PositionFields& f) { f.quantity = ""; f.buyPrice = ""; }, 0, "", ""},
         {"blank symbol", [](PositionFields& f) { f.symbol = "  "; }, kMsgSymbolMissing, "symbol", ""},
+        {"24-character symbol", [](PositionFields& f) { f.symbol = " ABCDEFGHIJKLMNOPQRSTUVWX "; }, 0, "", ""},
+        {"25-character symbol", [](PositionFields& f) { f.symbol = "ABCDEFGHIJKLMNOPQRSTUVWXY"; }, kMsgSymbolInvalid,
+         "symbol", ""},
+        {"symbol with a blank", [](PositionFields& f) { f.symbol = "BRK B"; }, kMsgSymbolInvalid, "symbol", ""},
+        {"symbol with a control character", [](PositionFields& f) { f.symbol = "IB\x1bM"; }, kMsgSymbolInvalid,
+         "symbol", ""},
         {"a million shares", [](PositionFields& f) { f.quantity = "1000000"; }, 0, "", ""},
         {"too many shares", [](PositionFields& f) { f.quantity = "1000001"; f.buyPrice = "-3"; }, kMsgTooManyShares,
          "quantity", ""},
@@ -360,4 +366,11 @@ TEST(FormsTest, PortfolioAndSymbol)
     EXPECT_EQ(r->messageId, kMsgNewSymbolMissing);
     EXPECT_FALSE(validateNewSymbol(" IBM ", symbol).has_value());
     EXPECT_EQ(symbol, "IBM");
+    for (const char* bad : {"BRK B", "ABCDEFGHIJKLMNOPQRSTUVWXY", "IBM\tX"}) {
+        r = validateNewSymbol(bad, symbol);
+        ASSERT_TRUE(r.has_value()) << bad;
+        EXPECT_EQ(r->messageId, kMsgSymbolInvalid) << bad;
+        EXPECT_EQ(r->field, "newSymbol") << bad;
+        EXPECT_EQ(symbol, "IBM") << bad;
+    }
 }
