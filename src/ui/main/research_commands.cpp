@@ -14,6 +14,7 @@
 #include "ui/main/mainwindow.h"
 #include "ui/main/window_shared.h"
 #include "ui/print/report_printer.h"
+#include "ui/research/symbol_finder_dialog.h"
 #include "view/cells.h"
 #include "view/prefs.h"
 
@@ -111,6 +112,11 @@ void MainCommands::openChart(const std::vector<std::string>& symbols)
     auto* chart = new CDlgChart(
         shared_.chartProvider, shared_.messages, shared_.temporaryFolder, window_.mainWindow());
     chart->setQuoteSettings(shared_.services);
+    MessageSink& sink = shared_.messages;
+    const ServiceSettings services = shared_.services;
+    chart->setSymbolPicker([&sink, services](QWidget* parent, QString& symbol) {
+        return CDlgSymbolFinder::pickSymbol(parent, sink, services, symbol);
+    });
     ChartWindowList& list = shared_.chartWindows;
     QObject::connect(chart, &CDlgChart::closed, chart, [&list](CDlgChart* closed) { list.remove(closed); });
     list.add(chart);
