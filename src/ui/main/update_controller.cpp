@@ -88,7 +88,9 @@ void UpdateCycle::update()
     showStatus();
     if (!outcome.ok) {
         window_.marketLabel()->clear();
-        shared.messages.warning(MainText::kUpdateFailed, outcome.errorText);
+        // A failed save is named as such; the reason goes into the box's detail text.
+        const FailureMessage failure = updateFailureMessage(outcome);
+        shared.messages.warning(failure.text, failure.reason);
     }
     if (outcome.newerVersion
         && shared.messages.question(MainText::kNewVersion, MessageSink::Answer::Yes)

@@ -1,6 +1,8 @@
 #include "ui/main/mainwindow.h"
 
 #include "tests/ui/main/window_fixture.h"
+#include "base/files.h"
+#include "base/messages.h"
 #include "ui/common/busy_guard.h"
 #include "ui/dialogs/portfolio_dialogs.h"
 #include "ui/main/command_ids.h"
@@ -24,6 +26,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -244,6 +248,24 @@ private slots:
         QCOMPARE(f.messages.entries()[0].kind, MessageSink::Kind::Warning);
         QCOMPARE(f.messages.entries()[0].text, std::string(MainText::kUpdateFailed));
         QCOMPARE(w->marketLabel()->text(), QString());
+        QCOMPARE(readFileBytes(f.home.file("Bourselle.db")), before);
+    }
+
+    void updateWhoseSaveFailsSaysSoWithTheReason()
+    {
+        WindowFixture f;
+        const int32_t p = f.addPortfolio("P");
+        f.addPosition(p, "ACME", 10, 1000);
+        CMainWindow* w = f.open(p);
+        const std::string before = readFileBytes(f.home.file("Bourselle.db"));
+        setSafeSaveFailureForTesting("write", ENOSPC);
+        w->runCommand(Command::Update);
+        setSafeSaveFailureForTesting("");
+        QCOMPARE(f.messages.entries().size(), size_t(1));
+        QCOMPARE(f.messages.entries()[0].kind, MessageSink::Kind::Warning);
+        QCOMPARE(f.messages.entries()[0].text, messageText(kMsgUpdateSaveFailed));
+        QVERIFY2(f.messages.entries()[0].detail.find("No space left on device") != std::string::npos,
+            f.messages.entries()[0].detail.c_str());
         QCOMPARE(readFileBytes(f.home.file("Bourselle.db")), before);
     }
 
