@@ -2,6 +2,7 @@
 
 #include "app/update_cycle.h"
 #include "base/message_sink.h"
+#include "base/messages.h"
 #include "market/web_resource_provider.h"
 #include "ui/common/busy_guard.h"
 #include "ui/common/wait_cursor.h"

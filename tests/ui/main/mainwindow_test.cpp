@@ -78,6 +78,7 @@ private slots:
     void welcomeYesCreatesFirstPortfolioThroughItsDialog()
     {
         WindowFixture f;
+        f.cancelUndrivenDialogs = false;
         f.messages.script({ MessageSink::Answer::Yes });
         // The welcome question is answered Yes; the new-portfolio dialog that follows is filled
         // in and confirmed like a user would, and the window then shows the stored portfolio.
@@ -253,7 +254,7 @@ private slots:
 
     void updateWhoseSaveFailsSaysSoWithTheReason()
     {
-        WindowFixture f;
+        WindowFixture f(true);
         const int32_t p = f.addPortfolio("P");
         f.addPosition(p, "ACME", 10, 1000);
         CMainWindow* w = f.open(p);
@@ -263,7 +264,8 @@ private slots:
         setSafeSaveFailureForTesting("");
         QCOMPARE(f.messages.entries().size(), size_t(1));
         QCOMPARE(f.messages.entries()[0].kind, MessageSink::Kind::Warning);
-        QCOMPARE(f.messages.entries()[0].text, messageText(kMsgUpdateSaveFailed));
+        QVERIFY2(f.messages.entries()[0].text == std::string(messageText(kMsgUpdateSaveFailed)),
+            f.messages.entries()[0].text.c_str());
         QVERIFY2(f.messages.entries()[0].detail.find("No space left on device") != std::string::npos,
             f.messages.entries()[0].detail.c_str());
         QCOMPARE(readFileBytes(f.home.file("Bourselle.db")), before);

@@ -18,8 +18,11 @@
 #include "view/prefs.h"
 #include "view/textformat.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -49,6 +52,15 @@ public:
         shared->runDisclaimer = [](QWidget*, bool showAgain) { return showAgain; };
         // The data is set up through a connection of its own, as another window would.
         setup = database.connect(&setupWindow);
+        // A record dialog that a command opens and no test drives (the new-portfolio dialog after
+        // the welcome question, say) is cancelled, so no test waits on it.
+        dialogCloser.setInterval(50);
+        QObject::connect(&dialogCloser, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog && cancelUndrivenDialogs)
+                dialog->reject();
+        });
+        dialogCloser.start();
     }
     ~WindowFixture()
     {
@@ -142,4 +154,6 @@ public:
     std::string exportPath;
     std::vector<std::string> openedUrls;
     std::unique_ptr<CMainWindow> window;
+    QTimer dialogCloser;
+    bool cancelUndrivenDialogs = true;
 };
