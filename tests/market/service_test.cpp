@@ -649,6 +649,7 @@ struct FailureCase {
     const char* name;
     FakeHttpServer::Mode mode;
     QByteArray reply;
+    const char* reason = "";
 };
 
 void expectFailedUpdate(const char* name, const ServiceSettings& settings, const std::string& expectError)
@@ -673,7 +674,8 @@ TEST(UpdateQuotesFailures, EachLeavesTheFileAndTellsNobody)
         probe.listen(QHostAddress::LocalHost, 0);
         int port = probe.serverPort();
         probe.close();
-        expectFailedUpdate("connection refused", pointingAt(port), "Error parsing content");
+        expectFailedUpdate(
+            "connection refused", pointingAt(port), "Error parsing content: Connection refused");
     }
     const std::string tags = StockInfoProvider::kTags;
     FailureCase cases[] = {
@@ -683,13 +685,15 @@ TEST(UpdateQuotesFailures, EachLeavesTheFileAndTellsNobody)
         { "truncated quote response", FakeHttpServer::Mode::Reply,
             FakeHttpServer::response(
                 200, "text/csv", "\"HWF\",\"Harrow &amp; Finch Inc.\",\"NYSE\",2.01B,2.01B,N/A\r\n") },
-        { "stalls past the time-out", FakeHttpServer::Mode::Stall, QByteArray() },
+        { "stalls past the time-out", FakeHttpServer::Mode::Stall, QByteArray(),
+            ": The service did not answer in time." },
     };
     for (const FailureCase& c : cases) {
         FakeHttpServer server;
         server.mode = c.mode;
         server.reply = c.reply;
-        expectFailedUpdate(c.name, pointingAt(server.port(), 300), "Error parsing content");
+        // A network failure adds the network's reason; an unusable answer has none to add.
+        expectFailedUpdate(c.name, pointingAt(server.port(), 300), std::string("Error parsing content") + c.reason);
     }
 }
 

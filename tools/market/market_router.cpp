@@ -217,8 +217,8 @@ Response Router::quotes(const std::multimap<std::string, std::string>& query, co
         if (++count > 1000)
             return text(400, "Bad request: too many symbols\n");
         if (config_.live) {
-            if (symbol.size() > 64)
-                return text(400, "Bad request: too long symbol\n");
+            // The live source answers a symbol it could never price with the unknown-symbol
+            // line itself, so one bad symbol does not cost the batch its quotes.
             list.push_back(symbol);
         } else {
             // A symbol no exchange could list (too long, a blank, a control character, broken

@@ -248,6 +248,9 @@ private slots:
         QCOMPARE(f.messages.entries().size(), size_t(1));
         QCOMPARE(f.messages.entries()[0].kind, MessageSink::Kind::Warning);
         QCOMPARE(f.messages.entries()[0].text, std::string(MainText::kUpdateFailed));
+        // The detail says what the network said, not only that the answer was unusable.
+        const std::string& detail = f.messages.entries()[0].detail;
+        QVERIFY2(detail.find("Connection refused") != std::string::npos, detail.c_str());
         QCOMPARE(w->marketLabel()->text(), QString());
         QCOMPARE(readFileBytes(f.home.file("Bourselle.db")), before);
     }
