@@ -64,6 +64,37 @@ void CBourselleApp::loadPrefs()
     services_ = ServiceSettings::load();
 }
 
+void CBourselleApp::startMarketData()
+{
+    if (services_.source != ServiceSettings::Source::Live)
+        return;
+    if (!liveService_.ensureRunning(services_))
+        messages_->warning(messageText(kMsgLiveServiceUnavailable), liveService_.errorText());
+}
+
+bool CBourselleApp::switchSource(ServiceSettings::Source source)
+{
+    if (source == services_.source)
+        return true;
+    if (!ServiceSettings::saveSource(source)) {
+        messages_->error(messageText(kMsgSourceNotSaved), folder_.profilePath());
+        return false;
+    }
+    services_ = ServiceSettings::load();
+    bool ok = true;
+    if (services_.source == ServiceSettings::Source::Live) {
+        ok = liveService_.ensureRunning(services_);
+        if (!ok)
+            messages_->warning(messageText(kMsgLiveServiceUnavailable), liveService_.errorText());
+    } else {
+        liveService_.stop();
+    }
+    chartProvider_.setSettings(services_);
+    if (shared_)
+        shared_->services = services_;
+    return ok;
+}
+
 bool CBourselleApp::openDatabase()
 {
     const std::string path = folder_.databasePath();
@@ -80,7 +111,7 @@ bool CBourselleApp::backupDatabase()
 {
     const BackupResult result = ::backupDatabase();
     if (!result.ok)
-        messages_->error(formatMessage(result.messageId, result.argument));
+        messages_->error(formatMessage(result.messageId, result.argument), result.reason);
     return result.ok;
 }
 
@@ -94,6 +125,7 @@ CMainWindow* CBourselleApp::createMainWindow()
     shared_->temporaryFolder = folder_.temporaryFolder();
     shared_->openUrl
         = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
+    shared_->switchSource = [this](ServiceSettings::Source source) { return switchSource(source); };
     chartProvider_.setSettings(services_);
     mainWindow_ = std::make_unique<CMainWindow>(*shared_);
     return mainWindow_.get();
@@ -123,6 +155,7 @@ void CBourselleApp::shutDown()
     shared_.reset();
     database_.reset();
     server_.close();
+    liveService_.stop();
     lock_.release();
     if (!failed)
         prefs_.save();
@@ -133,6 +166,7 @@ int CBourselleApp::run()
     if (takeInstanceGuard() == Guard::OtherRunning)
         return 0;
     loadPrefs();
+    startMarketData();
     if (!openDatabase())
         return 1;
     if (!backupDatabase())

@@ -636,7 +636,9 @@ private slots:
         QCOMPARE(w->view(), CMainWindow::Sold);
         QVERIFY(!w->button(Command::Sell)->isVisibleTo(w));
         QVERIFY(w->button(Command::Unsell)->isVisibleTo(w));
-        // The position editor opens on the held view; it is cancelled as soon as it shows.
+        // The position editor opens on the held view; it is cancelled as soon as it shows, here
+        // rather than by the fixture, so the test sees that it showed.
+        f.cancelUndrivenDialogs = false;
         bool editorShown = false;
         QTimer closer;
         closer.setInterval(20);
