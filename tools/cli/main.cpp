@@ -104,6 +104,9 @@ int main(int argc, char** argv)
         auto it = commands().find(name);
         if (it == commands().end())
             throw UsageError("unknown command \"" + name + "\"");
+        // An installed program's first use may come from here (a scheduler, say).
+        if (std::string error; !prepareDataFolder(&error))
+            throw CommandError(error);
         if (!directoryExists(programDirectory()))
             throw CommandError("The data folder " + programDirectory() + " does not exist.");
         Args args(std::vector<std::string>(words.begin() + static_cast<long>(i) + 1, words.end()), kValueOptions);
