@@ -20,6 +20,7 @@ Reading (add --json for JSON):
   summary PORTFOLIO [--sold] [--selected ID,...]
   dump
   report PORTFOLIO [--sold] FILE
+  alerts [PORTFOLIO]    held positions whose stop loss, sell or buy target is reached
 Using the finance services:
   update
   quote SYMBOL
@@ -54,6 +55,7 @@ const std::map<std::string, Command>& commands()
         {"summary", cmdSummary},
         {"dump", cmdDump},
         {"report", cmdReport},
+        {"alerts", cmdAlerts},
         {"update", cmdUpdate},
         {"quote", cmdQuote},
         {"history", cmdHistory},
