@@ -1,6 +1,6 @@
 // Loading, saving and one change on a large database: 100,000 holdings over 2,000 symbols in
 // 50 portfolios. The file lives in a temporary folder.
-#include "app/files.h"
+#include "base/files.h"
 #include "data/bvdatabase.h"
 
 #include <QFileInfo>

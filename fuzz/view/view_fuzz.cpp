@@ -2,7 +2,7 @@
 #include "data/holdings.h"
 #include "view/cells.h"
 #include "view/columns.h"
-#include "view/iniprofile.h"
+#include "base/iniprofile.h"
 #include "view/textformat.h"
 
 #include <QLocale>

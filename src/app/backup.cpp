@@ -1,7 +1,7 @@
 #include "app/backup.h"
 
-#include "app/files.h"
-#include "app/messages.h"
+#include "base/files.h"
+#include "base/messages.h"
 
 std::string backupFolder()
 {

@@ -1,7 +1,7 @@
 #include "data/bvdatabase.h"
 #include "data/bvdatabase_operation.h"
 
-#include "app/files.h"
+#include "base/files.h"
 #include "data/quote_service.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // The export of portfolios to an XML file.
-#include "app/files.h"
+#include "base/files.h"
 #include "data/bvdatabase.h"
 #include "data/bvdatabase_operation.h"
 

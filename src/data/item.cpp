@@ -1,6 +1,6 @@
 #include "data/item.h"
 
-#include "app/files.h"
+#include "base/files.h"
 
 int Item::serialize(Archive& archive)
 {

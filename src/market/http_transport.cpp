@@ -1,6 +1,6 @@
 #include "market/http_transport.h"
 
-#include "app/files.h"
+#include "base/files.h"
 #include "market/service_settings.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "market/service_settings.h"
 
-#include "app/files.h"
+#include "base/files.h"
 
 #include <QFile>
 #include <QSettings>

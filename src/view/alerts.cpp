@@ -1,6 +1,6 @@
 #include "view/alerts.h"
 
-#include "app/files.h"
+#include "base/files.h"
 #include "data/bvdatabase.h"
 #include "data/holdings.h"
 #include "data/lists.h"

@@ -54,10 +54,8 @@ std::string notificationBody(const PositionAlert& alert);
 // after it went off and came back (or when another target of the same position is reached).
 class AlertState {
 public:
+    // `path`: DataFolder::alertStatePath().
     explicit AlertState(std::string path);
-
-    // The file name in the data folder.
-    static constexpr const char* kFileName = "Bourselle.alerts";
 
     // A missing file is an empty state. An unreadable or malformed file gives false with the
     // reason and leaves the state empty (so current alerts are announced once more).

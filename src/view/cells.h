@@ -1,7 +1,7 @@
 // What every holding shows in each list column and what it sorts by.
 #pragma once
 
-#include "view/clock.h"
+#include "base/clock.h"
 
 #include <QLocale>
 

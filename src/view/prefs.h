@@ -2,7 +2,7 @@
 // settings of section "General".
 #pragma once
 
-#include "view/iniprofile.h"
+#include "base/iniprofile.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "view/report.h"
 
-#include "app/files.h"
+#include "base/files.h"
 #include "data/bvdatabase.h"
 #include "data/lists.h"
 #include "view/columns.h"

@@ -1,6 +1,5 @@
 #include "view/textformat.h"
 
-#include "view/clock.h"
 
 #include <charconv>
 #include <cmath>
@@ -295,15 +294,4 @@ void setViewLocale(const QLocale& locale)
 void resetViewLocale()
 {
     localeOverride().reset();
-}
-
-int64_t SystemClock::now() const
-{
-    return static_cast<int64_t>(std::time(nullptr));
-}
-
-const SystemClock& SystemClock::shared()
-{
-    static const SystemClock clock;
-    return clock;
 }

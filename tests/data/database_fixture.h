@@ -1,7 +1,7 @@
 // Test doubles and a connected database in a temporary data folder.
 #pragma once
 
-#include "app/files.h"
+#include "base/files.h"
 #include "data/bvdatabase.h"
 #include "data/quote_service.h"
 #include "testutil/database_file.h"

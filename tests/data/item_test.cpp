@@ -1,6 +1,6 @@
 #include "data/item.h"
 
-#include "app/files.h"
+#include "base/files.h"
 #include "testutil/temp_home.h"
 
 #include <gtest/gtest.h>

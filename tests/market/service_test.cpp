@@ -1,6 +1,6 @@
 // The providers and the database's quote refresh against the local finance service, started
 // in this process on an ephemeral port of 127.0.0.1, and against servers that misbehave.
-#include "app/files.h"
+#include "base/files.h"
 #include "data/bvdatabase.h"
 #include "data/holdings.h"
 #include "data/lists.h"

@@ -1,4 +1,4 @@
-#include "app/files.h"
+#include "base/files.h"
 #include "fake_http_server.h"
 #include "market/http_transport.h"
 #include "market/service_settings.h"

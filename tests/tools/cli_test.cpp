@@ -1,7 +1,7 @@
 // Runs the real bourselle-cli on a temporary data folder, with the local finance service
 // started by the test on a free port.
-#include "app/files.h"
-#include "app/instance_lock.h"
+#include "base/files.h"
+#include "base/instance_lock.h"
 #include "data/bvdatabase.h"
 #include "data/holdings.h"
 #include "view/cells.h"

@@ -2,6 +2,8 @@
 // survives restarts through the state file beside the database.
 #include "view/alerts.h"
 
+#include "base/data_folder.h"
+
 #include "holding_fixtures.h"
 #include "testutil/temp_home.h"
 
@@ -69,7 +71,7 @@ const Move kMoves[] = {
 void runMoves(bool restartEachStep)
 {
     TempHome home;
-    const std::string path = home.file(AlertState::kFileName);
+    const std::string path = DataFolder(home.path()).alertStatePath();
     BVStockHoldingItem position = heldPosition();
     std::optional<AlertState> state(std::in_place, path);
     for (const Move& move : kMoves) {
@@ -102,7 +104,7 @@ TEST(AlertsTest, OneNotificationPerCrossingAcrossRestarts)
 TEST(AlertsTest, NoTradePriceShowsTheBuyAlertButNotifiesOnlyOnceThePriceIsKnown)
 {
     TempHome home;
-    AlertState state(home.file(AlertState::kFileName));
+    AlertState state(DataFolder(home.path()).alertStatePath());
     BVStockHoldingItem position = heldPosition();
     position.quote.lastTrade = "N/A";
     position.quote.previousClose = "N/A";
@@ -128,7 +130,7 @@ TEST(AlertsTest, SoldPositionsCashAndPositionsWithoutTargetsHaveNoAlert)
 TEST(AlertsTest, PositionsThatLeaveTheListAreForgotten)
 {
     TempHome home;
-    AlertState state(home.file(AlertState::kFileName));
+    AlertState state(DataFolder(home.path()).alertStatePath());
     BVStockHoldingItem position = heldPosition();
     position.quote.lastTrade = "175.00";
     EXPECT_EQ(announce(state, alertsAt(position)).size(), 1u);
@@ -162,7 +164,7 @@ TEST(AlertsTest, StateFiles)
     };
     for (const Case& c : cases) {
         TempHome home;
-        const std::string path = home.file(AlertState::kFileName);
+        const std::string path = DataFolder(home.path()).alertStatePath();
         if (c.bytes)
             writeFileBytes(path, *c.bytes);
         AlertState state(path);
@@ -178,7 +180,7 @@ TEST(AlertsTest, StateFiles)
 TEST(AlertsTest, SavedStateReadsBackAndAFailedSaveKeepsTheOldFile)
 {
     TempHome home;
-    const std::string path = home.file(AlertState::kFileName);
+    const std::string path = DataFolder(home.path()).alertStatePath();
     BVStockHoldingItem position = heldPosition();
     position.quote.lastTrade = "175.00";
     AlertState state(path);

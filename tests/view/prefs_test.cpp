@@ -1,6 +1,6 @@
 #include "view/prefs.h"
 
-#include "app/files.h"
+#include "base/files.h"
 #include "testutil/temp_home.h"
 #include "view/columns.h"
 

@@ -1,7 +1,7 @@
 #include "cli.h"
 
-#include "app/files.h"
-#include "app/messages.h"
+#include "base/files.h"
+#include "base/messages.h"
 #include "view/textformat.h"
 
 #include <QDateTime>

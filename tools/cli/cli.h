@@ -4,7 +4,7 @@
 
 #include "args.h"
 
-#include "app/instance_lock.h"
+#include "base/instance_lock.h"
 #include "data/bvdatabase.h"
 #include "view/cells.h"
 #include "view/prefs.h"

@@ -1,7 +1,8 @@
 // bourselle-cli [--home DIR] [--now SECONDS] COMMAND [ARGS]
 #include "cli.h"
 
-#include "app/files.h"
+#include "base/data_folder.h"
+#include "base/files.h"
 
 #include <QCoreApplication>
 
@@ -107,7 +108,7 @@ int main(int argc, char** argv)
         if (it == commands().end())
             throw UsageError("unknown command \"" + name + "\"");
         // An installed program's first use may come from here (a scheduler, say).
-        if (std::string error; !prepareDataFolder(&error))
+        if (std::string error; !DataFolder::fromEnvironment().prepare(&error))
             throw CommandError(error);
         if (!directoryExists(programDirectory()))
             throw CommandError("The data folder " + programDirectory() + " does not exist.");

@@ -1,7 +1,7 @@
 // The commands that use the finance services.
 #include "cli.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "app/update_cycle.h"
 #include "market/chart_provider.h"
 #include "market/historical_price.h"

@@ -1,7 +1,7 @@
 // The commands that only read the database.
 #include "cli.h"
 
-#include "app/files.h"
+#include "base/files.h"
 #include "app/update_cycle.h"
 #include "data/holdings.h"
 #include "data/lists.h"

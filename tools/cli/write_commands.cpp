@@ -2,8 +2,8 @@
 #include "cli.h"
 
 #include "app/backup.h"
-#include "app/files.h"
-#include "app/messages.h"
+#include "base/files.h"
+#include "base/messages.h"
 #include "data/holdings.h"
 #include "ui/dialogs/forms.h"
 #include "view/textformat.h"

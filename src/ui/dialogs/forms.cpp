@@ -1,6 +1,6 @@
 #include "ui/dialogs/forms.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "data/holdings.h"
 #include "view/textformat.h"
 

@@ -1,4 +1,5 @@
-#include "app/files.h"
+#include "base/data_folder.h"
+#include "base/files.h"
 
 #include "testutil/temp_home.h"
 
@@ -66,7 +67,7 @@ TEST(FilesTest, TestsBuiltHereUseTheirOwnFolderUnlessHomeIsSet)
     EXPECT_EQ(static_cast<int>(currentDataFolder().rule), static_cast<int>(DataFolderRule::Named));
     ::unsetenv("BOURSELLE_HOME");
     EXPECT_EQ(static_cast<int>(currentDataFolder().rule), static_cast<int>(DataFolderRule::ProgramFolder));
-    EXPECT_TRUE(prepareDataFolder()); // makes nothing for a build folder
+    EXPECT_TRUE(DataFolder::fromEnvironment().prepare()); // makes nothing for a build folder
 }
 
 TEST(FilesTest, PrivateFolderIsMadeWithModeSevenHundred)

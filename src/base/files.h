@@ -33,9 +33,6 @@ DataFolderChoice currentDataFolder();
 // Makes `folder` when it is missing, with mode 0700 (the parents with the usual mode); an
 // existing folder is left as it is. False with the reason on failure.
 bool makePrivateFolder(const std::string& folder, std::string* error = nullptr);
-// At start: makes the data folder of an installed program when it is missing (the other rules
-// name folders the user or the build made). False with the reason on failure.
-bool prepareDataFolder(std::string* error = nullptr);
 
 // The data folder (currentDataFolder().path). Always ends with "/".
 std::string programDirectory();

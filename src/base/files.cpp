@@ -1,4 +1,4 @@
-#include "app/files.h"
+#include "base/files.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -154,14 +154,6 @@ bool makePrivateFolder(const std::string& folder, std::string* error)
         return false;
     }
     return true;
-}
-
-bool prepareDataFolder(std::string* error)
-{
-    const DataFolderChoice choice = currentDataFolder();
-    if (choice.rule != DataFolderRule::UserData)
-        return true;
-    return makePrivateFolder(choice.path, error);
 }
 
 std::string programDirectory()

@@ -1,4 +1,5 @@
-// Where the view model takes "now" from: the system clock in the program, a fixed time in tests.
+// The one way to tell the time: the system clock in the programs, a fixed time in tests.
+// Whoever reads "now" takes a Clock (not owned) from its owner.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,7 @@ public:
     }
     int64_t now() const override { return seconds_; }
     void set(int64_t seconds) { seconds_ = seconds; }
+    void advance(int64_t seconds) { seconds_ += seconds; }
 
 private:
     int64_t seconds_;

@@ -1,6 +1,6 @@
-#include "view/iniprofile.h"
+#include "base/iniprofile.h"
 
-#include "app/files.h"
+#include "base/files.h"
 
 #include <glib.h>
 
