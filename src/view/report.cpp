@@ -41,10 +41,20 @@ std::string createdText(int64_t time)
     return buffer;
 }
 
-// Blanks, "<" and ">" as entities, in that order: how every cell is written.
+// "&", "<" and ">" as entities, "&" first so that the others' entities stay intact: the page
+// shows exactly what was typed, "AT&amp;T" included.
+std::string textEscape(const std::string& text)
+{
+    std::string t = replaceAll(text, "&", "&amp;");
+    t = replaceAll(t, "<", "&lt;");
+    return replaceAll(t, ">", "&gt;");
+}
+
+// "&" first, then blanks, "<" and ">": how every cell is written.
 std::string cellEscape(const std::string& text)
 {
-    std::string t = replaceAll(text, " ", "&nbsp;");
+    std::string t = replaceAll(text, "&", "&amp;");
+    t = replaceAll(t, " ", "&nbsp;");
     t = replaceAll(t, "<", "&lt;");
     return replaceAll(t, ">", "&gt;");
 }
@@ -88,6 +98,7 @@ std::string buildReport(const ReportInput& in, const CellContext& context)
 {
     const std::string view = in.heldView ? "Held" : "Sold";
     const std::string market = commentEscape(in.marketLine);
+    const std::string marketText = textEscape(in.marketLine);
     std::string d;
     d += "<!--\n";
     d += "       Portfolio: " + commentEscape(in.portfolioName) + "\n";
@@ -109,7 +120,8 @@ std::string buildReport(const ReportInput& in, const CellContext& context)
     d += std::string("<tr><td align=left>&nbsp;<font style=\"font-size:7pt;\">") + kProductName + "</font>\n";
     d += "</td><td align=right>View:&nbsp;" + view + "&nbsp;Positions&nbsp;</td></tr><tr><td align=left>\n";
     d += "&nbsp;<font style=\"font-size:13pt; color:#0066ff;\"><b>" + name
-        + "</b></font></td><td align=right>\n" + market + "&nbsp;</td></tr></table></td></tr></table>\n\n";
+        + "</b></font></td><td align=right>\n" + marketText
+        + "&nbsp;</td></tr></table></td></tr></table>\n\n";
     d += "<!-- Content -->\n<table cellspacing=0 cellpadding=1 border=1 width=\"95%\">\n<tr "
          "bgcolor=#F0F0F0>\n";
     for (int column : in.columns) {

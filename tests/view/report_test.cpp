@@ -135,7 +135,7 @@ TEST(ReportTest, RowsAndCells)
     EXPECT_NE(doc.find("<td align=left>&nbsp;[Margin]</td>"), std::string::npos) << "the second is not";
     EXPECT_NE(doc.find("<td bgcolor=#E8F8E8 align=right>2,500.75&nbsp;</td>"), std::string::npos)
         << "cash amount in the value column";
-    EXPECT_NE(doc.find("&nbsp;&lt;b&gt;core&lt;/b&gt;&nbsp;&&nbsp;more</td>"), std::string::npos)
+    EXPECT_NE(doc.find("&nbsp;&lt;b&gt;core&lt;/b&gt;&nbsp;&amp;&nbsp;more</td>"), std::string::npos)
         << "markup in a comment is text";
     EXPECT_EQ(doc.find("<b>core"), std::string::npos);
     EXPECT_NE(doc.find("&nbsp;BRK&nbsp;B</td>"), std::string::npos) << "blanks in a symbol";
@@ -162,6 +162,34 @@ TEST(ReportTest, CommentEndingNameCannotInjectMarkup)
     EXPECT_EQ(doc.find("<script>"), std::string::npos);
     EXPECT_EQ(doc.find("<img"), std::string::npos);
     EXPECT_EQ(doc.find("-->", 0), doc.find("-->\n<HTML>")) << "the head comment ends where it should";
+}
+
+TEST(ReportTest, AmpersandTypedByTheUserIsPrintedAsTyped)
+{
+    // Entities typed by the user were read back as markup: "AT&amp;T" printed as "AT&T" and
+    // "&lt;" as "<". The ampersand is escaped before anything else.
+    Fixture f;
+    struct Case {
+        const char* typed;
+        const char* written;
+    };
+    const Case cases[] = {
+        { "AT&T", "&nbsp;AT&amp;T</td>" },
+        { "AT&amp;T", "&nbsp;AT&amp;amp;T</td>" },
+        { "&lt;b&gt;", "&nbsp;&amp;lt;b&amp;gt;</td>" },
+        { "a & <b>", "&nbsp;a&nbsp;&amp;&nbsp;&lt;b&gt;</td>" },
+    };
+    for (const Case& c : cases) {
+        auto* ibm = static_cast<BVStockHoldingItem*>(f.holdings.holdingAt(f.holdings.find(14)));
+        ibm->comment = c.typed;
+        const std::string doc = buildReport(f.input, english());
+        EXPECT_NE(doc.find(c.written), std::string::npos) << c.typed;
+    }
+    f.input.portfolioName = "Tom & Jerry";
+    f.input.marketLine = "Updated: S&P";
+    const std::string doc = buildReport(f.input, english());
+    EXPECT_NE(doc.find("<TITLE>Tom&nbsp;&amp;&nbsp;Jerry</TITLE>"), std::string::npos);
+    EXPECT_NE(doc.find("\nUpdated: S&amp;P&nbsp;</td>"), std::string::npos) << "market line in the body";
 }
 
 TEST(ReportTest, SummaryColours)

@@ -1,0 +1,64 @@
+// "Options...": the market whose status the main window shows and the two list colours.
+#pragma once
+
+#include "view/prefs.h"
+
+#include <QDialog>
+
+#include <cstdint>
+#include <vector>
+
+class ColorButton;
+class MessageSink;
+class QComboBox;
+class QPushButton;
+
+// The three settings the dialog edits.
+struct OptionsValues {
+    int32_t market = 0;
+    RgbColor alternateRowColor { 232, 248, 232 };
+    RgbColor sortedColumnColor { 240, 240, 240 };
+    bool operator==(const OptionsValues&) const = default;
+
+    static OptionsValues from(const GeneralSettings& settings);
+    void storeInto(GeneralSettings& settings) const;
+};
+
+class CDlgOptions : public QDialog {
+    Q_OBJECT
+public:
+    struct Market {
+        const char* text; // with its leading blank
+        int32_t code;
+    };
+    // The market list in the order it shows (alphabetical).
+    static const std::vector<Market>& markets();
+
+    // `sink` is not owned. The dialog works on a copy of `values`.
+    CDlgOptions(MessageSink& sink, const OptionsValues& values, QWidget* parent = nullptr);
+
+    // The choices as they stand (the result after OK).
+    OptionsValues values() const;
+
+    QComboBox* marketList() const { return market_; }
+    ColorButton* alternateColorButton() const { return alternate_; }
+    ColorButton* sortedColorButton() const { return sorted_; }
+    QPushButton* okButton() const { return ok_; }
+
+public slots:
+    // "Reset": after a Yes, the defaults are shown (nothing is stored until OK).
+    void resetOptions();
+
+private:
+    void selectMarket(int32_t code);
+
+    MessageSink& sink_;
+    QComboBox* market_;
+    ColorButton* alternate_;
+    ColorButton* sorted_;
+    QPushButton* ok_;
+};
+
+// Runs the dialog on the settings; on OK writes the three settings into them and returns true.
+// The caller then tells the database the market and redraws its windows.
+bool runOptionsDialog(QWidget* parent, MessageSink& sink, GeneralSettings& settings);
