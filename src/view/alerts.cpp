@@ -60,7 +60,9 @@ std::vector<PositionAlert> alertsOf(const std::vector<const BVHoldingItem*>& hel
         alert.portfolioName = portfolioName;
         alert.symbol = position->name;
         alert.kind = kind;
-        alert.price = cellText(*position, kTradeColumn, context);
+        // "N/A" and an empty trade are no price.
+        if (sortValue(*position, kTradeColumn, context) > 0)
+            alert.price = cellText(*position, kTradeColumn, context);
         out.push_back(std::move(alert));
     }
     return out;

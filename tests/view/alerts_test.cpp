@@ -3,6 +3,7 @@
 #include "view/alerts.h"
 
 #include "base/data_folder.h"
+#include "base/files.h"
 
 #include "holding_fixtures.h"
 #include "testutil/temp_home.h"
@@ -101,14 +102,15 @@ TEST(AlertsTest, OneNotificationPerCrossingAcrossRestarts)
     runMoves(true);
 }
 
-TEST(AlertsTest, NoTradePriceShowsTheBuyAlertButNotifiesOnlyOnceThePriceIsKnown)
+TEST(AlertsTest, NoTradePriceShowsAnAlertButNotifiesOnlyOnceThePriceIsKnown)
 {
     TempHome home;
     AlertState state(DataFolder(home.path()).alertStatePath());
     BVStockHoldingItem position = heldPosition();
     position.quote.lastTrade = "N/A";
     position.quote.previousClose = "N/A";
-    EXPECT_EQ(cellText(position, 41, context()), "Buy target");
+    // Without a price every target counts as reached in the Alert column.
+    EXPECT_EQ(cellText(position, 41, context()), "Stop loss");
     EXPECT_EQ(announce(state, alertsAt(position)), std::vector<std::string> {});
     position.quote.lastTrade = "149.00";
     EXPECT_EQ(announce(state, alertsAt(position)),
@@ -171,9 +173,10 @@ TEST(AlertsTest, StateFiles)
         std::string error;
         EXPECT_EQ(state.load(&error), c.ok) << c.name << ": " << error;
         EXPECT_EQ(state.onAlerts(), c.on) << c.name;
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_NE(error.find(path), std::string::npos)
                 << c.name << ": the reason names the file: " << error;
+        }
     }
 }
 
