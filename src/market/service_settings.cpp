@@ -67,8 +67,49 @@ ServiceSettings ServiceSettings::load()
     int timeout = ini.value("TimeoutSeconds", s.timeoutMs / 1000).toInt(&ok);
     if (ok && timeout >= 1 && timeout <= 3600)
         s.timeoutMs = timeout * 1000;
+    int livePort = ini.value(QStringLiteral("LivePort"), s.livePort).toInt(&ok);
+    if (ok && livePort >= 1 && livePort <= 65535)
+        s.livePort = livePort;
+    // Anything but "simulated" is live: a user who mistypes the key still gets real prices,
+    // never invented ones taken for real.
+    const QString source = ini.value(QStringLiteral("Source")).toString().trimmed().toLower();
+    s.source = source == QLatin1String("simulated") ? Source::Simulated : Source::Live;
     ini.endGroup();
+    if (s.source == Source::Live) {
+        const std::string port = ":" + std::to_string(s.livePort);
+        s.quoteHost = "finance.localhost" + port;
+        s.chartHost = "charts.localhost" + port;
+        s.siteHost = "bourselle.localhost" + port;
+    }
     return s;
+}
+
+const char* ServiceSettings::sourceName(Source source)
+{
+    return source == Source::Live ? "live" : "simulated";
+}
+
+bool ServiceSettings::saveSource(Source source)
+{
+    ServiceSettings s = load();
+    s.source = source;
+    if (source == Source::Simulated) {
+        // The hosts the profile names (or the defaults), not the live service's.
+        ServiceSettings defaults;
+        QSettings ini(QString::fromStdString(iniFilePath()), QSettings::IniFormat);
+        ini.beginGroup(QLatin1String(kGroup));
+        auto readHost = [&](const char* key, std::string& target) {
+            std::string value = ini.value(QLatin1String(key)).toString().trimmed().toStdString();
+            target = isValidHost(value) ? value : target;
+        };
+        s.quoteHost = defaults.quoteHost;
+        s.chartHost = defaults.chartHost;
+        s.siteHost = defaults.siteHost;
+        readHost("QuoteHost", s.quoteHost);
+        readHost("ChartHost", s.chartHost);
+        readHost("SiteHost", s.siteHost);
+    }
+    return s.save();
 }
 
 bool ServiceSettings::save() const
@@ -77,11 +118,29 @@ bool ServiceSettings::save() const
         return false;
     // The section is replaced as text so that every other section of the profile (the
     // preferences keep theirs in a fixed key order, with comments) stays byte for byte.
+    if (livePort < 1 || livePort > 65535)
+        return false;
     std::string section = std::string("[") + kGroup + "]\n";
-    section += "QuoteHost=" + quoteHost + "\n";
-    section += "ChartHost=" + chartHost + "\n";
-    section += "SiteHost=" + siteHost + "\n";
+    section += std::string("Source=") + sourceName(source) + "\n";
+    if (source == Source::Simulated) {
+        section += "QuoteHost=" + quoteHost + "\n";
+        section += "ChartHost=" + chartHost + "\n";
+        section += "SiteHost=" + siteHost + "\n";
+    }
     section += "TimeoutSeconds=" + std::to_string(timeoutMs / 1000) + "\n";
+    section += "LivePort=" + std::to_string(livePort) + "\n";
+    // The live sources' hosts and keys (read by the live service), and with the live source the
+    // hosts, are carried over unchanged; other keys of the section are dropped.
+    const char* const carried[]
+        = { "LiveChartHost", "LiveQuoteHost", "LiveCookieHost", "FinnhubHost", "AlphaVantageHost",
+              "TwelveDataHost", "FinnhubKey", "AlphaVantageKey", "TwelveDataKey", "LiveTimeoutSeconds" };
+    const char* const hosts[] = { "QuoteHost", "ChartHost", "SiteHost" };
+    auto keyOf = [](const std::string& line) {
+        std::string key = line.substr(0, line.find('='));
+        while (!key.empty() && (key.back() == ' ' || key.back() == '\t'))
+            key.pop_back();
+        return key;
+    };
 
     std::string old;
     const std::string path = iniFilePath();
@@ -112,8 +171,19 @@ bool ServiceSettings::save() const
             if (inSection)
                 continue;
         }
-        if (!inSection)
+        if (!inSection) {
             out += line;
+            continue;
+        }
+        // A line of the old section (the new one was written in its place just before).
+        const std::string key = keyOf(trimmed);
+        bool keep = false;
+        for (const char* k : carried)
+            keep = keep || key == k;
+        for (const char* k : hosts)
+            keep = keep || (source == Source::Live && key == k);
+        if (keep)
+            out += trimmed + "\n";
     }
     if (!written) {
         if (!out.empty() && out.back() != '\n')

@@ -1,7 +1,20 @@
 #include "market/web_quote_service.h"
 
+#include "market/live_service.h"
 #include "market/market_time_provider.h"
 #include "market/stock_info_provider.h"
+
+namespace {
+
+// The live service names the failing source and the reason in its answer; that says more than
+// the parser's "Error parsing content".
+std::string errorOf(const CWebResourceProvider& provider)
+{
+    std::string line = liveFailureLine(provider.content());
+    return line.empty() ? provider.errorText() : line;
+}
+
+} // namespace
 
 WebQuoteService::WebQuoteService(IHttpTransport* transport)
     : WebQuoteService(ServiceSettings::load(), transport)
@@ -21,7 +34,7 @@ bool WebQuoteService::fetchMarketStatus(int32_t market, std::string& time, std::
     provider.market = market;
     provider.fetch();
     if (provider.isError()) {
-        errorText_ = provider.errorText();
+        errorText_ = errorOf(provider);
         return false;
     }
     time = provider.marketTime;
@@ -37,7 +50,7 @@ bool WebQuoteService::fetchQuotes(const std::vector<StockInfo*>& batch)
     provider.setSettings(settings_);
     provider.getQuotes(batch);
     if (provider.isError()) {
-        errorText_ = provider.errorText();
+        errorText_ = errorOf(provider);
         return false;
     }
     errorText_.clear();

@@ -46,7 +46,8 @@ void CWebResourceProvider::download(const std::string& url)
 
 bool isInternetConnected(const ServiceSettings& settings)
 {
-    if (isLoopbackHost(settings.quoteHost))
+    // The simulated market on this machine needs no outside network; the live service does.
+    if (settings.source != ServiceSettings::Source::Live && isLoopbackHost(settings.quoteHost))
         return true;
     const auto interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface& i : interfaces) {

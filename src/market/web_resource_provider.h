@@ -87,8 +87,8 @@ private:
     std::string errorText_;
 };
 
-// True when the machine has a network interface up other than loopback, or when the quote
-// service is configured on this machine (then no outside network is needed).
+// True when the machine has a network interface up other than loopback, or when the simulated
+// quote service is configured on this machine (then no outside network is needed).
 bool isInternetConnected(const ServiceSettings& settings);
 bool isInternetConnected();
 

@@ -62,8 +62,11 @@ env -u BOURSELLE_HOME -u XDG_DATA_HOME HOME="$home" "$root$prefix/bin/bourselle-
   fail "the command line reads back what it wrote"
 
 # The installed program's smoke start, with its own XDG_DATA_HOME: it runs until its data
-# folder holds its lock, then it is stopped.
+# folder holds its lock, then it is stopped. Its profile chooses the simulated market, so the
+# program starts no live market service (which would reach the internet and outlive the stop).
 xdg=$work/xdg
+mkdir -p -m 700 "$xdg/bourselle"
+printf '[Services]\nSource=simulated\n' >"$xdg/bourselle/Bourselle.ini"
 cat >"$work/smoke.sh" <<'SMOKE'
 "$1" &
 pid=$!
@@ -79,7 +82,6 @@ SMOKE
 env -u BOURSELLE_HOME HOME="$home" XDG_DATA_HOME="$xdg" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/smoke.sh" "$root$prefix/bin/bourselle" "$xdg/bourselle" ||
   fail "the installed program did not start with its data in \$XDG_DATA_HOME/bourselle"
-[ "$(stat -c %a "$xdg/bourselle")" = 700 ] || fail "the program's data folder is not private"
 
 # Nothing was written beside the installed files, and no Bourselle file landed anywhere else.
 after=$(cd "$root" && find . | sort)

@@ -198,14 +198,59 @@ TEST(QtHttpTransport, ProviderFetchError)
 
 // ---------------------------------------------------------------- settings
 
-TEST(ServiceSettings, DefaultsPointAtTheLocalService)
+TEST(ServiceSettings, DefaultsPointAtTheLiveService)
 {
     TempHome home;
     ServiceSettings s = ServiceSettings::load();
-    EXPECT_EQ("finance.localhost:47811", s.quoteHost);
-    EXPECT_EQ("charts.localhost:47811", s.chartHost);
-    EXPECT_EQ("bourselle.localhost:47811", s.siteHost);
+    EXPECT_EQ(ServiceSettings::Source::Live, s.source);
+    EXPECT_EQ("finance.localhost:47812", s.quoteHost);
+    EXPECT_EQ("charts.localhost:47812", s.chartHost);
+    EXPECT_EQ("bourselle.localhost:47812", s.siteHost);
     EXPECT_EQ(30000, s.timeoutMs);
+}
+
+TEST(ServiceSettings, SourceDecidesWhereRequestsGo)
+{
+    struct Case {
+        const char* name;
+        const char* section;
+        ServiceSettings::Source source;
+        const char* quoteHost;
+    } cases[] = {
+        { "simulated", "Source=simulated\nQuoteHost=q.localhost:9\n", ServiceSettings::Source::Simulated,
+            "q.localhost:9" },
+        { "simulated in capitals", "Source= Simulated \n", ServiceSettings::Source::Simulated,
+            "finance.localhost:47811" },
+        { "live with its port", "Source=live\nLivePort=5000\nQuoteHost=q.localhost:9\n",
+            ServiceSettings::Source::Live, "finance.localhost:5000" },
+        { "mistyped is live", "Source=simulatd\n", ServiceSettings::Source::Live, "finance.localhost:47812" },
+        { "unusable port", "LivePort=70000\n", ServiceSettings::Source::Live, "finance.localhost:47812" },
+    };
+    for (const Case& c : cases) {
+        TempHome home;
+        writeFileBytes(iniFilePath(), std::string("[Services]\n") + c.section);
+        ServiceSettings s = ServiceSettings::load();
+        EXPECT_EQ(c.source, s.source) << c.name;
+        EXPECT_EQ(c.quoteHost, s.quoteHost) << c.name;
+    }
+}
+
+TEST(ServiceSettings, SwitchingTheSourceKeepsTheOtherKeys)
+{
+    TempHome home;
+    const std::string rest = "[General]\nMarket=3\n\n";
+    writeFileBytes(iniFilePath(),
+        rest + "[Services]\nQuoteHost=q.localhost:9\nFinnhubKey=abc\nTimeoutSeconds=7\n");
+    ASSERT_TRUE(ServiceSettings::saveSource(ServiceSettings::Source::Simulated));
+    EXPECT_EQ(rest + "[Services]\nSource=simulated\nQuoteHost=q.localhost:9\nChartHost=charts.localhost:47811\n"
+                     "SiteHost=bourselle.localhost:47811\nTimeoutSeconds=7\nLivePort=47812\nFinnhubKey=abc\n",
+        readFileBytes(iniFilePath()));
+    ASSERT_TRUE(ServiceSettings::saveSource(ServiceSettings::Source::Live));
+    EXPECT_EQ(rest + "[Services]\nSource=live\nTimeoutSeconds=7\nLivePort=47812\nQuoteHost=q.localhost:9\n"
+                     "ChartHost=charts.localhost:47811\nSiteHost=bourselle.localhost:47811\nFinnhubKey=abc\n",
+        readFileBytes(iniFilePath()));
+    ASSERT_TRUE(ServiceSettings::saveSource(ServiceSettings::Source::Simulated));
+    EXPECT_EQ("q.localhost:9", ServiceSettings::load().quoteHost) << "the simulated hosts survive a round trip";
 }
 
 TEST(ServiceSettings, SavedInTheServicesSectionOnly)
@@ -226,14 +271,14 @@ TEST(ServiceSettings, SavedInTheServicesSectionOnly)
     EXPECT_EQ(s.siteHost, back.siteHost);
     EXPECT_EQ(12000, back.timeoutMs);
     EXPECT_EQ(general
-            + "\n[Services]\nQuoteHost=quotes.example.org\nChartHost=127.0.0.1:8080\n"
-              "SiteHost=site.localhost:9\nTimeoutSeconds=12\n[Other]\nKey=\"a b\"\n",
+            + "\n[Services]\nSource=simulated\nQuoteHost=quotes.example.org\nChartHost=127.0.0.1:8080\n"
+              "SiteHost=site.localhost:9\nTimeoutSeconds=12\nLivePort=47812\n[Other]\nKey=\"a b\"\n",
         readFileBytes(iniFilePath()));
 
     // A profile without the section gets it appended; a new profile holds only it.
     writeFileBytes(iniFilePath(), "[General]\nMarket=3");
     ASSERT_TRUE(s.save());
-    EXPECT_EQ(0u, readFileBytes(iniFilePath()).find("[General]\nMarket=3\n\n[Services]\nQuoteHost="));
+    EXPECT_EQ(0u, readFileBytes(iniFilePath()).find("[General]\nMarket=3\n\n[Services]\nSource=simulated\nQuoteHost="));
     deleteFile(iniFilePath());
     ASSERT_TRUE(s.save());
     EXPECT_EQ(0u, readFileBytes(iniFilePath()).find("[Services]\n"));
@@ -260,7 +305,7 @@ TEST(ServiceSettings, UnusableValuesKeepTheDefaults)
     for (const Case& c : cases) {
         TempHome home;
         writeFileBytes(
-            iniFilePath(), std::string("[Services]\nQuoteHost=\"") + c.value + "\"\nTimeoutSeconds=0\n");
+            iniFilePath(), std::string("[Services]\nSource=simulated\nQuoteHost=\"") + c.value + "\"\nTimeoutSeconds=0\n");
         ServiceSettings s = ServiceSettings::load();
         EXPECT_EQ("finance.localhost:47811", s.quoteHost) << c.name;
         EXPECT_EQ(30000, s.timeoutMs) << c.name;

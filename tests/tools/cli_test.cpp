@@ -76,7 +76,7 @@ protected:
         const QString line = QString::fromUtf8(market.readLine()).trimmed();
         const QString port = line.section(':', -1);
         ASSERT_FALSE(port.isEmpty()) << line.toStdString();
-        writeFileBytes(home.file("Bourselle.ini"), "[Services]\nQuoteHost=finance.localhost:" + port.toStdString() +
+        writeFileBytes(home.file("Bourselle.ini"), "[Services]\nSource=simulated\nQuoteHost=finance.localhost:" + port.toStdString() +
                                                        "\nChartHost=charts.localhost:" + port.toStdString() +
                                                        "\nSiteHost=bourselle.localhost:" + port.toStdString() +
                                                        "\nTimeoutSeconds=20\n");

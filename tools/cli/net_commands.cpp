@@ -5,6 +5,7 @@
 #include "app/update_cycle.h"
 #include "market/chart_provider.h"
 #include "market/historical_price.h"
+#include "market/live_service.h"
 #include "market/service_settings.h"
 #include "market/symbol_finder.h"
 #include "ui/dialogs/forms.h"
@@ -31,20 +32,34 @@ std::string upper(std::string s)
     return s;
 }
 
+// The service settings of a command that goes on line. With the live source the live market
+// service is made sure of first, and stopped again when the command ends if it started it here.
+struct OnlineSettings {
+    OnlineSettings()
+        : settings(ServiceSettings::load())
+    {
+        if (!live.ensureRunning(settings))
+            throw CommandError(live.errorText());
+    }
+    ServiceSettings settings;
+    LiveServiceProcess live;
+};
+
 } // namespace
 
 int cmdUpdate(Cli& cli, Args& args)
 {
     args.finish();
     cli.openForWriting();
-    const UpdateOutcome outcome =
-        runUpdate(cli.db(), cli.conn(), cli.prefs(), ServiceSettings::load(), cli.now());
+    const OnlineSettings online;
+    const UpdateOutcome outcome = runUpdate(cli.db(), cli.conn(), cli.prefs(), online.settings, cli.now());
     if (outcome.newerVersion)
         std::cerr << "A new version of Bourselle is available.\n";
     if (!outcome.ok)
-        throw CommandError("Bourselle was unable to update its database.\nPlease check that you are connected to "
-                           "the Internet." +
-                           (outcome.errorText.empty() ? std::string() : "\n" + outcome.errorText));
+        throw CommandError(
+            "Bourselle was unable to update its database.\nPlease check that you are connected to "
+            "the Internet."
+            + (outcome.errorText.empty() ? std::string() : "\n" + outcome.errorText));
     cli.out() << marketLine(cli.db(), cli.conn()) << '\n';
     return 0;
 }
@@ -53,9 +68,10 @@ int cmdQuote(Cli& cli, Args& args)
 {
     const std::string symbol = args.positional("SYMBOL");
     args.finish();
-    const std::string text = fetchQuoteBarText(symbol, ServiceSettings::load(), viewLocale());
+    const OnlineSettings online;
+    const std::string text = fetchQuoteBarText(symbol, online.settings, viewLocale());
     if (cli.json())
-        cli.printJson(QJsonObject{{"symbol", q(trimBlanks(symbol))}, {"text", q(text)}});
+        cli.printJson(QJsonObject { { "symbol", q(trimBlanks(symbol)) }, { "text", q(text) } });
     else
         cli.out() << text << '\n';
     // A failed fetch and an unknown symbol are failures for a script.
@@ -73,28 +89,28 @@ int cmdHistory(Cli& cli, Args& args)
         throw UsageError("MONTH must be 1 to 12");
     if (year < 1900 || year > 9999)
         throw UsageError("YEAR must be 1900 to 9999");
+    const OnlineSettings online;
     HistoricalPriceProvider provider;
-    provider.setSettings(ServiceSettings::load());
+    provider.setSettings(online.settings);
     std::vector<std::unique_ptr<HistoricalPrice>> prices;
     provider.getPrices(symbol, static_cast<int>(month), static_cast<int>(year), static_cast<int>(month),
-                       static_cast<int>(year), prices);
+        static_cast<int>(year), prices);
     if (provider.isError())
         throw CommandError(formatMessage(134, symbol));
     const char* priceHeader = adjusted ? "Adj. Close" : "Close";
     if (cli.json()) {
         QJsonArray rows;
         for (const auto& p : prices)
-            rows.append(QJsonObject{{"date", q(p->dateText)}, {"time", static_cast<qint64>(p->time)},
-                                    {"open", q(p->open)}, {"high", q(p->high)}, {"low", q(p->low)},
-                                    {"close", q(p->close)}, {"adjClose", q(p->adjClose)},
-                                    {"volume", q(p->volume)}});
-        cli.printJson(QJsonObject{{"symbol", q(symbol)}, {"adjusted", adjusted}, {"prices", rows}});
+            rows.append(QJsonObject { { "date", q(p->dateText) }, { "time", static_cast<qint64>(p->time) },
+                { "open", q(p->open) }, { "high", q(p->high) }, { "low", q(p->low) },
+                { "close", q(p->close) }, { "adjClose", q(p->adjClose) }, { "volume", q(p->volume) } });
+        cli.printJson(QJsonObject { { "symbol", q(symbol) }, { "adjusted", adjusted }, { "prices", rows } });
         return 0;
     }
     cli.out() << "Date\t" << priceHeader << "\tLow\tHigh\n";
     for (const auto& p : prices)
-        cli.out() << p->dateText << '\t' << (adjusted ? p->adjClose : p->close) << '\t' << p->low << '\t' << p->high
-                  << '\n';
+        cli.out() << p->dateText << '\t' << (adjusted ? p->adjClose : p->close) << '\t' << p->low << '\t'
+                  << p->high << '\n';
     return 0;
 }
 
@@ -117,8 +133,9 @@ int cmdLookup(Cli& cli, Args& args)
     else if (text.size() < 3)
         throw CommandError(messageText(2085));
 
+    const OnlineSettings online;
     SymbolFinder finder;
-    finder.setSettings(ServiceSettings::load());
+    finder.setSettings(online.settings);
     finder.setPageDelayMs(0);
     SymbolFinder::Results results;
     finder.find(text, static_cast<int>(category), index || worldwideFlag, results);
@@ -139,8 +156,9 @@ int cmdLookup(Cli& cli, Args& args)
     if (cli.json()) {
         QJsonArray rows;
         for (const auto& r : results)
-            rows.append(QJsonObject{{"symbol", q(r->symbol)}, {"name", q(r->name)}, {"exchange", q(r->exchange)}});
-        cli.printJson(QJsonObject{{"status", q(status)}, {"results", rows}});
+            rows.append(QJsonObject {
+                { "symbol", q(r->symbol) }, { "name", q(r->name) }, { "exchange", q(r->exchange) } });
+        cli.printJson(QJsonObject { { "status", q(status) }, { "results", rows } });
         return 0;
     }
     cli.out() << "Symbol\tName\tExchange\n";
@@ -175,8 +193,9 @@ int cmdChart(Cli& cli, Args& args)
         infos[i].symbol = upper(trimBlanks(words[i]));
         symbols.push_back(&infos[i]);
     }
+    const OnlineSettings online;
     BigChartsChartProvider provider;
-    provider.setSettings(ServiceSettings::load());
+    provider.setSettings(online.settings);
     if (!provider.downloadChart(symbols, params, file))
         throw CommandError("Unable to download the chart of " + infos[0].symbol + ".");
     (void)cli;

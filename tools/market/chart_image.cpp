@@ -23,10 +23,7 @@ namespace {
     const Span kSpans[] = { { 1, 1, true }, { 3, 7, true }, { 4, 31, false }, { 6, 92, false },
         { 7, 183, false }, { 8, 365, false }, { 10, 1096, false }, { 12, 1826, false }, { 13, 3652, false } };
 
-    struct Series {
-        std::string label;
-        std::vector<double> values;
-    };
+    using Series = ChartSeries;
 
     // The points of one instrument over the span, oldest first.
     std::vector<double> pointsOf(Market& market, const Instrument& in, const Span& span, int64_t now)
@@ -95,22 +92,27 @@ bool drawChart(Market& market, const ChartRequest& request, int64_t now, std::st
         if (request.movingAvg200)
             series.push_back({ "200-day MA", movingAverageOf(market, *main, *span, now, 200) });
     }
+    return drawSeriesChart(series, relative, request.size, png);
+}
+
+bool drawSeriesChart(std::vector<ChartSeries> series, bool relative, int size, std::string& png)
+{
     // Compared charts show the change in percent from the first point.
     if (relative)
         for (Series& s : series) {
-            double first = s.values.empty() ? 1 : s.values.front();
+            double first = s.values.empty() || s.values.front() == 0 ? 1 : s.values.front();
             for (double& v : s.values)
                 v = (v / first - 1) * 100;
         }
 
-    const int width = request.size == 2 ? 352 : 579;
-    const int height = request.size == 2 ? 240 : 335;
+    const int width = size == 2 ? 352 : 579;
+    const int height = size == 2 ? 240 : 335;
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(QColor(255, 255, 255));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, true);
     QFont font = p.font();
-    font.setPixelSize(request.size == 2 ? 9 : 11);
+    font.setPixelSize(size == 2 ? 9 : 11);
     p.setFont(font);
 
     const QRectF plot(8, 22, width - 64, height - 44);

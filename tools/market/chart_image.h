@@ -12,5 +12,8 @@ namespace sim {
 
 // Needs a QGuiApplication (the offscreen platform will do). False for an unknown span code.
 bool drawChart(Market& market, const ChartRequest& request, int64_t now, std::string& png);
+// Draws lines (the first is the charted security); `relative` shows each line's change in
+// percent from its first point, as compared charts do. `size` 1 large, 2 small.
+bool drawSeriesChart(std::vector<ChartSeries> series, bool relative, int size, std::string& png);
 
 } // namespace sim

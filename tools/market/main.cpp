@@ -1,5 +1,8 @@
 // bourselle-market: the local finance service. Answers the quote service, chart service and
 // maker's-site requests from a simulated market, on 127.0.0.1 only.
+#include "base/files.h"
+#include "tools/market/chart_image.h"
+#include "tools/market/live/live_backend.h"
 #include "tools/market/market_server.h"
 
 #include <QGuiApplication>
@@ -25,8 +28,11 @@ void usage()
 {
     std::fprintf(stderr,
         "usage: bourselle-market [--port N] [--quote-host NAME] [--chart-host NAME] [--site-host NAME]\n"
-        "                        [--version MAJOR.MINOR.EDIT] [--time SECONDS]\n"
-        "Listens on 127.0.0.1:N (0 = any free port; the port is printed on start).\n");
+        "                        [--version MAJOR.MINOR.EDIT] [--time SECONDS] [--live]\n"
+        "Listens on 127.0.0.1:N (0 = any free port; the port is printed on start).\n"
+        "--live answers quotes, history, market pages, look-ups and charts from today's public\n"
+        "sources (section \"Services\" of the profile in the data folder names them) instead of\n"
+        "the simulated market.\n");
 }
 
 bool parseInt(const char* text, long low, long high, long& out)
@@ -49,6 +55,7 @@ int main(int argc, char** argv)
 
     sim::ServerConfig config;
     long port = 47811;
+    bool liveMode = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -67,6 +74,8 @@ int main(int argc, char** argv)
                    next, "%d.%d.%d", &config.version.major, &config.version.minor, &config.version.edit)
                 == 3) {
             ++i;
+        } else if (arg == "--live") {
+            liveMode = true;
         } else if (arg == "--time" && next && parseInt(next, 0, 4102444800L, value)) {
             int64_t fixed = value;
             config.clock = [fixed] { return fixed; };
@@ -77,6 +86,15 @@ int main(int argc, char** argv)
         }
     }
 
+    // The live mode's upstream client lives as long as the server that uses it.
+    live::QtUpstreamClient upstream;
+    if (liveMode)
+        config.live = std::make_shared<live::LiveBackend>(live::LiveSettings::load(), upstream, config.clock,
+            programDirectory(),
+            [](std::vector<sim::ChartSeries> series, bool relative, int size, std::string& png) {
+                return sim::drawSeriesChart(std::move(series), relative, size, png);
+            });
+
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     sim::MarketServer server(config);
@@ -85,7 +103,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bourselle-market: cannot listen on 127.0.0.1:%ld\n", port);
         return 1;
     }
-    std::printf("bourselle-market listening on 127.0.0.1:%d\n", bound);
+    std::printf("bourselle-market%s listening on 127.0.0.1:%d\n", liveMode ? " (live)" : "", bound);
     std::fflush(stdout);
 
     // Polled rather than pause(): a signal between the test and pause() would be lost.

@@ -151,6 +151,8 @@ Response Router::handle(const std::string& host, const std::string& path, const 
             return { 200, "text/xml", indexListXml(market_) };
         if (path == "/bourselle/bvVersion.xml")
             return { 200, "text/xml", versionXml(config_.version) };
+        if (path == "/bourselle/service")
+            return text(200, config_.live ? "bourselle-market live\n" : "bourselle-market simulated\n");
         return text(404, "Not found\n");
     }
     // A country site: "label." + the quote host.
@@ -162,7 +164,8 @@ Response Router::handle(const std::string& host, const std::string& path, const 
         if (!clock || label.empty())
             return text(404, "Unknown site\n");
         if (path == "/")
-            return html(marketPage(market_, *clock, now(), false));
+            return config_.live ? config_.live->marketPage(*clock, false)
+                                : html(marketPage(market_, *clock, now(), false));
         if (path == "/q")
             return quoteOrMarketPage(*clock, query);
         return text(404, "Not found\n");
@@ -180,7 +183,8 @@ Response Router::handle(const std::string& host, const std::string& path, const 
     if (path == "/q")
         return quoteOrMarketPage(usMarket(), query);
     if (path == "/")
-        return html(marketPage(market_, usMarket(), now(), false));
+        return config_.live ? config_.live->marketPage(usMarket(), false)
+                            : html(marketPage(market_, usMarket(), now(), false));
     if (path == "/bourselle/data/index.xml")
         return { 200, "text/xml", indexListXml(market_) };
     if (path == "/bourselle/bvVersion.xml")
@@ -196,8 +200,9 @@ Response Router::quotes(const std::multimap<std::string, std::string>& query, co
         return text(400, "Bad request: s and f are required\n");
     if (*tags != "snxj1j3r5rp5dyr1a2jkm3m7m8m4m5m6t8r6r7e9e8e7pd1t7vob3b2s7l1t1cmghf6n")
         return text(400, "Bad request: unsupported field tags\n");
-    int64_t t = now();
+    int64_t t = config_.live ? 0 : now();
     std::string body;
+    std::vector<std::string> list;
     size_t start = 0;
     int count = 0;
     while (start <= symbols.size() && !symbols.empty()) {
@@ -209,9 +214,14 @@ Response Router::quotes(const std::multimap<std::string, std::string>& query, co
             return text(400, "Bad request: malformed symbol\n");
         if (symbol.size() > 64 || ++count > 1000)
             return text(400, "Bad request: too many or too long symbols\n");
-        body += market_.quoteLine(symbol, t) + "\r\n";
+        if (config_.live)
+            list.push_back(symbol);
+        else
+            body += market_.quoteLine(symbol, t) + "\r\n";
         start = end + 1;
     }
+    if (config_.live)
+        return config_.live->quotes(list);
     return { 200, "application/octet-stream", body };
 }
 
@@ -228,6 +238,8 @@ Response Router::history(const std::multimap<std::string, std::string>& query)
         return text(400, "Bad request: only daily rows\n");
     int from = daysFromCivil(c, a + 1, b);
     int to = daysFromCivil(f, d + 1, e);
+    if (config_.live)
+        return config_.live->history(*symbol, from, to);
     std::string body;
     if (!historyCsv(market_, *symbol, from, to, now(), body))
         return { 404, "text/html; charset=iso-8859-1",
@@ -252,6 +264,8 @@ Response Router::lookup(const std::string& path, const std::multimap<std::string
     if (value(query, "b") && !readInt(query, "b", offset, 0, 1000000))
         return text(400, "Bad request: b\n");
     bool worldwide = market && *market == "ALL";
+    if (config_.live)
+        return config_.live->lookup(*search, category, worldwide, offset);
     return html(lookupPage(market_, *search, category, worldwide, offset, now()));
 }
 
@@ -321,6 +335,8 @@ Response Router::chart(const std::multimap<std::string, std::string>& query)
         request.movingAvg50 = maval == 50;
         request.movingAvg200 = maval == 200;
     }
+    if (config_.live)
+        return config_.live->chart(request);
     if (!market_.find(request.symbol))
         return text(404, "Unknown symbol\n");
     std::string png;
@@ -339,8 +355,9 @@ Response Router::quoteOrMarketPage(
         return text(400, "Bad request: s is required\n");
     const std::string* d = value(query, "d");
     if (d && *d == "v1")
-        return html(marketPage(market_, clock, now(), true));
-    return html(quotePage(market_, *symbol, now()));
+        return config_.live ? config_.live->marketPage(clock, true)
+                            : html(marketPage(market_, clock, now(), true));
+    return config_.live ? config_.live->quotePage(*symbol) : html(quotePage(market_, *symbol, now()));
 }
 
 } // namespace sim

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,33 @@ struct ChartRequest {
     bool movingAvg200 = false;
 };
 
+// One line of a chart: a label and its points, oldest first.
+struct ChartSeries {
+    std::string label;
+    std::vector<double> values;
+};
+
+struct Response {
+    int status = 200;
+    std::string contentType;
+    std::string body;
+};
+
+// The quote service's and chart service's answers from somewhere else than the simulated
+// market: the live mode answers them from today's public sources. The maker's site (index list,
+// version document, home page) always stays local.
+class QuoteServiceAnswers {
+public:
+    virtual ~QuoteServiceAnswers() = default;
+    virtual Response quotes(const std::vector<std::string>& symbols) = 0;
+    // Days since 1970-01-01, inclusive.
+    virtual Response history(const std::string& symbol, int fromDay, int toDay) = 0;
+    virtual Response marketPage(const MarketClock& clock, bool quotePage) = 0;
+    virtual Response quotePage(const std::string& symbol) = 0;
+    virtual Response lookup(const std::string& text, int category, bool worldwide, int offset) = 0;
+    virtual Response chart(const ChartRequest& request) = 0;
+};
+
 struct ServerConfig {
     // Host names (a port in them is ignored) that tell the services apart by the Host header.
     std::string quoteHost = "finance.localhost";
@@ -33,12 +61,8 @@ struct ServerConfig {
     // Draws a chart as PNG bytes; false for a request it cannot draw. Empty: charts are
     // answered 404 (the server puts the QPainter one in).
     std::function<bool(Market&, const ChartRequest&, int64_t, std::string&)> chartRenderer;
-};
-
-struct Response {
-    int status = 200;
-    std::string contentType;
-    std::string body;
+    // When set, the quote and chart requests are answered by it instead of the simulation.
+    std::shared_ptr<QuoteServiceAnswers> live;
 };
 
 class Router {

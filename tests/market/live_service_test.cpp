@@ -1,0 +1,246 @@
+// The live mode end to end: the local finance service answers the program's own requests from
+// a fake of today's public sources on 127.0.0.1, which serves their recorded answers. Through
+// it run an Update, a history month, a look-up and a chart, with the program's own providers.
+#include "base/files.h"
+#include "live_fixture.h"
+#include "market/chart_provider.h"
+#include "market/historical_price.h"
+#include "market/live_service.h"
+#include "market/market_time_provider.h"
+#include "market/symbol_finder.h"
+#include "market/web_quote_service.h"
+#include "testutil/database_file.h"
+#include "testutil/temp_home.h"
+#include "tools/market/chart_image.h"
+#include "tools/market/live/live_backend.h"
+#include "tools/market/market_server.h"
+#include "view/cells.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST_F(LiveService, UpdateOfAPortfolioHoldingEveryKind)
+{
+    Portfolio p(kEveryKind);
+    WebQuoteService service(settings);
+    ASSERT_EQ(0, p.db.updateQuotes(p.conn, service)) << service.errorText();
+
+    std::string time, status;
+    p.db.getMarketTime(p.conn, time);
+    p.db.getMarketStatus(p.conn, status);
+    EXPECT_EQ("Fri, Feb 14, 2025, 5:00PM EST", time);
+    EXPECT_EQ("U.S. Markets closed.  Dow -0.37% ", status);
+
+    struct Row {
+        const char* symbol;
+        const char* name;
+        const char* exchange;
+        const char* lastTrade;
+        const char* bid;
+        const char* volume;
+        const char* change;
+        const char* changePercent;
+        const char* shown; // the cells Symbol, Name, Trade, Change and Curr Value
+    };
+    const Row rows[] = {
+        { "AAPL", "Apple Inc.", "NasdaqGS", "244.60", "244.44", "40896227", "+3.07", "+1.27%",
+            "AAPL|Apple Inc.|244.60|+3.07  (+1.27%)|24,460.00|" },
+        { "QQQ", "Invesco QQQ Trust", "NasdaqGM", "538.15", "538.10", "17862572", "+2.25", "+0.42%",
+            "QQQ|Invesco QQQ Trust|538.15|+2.25  (+0.42%)|53,815.00|" },
+        { "^VXAPL", "CBOE EQUITY VIXON APPLE", "Chicago Options", "23.77", "N/A", "N/A", "-0.51", "-2.10%",
+            "^VXAPL|CBOE EQUITY VIXON APPLE|23.77|-0.51  (-2.10%)|2,377.00|" },
+        { "0P000071W8.TO", "TD US Index e", "Toronto", "152.63", "N/A", "N/A", "-0.11", "-0.07%",
+            "0P000071W8.TO|TD US Index e|152.63|-0.11  (-0.07%)|15,263.00|" },
+        { "SIX", "SIX", "N/A", "N/A", "N/A", "N/A", "N/A", "N/A", "SIX|No such symbol||||" },
+        { "SIMP", "SIMP", "N/A", "N/A", "N/A", "N/A", "N/A", "N/A", "SIMP|No such symbol||||" },
+    };
+    const CellContext cells(QLocale(QLocale::English, QLocale::UnitedStates), now);
+    for (int i = 0; i < 6; ++i) {
+        const Row& r = rows[i];
+        SCOPED_TRACE(r.symbol);
+        const BVStockHoldingItem& h = p.position(i);
+        EXPECT_EQ(r.symbol, h.quote.symbol);
+        EXPECT_EQ(r.name, h.quote.name);
+        EXPECT_EQ(r.exchange, h.quote.exchange);
+        EXPECT_EQ(r.lastTrade, h.quote.lastTrade);
+        EXPECT_EQ(r.bid, h.quote.bid);
+        EXPECT_EQ(r.volume, h.quote.volume);
+        EXPECT_EQ(r.change, h.quote.change);
+        EXPECT_EQ(r.changePercent, h.quote.changePercent);
+        // What the user sees: symbol, name, trade, change, value of 100 shares.
+        std::string shown;
+        for (int column : { 0, 1, 3, 4, 9 })
+            shown += cellText(h, column, cells) + "|";
+        EXPECT_EQ(r.shown, shown);
+    }
+    const CellContext& c = cells;
+    EXPECT_EQ("24,460.00", cellText(p.position(0), 9, c)) << "current value of 100 shares";
+    EXPECT_EQ("", cellText(p.position(4), 9, c)) << "no value for an unknown symbol";
+    // The unknown and the delisted symbol were asked of v8 after v7 did not price them.
+    // One v7 request for the market page's index, one for the batch.
+    EXPECT_EQ(2, upstream.requestsTo("/v7/finance/quote"));
+    EXPECT_EQ(1, upstream.requestsTo("/v8/finance/chart/SIX"));
+    EXPECT_EQ(1, upstream.requestsTo("/v8/finance/chart/SIMP"));
+}
+
+TEST_F(LiveService, SecondUpdateWithinTheCacheTimeAsksNobody)
+{
+    Portfolio p(kEveryKind);
+    WebQuoteService service(settings);
+    ASSERT_EQ(0, p.db.updateQuotes(p.conn, service)) << service.errorText();
+    const int asked = upstream.requestCount();
+    now += 30;
+    ASSERT_EQ(0, p.db.updateQuotes(p.conn, service)) << service.errorText();
+    EXPECT_EQ(asked, upstream.requestCount());
+    // Closed markets keep their quotes longer than a minute, but not for ever.
+    now += live::LiveBackend::kClosedQuoteSeconds;
+    ASSERT_EQ(0, p.db.updateQuotes(p.conn, service)) << service.errorText();
+    EXPECT_LT(asked, upstream.requestCount());
+}
+
+TEST_F(LiveService, HistoryMonthWithASplitIsKeptInTheCacheFile)
+{
+    auto month = [&](int m, int y, std::vector<std::unique_ptr<HistoricalPrice>>& rows) {
+        HistoricalPriceProvider provider;
+        provider.setSettings(settings);
+        provider.getPrices("AAPL", m, y, m, y, rows);
+        return !provider.isError();
+    };
+    std::vector<std::unique_ptr<HistoricalPrice>> rows;
+    ASSERT_TRUE(month(8, 2020, rows));
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ("31-Aug-2020", rows[0]->dateText);
+    EXPECT_EQ("129.04", rows[0]->close);
+    EXPECT_EQ("125.83", rows[0]->adjClose);
+    rows.clear();
+    ASSERT_TRUE(month(9, 2020, rows));
+    EXPECT_EQ(21u, rows.size());
+    EXPECT_EQ(2, upstream.requestsTo("/v8/finance/chart/AAPL"));
+    EXPECT_TRUE(fileExists(joinPath(home.path(), live::LiveBackend::kHistoryCacheFile)));
+
+    // A past month is asked once, also after a restart of the service.
+    startService(backend->settings());
+    rows.clear();
+    ASSERT_TRUE(month(8, 2020, rows));
+    EXPECT_EQ(1u, rows.size());
+    EXPECT_EQ(2, upstream.requestsTo("/v8/finance/chart/AAPL"));
+
+    rows.clear();
+    HistoricalPriceProvider unknown;
+    unknown.setSettings(settings);
+    unknown.getPrices("NOSUCH", 1, 2024, 1, 2024, rows);
+    EXPECT_TRUE(unknown.isError());
+    EXPECT_TRUE(rows.empty());
+}
+
+TEST_F(LiveService, LookUpAndQuoteBar)
+{
+    SymbolFinder finder;
+    finder.setSettings(settings);
+    finder.setPageDelayMs(0);
+    SymbolFinder::Results results;
+    finder.find("AAPL", 0, false, results);
+    ASSERT_FALSE(finder.isError()) << finder.errorText();
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ("AAPL", results[0]->symbol);
+    EXPECT_EQ("Apple Inc.", results[0]->name);
+    EXPECT_EQ("NASDAQ", results[0]->exchange);
+    results.clear();
+    finder.find("ZZZZ", 0, true, results);
+    EXPECT_FALSE(finder.isError());
+    EXPECT_TRUE(results.empty());
+    // The index list stays local.
+    finder.find("", SymbolFinder::Index, true, results);
+    EXPECT_FALSE(finder.isError());
+    EXPECT_FALSE(results.empty());
+}
+
+TEST_F(LiveService, ChartsAreDrawnFromLiveHistory)
+{
+    StockInfo aapl;
+    aapl.symbol = "AAPL";
+    struct Case {
+        const char* name;
+        ChartProviderParams params;
+        int width;
+    };
+    ChartProviderParams plain;
+    plain.interval = 5;
+    ChartProviderParams compared = plain;
+    compared.compareDJIA = true;
+    compared.sizeFlag = false;
+    ChartProviderParams averages = plain;
+    averages.showMovingAvg50 = true;
+    const Case cases[]
+        = { { "plain", plain, 579 }, { "with the Dow", compared, 352 }, { "averages", averages, 579 } };
+    for (const Case& c : cases) {
+        BigChartsChartProvider provider;
+        provider.setSettings(settings);
+        const std::string file = home.file(std::string("chart-") + c.name + ".png");
+        ASSERT_TRUE(provider.downloadChart({ &aapl }, c.params, file)) << c.name;
+        QImage image(QString::fromStdString(file));
+        EXPECT_EQ(c.width, image.width()) << c.name;
+    }
+    StockInfo nosuch;
+    nosuch.symbol = "NOSUCH";
+    BigChartsChartProvider provider;
+    provider.setSettings(settings);
+    EXPECT_FALSE(provider.downloadChart({ &nosuch }, plain, home.file("none.png")));
+}
+
+// The command line with the live source: it starts the live service itself (with its own data
+// folder, so the service reads the same profile), updates through it and stops it again.
+TEST(LiveCommandLine, UpdateStartsAndStopsTheLiveService)
+{
+    if (!FakeUpstream::samplesPresent())
+        GTEST_SKIP() << "recorded answers of today's sources absent";
+    FakeUpstream upstream;
+    upstream.setChart("^DJI", indexChart("^DJI", 44711.43, 44546.08));
+    TempHome home;
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const int livePort = probe.serverPort();
+    probe.close();
+    const std::string h = upstream.host();
+    writeFileBytes(home.file("Bourselle.ini"),
+        "[Services]\nSource=live\nLivePort=" + std::to_string(livePort) + "\nLiveChartHost=" + h
+            + "\nLiveQuoteHost=" + h + "\nLiveCookieHost=" + h + "\nLiveTimeoutSeconds=5\n");
+    writeFileBytes(home.file("Bourselle.db"), databaseFileWithSymbols({ "AAPL", "SIX" }));
+
+    auto run = [&](const QStringList& args, std::string& out) {
+        QProcess cli;
+        cli.start(QStringLiteral(BOURSELLE_CLI_EXE),
+            QStringList { QStringLiteral("--home"), QString::fromStdString(home.path()) } + args);
+        EXPECT_TRUE(cli.waitForFinished(60000));
+        out = cli.readAllStandardOutput().toStdString();
+        EXPECT_EQ("", cli.readAllStandardError().toStdString());
+        return cli.exitCode();
+    };
+    std::string out;
+    ASSERT_EQ(0, run({ QStringLiteral("update") }, out));
+    EXPECT_EQ(0u, out.find("Updated: ")) << out;
+    EXPECT_EQ(LiveServiceProcess::Probe::Nothing, LiveServiceProcess::probe(livePort))
+        << "stopped with the command";
+    EXPECT_LT(0, upstream.requestsTo("/v7/finance/quote"));
+    ASSERT_EQ(0, run({ QStringLiteral("holdings"), QStringLiteral("P") }, out));
+    EXPECT_NE(std::string::npos, out.find("Apple Inc.")) << out;
+    EXPECT_NE(std::string::npos, out.find("244.60")) << out;
+
+    // A service of the simulated market in the live service's place is refused, not used.
+    sim::MarketServer simulated;
+    ASSERT_EQ(livePort, simulated.start(livePort));
+    QProcess cli;
+    cli.start(QStringLiteral(BOURSELLE_CLI_EXE),
+        { QStringLiteral("--home"), QString::fromStdString(home.path()), QStringLiteral("update") });
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    EXPECT_EQ(1, cli.exitCode());
+    EXPECT_NE(
+        std::string::npos, cli.readAllStandardError().toStdString().find("The simulated market runs on"));
+}
+
+} // namespace

@@ -1,0 +1,410 @@
+#include "tools/market/live/live_backend.h"
+
+#include "base/files.h"
+#include "tools/market/live/live_pages.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+namespace live {
+
+namespace {
+
+    std::string upperText(std::string s)
+    {
+        for (char& c : s)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        return s;
+    }
+
+    QDate dateOfDay(int day)
+    {
+        return QDate(1970, 1, 1).addDays(day);
+    }
+
+    int64_t midnightUtc(const QDate& d)
+    {
+        return QDateTime(d, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
+    }
+
+    bool isOpenState(const std::string& state)
+    {
+        return state == "REGULAR" || state.rfind("PRE", 0) == 0 || state.rfind("POST", 0) == 0;
+    }
+
+    // What the v8 chart query of a chart span is, how many calendar days it shows, and whether
+    // it is drawn from intraday bars.
+    struct ChartSpan {
+        int time;
+        const char* query;
+        int days;
+        bool daily; // moving averages can be drawn
+    };
+    const ChartSpan kSpans[] = {
+        { 1, "range=1d&interval=5m", 1, false },
+        { 3, "range=5d&interval=15m", 7, false },
+        { 4, "range=1mo&interval=1d", 31, true },
+        { 6, "range=3mo&interval=1d", 92, true },
+        { 7, "range=6mo&interval=1d", 183, true },
+        { 8, "range=1y&interval=1d", 365, true },
+        { 10, "range=5y&interval=1wk", 1096, false },
+        { 12, "range=5y&interval=1wk", 1826, false },
+        { 13, "range=10y&interval=1mo", 3652, false },
+    };
+
+    std::vector<double> closesSince(const ChartData& c, int64_t since)
+    {
+        std::vector<double> out;
+        for (const Bar& b : c.bars)
+            if (b.time >= since)
+                out.push_back(b.close);
+        return out;
+    }
+
+    std::vector<double> movingAverageSince(const ChartData& c, int64_t since, size_t length)
+    {
+        std::vector<double> out;
+        double sum = 0;
+        for (size_t i = 0; i < c.bars.size(); ++i) {
+            sum += c.bars[i].close;
+            if (i >= length)
+                sum -= c.bars[i - length].close;
+            if (c.bars[i].time >= since && i + 1 >= length)
+                out.push_back(sum / static_cast<double>(length));
+        }
+        return out;
+    }
+
+} // namespace
+
+LiveBackend::LiveBackend(LiveSettings settings, IUpstreamClient& client, std::function<int64_t()> clock,
+    std::string cacheFolder, ChartRenderer renderer)
+    : settings_(std::move(settings))
+    , client_(client)
+    , clock_(std::move(clock))
+    , cacheFolder_(std::move(cacheFolder))
+    , renderer_(std::move(renderer))
+    , context_ { &client_, &settings_, [this] { return now() * 1000; } }
+    , chartGate_(YahooChartSource::kName, { 600, 8, 120, 2000, 300000 }, context_.clockMs)
+    , quoteGate_(YahooQuoteSource::kName, { 60, 5, 300, 2000, 300000 }, context_.clockMs)
+    , searchGate_(YahooSearchSource::kName, { 60, 5, 120, 2000, 300000 }, context_.clockMs)
+    , finnhubGate_("Finnhub", { 60, 5, 120, 5000, 300000 }, context_.clockMs)
+    , alphaVantageGate_("Alpha Vantage", { 5, 3, 600, 60000, 3600000 }, context_.clockMs)
+    , twelveDataGate_("Twelve Data", { 8, 3, 300, 60000, 600000 }, context_.clockMs)
+    , chartSource_(context_, chartGate_)
+    , quoteSource_(context_, quoteGate_)
+    , searchSource_(context_, searchGate_)
+{
+    keyed_.emplace_back(KeyedQuoteSource::Kind::Finnhub, context_, finnhubGate_);
+    keyed_.emplace_back(KeyedQuoteSource::Kind::AlphaVantage, context_, alphaVantageGate_);
+    keyed_.emplace_back(KeyedQuoteSource::Kind::TwelveData, context_, twelveDataGate_);
+}
+
+int64_t LiveBackend::now() const
+{
+    if (clock_)
+        return clock_();
+    return std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+sim::Response LiveBackend::failure(const std::string& reason)
+{
+    return { 503, "text/plain; charset=utf-8", std::string(kFailurePrefix) + reason + "\n" };
+}
+
+bool LiveBackend::resolveQuotes(
+    const std::vector<std::string>& symbols, std::map<std::string, LiveQuote>& out, std::string& reason)
+{
+    const int64_t t = now();
+    std::vector<std::string> missing;
+    {
+        std::lock_guard lock(mutex_);
+        std::set<std::string> seen;
+        for (const std::string& s : symbols) {
+            const std::string key = upperText(s);
+            if (!seen.insert(key).second)
+                continue;
+            if (!isValidLiveSymbol(s)) {
+                LiveQuote unknown;
+                unknown.symbol = s;
+                out[key] = unknown;
+                continue;
+            }
+            auto it = quoteCache_.find(key);
+            if (it != quoteCache_.end() && it->second.expires > t)
+                out[key] = it->second.quote;
+            else
+                missing.push_back(s);
+        }
+    }
+    if (missing.empty())
+        return true;
+
+    std::map<std::string, LiveQuote> fresh;
+    std::map<std::string, std::string> failed; // symbol key -> reason
+    // v7 first when a session can be had: one request for the whole batch, with bid, ask, P/E
+    // and the market state.
+    if (!quoteSource_.coolingDown()) {
+        std::vector<LiveQuote> got;
+        if (quoteSource_.quotes(missing, got).status == Outcome::Ok)
+            for (LiveQuote& q : got)
+                fresh[upperText(q.symbol)] = std::move(q);
+    }
+    // v8 for the rest: also the judge of symbols v7 does not know (unknown or delisted).
+    std::vector<std::string> rest;
+    for (const std::string& s : missing)
+        if (!fresh.count(upperText(s)))
+            rest.push_back(s);
+    if (!rest.empty()) {
+        std::vector<ChartData> charts;
+        std::vector<Outcome> outcomes = chartSource_.charts(rest, "range=3mo&interval=1d", charts);
+        for (size_t i = 0; i < rest.size(); ++i) {
+            const std::string key = upperText(rest[i]);
+            if (outcomes[i].status == Outcome::Failed) {
+                failed[key] = outcomes[i].reason;
+                continue;
+            }
+            LiveQuote q;
+            q.symbol = rest[i];
+            if (outcomes[i].status == Outcome::Ok) {
+                q = quoteFromChart(charts[i], rest[i]);
+                const ChartData& c = charts[i];
+                if (c.sessionEnd > 0)
+                    q.marketState = t >= c.sessionStart && t < c.sessionEnd ? "REGULAR" : "CLOSED";
+            }
+            fresh[key] = std::move(q);
+        }
+    }
+    // The keyed sources stand in for symbols Yahoo could not answer, when the user gave keys.
+    for (auto it = failed.begin(); it != failed.end();) {
+        bool answered = false;
+        for (KeyedQuoteSource& source : keyed_) {
+            if (!source.configured())
+                continue;
+            LiveQuote q;
+            std::string symbol = it->first;
+            for (const std::string& s : rest)
+                if (upperText(s) == it->first)
+                    symbol = s;
+            Outcome o = source.quote(symbol, q);
+            if (o.status == Outcome::Failed)
+                continue;
+            q.symbol = symbol;
+            fresh[it->first] = q; // NotFound leaves q unknown
+            answered = true;
+            break;
+        }
+        it = answered ? failed.erase(it) : std::next(it);
+    }
+    if (!failed.empty()) {
+        reason = failed.begin()->second;
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    for (auto& [key, q] : fresh) {
+        int ttl = !q.known
+            ? kUnknownSeconds
+            : (isOpenState(q.marketState) || q.marketState.empty() ? kOpenQuoteSeconds : kClosedQuoteSeconds);
+        quoteCache_[key] = { q, t + ttl };
+        out[key] = q;
+    }
+    return true;
+}
+
+sim::Response LiveBackend::quotes(const std::vector<std::string>& symbols)
+{
+    std::map<std::string, LiveQuote> resolved;
+    std::string reason;
+    if (!resolveQuotes(symbols, resolved, reason))
+        return failure(reason);
+    std::string body;
+    for (const std::string& s : symbols) {
+        auto it = resolved.find(upperText(s));
+        LiveQuote q = it == resolved.end() ? LiveQuote() : it->second;
+        q.symbol = s; // the line carries the symbol as it was asked for
+        body += oldQuoteLine(q) + "\r\n";
+    }
+    return { 200, "application/octet-stream", body };
+}
+
+Outcome LiveBackend::chartOf(const std::string& symbol, const std::string& query, ChartData& out)
+{
+    std::vector<ChartData> charts;
+    Outcome o = chartSource_.charts({ symbol }, query, charts).front();
+    if (o.status == Outcome::NotFound && !symbol.empty() && symbol[0] != '^') {
+        // The chart request form drops the "^" of index symbols.
+        Outcome index = chartSource_.charts({ "^" + symbol }, query, charts).front();
+        if (index.status != Outcome::NotFound)
+            o = index;
+    }
+    if (o.status == Outcome::Ok)
+        out = std::move(charts.front());
+    return o;
+}
+
+sim::Response LiveBackend::history(const std::string& symbol, int fromDay, int toDay)
+{
+    if (!isValidLiveSymbol(symbol) || toDay < fromDay)
+        return { 404, "text/html; charset=utf-8",
+            "<html><body><p>No prices for this symbol.</p></body></html>\n" };
+    const QDate from = dateOfDay(fromDay);
+    const QDate to = dateOfDay(toDay);
+    const std::string key = upperText(symbol) + "|" + std::to_string(fromDay) + "|" + std::to_string(toDay);
+    // Months that are over do not change: they come from the cache file once fetched.
+    const bool past = midnightUtc(to.addDays(2)) <= now();
+    std::string csv;
+    if (past && historyFromCache(key, csv))
+        return { 200, "text/csv", csv };
+    const std::string query = "period1=" + std::to_string(midnightUtc(from.addDays(-1)))
+        + "&period2=" + std::to_string(midnightUtc(to.addDays(2)))
+        + "&interval=1d&events=div%7Csplit&includeAdjustedClose=true";
+    ChartData chart;
+    std::vector<ChartData> charts;
+    Outcome o = chartSource_.charts({ symbol }, query, charts).front();
+    if (o.status == Outcome::Failed)
+        return failure(o.reason);
+    if (o.status == Outcome::NotFound)
+        return { 404, "text/html; charset=utf-8",
+            "<html><body><p>No prices for this symbol.</p></body></html>\n" };
+    csv = historyCsvFromChart(charts.front(), from, to);
+    if (csv.empty())
+        csv = "Date,Open,High,Low,Close,Volume,Adj Close\n";
+    else if (past)
+        historyToCache(key, csv);
+    return { 200, "text/csv", csv };
+}
+
+bool LiveBackend::historyFromCache(const std::string& key, std::string& csv)
+{
+    std::lock_guard lock(mutex_);
+    if (!historyLoaded_ && !cacheFolder_.empty()) {
+        historyLoaded_ = true;
+        QFile file(QString::fromStdString(joinPath(cacheFolder_, kHistoryCacheFile)));
+        if (file.open(QIODevice::ReadOnly) && file.size() < 64 * 1024 * 1024) {
+            QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+            if (doc.isObject())
+                history_ = doc.object();
+        }
+    }
+    QJsonValue v = history_.value(QString::fromStdString(key));
+    if (!v.isString())
+        return false;
+    csv = v.toString().toStdString();
+    return csv.rfind("Date,Open,High,Low,Close,Volume,Adj Close\n", 0) == 0;
+}
+
+void LiveBackend::historyToCache(const std::string& key, const std::string& csv)
+{
+    std::lock_guard lock(mutex_);
+    // A bounded cache: beyond this many months nothing more is kept.
+    if (history_.size() >= 5000)
+        return;
+    history_.insert(QString::fromStdString(key), QString::fromStdString(csv));
+    if (cacheFolder_.empty())
+        return;
+    // Losing the cache costs only requests; a failed write is not the caller's failure.
+    (void)saveFileSafely(joinPath(cacheFolder_, kHistoryCacheFile),
+        QJsonDocument(history_).toJson(QJsonDocument::Compact).toStdString());
+}
+
+sim::Response LiveBackend::marketPage(const sim::MarketClock& clock, bool quotePage)
+{
+    const std::string index = quotePage ? std::string("^DJI") : clock.indexSymbol;
+    std::map<std::string, LiveQuote> resolved;
+    std::string reason;
+    if (!resolveQuotes({ index }, resolved, reason))
+        return failure(reason);
+    const LiveQuote& q = resolved[upperText(index)];
+    return { 200, "text/html; charset=utf-8", marketPageHtml(clock, now(), q.known ? &q : nullptr) };
+}
+
+sim::Response LiveBackend::quotePage(const std::string& symbol)
+{
+    return { 200, "text/html; charset=utf-8", quotePageHtml(symbol) };
+}
+
+sim::Response LiveBackend::lookup(const std::string& text, int category, bool worldwide, int offset)
+{
+    const int64_t t = now();
+    const std::string key = upperText(text);
+    std::vector<SearchHit> hits;
+    bool cached = false;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = searchCache_.find(key);
+        if (it != searchCache_.end() && it->second.expires > t) {
+            hits = it->second.hits;
+            cached = true;
+        }
+    }
+    if (!cached) {
+        Outcome o = searchSource_.search(text, hits);
+        if (o.status == Outcome::Failed)
+            return failure(o.reason);
+        std::lock_guard lock(mutex_);
+        if (searchCache_.size() > 200)
+            searchCache_.clear();
+        searchCache_[key] = { hits, t + kSearchSeconds };
+    }
+    std::vector<SearchHit> matching;
+    for (const SearchHit& h : hits)
+        if (matchesLookup(h, category, worldwide))
+            matching.push_back(h);
+    return { 200, "text/html; charset=utf-8", lookupPageHtml(matching, text, category, worldwide, offset) };
+}
+
+sim::Response LiveBackend::chart(const sim::ChartRequest& request)
+{
+    const ChartSpan* span = nullptr;
+    for (const ChartSpan& s : kSpans)
+        if (s.time == request.time)
+            span = &s;
+    if (!span)
+        return { 400, "text/plain", "Bad request: unknown time span\n" };
+    if (!renderer_)
+        return { 404, "text/plain", "Charts are not drawn here\n" };
+    const bool averages
+        = span->daily && request.compare.empty() && (request.movingAvg50 || request.movingAvg200);
+    // Moving averages need 200 trading days before the first point.
+    const std::string query = averages ? "range=2y&interval=1d" : span->query;
+    ChartData main;
+    Outcome o = chartOf(request.symbol, query, main);
+    if (o.status == Outcome::Failed)
+        return failure(o.reason);
+    if (o.status == Outcome::NotFound || main.bars.empty())
+        return { 404, "text/plain", "Unknown symbol\n" };
+    const int64_t last = main.bars.back().time;
+    const int64_t since = span->days <= 7 ? 0 : last - int64_t(span->days) * 86400;
+    std::vector<sim::ChartSeries> series;
+    series.push_back({ main.symbol.empty() ? request.symbol : main.symbol, closesSince(main, since) });
+    for (const std::string& other : request.compare) {
+        ChartData c;
+        Outcome co = chartOf(other, span->query, c);
+        if (co.status == Outcome::Failed)
+            return failure(co.reason);
+        if (co.status == Outcome::Ok && !c.bars.empty())
+            series.push_back({ c.symbol.empty() ? other : c.symbol, closesSince(c, since) });
+    }
+    if (averages) {
+        if (request.movingAvg50)
+            series.push_back({ "50-day MA", movingAverageSince(main, since, 50) });
+        if (request.movingAvg200)
+            series.push_back({ "200-day MA", movingAverageSince(main, since, 200) });
+    }
+    std::string png;
+    if (!renderer_(series, !request.compare.empty(), request.size, png))
+        return { 500, "text/plain", "The chart could not be drawn\n" };
+    return { 200, "image/png", png };
+}
+
+} // namespace live

@@ -1,0 +1,62 @@
+// A quote as today's sources deliver it, and its translation into the old quote line of 42
+// comma-separated values that the program's quote parser reads.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace live {
+
+enum class InstrumentType { Unknown, Equity, Etf, Fund, Index, Future, Other };
+
+struct LiveQuote {
+    std::string symbol;
+    bool known = false; // false: no source knows the symbol (the unknown-symbol line)
+    std::string source; // which source answered, for error texts and tests
+    InstrumentType type = InstrumentType::Unknown;
+    std::string name;
+    std::string exchange;
+    std::string timeZone; // IANA name of the exchange's zone
+    std::string marketState; // "REGULAR", "PRE", "POST", "CLOSED", ... when known
+    int64_t tradeTime = 0; // UTC seconds of the last trade
+    std::optional<double> last, change, changePercent, open, previousClose, dayLow, dayHigh, yearLow,
+        yearHigh, volume, avgVolume, bid, ask, peRatio, marketCap, dividendPerShare, dividendYield,
+        movingAvg50, movingAvg200, epsThisYear, peThisYear;
+};
+
+// Fills change and change percent from last and previous close where the source left them out,
+// and drops what an index or fund cannot have (zero bid, ask, volume; zero prices).
+void completeQuote(LiveQuote& quote);
+
+// The old quote line (no line end) for a known or unknown symbol.
+std::string oldQuoteLine(const LiveQuote& quote);
+// The line for a symbol no source knows: the symbol as its name and "N/A" everywhere else.
+std::string unknownQuoteLine(const std::string& symbol);
+
+// Symbols sent upstream: 1 to 24 characters of letters, digits and ".-^=_&"; anything else is
+// answered with the unknown-symbol line without asking anyone.
+bool isValidLiveSymbol(const std::string& symbol);
+
+// One row of the field table: the old tag, the StockInfo field it fills, and where the value
+// comes from today. Kept in one place so the README can print the same table.
+struct FieldMapping {
+    const char* tag;
+    const char* field;
+    const char* from;
+};
+const std::vector<FieldMapping>& fieldMappings();
+
+// Text helpers shared by the page writers.
+std::string formatPrice(double value);
+std::string formatSigned(double value);
+std::string formatPercentSigned(double value);
+std::string formatBigNumber(double value); // "3.67T", "40.23B", "654.17M", "12.30K"
+// "4:00pm", and "2/14/2025", of `utc` in the zone (UTC when the zone is unknown).
+std::string formatClockTime(int64_t utc, const std::string& zone);
+std::string formatUsDate(int64_t utc, const std::string& zone);
+// A name as a quoted value can carry it: no double quote, no markup, no line break.
+std::string cleanName(const std::string& name);
+
+} // namespace live
