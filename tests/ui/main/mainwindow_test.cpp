@@ -1,18 +1,660 @@
 #include "ui/main/mainwindow.h"
 
+#include "tests/ui/main/window_fixture.h"
+#include "ui/common/busy_guard.h"
+#include "ui/main/command_ids.h"
+#include "ui/main/holding_list_view.h"
+#include "ui/main/holding_table_model.h"
+#include "ui/main/main_commands.h"
+#include "ui/main/main_texts.h"
+#include "ui/main/quote_bar.h"
+#include "ui/main/summary_panel.h"
+#include "ui/main/update_controller.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QToolButton>
 #include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList headerTexts(CMainWindow* w, CMainWindow::View view)
+{
+    QStringList out;
+    HoldingTableModel* m = w->model(view);
+    for (int c = 0; c < m->columnCount() - 1; ++c)
+        out << m->headerText(c);
+    return out;
+}
+
+QStringList columnTexts(CMainWindow* w, int section)
+{
+    QStringList out;
+    HoldingTableModel* m = w->model(w->view());
+    for (int r = 0; r < m->rowCount(); ++r)
+        out << m->textAt(r, section);
+    return out;
+}
+
+} // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
-    void opensWithTitleAndCloses()
+    void emptyDatabaseStartsWithNoPortfolioAndAsksWelcome()
     {
-        CMainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(window.windowTitle(), QStringLiteral("Bourselle!"));
-        QVERIFY(window.close());
-        QVERIFY(!window.isVisible());
+        WindowFixture f;
+        f.messages.script({ MessageSink::Answer::No });
+        CMainWindow* w = f.open();
+        QTRY_COMPARE(f.messages.entries().size(), size_t(1));
+        QCOMPARE(w->windowTitle(), u"Bourselle!"_s);
+        QCOMPARE(w->portfolioButton()->text(), u"  (None)"_s);
+        QVERIFY(!w->portfolioButton()->isEnabled());
+        for (int id : { Command::NewPosition, Command::EditPosition, Command::DeletePosition, Command::Sell,
+                 Command::ChooseColumns, Command::Chart, Command::Info, Command::Price })
+            QVERIFY2(!w->button(id)->isEnabled(), qPrintable(w->button(id)->text()));
+        QVERIFY(w->button(Command::Update)->isEnabled());
+        QCOMPARE(w->itemCountLabel()->text(), u"No items"_s);
+        const auto& e = f.messages.entries().front();
+        QCOMPARE(e.kind, MessageSink::Kind::Question);
+        QCOMPARE(e.text, std::string(MainText::kWelcome));
+    }
+
+    void welcomeYesOpensNewPortfolioCommand()
+    {
+        WindowFixture f;
+        f.messages.script({ MessageSink::Answer::Yes });
+        f.open();
+        // The new-portfolio command runs next (its dialog belongs to the record dialogs).
+        QTRY_COMPARE(f.messages.entries().size(), size_t(2));
+        QCOMPARE(f.messages.entries()[1].text, std::string(MainText::kNotImplemented));
+    }
+
+    void noWelcomeWhenPortfoliosExist()
+    {
+        WindowFixture f;
+        const int32_t p = f.addPortfolio("Growth");
+        CMainWindow* w = f.open(p);
+        QTest::qWait(50);
+        QVERIFY(f.messages.entries().empty());
+        QCOMPARE(w->windowTitle(), u"Bourselle - Growth"_s);
+        QCOMPARE(w->portfolioButton()->text(), u"  Growth"_s);
+        QVERIFY(w->portfolioButton()->isEnabled());
+        QVERIFY(w->button(Command::NewPosition)->isEnabled());
+        QVERIFY(w->button(Command::Sell)->isVisibleTo(w));
+        QVERIFY(!w->button(Command::Unsell)->isVisibleTo(w));
+    }
+
+    void addedHoldingIsSelected()
+    {
+        WindowFixture f;
+        const int32_t p = f.addPortfolio("P");
+        f.addPosition(p, "ACME", 10, 1000);
+        f.addPosition(p, "CNTS", 20, 2000);
+        CMainWindow* w = f.open(p);
+        w->list(CMainWindow::Held)->selectIds({ 1 });
+        w->tick();
+        const int32_t added = f.addPosition(p, "HWF", 5, 500);
+        QCOMPARE(w->model(CMainWindow::Held)->rowCount(), 3);
+        QCOMPARE(w->selectedIds(), std::vector<int32_t>({ added }));
+    }
+
+    void otherPortfolioEventsLeaveTheListAlone()
+    {
+        WindowFixture f;
+        const int32_t p = f.addPortfolio("P");
+        const int32_t q = f.addPortfolio("Q");
+        f.addPosition(p, "ACME", 10, 1000);
+        CMainWindow* w = f.open(p);
+        f.addPosition(q, "CNTS", 20, 2000);
+        QCOMPARE(w->model(CMainWindow::Held)->rowCount(), 1);
+        f.database.deletePortfolio(f.setup, p);
+        QCOMPARE(w->currentPortfolioId(), 0);
+        QCOMPARE(w->windowTitle(), u"Bourselle!"_s);
+        QCOMPARE(w->model(CMainWindow::Held)->rowCount(), 0);
+    }
+
+    void renamedPortfolioShowsNewName()
+    {
+        WindowFixture f;
+        const int32_t p = f.addPortfolio("Old");
+        CMainWindow* w = f.open(p);
+        BVPortfolioItem item;
+        f.database.getPortfolio(f.setup, p, item);
+        item.name = "New";
+        f.database.modifyPortfolio(f.setup, item);
+        QCOMPARE(w->windowTitle(), u"Bourselle - New"_s);
+        QCOMPARE(w->portfolioButton()->text(), u"  New"_s);
+    }
+
+    void gainSortsDescendingFirstThenAscending()
+    {
+        WindowFixture f;
+        const int32_t p = f.addPortfolio("P");
+        // With no quotes the gain is minus the cost: the cheapest position gains most.
+        f.addPosition(p, "AAA", 1, 300);
+        f.addPosition(p, "BBB", 1, 100);
+        f.addPosition(p, "CCC", 1, 200);
+        CMainWindow* w = f.open(p);
+        const int gainSection = 7; // Symbol, Name, Trade, Change, Qty, Curr Value, Total Paid, Gain
+        QCOMPARE(w->columns(CMainWindow::Held)[gainSection], 15);
+        HoldingListView* list = w->list(CMainWindow::Held);
+        emit list->horizontalHeader()->sectionClicked(gainSection);
+        QCOMPARE(w->sortColumn(CMainWindow::Held), 15);
+        QCOMPARE(w->model(CMainWindow::Held)->headerText(gainSection), u"Gain  v"_s);
+        QCOMPARE(columnTexts(w, 0), QStringList({ u"BBB"_s, u"CCC"_s, u"AAA"_s }));
+        emit list->horizontalHeader()->sectionClicked(gainSection);
+        QCOMPARE(w->model(CMainWindow::Held)->headerText(gainSection), u"Gain  ^"_s);
+        QCOMPARE(columnTexts(w, 0), QStringList({ u"AAA"_s, u"CCC"_s, u"BBB"_s }));
+        QCOMPARE(w->model(CMainWindow::Held)->headerText(0), u"Symbol"_s);
+    }
+
+    void timeHeaderIsNotSortable()
+    {
+        WindowFixture f;
+        const int32_t p = f.addPortfolio("P");
+        f.addPosition(p, "BBB", 1, 100);
+        f.addPosition(p, "AAA", 1, 300);
+        f.prefs.general.heldColumns = { 0, 2, 15 };
+        CMainWindow* w = f.open(p);
+        const QStringList headers = headerTexts(w, CMainWindow::Held);
+        const QStringList order = columnTexts(w, 0);
+        emit w->list(CMainWindow::Held)->horizontalHeader()->sectionClicked(1);
+        QCOMPARE(w->sortColumn(CMainWindow::Held), 0);
+        QCOMPARE(headerTexts(w, CMainWindow::Held), headers);
+        QCOMPARE(columnTexts(w, 0), order);
+        QCOMPARE(headers.first(), u"Symbol  ^"_s);
+    }
+
+    void selectionSurvivesRefill()
+    {
+        WindowFixture f;
+        const int32_t p = f.addPortfolio("P");
+        const int32_t a = f.addPosition(p, "AAA", 1, 100);
+        f.addPosition(p, "BBB", 1, 100);
+        const int32_t c = f.addPosition(p, "CCC", 1, 100);
+        CMainWindow* w = f.open(p);
+        w->list(CMainWindow::Held)->selectIds({ c, a });
+        w->tick();
+        QCOMPARE(w->selectedIds(), std::vector<int32_t>({ a, c }));
+        QCOMPARE(w->itemCountLabel()->text(), u"3 item(s), 2 selected"_s);
+        emit w->list(CMainWindow::Held)->horizontalHeader()->sectionClicked(0); // Symbol descending now
+        QCOMPARE(w->selectedIds(), std::vector<int32_t>({ c, a }));
+        w->list(CMainWindow::Held)->clearSelection();
+        w->tick();
+        QCOMPARE(w->itemCountLabel()->text(), u"3 item(s)"_s);
+    }
+
+    void updateRefreshesMarketLineAndLists()
+    {
+        WindowFixture f(true);
+        const int32_t p = f.addPortfolio("P");
+        f.addPosition(p, "ACME", 10, 1000);
+        CMainWindow* w = f.open(p);
+        QCOMPARE(columnTexts(w, 2), QStringList({ QString() }));
+        w->runCommand(Command::Update);
+        QVERIFY2(f.messages.entries().empty(), f.messages.transcript().c_str());
+        QVERIFY(w->marketLabel()->text().startsWith(u"Updated: "_s));
+        QVERIFY(!w->marketLabel()->text().contains(u"not available"_s));
+        QVERIFY(!columnTexts(w, 2).first().isEmpty());
+        QVERIFY(w->statusText().startsWith(u" Connected  |  "_s));
+        QCOMPARE(f.prefs.general.lastUpgradeCheck, kMonday1030);
+    }
+
+    void failedUpdateWarnsAndLeavesTheFileAlone()
+    {
+        WindowFixture f(true);
+        const int32_t p = f.addPortfolio("P");
+        f.addPosition(p, "ACME", 10, 1000);
+        f.server->stop();
+        f.services.timeoutMs = 2000;
+        f.shared->services.timeoutMs = 2000;
+        CMainWindow* w = f.open(p);
+        const std::string before = readFileBytes(f.home.file("Bourselle.db"));
+        w->runCommand(Command::Update);
+        QCOMPARE(f.messages.entries().size(), size_t(1));
+        QCOMPARE(f.messages.entries()[0].kind, MessageSink::Kind::Warning);
+        QCOMPARE(f.messages.entries()[0].text, std::string(MainText::kUpdateFailed));
+        QCOMPARE(w->marketLabel()->text(), QString());
+        QCOMPARE(readFileBytes(f.home.file("Bourselle.db")), before);
+    }
+
+    void newerVersionIsOfferedOnceAWeek()
+    {
+        WindowFixture f(true);
+        f.server->stop();
+        sim::ServerConfig config;
+        config.clock = [&f] { return f.clock.now(); };
+        config.version = { 0, 15, 10 };
+        f.server = std::make_unique<sim::MarketServer>(config);
+        const int port = f.server->start(0);
+        const std::string p = ":" + std::to_string(port);
+        f.shared->services.quoteHost = "finance.localhost" + p;
+        f.shared->services.siteHost = "bourselle.localhost" + p;
+        CMainWindow* w = f.open();
+        f.messages.script({ MessageSink::Answer::No, MessageSink::Answer::Yes });
+        // The welcome question comes first (No), then the new-version question (Yes).
+        QTRY_COMPARE(f.messages.entries().size(), size_t(1));
+        w->runCommand(Command::Update);
+        QCOMPARE(f.messages.lastText(), std::string(MainText::kNewVersion));
+        QCOMPARE(f.openedUrls.size(), size_t(1));
+        f.clock.set(kMonday1030 + 604800);
+        w->runCommand(Command::Update);
+        QCOMPARE(f.messages.entries().size(), size_t(2));
+        f.clock.set(kMonday1030 + 604801);
+        f.messages.script({ MessageSink::Answer::No });
+        w->runCommand(Command::Update);
+        QCOMPARE(f.messages.entries().size(), size_t(3));
+        QCOMPARE(f.openedUrls.size(), size_t(1));
+    }
+
+    void quoteBarTexts()
+    {
+        WindowFixture f(true);
+        CMainWindow* w = f.open();
+        QuoteBar* bar = w->quoteBar();
+        struct Case {
+            const char* typed;
+            bool enter;
+            const char* starts;
+            bool volume;
+            const char* editAfter;
+        };
+        const Case cases[] = {
+            { "^DJI", true, " ^DJI (", false, "" },
+            { "zzqx", false, " No such ticker symbol \"zzqx\"", false, "zzqx" },
+            { "  acme ", false, " acme (Acme Widgets Corporation)  ", true, "  acme " },
+        };
+        for (const Case& c : cases) {
+            bar->symbolEdit()->setText(QString::fromUtf8(c.typed));
+            if (c.enter)
+                QTest::keyClick(bar->symbolEdit(), Qt::Key_Return);
+            else
+                bar->quoteButton()->click();
+            const QString text = bar->quoteLabel()->text();
+            QVERIFY2(text.startsWith(QString::fromUtf8(c.starts)), qPrintable(c.typed + u" -> "_s + text));
+            QCOMPARE(text.contains(u"Vol: "_s), c.volume);
+            QCOMPARE(bar->symbolEdit()->text(), QString::fromUtf8(c.editAfter));
+        }
+        QCOMPARE(bar->lastQuotedSymbol(), u"acme"_s);
+        bar->symbolEdit()->clear();
+        QCOMPARE(bar->currentSymbol(), u"acme"_s);
+    }
+
+    void failedQuoteSaysSo()
+    {
+        WindowFixture f(true);
+        f.server->stop();
+        f.shared->services.timeoutMs = 2000;
+        CMainWindow* w = f.open();
+        w->quoteBar()->symbolEdit()->setText(u"ACME"_s);
+        w->quoteBar()->quoteButton()->click();
+        QCOMPARE(w->quoteBar()->quoteLabel()->text(),
+            u" Unable to get quote - please check your internet connection"_s);
+    }
+
+    void infoOpensQuotePage()
+    {
+        WindowFixture f;
+        const int32_t p = f.addPortfolio("P");
+        const int32_t a = f.addPosition(p, "ACME", 1, 100);
+        const int32_t cash = f.addCash(p, 1000, "Savings");
+        CMainWindow* w = f.open(p);
+        w->list(CMainWindow::Held)->selectIds({ a, cash });
+        w->runCommand(Command::Info);
+        QCOMPARE(f.openedUrls.size(), size_t(1));
+        QVERIFY(QString::fromStdString(f.openedUrls[0]).endsWith(u"/q?s=ACME"_s));
+    }
+
+    void secondaryWindowAndExitQuestion()
+    {
+        WindowFixture f;
+        const int32_t p = f.addPortfolio("P");
+        CMainWindow* w = f.open(p);
+        CMainWindow* second = w->newWindow();
+        QSignalSpy started(second, &CMainWindow::started);
+        QVERIFY(started.wait(2000));
+        QVERIFY(!second->isMainWindow());
+        QVERIFY(second->menuAction(Command::Close));
+        QVERIFY(!second->menuAction(Command::Exit));
+        QVERIFY(!second->menuAction(Command::About));
+        QVERIFY(!second->menuAction(Command::CopyToPortfolio));
+        QCOMPARE(second->menuAction(Command::NewWindow)->text(), u"&New Window     "_s);
+        QVERIFY(w->menuAction(Command::CopyToPortfolio));
+        QCOMPARE(second->currentPortfolioId(), p);
+
+        f.messages.script({ MessageSink::Answer::No });
+        QVERIFY(!w->exitProgram());
+        QCOMPARE(f.messages.lastText(), std::string(MainText::kConfirmExit));
+        QCOMPARE(f.messages.entries().back().defaultAnswer, MessageSink::Answer::No);
+        QVERIFY(w->isVisible());
+
+        QPointer<CMainWindow> watch(second);
+        QSignalSpy exited(w, &CMainWindow::exited);
+        f.messages.script({ MessageSink::Answer::Yes });
+        QVERIFY(w->exitProgram());
+        QCOMPARE(exited.count(), 1);
+        QTRY_VERIFY(watch.isNull());
+        // The secondary window is gone from the listeners: an event now reaches nobody freed.
+        f.addPosition(p, "ACME", 1, 100);
+    }
+
+    void exitWithoutOtherWindowsDoesNotAsk()
+    {
+        WindowFixture f;
+        f.addPortfolio("P");
+        CMainWindow* w = f.open(1);
+        QVERIFY(w->exitProgram());
+        QVERIFY(f.messages.entries().empty());
+        QCOMPARE(f.prefs.general.defaultPortfolio, 1);
+    }
+
+    void exitRefusesWhileASecondaryWindowIsBusy()
+    {
+        WindowFixture f;
+        f.addPortfolio("P");
+        CMainWindow* w = f.open(1);
+        CMainWindow* second = w->newWindow();
+        QSignalSpy started(second, &CMainWindow::started);
+        QVERIFY(started.wait(2000));
+        {
+            BusyGuard busy(second->busy());
+            QVERIFY(!w->exitProgram());
+            QCOMPARE(f.messages.lastText(), std::string(MainText::kTasksInProgress));
+            QCOMPARE(f.messages.entries().back().kind, MessageSink::Kind::Information);
+        }
+        f.messages.script({ MessageSink::Answer::Yes });
+        QVERIFY(w->exitProgram());
+    }
+
+    void closingABusyWindowWaitsForTheDownload()
+    {
+        WindowFixture f;
+        f.addPortfolio("P");
+        CMainWindow* w = f.open(1);
+        CMainWindow* second = w->newWindow();
+        QSignalSpy started(second, &CMainWindow::started);
+        QVERIFY(started.wait(2000));
+        QPointer<CMainWindow> watch(second);
+        {
+            BusyGuard busy(second->busy());
+            second->close();
+            QCoreApplication::processEvents();
+            QVERIFY(!watch.isNull());
+            QVERIFY(second->isVisible());
+        }
+        QTRY_VERIFY(watch.isNull());
+    }
+
+    void offScreenPositionIsCentred()
+    {
+        WindowFixture f;
+        f.prefs.general.xPos = -5000;
+        f.prefs.general.yPos = -5000;
+        f.prefs.general.width = 900;
+        f.prefs.general.height = 600;
+        CMainWindow* w = f.open();
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(w->size(), QSize(900, 600));
+        QVERIFY(qAbs(w->geometry().center().x() - area.center().x()) <= 2);
+        QVERIFY(qAbs(w->geometry().center().y() - area.center().y()) <= 2);
+    }
+
+    void storedPositionIsKept()
+    {
+        WindowFixture f;
+        f.prefs.general.xPos = 40;
+        f.prefs.general.yPos = 30;
+        f.prefs.general.width = 900;
+        f.prefs.general.height = 620;
+        CMainWindow* w = f.open();
+        QCOMPARE(w->pos(), QPoint(40, 30));
+        QVERIFY(w->exitProgram());
+        QCOMPARE(f.prefs.general.width, 900);
+        QCOMPARE(f.prefs.general.height, 620);
+    }
+
+    void selectedOnlySummaryFollowsSelection()
+    {
+        WindowFixture f;
+        const int32_t p = f.addPortfolio("P");
+        const int32_t cash = f.addCash(p, 100000, "Savings");
+        f.addCash(p, 50000, "Other");
+        CMainWindow* w = f.open(p);
+        SummaryPanel* panel = w->summaryPanel();
+        QVERIFY(panel->isTableShown());
+        QVERIFY(panel->markup().find("1,500.00") != std::string::npos);
+        w->selectedOnlyCheck()->setChecked(true);
+        QVERIFY(panel->isNoteShown());
+        QVERIFY(!panel->isTableShown());
+        w->list(CMainWindow::Held)->selectIds({ cash });
+        w->tick(); // one timer tick
+        QVERIFY(panel->isTableShown());
+        QVERIFY(panel->markup().find("1,000.00") != std::string::npos);
+        QVERIFY(panel->markup().find("1,500.00") == std::string::npos);
+        w->summaryCheck()->setChecked(false);
+        QVERIFY(!w->selectedOnlyCheck()->isEnabled());
+        QVERIFY(!panel->isVisible());
+    }
+
+    void summaryAllRowsIgnoresSelection()
+    {
+        WindowFixture f;
+        const int32_t p = f.addPortfolio("P");
+        const int32_t cash = f.addCash(p, 100000, "Savings");
+        f.addCash(p, 50000, "Other");
+        CMainWindow* w = f.open(p);
+        w->list(CMainWindow::Held)->selectIds({ cash });
+        w->tick();
+        QVERIFY(w->summaryPanel()->markup().find("1,500.00") != std::string::npos);
+    }
+
+    void markupInNamesShowsLiterally()
+    {
+        WindowFixture f;
+        const int32_t p = f.addPortfolio("<b>x</b>");
+        f.addCash(p, 1000, "<i>cash</i>");
+        CMainWindow* w = f.open(p);
+        QCOMPARE(w->windowTitle(), u"Bourselle - <b>x</b>"_s);
+        QCOMPARE(w->portfolioButton()->text(), u"  <b>x</b>"_s);
+        QCOMPARE(columnTexts(w, 1), QStringList({ u"<i>cash</i>"_s }));
+        QCOMPARE(w->marketLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(w->itemCountLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(w->quoteBar()->quoteLabel()->textFormat(), Qt::PlainText);
+        w->runCommand(Command::DeletePortfolio); // scripted No
+        QCOMPARE(f.messages.lastText(),
+            std::string("\"<b>x</b>\"\n\nAre you sure you want to delete this portfolio\nand its contents?"));
+    }
+
+    void deletePortfolioOnYes()
+    {
+        WindowFixture f;
+        const int32_t p = f.addPortfolio("P");
+        CMainWindow* w = f.open(p);
+        f.messages.script({ MessageSink::Answer::Yes });
+        w->runCommand(Command::DeletePortfolio);
+        QCOMPARE(w->currentPortfolioId(), 0);
+        BVPortfolioItemList list;
+        f.database.getPortfolios(f.setup, list);
+        QCOMPARE(list.count(), 0);
+    }
+
+    void deletePositionsAsksAndDeletes()
+    {
+        WindowFixture f;
+        const int32_t p = f.addPortfolio("P");
+        const int32_t a = f.addPosition(p, "AAA", 1, 100);
+        const int32_t b = f.addPosition(p, "BBB", 1, 100);
+        f.addPosition(p, "CCC", 1, 100);
+        CMainWindow* w = f.open(p);
+        w->runCommand(Command::DeletePosition);
+        QCOMPARE(f.messages.lastText(), std::string(MainText::kSelectToDelete));
+        w->list(CMainWindow::Held)->selectIds({ a, b });
+        w->runCommand(Command::DeletePosition); // No
+        QCOMPARE(w->model(CMainWindow::Held)->rowCount(), 3);
+        f.messages.script({ MessageSink::Answer::Yes });
+        w->runCommand(Command::DeletePosition);
+        QCOMPARE(w->model(CMainWindow::Held)->rowCount(), 1);
+        QCOMPARE(columnTexts(w, 0), QStringList({ u"CCC"_s }));
+    }
+
+    void notYetImplementedCommands()
+    {
+        WindowFixture f;
+        f.addPortfolio("P");
+        CMainWindow* w = f.open(1);
+        for (int id : { Command::Import, Command::DefineDefaultColumns, Command::Favorites, Command::News,
+                 Command::BusinessHeadlines, Command::OrganizeFavorites }) {
+            f.messages.clear();
+            w->runCommand(id);
+            QCOMPARE(f.messages.entries().size(), size_t(1));
+            QCOMPARE(f.messages.entries()[0].kind, MessageSink::Kind::Information);
+            QCOMPARE(f.messages.entries()[0].text, std::string(MainText::kNotImplemented));
+        }
+    }
+
+    void exportWritesAllPortfolios()
+    {
+        WindowFixture f;
+        f.addPortfolio("A");
+        f.addPortfolio("B");
+        CMainWindow* w = f.open(); // no portfolio shown
+        f.exportPath = f.home.file("out.xml");
+        writeFileBytes(f.exportPath, "old");
+        f.messages.script({ MessageSink::Answer::Yes });
+        w->runCommand(Command::Export);
+        const std::string xml = readFileBytes(f.exportPath);
+        QVERIFY(xml.find("BVDatabase") != std::string::npos);
+        QVERIFY(xml.find("\"A\"") != std::string::npos);
+        QVERIFY(xml.find("\"B\"") != std::string::npos);
+        QCOMPARE(w->statusText(), u" Connected"_s);
+    }
+
+    void exportMessages()
+    {
+        WindowFixture f;
+        CMainWindow* w = f.open();
+        f.messages.clear();
+        w->runCommand(Command::Export);
+        QCOMPARE(f.messages.lastText(), std::string(MainText::kNoPortfolios));
+        f.addPortfolio("A");
+        f.exportPath = f.home.file("missing-folder/out.xml");
+        f.messages.script({ MessageSink::Answer::Yes });
+        w->runCommand(Command::Export);
+        QCOMPARE(f.messages.lastText(),
+            "Bourselle was unable to export the selected portfolio(s) to\n" + f.exportPath + ".");
+        QCOMPARE(f.messages.entries().back().kind, MessageSink::Kind::Warning);
+    }
+
+    void backupCommand()
+    {
+        WindowFixture f;
+        f.addPortfolio("P");
+        CMainWindow* w = f.open(1);
+        const std::string folder = f.home.file("backup/");
+        QDir().mkpath(QString::fromStdString(folder));
+        writeFileBytes(folder + "Bourselle_1.db", "x");
+        f.messages.script({ MessageSink::Answer::No }); // Cancel
+        w->runCommand(Command::Backup);
+        QVERIFY(!QFile::exists(QString::fromStdString(folder + "Bourselle_2.db")));
+        QCOMPARE(f.messages.lastText(),
+            "[ " + folder
+                + "Bourselle_2.db ]\n\nBourselle will save a backup copy of its database to this file.");
+        f.messages.script({ MessageSink::Answer::Yes });
+        w->runCommand(Command::Backup);
+        QCOMPARE(readFileBytes(folder + "Bourselle_2.db"), readFileBytes(f.home.file("Bourselle.db")));
+        // With the folder gone the copy fails and says which file.
+        QDir(QString::fromStdString(folder)).removeRecursively();
+        f.messages.script({ MessageSink::Answer::Yes });
+        w->runCommand(Command::Backup);
+        QCOMPARE(f.messages.lastText(),
+            "[ " + folder
+                + "Bourselle_1.db ]\n\nBourselle was unable to create this backup of its database.");
+    }
+
+    void soldViewSwapsSellAndUnsell()
+    {
+        WindowFixture f;
+        f.addPortfolio("P");
+        CMainWindow* w = f.open(1);
+        w->tabBar()->setCurrentIndex(1);
+        QCOMPARE(w->view(), CMainWindow::Sold);
+        QVERIFY(!w->button(Command::Sell)->isVisibleTo(w));
+        QVERIFY(w->button(Command::Unsell)->isVisibleTo(w));
+        w->runCommand(Command::NewPosition);
+        QCOMPARE(w->view(), CMainWindow::Held);
+    }
+
+    void onTopFlipsThePreference()
+    {
+        WindowFixture f;
+        CMainWindow* w = f.open();
+        w->runCommand(Command::OnTop);
+        QVERIFY(f.prefs.general.alwaysOnTop);
+        QVERIFY(w->menuAction(Command::OnTop)->isChecked());
+        QVERIFY(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        w->runCommand(Command::OnTop);
+        QVERIFY(!f.prefs.general.alwaysOnTop);
+    }
+
+    void connectionLossDisablesUpdateAndQuote()
+    {
+        WindowFixture f;
+        f.addPortfolio("P");
+        CMainWindow* w = f.open(1);
+        QVERIFY(w->button(Command::Chart)->isEnabled());
+        f.online = false;
+        for (int i = 0; i < 10; ++i)
+            w->tick();
+        QCOMPARE(w->statusText(), u" Not connected"_s);
+        QVERIFY(!w->button(Command::Update)->isEnabled());
+        QVERIFY(!w->button(Command::Chart)->isEnabled());
+        QVERIFY(!w->quoteBar()->quoteButton()->isEnabled());
+    }
+
+    void failedFirstConnectionEndsWithoutStoringState()
+    {
+        WindowFixture f;
+        writeFileBytes(f.home.file("Bourselle.db"), "not a database");
+        BVDatabase broken(f.home.file("Bourselle.db"));
+        f.shared = std::make_unique<WindowShared>(
+            broken, f.prefs, f.messages, f.charts, f.chartProvider, f.clock, f.services);
+        f.shared->connectionProbe = [] { return true; };
+        f.prefs.general.width = 777;
+        auto w = std::make_unique<CMainWindow>(*f.shared);
+        QSignalSpy exited(w.get(), &CMainWindow::exited);
+        QVERIFY(exited.wait(2000));
+        QVERIFY(w->startFailed());
+        QCOMPARE(f.messages.entries().size(), size_t(1));
+        QCOMPARE(f.messages.entries()[0].kind, MessageSink::Kind::Error);
+        QCOMPARE(f.messages.entries()[0].text,
+            std::string("An error occured while opening the Bourselle\ndatabase.  The database file may be "
+                        "corrupt."));
+        QCOMPARE(f.prefs.general.width, 777);
+        w.reset();
+        f.shared.reset();
+    }
+
+    void cutOffCellsGetATip()
+    {
+        WindowFixture f;
+        const int32_t p = f.addPortfolio("P");
+        f.addCash(p, 100, "A very long description of a cash entry that cannot fit");
+        CMainWindow* w = f.open(p);
+        HoldingListView* list = w->list(CMainWindow::Held);
+        const QModelIndex name = list->model()->index(0, 1);
+        QVERIFY(!list->isCutOff(name));
+        list->setColumnWidth(1, 40);
+        QVERIFY(list->isCutOff(name));
+        QVERIFY(!list->isCutOff(list->model()->index(0, 0)));
     }
 };
 

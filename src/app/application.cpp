@@ -1,0 +1,140 @@
+#include "app/application.h"
+
+#include "app/backup.h"
+#include "base/messages.h"
+#include "data/bvdatabase.h"
+#include "ui/main/mainwindow.h"
+#include "ui/main/window_shared.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEventLoop>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// How long a second start waits for a first one that is still starting.
+constexpr int kActivationWaitMs = 5000;
+
+} // namespace
+
+CBourselleApp::CBourselleApp(DataFolder dataFolder, MessageSink* messages)
+    : folder_(std::move(dataFolder))
+    , lock_(folder_.path())
+    , messages_(messages ? messages : &boxes_)
+{
+}
+
+CBourselleApp::~CBourselleApp()
+{
+    mainWindow_.reset();
+    database_.reset();
+}
+
+CBourselleApp::Guard CBourselleApp::takeInstanceGuard()
+{
+    const QString name = SingleInstanceServer::serverName(folder_.path());
+    if (lock_.tryAcquire() == InstanceLock::Result::HeldByOther) {
+        // The other program may still be starting: wait a bounded time for it to listen.
+        activateRunningInstance(name, kActivationWaitMs);
+        return Guard::OtherRunning;
+    }
+    // Holding the lock (or unable to use it at all, when the folder cannot be written; start-up
+    // then reports the database it cannot create).
+    if (lock_.isHeld())
+        server_.listen(name);
+    QObject::connect(
+        &server_, &SingleInstanceServer::activationRequested, &server_, [this] { raiseMainWindow(); });
+    return Guard::First;
+}
+
+void CBourselleApp::loadPrefs()
+{
+    prefs_.setFile(folder_.profilePath());
+    prefs_.load();
+    services_ = ServiceSettings::load();
+}
+
+bool CBourselleApp::openDatabase()
+{
+    const std::string path = folder_.databasePath();
+    database_ = std::make_unique<BVDatabase>(path);
+    if (database_->create() == BVDatabase::Failed) {
+        messages_->error(formatMessage(kMsgCreateDatabaseFailed, path));
+        database_.reset();
+        return false;
+    }
+    return true;
+}
+
+bool CBourselleApp::backupDatabase()
+{
+    const BackupResult result = ::backupDatabase();
+    if (!result.ok)
+        messages_->error(formatMessage(result.messageId, result.argument));
+    return result.ok;
+}
+
+CMainWindow* CBourselleApp::createMainWindow()
+{
+    shared_ = std::make_unique<WindowShared>(
+        *database_, prefs_, *messages_, chartWindows_, chartProvider_, SystemClock::shared(), services_);
+    shared_->dataFolder = folder_.path();
+    // Chart pages, images and print files of this run live in a private folder that goes with
+    // the run; nothing in the data folder is ever deleted as "temporary".
+    shared_->temporaryFolder = folder_.temporaryFolder();
+    shared_->openUrl
+        = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
+    chartProvider_.setSettings(services_);
+    mainWindow_ = std::make_unique<CMainWindow>(*shared_);
+    return mainWindow_.get();
+}
+
+void CBourselleApp::raiseMainWindow()
+{
+    CMainWindow* window = mainWindow_.get();
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+    window->activateWindow();
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
+}
+
+void CBourselleApp::shutDown()
+{
+    const bool failed = mainWindow_ && mainWindow_->startFailed();
+    mainWindow_.reset();
+    // Windows that closed themselves are deleted now, while what they refer to still exists.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    shared_.reset();
+    database_.reset();
+    server_.close();
+    lock_.release();
+    if (!failed)
+        prefs_.save();
+}
+
+int CBourselleApp::run()
+{
+    if (takeInstanceGuard() == Guard::OtherRunning)
+        return 0;
+    loadPrefs();
+    if (!openDatabase())
+        return 1;
+    if (!backupDatabase())
+        return 1;
+    CMainWindow* window = createMainWindow();
+    QEventLoop loop;
+    QObject::connect(window, &CMainWindow::exited, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    loop.exec();
+    shutDown();
+    return 0;
+}

@@ -1,0 +1,76 @@
+// The application object: runs the program's life in one pass and owns what the windows share
+// (database, settings, data folder, chart provider, open chart windows, message boxes).
+#pragma once
+
+#include "app/single_instance.h"
+#include "base/clock.h"
+#include "base/data_folder.h"
+#include "base/instance_lock.h"
+#include "market/chart_provider.h"
+#include "market/service_settings.h"
+#include "ui/common/chart_window_list.h"
+#include "ui/common/message_box_sink.h"
+#include "view/prefs.h"
+
+#include <memory>
+#include <string>
+
+class BVDatabase;
+class CMainWindow;
+class MessageSink;
+struct WindowShared;
+
+class CBourselleApp {
+public:
+    // `messages` (not owned) replaces the message boxes when given.
+    explicit CBourselleApp(DataFolder dataFolder, MessageSink* messages = nullptr);
+    ~CBourselleApp();
+    CBourselleApp(const CBourselleApp&) = delete;
+    CBourselleApp& operator=(const CBourselleApp&) = delete;
+
+    // The whole life: single-instance check, settings, database, backup, the main window until
+    // it exits, then the database and the lock are let go and the settings saved. The process's
+    // exit code: 0, or 1 when start-up failed.
+    int run();
+
+    // ---- the steps of run, also for tests
+    enum class Guard { First, OtherRunning };
+    // Takes the data-folder lock; another program that holds it is asked to come to the front.
+    Guard takeInstanceGuard();
+    void loadPrefs();
+    // Creates the database file when there is none (message 2048 on failure).
+    bool openDatabase();
+    // The start-up copy into the backup folder (messages 2126, 2127, 2128 on failure).
+    bool backupDatabase();
+    // Creates and starts the main window; the database must be open.
+    CMainWindow* createMainWindow();
+    // Lets go of the window, the database and the lock, then saves the settings unless the
+    // first connection failed.
+    void shutDown();
+
+    BVDatabase* database() const { return database_.get(); }
+    BVPrefs& prefs() { return prefs_; }
+    ChartWindowList& chartWindows() { return chartWindows_; }
+    BigChartsChartProvider& chartProvider() { return chartProvider_; }
+    CMainWindow* mainWindow() const { return mainWindow_.get(); }
+    WindowShared* shared() const { return shared_.get(); }
+    const DataFolder& dataFolder() const { return folder_; }
+    SingleInstanceServer& instanceServer() { return server_; }
+
+    // Brings the main window (or the modal dialog over it) to the front, restored if minimised.
+    void raiseMainWindow();
+
+private:
+    DataFolder folder_;
+    InstanceLock lock_;
+    SingleInstanceServer server_;
+    BVPrefs prefs_;
+    ServiceSettings services_;
+    std::unique_ptr<BVDatabase> database_;
+    BigChartsChartProvider chartProvider_;
+    ChartWindowList chartWindows_;
+    MessageBoxSink boxes_;
+    MessageSink* messages_;
+    std::unique_ptr<WindowShared> shared_;
+    std::unique_ptr<CMainWindow> mainWindow_;
+};

@@ -1,0 +1,439 @@
+#include "ui/main/main_commands.h"
+
+#include "app/backup.h"
+#include "base/messages.h"
+#include "base/message_sink.h"
+#include "data/bvdatabase.h"
+#include "data/holdings.h"
+#include "data/lists.h"
+#include "data/portfolio.h"
+#include "market/web_resource_provider.h"
+#include "ui/common/busy_guard.h"
+#include "ui/common/wait_cursor.h"
+#include "ui/main/command_ids.h"
+#include "ui/main/main_texts.h"
+#include "ui/main/mainwindow.h"
+#include "ui/main/update_controller.h"
+#include "ui/main/window_shared.h"
+#include "base/clock.h"
+#include "view/prefs.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QPointer>
+#include <QTimeZone>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// printf-style "%s" of a message pattern filled with a value taken as it is.
+std::string fill(const char* pattern, const std::string& value)
+{
+    return formatText(pattern, value);
+}
+
+} // namespace
+
+MainCommands::MainCommands(CMainWindow& window)
+    : window_(window)
+    , shared_(window.shared())
+{
+}
+
+void MainCommands::run(int commandId)
+{
+    switch (commandId) {
+    case Command::Print:
+        return print();
+    case Command::Backup:
+        return backup();
+    case Command::Exit:
+        return exitProgram();
+    case Command::Close:
+        return closeWindow();
+    case Command::NewPortfolio:
+        return newPortfolio();
+    case Command::EditPortfolio:
+        return editPortfolio();
+    case Command::DeletePortfolio:
+        return deletePortfolio();
+    case Command::Import:
+        return importPortfolios();
+    case Command::Export:
+        return exportPortfolios();
+    case Command::NewPosition:
+        return newPosition();
+    case Command::EditPosition:
+        return editPosition();
+    case Command::DeletePosition:
+        return deletePositions();
+    case Command::Sell:
+        return sell();
+    case Command::Unsell:
+        return unsell();
+    case Command::CopyToPortfolio:
+        return copyToPortfolio();
+    case Command::MoveToPortfolio:
+        return moveToPortfolio();
+    case Command::ChooseColumns:
+        return chooseColumns();
+    case Command::NewWindow:
+        return newWindow();
+    case Command::OnTop:
+        return toggleOnTop();
+    case Command::Update:
+        return update();
+    case Command::ToolsChart:
+        return window_.postCommand(Command::Chart);
+    case Command::ToolsNews:
+        return window_.postCommand(Command::News);
+    case Command::ToolsInfo:
+        return window_.postCommand(Command::Info);
+    case Command::ToolsPrice:
+        return window_.postCommand(Command::Price);
+    case Command::Chart:
+        return chart();
+    case Command::Info:
+        return info();
+    case Command::Price:
+        return priceFinder();
+    case Command::SymbolFinder:
+        return symbolFinder();
+    case Command::Options:
+        return options();
+    case Command::About:
+        return about();
+    case Command::Disclaimer:
+        if (window_.isMainWindow())
+            disclaimer();
+        return;
+    case Command::Welcome:
+        if (window_.isMainWindow())
+            welcome();
+        return;
+    case Command::DefineDefaultColumns:
+    case Command::Favorites:
+    case Command::News:
+    case Command::BusinessHeadlines:
+    case Command::OrganizeFavorites:
+        return notImplemented();
+    default:
+        return;
+    }
+}
+
+void MainCommands::notImplemented()
+{
+    shared_.messages.information(MainText::kNotImplemented);
+    window_.focusList();
+}
+
+void MainCommands::importPortfolios()
+{
+    notImplemented();
+}
+
+void MainCommands::backup()
+{
+    std::string target;
+    if (!findBackupFileName(target)) {
+        shared_.messages.error(formatMessage(kMsgNoBackupName, backupFolder()));
+        window_.focusList();
+        return;
+    }
+    if (shared_.messages.question(formatMessage(kMsgBackupConfirm, target), MessageSink::Answer::Yes)
+        != MessageSink::Answer::Yes) {
+        window_.focusList();
+        return;
+    }
+    const BackupResult result = backupDatabaseTo(target);
+    if (!result.ok) {
+        shared_.messages.error(formatMessage(result.messageId, result.argument));
+        window_.focusList();
+    }
+}
+
+void MainCommands::exitProgram()
+{
+    window_.exitProgram();
+}
+
+void MainCommands::closeWindow()
+{
+    window_.closeSecondary();
+}
+
+void MainCommands::deletePortfolio()
+{
+    const int32_t id = window_.currentPortfolioId();
+    if (id == 0)
+        return;
+    const std::string name = window_.currentPortfolioName();
+    if (shared_.messages.question(fill(MainText::kDeletePortfolioAsk, name), MessageSink::Answer::No)
+        != MessageSink::Answer::Yes)
+        return;
+    int result;
+    {
+        WaitCursor wait;
+        result = shared_.database.deletePortfolio(window_.connection(), id);
+    }
+    if (result != BVDatabase::Ok)
+        shared_.messages.warning(fill(MainText::kDeletePortfolioFailed, name));
+}
+
+void MainCommands::exportPortfolios()
+{
+    BVPortfolioItemList portfolios;
+    if (shared_.database.getPortfolios(window_.connection(), portfolios) != BVDatabase::Ok
+        || portfolios.count() == 0) {
+        shared_.messages.information(MainText::kNoPortfolios);
+        window_.focusList();
+        return;
+    }
+    if (shared_.messages.question(MainText::kExportAllNote, MessageSink::Answer::Yes)
+        != MessageSink::Answer::Yes)
+        return;
+    const std::string startFolder = shared_.prefs.general.exportDir.empty() ? QDir::homePath().toStdString()
+                                                                            : shared_.prefs.general.exportDir;
+    std::string path;
+    if (shared_.chooseExportFile) {
+        path = shared_.chooseExportFile(startFolder);
+    } else {
+        QPointer<CMainWindow> alive(&window_);
+        QFileDialog dialog(&window_);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilters({ u"Bourselle 0.15 Export Files (*.xml)"_s, u"All Files (*)"_s });
+        dialog.setDefaultSuffix(u"xml"_s);
+        dialog.setDirectory(QString::fromStdString(startFolder));
+        if (dialog.exec() != QDialog::Accepted || !alive || dialog.selectedFiles().isEmpty())
+            return;
+        path = dialog.selectedFiles().constFirst().toStdString();
+    }
+    if (path.empty())
+        return;
+    exportTo(QString::fromStdString(path));
+}
+
+bool MainCommands::exportTo(const QString& path)
+{
+    QPointer<CMainWindow> alive(&window_);
+    window_.setStatusText(QString::fromUtf8(MainText::kExporting).replace(u"%s"_s, path));
+    int result;
+    {
+        BusyGuard busy(window_.busy());
+        WaitCursor wait;
+        // A short pause so the status text can be read.
+        QEventLoop pause;
+        QTimer::singleShot(500, &pause, &QEventLoop::quit);
+        pause.exec();
+        result = shared_.database.exportPortfolios(
+            window_.connection(), 0, true, true, true, path.toStdString(), true);
+    }
+    if (!alive)
+        return result == BVDatabase::Ok;
+    window_.updateCycle()->showStatus();
+    if (result != BVDatabase::Ok) {
+        shared_.messages.warning(fill(MainText::kExportFailed, path.toStdString()));
+        return false;
+    }
+    return true;
+}
+
+void MainCommands::deletePositions()
+{
+    if (window_.currentPortfolioId() == 0)
+        return;
+    const std::vector<int32_t> ids = window_.selectedIds();
+    if (ids.empty()) {
+        shared_.messages.information(MainText::kSelectToDelete);
+        window_.focusList();
+        return;
+    }
+    if (shared_.messages.question(MainText::kDeletePositionsAsk, MessageSink::Answer::No)
+        != MessageSink::Answer::Yes)
+        return;
+    WaitCursor wait;
+    for (int32_t id : ids) {
+        if (shared_.database.deleteHolding(window_.connection(), id) != BVDatabase::Ok) {
+            shared_.messages.error(MainText::kDeletePositionsFailed);
+            break;
+        }
+    }
+}
+
+void MainCommands::copyToPortfolio()
+{
+    const std::vector<int32_t> ids = window_.selectedIds();
+    if (ids.empty()) {
+        shared_.messages.information(MainText::kSelectToCopy);
+        window_.focusList();
+        return;
+    }
+    int32_t target = 0;
+    if (!choosePortfolio(0, target) || target == 0)
+        return;
+    WaitCursor wait;
+    for (int32_t id : ids) {
+        if (shared_.database.copyHolding(window_.connection(), id, target) != BVDatabase::Ok) {
+            shared_.messages.error(MainText::kCopyFailed);
+            break;
+        }
+    }
+}
+
+void MainCommands::moveToPortfolio()
+{
+    const std::vector<int32_t> ids = window_.selectedIds();
+    if (ids.empty()) {
+        shared_.messages.information(MainText::kSelectToMove);
+        window_.focusList();
+        return;
+    }
+    BVPortfolioItemList portfolios;
+    if (shared_.database.getPortfolios(window_.connection(), portfolios) != BVDatabase::Ok) {
+        shared_.messages.error(MainText::kPortfolioListFailed);
+        return;
+    }
+    if (portfolios.count() == 1)
+        return;
+    int32_t target = 0;
+    if (!choosePortfolio(window_.currentPortfolioId(), target) || target == 0)
+        return;
+    WaitCursor wait;
+    for (int32_t id : ids) {
+        if (shared_.database.moveHolding(window_.connection(), id, target) != BVDatabase::Ok) {
+            shared_.messages.error(MainText::kMoveFailed);
+            break;
+        }
+    }
+}
+
+void MainCommands::newWindow()
+{
+    CMainWindow* main = window_.mainWindow();
+    if (main != &window_) {
+        main->postCommand(Command::NewWindow);
+        return;
+    }
+    window_.newWindow();
+}
+
+void MainCommands::toggleOnTop()
+{
+    CMainWindow* main = window_.mainWindow();
+    if (main != &window_) {
+        main->postCommand(Command::OnTop);
+        return;
+    }
+    bool& onTop = shared_.prefs.general.alwaysOnTop;
+    onTop = !onTop;
+    const bool visible = window_.isVisible();
+    window_.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (visible)
+        window_.show();
+    window_.refreshMenuChecks();
+    for (const QPointer<CMainWindow>& w : window_.secondaryWindows()) {
+        if (w)
+            w->postCommand(Command::RefreshChecks);
+    }
+}
+
+void MainCommands::update()
+{
+    window_.updateCycle()->update();
+}
+
+bool MainCommands::selectedSecurities(std::vector<BVStockHoldingItem>& out)
+{
+    out.clear();
+    for (int32_t id : window_.selectedIds()) {
+        std::unique_ptr<BVHoldingItem> holding;
+        if (shared_.database.getHolding(window_.connection(), id, holding) != BVDatabase::Ok || !holding) {
+            shared_.messages.error(MainText::kAccessFailed);
+            return false;
+        }
+        if (holding->kind() == BVHoldingItem::Stock)
+            out.push_back(static_cast<const BVStockHoldingItem&>(*holding));
+    }
+    return true;
+}
+
+void MainCommands::info()
+{
+    if (window_.currentPortfolioId() == 0)
+        return;
+    std::vector<BVStockHoldingItem> securities;
+    if (!selectedSecurities(securities))
+        return;
+    for (const BVStockHoldingItem& s : securities) {
+        if (shared_.openUrl && !s.name.empty())
+            shared_.openUrl(quotePageUrl(shared_.services, s.name));
+    }
+}
+
+void MainCommands::quoteBarInfo(const QString& symbol)
+{
+    if (!symbol.isEmpty() && shared_.openUrl)
+        shared_.openUrl(quotePageUrl(shared_.services, symbol.toStdString()));
+    window_.focusList();
+}
+
+void MainCommands::chart()
+{
+    std::vector<BVStockHoldingItem> securities;
+    if (!selectedSecurities(securities))
+        return;
+    std::vector<std::string> symbols;
+    for (const BVStockHoldingItem& s : securities)
+        symbols.push_back(s.name);
+    openChart(symbols);
+}
+
+void MainCommands::priceFinder()
+{
+    std::vector<BVStockHoldingItem> securities;
+    if (!selectedSecurities(securities))
+        return;
+    std::string symbol;
+    int64_t purchased = 0;
+    bool visited = false;
+    for (const BVStockHoldingItem& s : securities) {
+        visited = true;
+        symbol = s.name;
+        purchased = s.purchaseDate;
+        if (!symbol.empty())
+            break;
+    }
+    const QDate today = QDateTime::fromSecsSinceEpoch(shared_.clock.now()).date();
+    int month = today.month();
+    int year = today.year();
+    if (visited) {
+        const QDate bought = QDateTime::fromSecsSinceEpoch(purchased).date();
+        if (bought.month() >= 1 && bought.month() <= 12 && bought.year() >= 1970 && bought.year() <= 2035) {
+            month = bought.month();
+            year = bought.year();
+        }
+    }
+    openPriceFinder(symbol, month, year);
+}
+
+void MainCommands::quoteBarPriceFinder(const QString& symbol)
+{
+    const QDate today = QDateTime::fromSecsSinceEpoch(shared_.clock.now()).date();
+    openPriceFinder(symbol.toStdString(), today.month(), today.year());
+}
+
+void MainCommands::welcome()
+{
+    BVPortfolioItemList portfolios;
+    if (shared_.database.getPortfolios(window_.connection(), portfolios) != BVDatabase::Ok
+        || portfolios.count() > 0)
+        return;
+    if (shared_.messages.question(MainText::kWelcome, MessageSink::Answer::Yes) == MessageSink::Answer::Yes)
+        window_.postCommand(Command::NewPortfolio);
+}

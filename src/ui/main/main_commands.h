@@ -1,0 +1,91 @@
+// The commands of the portfolio window, one method per menu item or button. The window routes
+// every command number here (run); each method checks its own preconditions.
+//
+// The methods are spread over three files by subject: main_commands.cpp (file, portfolio and
+// position housekeeping, export, backup, windows, update, quote pages), record_commands.cpp
+// (the record dialogs and the finders) and research_commands.cpp (charts, printing, options,
+// column choice, the about box).
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class BVStockHoldingItem;
+class CMainWindow;
+struct WindowShared;
+
+class MainCommands {
+public:
+    explicit MainCommands(CMainWindow& window);
+
+    // Runs the command with that number; unknown numbers do nothing.
+    void run(int commandId);
+
+    // ---- main_commands.cpp
+    void backup();
+    void exitProgram();
+    void closeWindow();
+    void deletePortfolio();
+    void importPortfolios();
+    void exportPortfolios();
+    void deletePositions();
+    void newWindow();
+    void toggleOnTop();
+    void update();
+    void info();
+    void welcome();
+    // "Sorry, this feature isn't yet implemented." and the list gets the focus.
+    void notImplemented();
+    // "I" of the quote bar: the quote page of the symbol in the browser.
+    void quoteBarInfo(const QString& symbol);
+    // The selected securities in list order (cash and margin rows skipped); false after the
+    // access error was shown.
+    bool selectedSecurities(std::vector<BVStockHoldingItem>& out);
+    // The export's work after its questions, to the given file; false after its warning.
+    bool exportTo(const QString& path);
+    // "Price": visits the selected securities for a symbol and a month, then the price finder.
+    void priceFinder();
+    // "Chart": a chart window for the selected securities.
+    void chart();
+    // Copy or move of the selected positions into a portfolio the user chooses.
+    void copyToPortfolio();
+    void moveToPortfolio();
+
+    // ---- record_commands.cpp
+    void newPortfolio();
+    void editPortfolio();
+    void newPosition();
+    void editPosition();
+    void sell();
+    void unsell();
+    // The select-portfolio dialog; `current` is marked as the window's portfolio (0: none). False
+    // when the user cancelled.
+    bool choosePortfolio(int32_t current, int32_t& chosen);
+    // "&Symbol Finder" of the Tools menu, in browsing mode.
+    void symbolFinder();
+    // "S" of the quote bar: the symbol finder in selection mode; the chosen symbol goes into the edit.
+    void quoteBarSymbolFinder();
+    // "H" of the quote bar: the historical price finder for the symbol at the current month.
+    void quoteBarPriceFinder(const QString& symbol);
+    // The historical price finder in browse mode (month 1..12, year).
+    void openPriceFinder(const std::string& symbol, int month, int year);
+
+    // ---- research_commands.cpp
+    void print();
+    void chooseColumns();
+    void options();
+    void about();
+    // At start-up: the about box in disclaimer mode while the preference asks for it.
+    void disclaimer();
+    // "C" of the quote bar: a chart window for the symbol (none: an empty chart window).
+    void quoteBarChart(const QString& symbol);
+    // A new chart window for the symbols with default chart parameters.
+    void openChart(const std::vector<std::string>& symbols);
+
+private:
+    CMainWindow& window_;
+    WindowShared& shared_;
+};

@@ -1,0 +1,36 @@
+// The portfolio window's dealings with time and the quote service: the connection watch of the
+// timer, the "Update" command with its weekly version check, the market line and the status bar.
+#pragma once
+
+#include <QString>
+
+class CMainWindow;
+
+class UpdateCycle {
+public:
+    explicit UpdateCycle(CMainWindow& window);
+
+    // The timer's connection watch: reads the connection on every tenth call and, when it
+    // changed, shows it in the status bar and refreshes the command states.
+    void tickConnection();
+    // Reads the connection now (start-up, tests).
+    void checkConnection();
+    bool isConnected() const { return connected_; }
+
+    // "Update": refreshes every stored quote; ignored while the window already downloads.
+    void update();
+    // "Updated: ..." from the database; the market text follows from the second refresh on.
+    void refreshMarketLine();
+    // The connection text, then "  |  " and the market text when there is one.
+    QString statusText() const;
+    // Puts statusText() into the status bar.
+    void showStatus();
+
+private:
+    CMainWindow& window_;
+    bool connected_ = false;
+    int ticks_ = 0;
+    bool firstDisplay_ = true;
+    QString connectionText_;
+    QString marketText_;
+};

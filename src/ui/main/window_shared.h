@@ -1,0 +1,53 @@
+// What every portfolio window shares with the others, handed down by the application object.
+// Nothing here is owned by the windows.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "market/service_settings.h"
+
+class BVDatabase;
+class BVPrefs;
+class BigChartsChartProvider;
+class ChartWindowList;
+class Clock;
+class IHttpTransport;
+class MessageSink;
+
+struct WindowShared {
+    WindowShared(BVDatabase& db, BVPrefs& settings, MessageSink& sink, ChartWindowList& charts,
+        BigChartsChartProvider& provider, const Clock& time, const ServiceSettings& hosts)
+        : database(db)
+        , prefs(settings)
+        , messages(sink)
+        , chartWindows(charts)
+        , chartProvider(provider)
+        , clock(time)
+        , services(hosts)
+    {
+    }
+
+    BVDatabase& database;
+    BVPrefs& prefs;
+    MessageSink& messages;
+    ChartWindowList& chartWindows;
+    BigChartsChartProvider& chartProvider;
+    const Clock& clock;
+    // The finance service hosts (section "Services" of the profile).
+    ServiceSettings services;
+    // The data folder, ending with "/".
+    std::string dataFolder;
+    // This run's private folder for chart pages and print files, ending with "/"; removed at exit.
+    std::string temporaryFolder;
+    // Null: a fresh Qt transport for every download.
+    IHttpTransport* transport = nullptr;
+    // Whether the internet (or the configured local service) can be reached; read about once a
+    // second by every window.
+    std::function<bool()> connectionProbe;
+    // The export's save-file dialog: the chosen path, or "" when cancelled. Empty: the
+    // platform's dialog.
+    std::function<std::string(const std::string& startFolder)> chooseExportFile;
+    // Opens a web page in the user's browser; tests record the address instead.
+    std::function<void(const std::string& url)> openUrl;
+};
