@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include "base/files.h"
+
 #include "app/backup.h"
 #include "base/messages.h"
 #include "data/bvdatabase.h"
@@ -44,8 +46,12 @@ CBourselleApp::Guard CBourselleApp::takeInstanceGuard()
     }
     // Holding the lock (or unable to use it at all, when the folder cannot be written; start-up
     // then reports the database it cannot create).
-    if (lock_.isHeld())
+    if (lock_.isHeld()) {
         server_.listen(name);
+        // Nobody else saves here now: a temporary file of a save is a leftover of a process
+        // that was killed while saving.
+        removeSafeSaveLeftovers(folder_.path());
+    }
     QObject::connect(
         &server_, &SingleInstanceServer::activationRequested, &server_, [this] { raiseMainWindow(); });
     return Guard::First;

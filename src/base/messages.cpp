@@ -77,6 +77,9 @@ constexpr Entry kMessages[] = {
     {2127, "[ %s ]\n\nBourselle was unable to backup its database to this folder."},
     {2128, "[ %s ]\n\nBourselle was unable to create this backup of its database."},
     {2129, "[ %s ]\n\nBourselle will save a backup copy of its database to this file."},
+    {2201, "A symbol must be 1 to 24 characters long, without\nblanks or control characters."},
+    {2202, "Bourselle fetched the quotes but was unable to save\nthem to its database."},
+    {2203, "Bourselle was unable to update its database.\nPlease check that you are connected to the Internet."},
 };
 
 } // namespace

@@ -53,6 +53,9 @@ public:
     std::unique_ptr<BVHoldingItem> holding(const std::string& idText);
 
     void printJson(const QJsonValue& value);
+    // A failure message of a database operation, with the reason of the failure (a save's
+    // system error) on a line of its own when there is one.
+    std::string withReason(const std::string& message) const;
 
 private:
     void connect();

@@ -84,6 +84,7 @@ const std::set<std::string> kValueOptions = {"columns", "sort", "selected", "dat
 
 int main(int argc, char** argv)
 {
+    ignoreFileSizeSignal();
     QCoreApplication app(argc, argv);
     std::vector<std::string> words(argv + 1, argv + argc);
     try {

@@ -302,7 +302,7 @@ int cmdDump(Cli& cli, Args& args)
 int cmdReport(Cli& cli, Args& args)
 {
     const std::string name = args.positional("PORTFOLIO");
-    const std::string file = args.positional("FILE");
+    const std::string file = args.positionalPath("FILE");
     const bool sold = args.flag("sold");
     args.finish();
     cli.openForReading();

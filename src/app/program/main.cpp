@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "base/data_folder.h"
+#include "base/files.h"
 #include "market/live_service.h"
 #include "market/service_settings.h"
 
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    ignoreFileSizeSignal();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Bourselle"));
     // The main window decides when the program ends (Exit), not the last window closing.

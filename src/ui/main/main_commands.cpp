@@ -153,7 +153,7 @@ void MainCommands::backup()
     }
     const BackupResult result = backupDatabaseTo(target);
     if (!result.ok) {
-        shared_.messages.error(formatMessage(result.messageId, result.argument));
+        shared_.messages.error(formatMessage(result.messageId, result.argument), result.reason);
         window_.focusList();
     }
 }
@@ -238,7 +238,7 @@ bool MainCommands::exportTo(const QString& path)
         return result == BVDatabase::Ok;
     window_.updateCycle()->showStatus();
     if (result != BVDatabase::Ok) {
-        shared_.messages.warning(fill(MainText::kExportFailed, path.toStdString()));
+        shared_.messages.warning(fill(MainText::kExportFailed, path.toStdString()), shared_.database.lastErrorText());
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "app/update_cycle.h"
 #include "base/message_sink.h"
+#include "base/messages.h"
 #include "market/web_resource_provider.h"
 #include "ui/common/busy_guard.h"
 #include "ui/common/wait_cursor.h"
@@ -88,7 +89,9 @@ void UpdateCycle::update()
     showStatus();
     if (!outcome.ok) {
         window_.marketLabel()->clear();
-        shared.messages.warning(MainText::kUpdateFailed, outcome.errorText);
+        // A failed save is named as such; the reason goes into the box's detail text.
+        const FailureMessage failure = updateFailureMessage(outcome);
+        shared.messages.warning(failure.text, failure.reason);
     }
     if (outcome.newerVersion
         && shared.messages.question(MainText::kNewVersion, MessageSink::Answer::Yes)

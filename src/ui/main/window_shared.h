@@ -14,6 +14,8 @@ class ChartWindowList;
 class Clock;
 class IHttpTransport;
 class MessageSink;
+class QPrinter;
+class QWidget;
 
 struct WindowShared {
     WindowShared(BVDatabase& db, BVPrefs& settings, MessageSink& sink, ChartWindowList& charts,
@@ -50,4 +52,9 @@ struct WindowShared {
     std::function<std::string(const std::string& startFolder)> chooseExportFile;
     // Opens a web page in the user's browser; tests record the address instead.
     std::function<void(const std::string& url)> openUrl;
+    // The print dialog: false when cancelled. Empty: Qt's print dialog.
+    std::function<bool(QPrinter& printer, QWidget* parent)> choosePrinter;
+    // The start-up disclaimer: whether it is to be shown again. Empty: the about box in
+    // disclaimer mode.
+    std::function<bool(QWidget* parent, bool showAgain)> runDisclaimer;
 };

@@ -18,8 +18,11 @@
 #include "view/prefs.h"
 #include "view/textformat.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -45,8 +48,19 @@ public:
         shared->connectionProbe = [this] { return online; };
         shared->openUrl = [this](const std::string& url) { openedUrls.push_back(url); };
         shared->chooseExportFile = [this](const std::string&) { return exportPath; };
+        // The start-up disclaimer is answered at once, leaving the setting as it is.
+        shared->runDisclaimer = [](QWidget*, bool showAgain) { return showAgain; };
         // The data is set up through a connection of its own, as another window would.
         setup = database.connect(&setupWindow);
+        // A record dialog that a command opens and no test drives (the new-portfolio dialog after
+        // the welcome question, say) is cancelled, so no test waits on it.
+        dialogCloser.setInterval(50);
+        QObject::connect(&dialogCloser, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog && cancelUndrivenDialogs)
+                dialog->reject();
+        });
+        dialogCloser.start();
     }
     ~WindowFixture()
     {
@@ -140,4 +154,6 @@ public:
     std::string exportPath;
     std::vector<std::string> openedUrls;
     std::unique_ptr<CMainWindow> window;
+    QTimer dialogCloser;
+    bool cancelUndrivenDialogs = true;
 };
