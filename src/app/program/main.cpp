@@ -5,6 +5,7 @@
 #include "market/service_settings.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include <cstdio>
 
@@ -15,12 +16,21 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Bourselle"));
     // The main window decides when the program ends (Exit), not the last window closing.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Ties the windows to the launcher and its icon in the desktop's task switcher.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.bourselle.bourselle"));
+    const DataFolder dataFolder = DataFolder::fromEnvironment();
+    if (std::string error; !dataFolder.prepare(&error)) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Bourselle"), QString::fromStdString(error));
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return 1;
+    }
     // With the live source (the profile's default), the live market service runs as long as the
     // program: started here unless one already answers on its port, stopped at the end. When it
     // cannot be had, the reason is told here and every download then fails with its own error.
     LiveServiceProcess liveService;
     if (!liveService.ensureRunning(ServiceSettings::load()))
         std::fprintf(stderr, "bourselle: %s\n", liveService.errorText().c_str());
-    CBourselleApp bourselle(DataFolder::fromEnvironment());
+    CBourselleApp bourselle(dataFolder);
     return bourselle.run();
 }
