@@ -80,7 +80,7 @@ bool HoldingCommands::newPosition(int32_t portfolioId)
                 static_cast<const BVAmountHoldingItem&>(item).amountCents(), item.name, id);
     }
     if (result != BVDatabase::Ok) {
-        sink_.warning(message(kMsgAddPositionFailed, item.name));
+        sink_.warning(message(kMsgAddPositionFailed, item.name), db_.lastErrorText());
         return false;
     }
     return true;
@@ -122,7 +122,7 @@ bool HoldingCommands::editPosition(const std::vector<int32_t>& selectedIds)
                 static_cast<const BVAmountHoldingItem&>(item).amountCents(), item.name);
     }
     if (result != BVDatabase::Ok) {
-        sink_.error(message(kMsgModifyPositionFailed));
+        sink_.error(message(kMsgModifyPositionFailed), db_.lastErrorText());
         return false;
     }
     return true;
@@ -169,7 +169,7 @@ bool HoldingCommands::sell(const std::vector<int32_t>& selectedIds)
             saleNotBeforePurchase(a.saleDate, position.purchaseDate), remainderId);
     }
     if (result != BVDatabase::Ok) {
-        sink_.error(message(kMsgSellFailed));
+        sink_.error(message(kMsgSellFailed), db_.lastErrorText());
         return false;
     }
     return true;
@@ -189,7 +189,7 @@ bool HoldingCommands::unsell(const std::vector<int32_t>& selectedIds)
         // A position that is gone or no longer sold is passed over; anything else stops.
         if (result == BVDatabase::Ok || result == BVDatabase::NotFound || result == BVDatabase::NotSold)
             continue;
-        sink_.error(message(kMsgUnsellFailed));
+        sink_.error(message(kMsgUnsellFailed), db_.lastErrorText());
         break;
     }
     return true;
@@ -220,7 +220,7 @@ bool HoldingCommands::editPortfolio(int32_t portfolioId)
         result = db_.modifyPortfolio(connection_, dialog.record());
     }
     if (result != BVDatabase::Ok) {
-        sink_.warning(message(kMsgModifyPortfolioFailed, oldName));
+        sink_.warning(message(kMsgModifyPortfolioFailed, oldName), db_.lastErrorText());
         return false;
     }
     return true;
@@ -239,7 +239,7 @@ bool HoldingCommands::copyToPortfolio(const std::vector<int32_t>& selectedIds)
     WaitCursor wait;
     for (int32_t id : selectedIds) {
         if (db_.copyHolding(connection_, id, dialog.selectedId()) != BVDatabase::Ok) {
-            sink_.error(kCopyFailed);
+            sink_.error(kCopyFailed, db_.lastErrorText());
             return false;
         }
     }
@@ -267,7 +267,7 @@ bool HoldingCommands::moveToPortfolio(int32_t currentPortfolioId, const std::vec
     WaitCursor wait;
     for (int32_t id : selectedIds) {
         if (db_.moveHolding(connection_, id, dialog.selectedId()) != BVDatabase::Ok) {
-            sink_.error(kMoveFailed);
+            sink_.error(kMoveFailed, db_.lastErrorText());
             return false;
         }
     }

@@ -183,7 +183,8 @@ void MainCommands::deletePortfolio()
         result = shared_.database.deletePortfolio(window_.connection(), id);
     }
     if (result != BVDatabase::Ok)
-        shared_.messages.warning(fill(MainText::kDeletePortfolioFailed, name));
+        shared_.messages.warning(
+            fill(MainText::kDeletePortfolioFailed, name), shared_.database.lastErrorText());
 }
 
 void MainCommands::exportPortfolios()
@@ -261,7 +262,7 @@ void MainCommands::deletePositions()
     WaitCursor wait;
     for (int32_t id : ids) {
         if (shared_.database.deleteHolding(window_.connection(), id) != BVDatabase::Ok) {
-            shared_.messages.error(MainText::kDeletePositionsFailed);
+            shared_.messages.error(MainText::kDeletePositionsFailed, shared_.database.lastErrorText());
             break;
         }
     }
