@@ -11,6 +11,7 @@
 #include "market/service_settings.h"
 #include "ui/common/chart_window_list.h"
 #include "ui/common/message_box_sink.h"
+#include "view/alerts.h"
 #include "view/prefs.h"
 
 #include <memory>
@@ -38,6 +39,8 @@ public:
     enum class Guard { First, OtherRunning };
     // Takes the data-folder lock; another program that holds it is asked to come to the front.
     Guard takeInstanceGuard();
+    // The settings, and the memory of the alerts already announced (a warning when it cannot
+    // be read: the alerts that are on are then announced once more).
     void loadPrefs();
     // With the live source, makes sure the live market service runs for the whole run. When it
     // cannot be had, a warning says why and the program goes on: every download then fails
@@ -59,6 +62,7 @@ public:
 
     BVDatabase* database() const { return database_.get(); }
     BVPrefs& prefs() { return prefs_; }
+    AlertState& alertState() { return alertState_; }
     ChartWindowList& chartWindows() { return chartWindows_; }
     BigChartsChartProvider& chartProvider() { return chartProvider_; }
     CMainWindow* mainWindow() const { return mainWindow_.get(); }
@@ -75,6 +79,7 @@ private:
     InstanceLock lock_;
     SingleInstanceServer server_;
     BVPrefs prefs_;
+    AlertState alertState_;
     ServiceSettings services_;
     LiveServiceProcess liveService_;
     std::unique_ptr<BVDatabase> database_;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,13 +106,70 @@ void listEntries(const std::string& folder, bool recurse, bool wantFolders, std:
 
 } // namespace
 
+DataFolderChoice chooseDataFolder(const std::string& bourselleHome, const std::string& executableFolder,
+    bool portable, const std::string& xdgDataHome, const std::string& userHome)
+{
+    if (!bourselleHome.empty())
+        return { withSlash(bourselleHome), DataFolderRule::Named };
+    if (portable)
+        return { withSlash(executableFolder), DataFolderRule::ProgramFolder };
+    // A relative XDG_DATA_HOME is invalid and ignored, as the base directory rules ask.
+    if (!xdgDataHome.empty() && xdgDataHome.front() == '/')
+        return { withSlash(joinPath(xdgDataHome, "bourselle")), DataFolderRule::UserData };
+    return { withSlash(joinPath(userHome, ".local/share/bourselle")), DataFolderRule::UserData };
+}
+
+DataFolderChoice currentDataFolder()
+{
+    auto env = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    const std::string exe = executablePath();
+    const auto slash = exe.rfind('/');
+    const std::string exeFolder = slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+    bool portable = fileExists(joinPath(exeFolder, kPortableMarker));
+#ifdef BOURSELLE_BUILD_DIR
+    // Everything built here (the program, its tools, the tests) keeps its data beside it.
+    const std::string buildDir = withSlash(BOURSELLE_BUILD_DIR);
+    portable = portable || exeFolder.compare(0, buildDir.size(), buildDir) == 0;
+#endif
+    std::string userHome = env("HOME");
+    if (userHome.empty())
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+            userHome = pw->pw_dir;
+    return chooseDataFolder(env("BOURSELLE_HOME"), exeFolder, portable, env("XDG_DATA_HOME"), userHome);
+}
+
+bool makePrivateFolder(const std::string& folder, std::string* error)
+{
+    if (directoryExists(folder))
+        return true;
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const std::string parent = parentDirectory(path);
+    errno = 0;
+    if (!parent.empty() && createDirectoryTree(parent) == 1) {
+        setError(error, "Unable to create the folder " + parent);
+        return false;
+    }
+    errno = 0;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        setError(error, "Unable to create the data folder " + folder);
+        return false;
+    }
+    if (!directoryExists(folder)) {
+        errno = 0;
+        setError(error, "Unable to create the data folder " + folder + ": a file of that name is in the way");
+        return false;
+    }
+    return true;
+}
+
 std::string programDirectory()
 {
-    if (const char* home = std::getenv("BOURSELLE_HOME"); home && *home)
-        return withSlash(home);
-    std::string exe = executablePath();
-    auto slash = exe.rfind('/');
-    return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+    return currentDataFolder().path;
 }
 
 std::string iniFilePath()

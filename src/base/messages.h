@@ -52,8 +52,10 @@ enum MessageId : int {
     kMsgSymbolInvalid = 2201,
     kMsgUpdateSaveFailed = 2202,
     kMsgUpdateFailed = 2203,
-    kMsgLiveServiceUnavailable = 2204,
-    kMsgSourceNotSaved = 2205,
+    kMsgAlertCheckFailed = 2204,
+    kMsgAlertStateUnreadable = 2205,
+    kMsgLiveServiceUnavailable = 2206,
+    kMsgSourceNotSaved = 2207,
 };
 
 // A failure message with the system's reason: the main text, then the reason on a line of its

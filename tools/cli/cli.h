@@ -84,6 +84,7 @@ int cmdHoldings(Cli& cli, Args& args);
 int cmdSummary(Cli& cli, Args& args);
 int cmdDump(Cli& cli, Args& args);
 int cmdReport(Cli& cli, Args& args);
+int cmdAlerts(Cli& cli, Args& args);
 int cmdAddPortfolio(Cli& cli, Args& args);
 int cmdAddPosition(Cli& cli, Args& args);
 int cmdAddCash(Cli& cli, Args& args);

@@ -40,6 +40,13 @@ int64_t saleNotBeforePurchase(int64_t saleDate, int64_t purchaseDate)
     return sameDay ? purchaseDate : saleDate;
 }
 
+// The copy and move messages of the portfolio window; they carry no number.
+constexpr const char* kSelectToCopy = "Please select the position(s) you want to copy.";
+constexpr const char* kCopyFailed = "Bourselle was unable to copy all the\nselected positions.";
+constexpr const char* kSelectToMove = "Please select the position(s) you want to move.";
+constexpr const char* kPortfolioListFailed = "Bourselle was unable to retrieve the list of\nportfolios.";
+constexpr const char* kMoveFailed = "Bourselle was unable to move all the\nselected positions.";
+
 } // namespace
 
 HoldingCommands::HoldingCommands(BVDatabase& db, BVDatabaseConn* connection, MessageSink& sink,
@@ -73,7 +80,7 @@ bool HoldingCommands::newPosition(int32_t portfolioId)
                 static_cast<const BVAmountHoldingItem&>(item).amountCents(), item.name, id);
     }
     if (result != BVDatabase::Ok) {
-        sink_.warning(message(kMsgAddPositionFailed, item.name));
+        sink_.warning(message(kMsgAddPositionFailed, item.name), db_.lastErrorText());
         return false;
     }
     return true;
@@ -115,7 +122,7 @@ bool HoldingCommands::editPosition(const std::vector<int32_t>& selectedIds)
                 static_cast<const BVAmountHoldingItem&>(item).amountCents(), item.name);
     }
     if (result != BVDatabase::Ok) {
-        sink_.error(message(kMsgModifyPositionFailed));
+        sink_.error(message(kMsgModifyPositionFailed), db_.lastErrorText());
         return false;
     }
     return true;
@@ -162,7 +169,7 @@ bool HoldingCommands::sell(const std::vector<int32_t>& selectedIds)
             saleNotBeforePurchase(a.saleDate, position.purchaseDate), remainderId);
     }
     if (result != BVDatabase::Ok) {
-        sink_.error(message(kMsgSellFailed));
+        sink_.error(message(kMsgSellFailed), db_.lastErrorText());
         return false;
     }
     return true;
@@ -182,7 +189,7 @@ bool HoldingCommands::unsell(const std::vector<int32_t>& selectedIds)
         // A position that is gone or no longer sold is passed over; anything else stops.
         if (result == BVDatabase::Ok || result == BVDatabase::NotFound || result == BVDatabase::NotSold)
             continue;
-        sink_.error(message(kMsgUnsellFailed));
+        sink_.error(message(kMsgUnsellFailed), db_.lastErrorText());
         break;
     }
     return true;
@@ -213,7 +220,7 @@ bool HoldingCommands::editPortfolio(int32_t portfolioId)
         result = db_.modifyPortfolio(connection_, dialog.record());
     }
     if (result != BVDatabase::Ok) {
-        sink_.warning(message(kMsgModifyPortfolioFailed, oldName));
+        sink_.warning(message(kMsgModifyPortfolioFailed, oldName), db_.lastErrorText());
         return false;
     }
     return true;
@@ -222,16 +229,17 @@ bool HoldingCommands::editPortfolio(int32_t portfolioId)
 bool HoldingCommands::copyToPortfolio(const std::vector<int32_t>& selectedIds)
 {
     if (selectedIds.empty()) {
-        sink_.information("Please select the position(s) you want to copy.");
+        sink_.information(kSelectToCopy);
         return false;
     }
+    // Any portfolio is a target, the one the positions are in too.
     CDlgSelectPortfolio dialog(db_, connection_, sink_, parent_);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedId() == 0)
         return false;
     WaitCursor wait;
     for (int32_t id : selectedIds) {
         if (db_.copyHolding(connection_, id, dialog.selectedId()) != BVDatabase::Ok) {
-            sink_.error("Bourselle was unable to copy all the\nselected positions.");
+            sink_.error(kCopyFailed, db_.lastErrorText());
             return false;
         }
     }
@@ -241,24 +249,25 @@ bool HoldingCommands::copyToPortfolio(const std::vector<int32_t>& selectedIds)
 bool HoldingCommands::moveToPortfolio(int32_t currentPortfolioId, const std::vector<int32_t>& selectedIds)
 {
     if (selectedIds.empty()) {
-        sink_.information("Please select the position(s) you want to move.");
+        sink_.information(kSelectToMove);
         return false;
     }
     BVPortfolioItemList portfolios;
     if (db_.getPortfolios(connection_, portfolios) != BVDatabase::Ok) {
-        sink_.error("Bourselle was unable to retrieve the list of\nportfolios.");
+        sink_.error(kPortfolioListFailed);
         return false;
     }
+    // With no other portfolio there is nowhere to move to.
     if (portfolios.count() <= 1)
         return false;
     CDlgSelectPortfolio dialog(db_, connection_, sink_, parent_);
     dialog.setExcludedId(currentPortfolioId);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedId() == 0)
         return false;
     WaitCursor wait;
     for (int32_t id : selectedIds) {
         if (db_.moveHolding(connection_, id, dialog.selectedId()) != BVDatabase::Ok) {
-            sink_.error("Bourselle was unable to move all the\nselected positions.");
+            sink_.error(kMoveFailed, db_.lastErrorText());
             return false;
         }
     }

@@ -1,5 +1,6 @@
 // "Options...": the market whose status the main window shows and the two list colours; below
-// them, apart, where prices come from.
+// them, apart, whether a reached price target pops a desktop notification and where prices
+// come from.
 #pragma once
 
 #include "market/service_settings.h"
@@ -12,19 +13,21 @@
 
 class ColorButton;
 class MessageSink;
+class QCheckBox;
 class QComboBox;
 class QPushButton;
 class QRadioButton;
 
-// The three settings the dialog edits.
+// The settings the dialog edits.
 struct OptionsValues {
     int32_t market = 0;
     RgbColor alternateRowColor { 232, 248, 232 };
     RgbColor sortedColumnColor { 240, 240, 240 };
+    bool notifyAlerts = true;
     bool operator==(const OptionsValues&) const = default;
 
-    static OptionsValues from(const GeneralSettings& settings);
-    void storeInto(GeneralSettings& settings) const;
+    static OptionsValues from(const GeneralSettings& settings, const AlertSettings& alerts);
+    void storeInto(GeneralSettings& settings, AlertSettings& alerts) const;
 };
 
 class CDlgOptions : public QDialog {
@@ -49,6 +52,7 @@ public:
     QComboBox* marketList() const { return market_; }
     ColorButton* alternateColorButton() const { return alternate_; }
     ColorButton* sortedColorButton() const { return sorted_; }
+    QCheckBox* notifyCheck() const { return notify_; }
     QPushButton* okButton() const { return ok_; }
     // Null when the choice of source is not offered.
     QRadioButton* liveButton() const { return live_; }
@@ -65,13 +69,14 @@ private:
     QComboBox* market_;
     ColorButton* alternate_;
     ColorButton* sorted_;
+    QCheckBox* notify_;
     QPushButton* ok_;
     QRadioButton* live_ = nullptr;
     QRadioButton* simulated_ = nullptr;
 };
 
-// Runs the dialog on the settings; on OK writes the three settings into them (and the chosen
-// source into `source` when given) and returns true. The caller then tells the database the
-// market, redraws its windows and switches the source when it changed.
-bool runOptionsDialog(
-    QWidget* parent, MessageSink& sink, GeneralSettings& settings, ServiceSettings::Source* source = nullptr);
+// Runs the dialog on the settings; on OK writes them back (and the chosen source into `source`
+// when given) and returns true. The caller then tells the database the market, redraws its
+// windows and switches the source when it changed.
+bool runOptionsDialog(QWidget* parent, MessageSink& sink, GeneralSettings& settings, AlertSettings& alerts,
+    ServiceSettings::Source* source = nullptr);

@@ -105,7 +105,7 @@ bool addPortfolioReporting(
     }
     if (result != BVDatabase::Ok) {
         const int messageId = result == BVDatabase::NameClash ? kMsgPortfolioExists : kMsgAddPortfolioFailed;
-        sink.warning(formatMessage(messageId, portfolio.name));
+        sink.warning(formatMessage(messageId, portfolio.name), db.lastErrorText());
         return false;
     }
     id = portfolio.id;

@@ -40,12 +40,6 @@ inline constexpr const char* kDeletePositionsAsk
     = "Are you sure you want to delete the selected\nposition(s)?";
 inline constexpr const char* kDeletePositionsFailed
     = "Bourselle was unable to delete all the\nselected position(s).";
-inline constexpr const char* kSelectToCopy = "Please select the position(s) you want to copy.";
-inline constexpr const char* kCopyFailed = "Bourselle was unable to copy all the\nselected positions.";
-inline constexpr const char* kSelectToMove = "Please select the position(s) you want to move.";
-inline constexpr const char* kPortfolioListFailed
-    = "Bourselle was unable to retrieve the list of\nportfolios.";
-inline constexpr const char* kMoveFailed = "Bourselle was unable to move all the\nselected positions.";
 inline constexpr const char* kAccessFailed
     = "Bourselle was unable to access one or more positions.\nThe Bourselle database may be corrupt.";
 inline constexpr const char* kSummaryFailed = "Bourselle was unable to retrieve this portfolio's\nsummary.";

@@ -4,7 +4,6 @@
 #include "ui/main/main_commands.h"
 
 #include "ui/dialogs/holding_commands.h"
-#include "ui/dialogs/portfolio_dialogs.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/quote_bar.h"
 #include "ui/main/window_shared.h"
@@ -49,6 +48,7 @@ void MainCommands::editPosition()
     if (window_.currentPortfolioId() == 0)
         return;
     holdingCommands(window_).editPosition(window_.selectedIds());
+    window_.focusList();
 }
 
 void MainCommands::sell()
@@ -56,6 +56,7 @@ void MainCommands::sell()
     if (window_.currentPortfolioId() == 0)
         return;
     holdingCommands(window_).sell(window_.selectedIds());
+    window_.focusList();
 }
 
 void MainCommands::unsell()
@@ -63,17 +64,19 @@ void MainCommands::unsell()
     if (window_.currentPortfolioId() == 0)
         return;
     holdingCommands(window_).unsell(window_.selectedIds());
+    window_.focusList();
 }
 
-bool MainCommands::choosePortfolio(int32_t current, int32_t& chosen)
+void MainCommands::copyToPortfolio()
 {
-    chosen = 0;
-    CDlgSelectPortfolio dialog(shared_.database, window_.connection(), shared_.messages, &window_);
-    dialog.setExcludedId(current);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    chosen = dialog.selectedId();
-    return chosen != 0;
+    holdingCommands(window_).copyToPortfolio(window_.selectedIds());
+    window_.focusList();
+}
+
+void MainCommands::moveToPortfolio()
+{
+    holdingCommands(window_).moveToPortfolio(window_.currentPortfolioId(), window_.selectedIds());
+    window_.focusList();
 }
 
 void MainCommands::symbolFinder()

@@ -70,7 +70,8 @@ void MainCommands::chooseColumns()
 void MainCommands::options()
 {
     ServiceSettings::Source source = shared_.services.source;
-    if (!runOptionsDialog(&window_, shared_.messages, shared_.prefs.general, shared_.switchSource ? &source : nullptr))
+    if (!runOptionsDialog(&window_, shared_.messages, shared_.prefs.general, shared_.prefs.alerts,
+            shared_.switchSource ? &source : nullptr))
         return;
     shared_.database.setMarket(window_.connection(), shared_.prefs.general.market);
     if (shared_.switchSource && source != shared_.services.source)

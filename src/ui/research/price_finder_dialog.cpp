@@ -15,9 +15,36 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// The usual width of the Date column; it grows when the font needs more.
+constexpr int kDateColumnWidth = 80;
+
+// Wide enough for the widest date the price service writes ("30-Nov-2026") in the list's font,
+// with the cell's margins, so a date never wraps or is cut.
+int dateColumnWidth(const QTableView* list)
+{
+    const QFontMetrics metrics(list->font());
+    const QLocale c = QLocale::c();
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month) {
+        const QString text
+            = QStringLiteral("00-") + c.monthName(month, QLocale::ShortFormat) + QStringLiteral("-0000");
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    }
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    return std::max(kDateColumnWidth, widest + 2 * margin + 6);
+}
+
+} // namespace
 
 CDlgHistoricalPriceFinder::CDlgHistoricalPriceFinder(
     MessageSink& sink, const ServiceSettings& services, QWidget* parent)
@@ -58,9 +85,13 @@ CDlgHistoricalPriceFinder::CDlgHistoricalPriceFinder(
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->verticalHeader()->hide();
     list_->setShowGrid(false);
+    // One line per price, as compact as the position lists: a text too long for its column is
+    // cut, never wrapped.
+    list_->setWordWrap(false);
+    list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
     list_->horizontalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     list_->setColumnHidden(0, true);
-    const int widths[] = { 0, 80, 65, 60, 60 };
+    const int widths[] = { 0, dateColumnWidth(list_), 65, 60, 60 };
     for (int c = 1; c < 5; ++c)
         list_->setColumnWidth(c, widths[c]);
     resultsLabel_->setBuddy(list_);
@@ -97,7 +128,12 @@ CDlgHistoricalPriceFinder::CDlgHistoricalPriceFinder(
     layout->addLayout(buttons);
 
     setInitial(QString(), -1, -1);
-    resize(330, 420);
+    // Wide enough to show the four columns beside the scroll bar.
+    int listWidth = 2 * list_->frameWidth() + list_->verticalScrollBar()->sizeHint().width();
+    for (int c = 1; c < 5; ++c)
+        listWidth += list_->columnWidth(c);
+    const QMargins margins = layout->contentsMargins();
+    resize(std::max(330, listWidth + margins.left() + margins.right()), 420);
 }
 
 CDlgHistoricalPriceFinder::~CDlgHistoricalPriceFinder() = default;
@@ -208,6 +244,10 @@ void CDlgHistoricalPriceFinder::find()
             row.first()->setText(QString());
             model_->appendRow(row);
         }
+        // A date written in a form wider than the usual one widens its column.
+        list_->setColumnWidth(1,
+            std::max(
+                dateColumnWidth(list_), static_cast<const QAbstractItemView*>(list_)->sizeHintForColumn(1)));
         if (selectionMode_)
             select_->setEnabled(model_->rowCount() > 0);
     }

@@ -79,6 +79,9 @@ CDlgSymbolFinder::CDlgSymbolFinder(MessageSink& sink, const ServiceSettings& ser
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->verticalHeader()->hide();
     list_->setShowGrid(false);
+    // One line per security, as compact as the position lists.
+    list_->setWordWrap(false);
+    list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
     list_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     list_->setColumnWidth(0, 65);
     list_->setColumnWidth(1, 135);

@@ -636,8 +636,8 @@ private slots:
         QCOMPARE(w->view(), CMainWindow::Sold);
         QVERIFY(!w->button(Command::Sell)->isVisibleTo(w));
         QVERIFY(w->button(Command::Unsell)->isVisibleTo(w));
-        // The position editor opens on the held view; it is cancelled as soon as it shows, here
-        // rather than by the fixture, so the test sees that it showed.
+        // The position editor opens on the held view; it is cancelled as soon as it shows, by
+        // this test alone (the fixture's own closer could otherwise get there first).
         f.cancelUndrivenDialogs = false;
         bool editorShown = false;
         QTimer closer;

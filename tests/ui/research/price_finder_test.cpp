@@ -56,6 +56,22 @@ private slots:
             QCOMPARE(d.cell(r, 4), QString::fromStdString(expected[r]->high));
         }
         QVERIFY(d.selectButton()->isEnabled());
+
+        // Every date fits on one line of its column, and the columns fit beside the scroll bar.
+        QTableView* list = d.priceList();
+        QVERIFY(!list->wordWrap());
+        QVERIFY2(list->columnWidth(1) >= static_cast<const QAbstractItemView*>(list)->sizeHintForColumn(1),
+            qPrintable(QStringLiteral("%1 < %2")
+                           .arg(list->columnWidth(1))
+                           .arg(static_cast<const QAbstractItemView*>(list)->sizeHintForColumn(1))));
+        QVERIFY(list->columnWidth(1) >= 80);
+        const int rowHeight = list->rowHeight(0);
+        for (int r = 1; r < d.rowCount(); ++r)
+            QCOMPARE(list->rowHeight(r), rowHeight);
+        int columns = 0;
+        for (int c = 1; c < 5; ++c)
+            columns += list->columnWidth(c);
+        QVERIFY(columns <= list->viewport()->width());
     }
 
     void openingWithoutSymbolWaitsForFind()
