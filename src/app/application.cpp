@@ -26,6 +26,7 @@ constexpr int kActivationWaitMs = 5000;
 CBourselleApp::CBourselleApp(DataFolder dataFolder, MessageSink* messages)
     : folder_(std::move(dataFolder))
     , lock_(folder_.path())
+    , alertState_(folder_.alertStatePath())
     , messages_(messages ? messages : &boxes_)
 {
 }
@@ -62,6 +63,8 @@ void CBourselleApp::loadPrefs()
     prefs_.setFile(folder_.profilePath());
     prefs_.load();
     services_ = ServiceSettings::load();
+    if (std::string error; !alertState_.load(&error))
+        messages_->warning(messageText(kMsgAlertStateUnreadable), error);
 }
 
 bool CBourselleApp::openDatabase()
@@ -92,6 +95,7 @@ CMainWindow* CBourselleApp::createMainWindow()
     // Chart pages, images and print files of this run live in a private folder that goes with
     // the run; nothing in the data folder is ever deleted as "temporary".
     shared_->temporaryFolder = folder_.temporaryFolder();
+    shared_->alertState = &alertState_;
     shared_->openUrl
         = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
     chartProvider_.setSettings(services_);

@@ -10,6 +10,7 @@
 #include "market/service_settings.h"
 #include "ui/common/chart_window_list.h"
 #include "ui/common/message_box_sink.h"
+#include "view/alerts.h"
 #include "view/prefs.h"
 
 #include <memory>
@@ -37,6 +38,8 @@ public:
     enum class Guard { First, OtherRunning };
     // Takes the data-folder lock; another program that holds it is asked to come to the front.
     Guard takeInstanceGuard();
+    // The settings, and the memory of the alerts already announced (a warning when it cannot
+    // be read: the alerts that are on are then announced once more).
     void loadPrefs();
     // Creates the database file when there is none (message 2048 on failure).
     bool openDatabase();
@@ -50,6 +53,7 @@ public:
 
     BVDatabase* database() const { return database_.get(); }
     BVPrefs& prefs() { return prefs_; }
+    AlertState& alertState() { return alertState_; }
     ChartWindowList& chartWindows() { return chartWindows_; }
     BigChartsChartProvider& chartProvider() { return chartProvider_; }
     CMainWindow* mainWindow() const { return mainWindow_.get(); }
@@ -65,6 +69,7 @@ private:
     InstanceLock lock_;
     SingleInstanceServer server_;
     BVPrefs prefs_;
+    AlertState alertState_;
     ServiceSettings services_;
     std::unique_ptr<BVDatabase> database_;
     BigChartsChartProvider chartProvider_;

@@ -80,6 +80,8 @@ constexpr Entry kMessages[] = {
     {2201, "A symbol must be 1 to 24 characters long, without\nblanks or control characters."},
     {2202, "Bourselle fetched the quotes but was unable to save\nthem to its database."},
     {2203, "Bourselle was unable to update its database.\nPlease check that you are connected to the Internet."},
+    {2204, "Bourselle updated its database but was unable to check\nyour price targets."},
+    {2205, "Bourselle was unable to read which price alerts it has\nannounced. Alerts that are on will be announced again."},
 };
 
 } // namespace

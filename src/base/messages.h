@@ -52,6 +52,8 @@ enum MessageId : int {
     kMsgSymbolInvalid = 2201,
     kMsgUpdateSaveFailed = 2202,
     kMsgUpdateFailed = 2203,
+    kMsgAlertCheckFailed = 2204,
+    kMsgAlertStateUnreadable = 2205,
 };
 
 // A failure message with the system's reason: the main text, then the reason on a line of its

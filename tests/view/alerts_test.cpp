@@ -6,6 +6,7 @@
 #include "base/files.h"
 
 #include "holding_fixtures.h"
+#include "testutil/scripted_notification_sink.h"
 #include "testutil/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,6 @@
 #include <optional>
 
 namespace {
-
-// Records every notification as "title | body".
-class ScriptedNotificationSink : public INotificationSink {
-public:
-    void notify(const std::string& title, const std::string& body) override
-    {
-        texts.push_back(title + " | " + body);
-    }
-    std::vector<std::string> texts;
-};
 
 CellContext context()
 {

@@ -5,6 +5,7 @@
 #include "market/service_settings.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -18,6 +19,11 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     // Ties the windows to the launcher and its icon in the desktop's task switcher.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.bourselle.bourselle"));
+    // The icon theme's (installed) icon, else the one built in.
+    QIcon builtIn;
+    for (const char* size : { "32", "64", "256" })
+        builtIn.addFile(QStringLiteral(":/icons/bourselle-%1.png").arg(QLatin1StringView(size)));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("io.github.bourselle.bourselle"), builtIn));
     const DataFolder dataFolder = DataFolder::fromEnvironment();
     if (std::string error; !dataFolder.prepare(&error)) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Bourselle"), QString::fromStdString(error));

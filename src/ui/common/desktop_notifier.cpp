@@ -16,8 +16,8 @@ constexpr int kCallTimeoutMs = 2000;
 
 } // namespace
 
-DesktopNotifier::DesktopNotifier(QDBusConnection bus, QSystemTrayIcon* tray,
-                                 std::function<void(const QString&)> statusLine)
+DesktopNotifier::DesktopNotifier(
+    QDBusConnection bus, QSystemTrayIcon* tray, std::function<void(const QString&)> statusLine)
     : bus_(std::move(bus))
     , tray_(tray)
     , statusLine_(std::move(statusLine))
@@ -32,7 +32,9 @@ void DesktopNotifier::notify(const std::string& title, const std::string& body)
         lastRoute_ = Route::NotificationService;
         return;
     }
-    if (tray_ && tray_->isVisible() && QSystemTrayIcon::supportsMessages()) {
+    if (tray_ && QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages()) {
+        // A message needs its icon in the tray.
+        tray_->show();
         tray_->showMessage(summary, text, QSystemTrayIcon::Information);
         lastRoute_ = Route::TrayMessage;
         return;
@@ -63,18 +65,18 @@ bool DesktopNotifier::sendToService(const QString& title, const QString& body)
     // Servers that understand markup in the body would read "<" and "&" in a symbol or a
     // portfolio name as markup; the texts are the user's, so they go as plain text.
     QString shownBody = body;
-    QDBusMessage capabilities =
-        QDBusMessage::createMethodCall(service, path, service, u"GetCapabilities"_s);
+    QDBusMessage capabilities = QDBusMessage::createMethodCall(service, path, service, u"GetCapabilities"_s);
     const QDBusReply<QStringList> caps = bus_.call(capabilities, QDBus::Block, kCallTimeoutMs);
     if (caps.isValid() && caps.value().contains(u"body-markup"_s))
         shownBody = body.toHtmlEscaped();
 
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, u"Notify"_s);
-    call << u"Bourselle"_s                     // app_name
-         << 0u                                 // replaces_id
+    call << u"Bourselle"_s // app_name
+         << 0u // replaces_id
          << u"io.github.bourselle.bourselle"_s // app_icon
          << title << shownBody << QStringList() // actions
-         << QVariantMap{{u"desktop-entry"_s, u"io.github.bourselle.bourselle"_s}} << -1; // expire_timeout
+         << QVariantMap { { u"desktop-entry"_s, u"io.github.bourselle.bourselle"_s } }
+         << -1; // expire_timeout
     const QDBusReply<uint> reply = bus_.call(call, QDBus::Block, kCallTimeoutMs);
     if (!reply.isValid()) {
         lastServiceError_ = reply.error().message();

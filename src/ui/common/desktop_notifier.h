@@ -17,8 +17,10 @@ public:
     enum class Route { None, NotificationService, TrayMessage, StatusBar };
 
     // `bus`: the session bus (a test hands its own). `tray`: a tray icon to show a message
-    // with, or null (not owned). `statusLine`: shows a text in the window's status bar.
-    DesktopNotifier(QDBusConnection bus, QSystemTrayIcon* tray, std::function<void(const QString&)> statusLine);
+    // with when the desktop has a tray (it is shown then), or null (not owned). `statusLine`: shows a text in
+    // the window's status bar.
+    DesktopNotifier(
+        QDBusConnection bus, QSystemTrayIcon* tray, std::function<void(const QString&)> statusLine);
 
     void notify(const std::string& title, const std::string& body) override;
 

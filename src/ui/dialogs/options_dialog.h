@@ -1,4 +1,5 @@
-// "Options...": the market whose status the main window shows and the two list colours.
+// "Options...": the market whose status the main window shows and the two list colours; below
+// them, apart, whether a reached price target pops a desktop notification.
 #pragma once
 
 #include "view/prefs.h"
@@ -10,18 +11,20 @@
 
 class ColorButton;
 class MessageSink;
+class QCheckBox;
 class QComboBox;
 class QPushButton;
 
-// The three settings the dialog edits.
+// The settings the dialog edits.
 struct OptionsValues {
     int32_t market = 0;
     RgbColor alternateRowColor { 232, 248, 232 };
     RgbColor sortedColumnColor { 240, 240, 240 };
+    bool notifyAlerts = true;
     bool operator==(const OptionsValues&) const = default;
 
-    static OptionsValues from(const GeneralSettings& settings);
-    void storeInto(GeneralSettings& settings) const;
+    static OptionsValues from(const GeneralSettings& settings, const AlertSettings& alerts);
+    void storeInto(GeneralSettings& settings, AlertSettings& alerts) const;
 };
 
 class CDlgOptions : public QDialog {
@@ -43,6 +46,7 @@ public:
     QComboBox* marketList() const { return market_; }
     ColorButton* alternateColorButton() const { return alternate_; }
     ColorButton* sortedColorButton() const { return sorted_; }
+    QCheckBox* notifyCheck() const { return notify_; }
     QPushButton* okButton() const { return ok_; }
 
 public slots:
@@ -56,9 +60,10 @@ private:
     QComboBox* market_;
     ColorButton* alternate_;
     ColorButton* sorted_;
+    QCheckBox* notify_;
     QPushButton* ok_;
 };
 
-// Runs the dialog on the settings; on OK writes the three settings into them and returns true.
-// The caller then tells the database the market and redraws its windows.
-bool runOptionsDialog(QWidget* parent, MessageSink& sink, GeneralSettings& settings);
+// Runs the dialog on the settings; on OK writes them back and returns true. The caller then
+// tells the database the market and redraws its windows.
+bool runOptionsDialog(QWidget* parent, MessageSink& sink, GeneralSettings& settings, AlertSettings& alerts);

@@ -69,7 +69,7 @@ void MainCommands::chooseColumns()
 
 void MainCommands::options()
 {
-    if (!runOptionsDialog(&window_, shared_.messages, shared_.prefs.general))
+    if (!runOptionsDialog(&window_, shared_.messages, shared_.prefs.general, shared_.prefs.alerts))
         return;
     shared_.database.setMarket(window_.connection(), shared_.prefs.general.market);
     CMainWindow* main = window_.mainWindow();

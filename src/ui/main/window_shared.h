@@ -7,12 +7,14 @@
 
 #include "market/service_settings.h"
 
+class AlertState;
 class BVDatabase;
 class BVPrefs;
 class BigChartsChartProvider;
 class ChartWindowList;
 class Clock;
 class IHttpTransport;
+class INotificationSink;
 class MessageSink;
 class QPrinter;
 class QWidget;
@@ -44,6 +46,12 @@ struct WindowShared {
     std::string temporaryFolder;
     // Null: a fresh Qt transport for every download.
     IHttpTransport* transport = nullptr;
+    // Which price-target alerts were already announced ("Bourselle.alerts"), shared by every
+    // window so a crossing is announced once. Null: no alerts are looked at after an Update.
+    AlertState* alertState = nullptr;
+    // Where the notification of a reached target goes. Null: the desktop's notification
+    // service, else a message of the system tray, else the status bar of the updating window.
+    INotificationSink* notifier = nullptr;
     // Whether the internet (or the configured local service) can be reached; read about once a
     // second by every window.
     std::function<bool()> connectionProbe;

@@ -99,7 +99,7 @@ private slots:
 
     void optionsResetAsksAndShowsDefaults()
     {
-        OptionsValues values { 28, { 1, 2, 3 }, { 4, 5, 6 } };
+        OptionsValues values { 28, { 1, 2, 3 }, { 4, 5, 6 }, false };
         CDlgOptions dialog(sink, values);
         sink.script({ Answer::No });
         dialog.resetOptions();
@@ -107,6 +107,7 @@ private slots:
         sink.script({ Answer::Yes });
         dialog.resetOptions();
         QCOMPARE(dialog.values(), OptionsValues {});
+        QVERIFY(dialog.notifyCheck()->isChecked());
         QCOMPARE(dialog.marketList()->currentText(), u" United States"_s);
         QCOMPARE(QString::fromStdString(sink.transcript()),
             u"Question: Are you sure you want to reset these options\nto Bourselle's defaults? [No]\n"
@@ -122,6 +123,8 @@ private slots:
         prefs.load();
         prefs.market = 28;
         prefs.alternateRowColor = { 1, 2, 3 };
+        AlertSettings alerts;
+        alerts.notify = false;
 
         // Reset, then Cancel: nothing changes.
         sink.script({ Answer::Yes });
@@ -131,9 +134,10 @@ private slots:
             d->resetOptions();
             d->reject();
         });
-        QVERIFY(!runOptionsDialog(nullptr, sink, prefs));
+        QVERIFY(!runOptionsDialog(nullptr, sink, prefs, alerts));
         QCOMPARE(prefs.market, 28);
         QCOMPARE(prefs.alternateRowColor, (RgbColor { 1, 2, 3 }));
+        QVERIFY(!alerts.notify);
 
         // Another market and OK: stored, and saved with the profile.
         QTimer::singleShot(0, [] {
@@ -141,9 +145,12 @@ private slots:
             QVERIFY(d);
             d->marketList()->setCurrentIndex(d->marketList()->findText(u" France"_s));
             d->sortedColorButton()->setColor(QColor(200, 100, 50));
+            QVERIFY(!d->notifyCheck()->isChecked());
+            d->notifyCheck()->click();
             d->accept();
         });
-        QVERIFY(runOptionsDialog(nullptr, sink, prefs));
+        QVERIFY(runOptionsDialog(nullptr, sink, prefs, alerts));
+        QVERIFY(alerts.notify);
         QCOMPARE(prefs.market, 9);
         QCOMPARE(prefs.sortedColumnColor, (RgbColor { 200, 100, 50 }));
         prefs.save();

@@ -9,12 +9,14 @@
 #include "market/chart_provider.h"
 #include "testutil/database_file.h"
 #include "testutil/scripted_message_sink.h"
+#include "testutil/scripted_notification_sink.h"
 #include "testutil/temp_home.h"
 #include "tools/market/market_server.h"
 #include "ui/common/chart_window_list.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/update_controller.h"
 #include "ui/main/window_shared.h"
+#include "view/alerts.h"
 #include "view/prefs.h"
 #include "view/textformat.h"
 
@@ -47,6 +49,9 @@ public:
         shared->temporaryFolder = home.path();
         shared->connectionProbe = [this] { return online; };
         shared->openUrl = [this](const std::string& url) { openedUrls.push_back(url); };
+        // Alerts are looked at after every Update; their notifications are recorded.
+        shared->alertState = &alertState;
+        shared->notifier = &notifications;
         shared->chooseExportFile = [this](const std::string&) { return exportPath; };
         // The start-up disclaimer is answered at once, leaving the setting as it is.
         shared->runDisclaimer = [](QWidget*, bool showAgain) { return showAgain; };
@@ -142,6 +147,8 @@ public:
     BVDatabase database { home.file("Bourselle.db") };
     BVPrefs prefs;
     ScriptedMessageSink messages;
+    AlertState alertState { home.file("Bourselle.alerts") };
+    ScriptedNotificationSink notifications;
     ChartWindowList charts;
     BigChartsChartProvider chartProvider;
     FixedClock clock { kMonday1030 };
