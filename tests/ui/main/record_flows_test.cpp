@@ -668,7 +668,7 @@ private slots:
         f.database.removeListener(&events);
     }
 
-    void moveWithOnePortfolioAndFailedCopies()
+    void moveWithOnePortfolioAndFailedCopiesAndMoves()
     {
         WindowFixture f;
         f.cancelUndrivenDialogs = false;
@@ -694,6 +694,23 @@ private slots:
         QCOMPARE(takeMessages(f.messages),
             QStringList { u"error: Bourselle was unable to copy all the\nselected positions."_s });
         QCOMPARE(readFileBytes(f.home.file("Bourselle.db")), before);
+
+        // So does a move whose save fails.
+        const int32_t other = f.addPortfolio("Income");
+        const std::string beforeMove = readFileBytes(f.home.file("Bourselle.db"));
+        bool moved = false;
+        withFullDisk([&] {
+            moved = runThrough<CDlgSelectPortfolio>(
+                w, Command::MoveToPortfolio, [other](CDlgSelectPortfolio* d) {
+                    d->selectPortfolio(other);
+                    d->accept();
+                });
+        });
+        QVERIFY(moved);
+        QVERIFY(lastDetail(f.messages).find("No space left on device") != std::string::npos);
+        QCOMPARE(takeMessages(f.messages),
+            QStringList { u"error: Bourselle was unable to move all the\nselected positions."_s });
+        QCOMPARE(readFileBytes(f.home.file("Bourselle.db")), beforeMove);
     }
 };
 
