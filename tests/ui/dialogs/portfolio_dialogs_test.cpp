@@ -175,6 +175,19 @@ private slots:
         QCOMPARE(f.holdingCount(false), 1);
     }
 
+    void moveWhenThePortfoliosCannotBeRead()
+    {
+        EditorFixture f;
+        const int32_t a = f.d.addPosition(f.folio, "HWF");
+        f.d.addPortfolio("Other");
+        // Commands on a connection the database does not know: every request is refused.
+        HoldingCommands unconnected(f.d.db, nullptr, f.sink, f.service.settings(), &f.window);
+        QVERIFY(!unconnected.moveToPortfolio(f.folio, { a }));
+        QCOMPARE(takeMessages(f.sink),
+            QStringList { u"error: Bourselle was unable to retrieve the list of\nportfolios."_qs });
+        QCOMPARE(f.stored(a)->portfolioId, f.folio);
+    }
+
     void moveWithASinglePortfolioDoesNothing()
     {
         EditorFixture f;

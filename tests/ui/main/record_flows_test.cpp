@@ -3,6 +3,8 @@
 // the events it raised and the messages the user saw.
 #include "tests/ui/main/window_fixture.h"
 
+#include "tests/ui/main/dialog_driver.h"
+
 #include "base/files.h"
 #include "testutil/database_file.h"
 #include "testutil/message_lines.h"
@@ -28,64 +30,11 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Whether a queued driver found its dialog and left it closed.
-struct Drive {
-    bool ran = false;
-    bool leftOpen = false;
-    bool over = false; // the command returned: a driver still waiting gives up
-};
-
-// Runs `act` on the next modal dialog of type T from inside its event loop (skipping `outer`,
-// the dialog that opened it). A dialog of another type is cancelled, and so is one the act left
-// open, so a failing test never waits on a dialog.
-template <typename T> std::shared_ptr<Drive> drive(std::function<void(T*)> act, QWidget* outer = nullptr)
-{
-    auto state = std::make_shared<Drive>();
-    QTimer::singleShot(0, [state, act, outer] {
-        if (state->over)
-            return;
-        T* dialog = nullptr;
-        QWidget* other = nullptr;
-        (void)QTest::qWaitFor(
-            [&] {
-                QWidget* w = QApplication::activeModalWidget();
-                other = w != outer ? w : nullptr;
-                dialog = qobject_cast<T*>(other);
-                return dialog != nullptr || other != nullptr;
-            },
-            10000);
-        if (!dialog) {
-            if (auto* d = qobject_cast<QDialog*>(other))
-                d->reject();
-            return;
-        }
-        state->ran = true;
-        QPointer<T> alive(dialog);
-        act(dialog);
-        if (alive && alive->isVisible()) {
-            state->leftOpen = true;
-            alive->reject();
-        }
-    });
-    return state;
-}
-
-// Runs the window's command while `act` drives the dialog of type T it opens. True when the
-// dialog showed and the act closed it.
-template <typename T> bool runThrough(CMainWindow* w, int command, std::function<void(T*)> act)
-{
-    std::shared_ptr<Drive> state = drive<T>(std::move(act));
-    w->runCommand(command);
-    state->over = true;
-    return state->ran && !state->leftOpen;
-}
 
 QStringList symbolsShown(CMainWindow* w, CMainWindow::View view)
 {
@@ -719,7 +668,7 @@ private slots:
         f.database.removeListener(&events);
     }
 
-    void moveWithOnePortfolioAndFailedCopies()
+    void moveWithOnePortfolioAndFailedCopiesAndMoves()
     {
         WindowFixture f;
         f.cancelUndrivenDialogs = false;
@@ -745,6 +694,23 @@ private slots:
         QCOMPARE(takeMessages(f.messages),
             QStringList { u"error: Bourselle was unable to copy all the\nselected positions."_s });
         QCOMPARE(readFileBytes(f.home.file("Bourselle.db")), before);
+
+        // So does a move whose save fails.
+        const int32_t other = f.addPortfolio("Income");
+        const std::string beforeMove = readFileBytes(f.home.file("Bourselle.db"));
+        bool moved = false;
+        withFullDisk([&] {
+            moved = runThrough<CDlgSelectPortfolio>(
+                w, Command::MoveToPortfolio, [other](CDlgSelectPortfolio* d) {
+                    d->selectPortfolio(other);
+                    d->accept();
+                });
+        });
+        QVERIFY(moved);
+        QVERIFY(lastDetail(f.messages).find("No space left on device") != std::string::npos);
+        QCOMPARE(takeMessages(f.messages),
+            QStringList { u"error: Bourselle was unable to move all the\nselected positions."_s });
+        QCOMPARE(readFileBytes(f.home.file("Bourselle.db")), beforeMove);
     }
 };
 

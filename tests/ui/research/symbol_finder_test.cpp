@@ -44,15 +44,20 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("two") << QStringLiteral("ab") << true;
-        QTest::newRow("two with blanks") << QStringLiteral("  ab  ") << true;
-        QTest::newRow("empty") << QString() << true;
-        QTest::newRow("three") << QStringLiteral("zzq") << false;
+        QTest::addColumn<QString>("status"); // after a lookup
+        QTest::newRow("two") << QStringLiteral("ab") << true << QString();
+        QTest::newRow("two with blanks") << QStringLiteral("  ab  ") << true << QString();
+        QTest::newRow("empty") << QString() << true << QString();
+        QTest::newRow("three") << QStringLiteral("zzq") << false
+                               << QStringLiteral(" No securities matched \"ZZQ\"");
+        QTest::newRow("one match") << QStringLiteral("tailspin") << false
+                                   << QStringLiteral(" 1 security matched \"TAILSPIN\"");
     }
     void searchTextNeedsThreeCharacters()
     {
         QFETCH(QString, text);
         QFETCH(bool, refused);
+        QFETCH(QString, status);
         auto d = makeFinder();
         type(*d, text);
         d->find();
@@ -65,8 +70,8 @@ private slots:
             QCOMPARE(d->statusBar()->currentMessage(), QString());
         } else {
             QCOMPARE(takeMessages(sink), QStringList());
-            QCOMPARE(d->statusBar()->currentMessage(), QStringLiteral(" No securities matched \"ZZQ\""));
-            QVERIFY(!d->selectButton()->isEnabled());
+            QCOMPARE(d->statusBar()->currentMessage(), status);
+            QCOMPARE(d->selectButton()->isEnabled(), d->rowCount() > 0);
         }
     }
 
