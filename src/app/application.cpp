@@ -67,6 +67,37 @@ void CBourselleApp::loadPrefs()
         messages_->warning(messageText(kMsgAlertStateUnreadable), error);
 }
 
+void CBourselleApp::startMarketData()
+{
+    if (services_.source != ServiceSettings::Source::Live)
+        return;
+    if (!liveService_.ensureRunning(services_))
+        messages_->warning(messageText(kMsgLiveServiceUnavailable), liveService_.errorText());
+}
+
+bool CBourselleApp::switchSource(ServiceSettings::Source source)
+{
+    if (source == services_.source)
+        return true;
+    if (!ServiceSettings::saveSource(source)) {
+        messages_->error(messageText(kMsgSourceNotSaved), folder_.profilePath());
+        return false;
+    }
+    services_ = ServiceSettings::load();
+    bool ok = true;
+    if (services_.source == ServiceSettings::Source::Live) {
+        ok = liveService_.ensureRunning(services_);
+        if (!ok)
+            messages_->warning(messageText(kMsgLiveServiceUnavailable), liveService_.errorText());
+    } else {
+        liveService_.stop();
+    }
+    chartProvider_.setSettings(services_);
+    if (shared_)
+        shared_->services = services_;
+    return ok;
+}
+
 bool CBourselleApp::openDatabase()
 {
     const std::string path = folder_.databasePath();
@@ -83,7 +114,7 @@ bool CBourselleApp::backupDatabase()
 {
     const BackupResult result = ::backupDatabase();
     if (!result.ok)
-        messages_->error(formatMessage(result.messageId, result.argument));
+        messages_->error(formatMessage(result.messageId, result.argument), result.reason);
     return result.ok;
 }
 
@@ -98,6 +129,7 @@ CMainWindow* CBourselleApp::createMainWindow()
     shared_->alertState = &alertState_;
     shared_->openUrl
         = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
+    shared_->switchSource = [this](ServiceSettings::Source source) { return switchSource(source); };
     chartProvider_.setSettings(services_);
     mainWindow_ = std::make_unique<CMainWindow>(*shared_);
     return mainWindow_.get();
@@ -127,6 +159,7 @@ void CBourselleApp::shutDown()
     shared_.reset();
     database_.reset();
     server_.close();
+    liveService_.stop();
     lock_.release();
     if (!failed)
         prefs_.save();
@@ -137,6 +170,7 @@ int CBourselleApp::run()
     if (takeInstanceGuard() == Guard::OtherRunning)
         return 0;
     loadPrefs();
+    startMarketData();
     if (!openDatabase())
         return 1;
     if (!backupDatabase())

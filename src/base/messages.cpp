@@ -82,6 +82,8 @@ constexpr Entry kMessages[] = {
     {2203, "Bourselle was unable to update its database.\nPlease check that you are connected to the Internet."},
     {2204, "Bourselle updated its database but was unable to check\nyour price targets."},
     {2205, "Bourselle was unable to read which price alerts it has\nannounced. Alerts that are on will be announced again."},
+    {2206, "Live market data is not available: the live market service\ncould not be started. Updates will fail until it runs."},
+    {2207, "Bourselle was unable to store the choice of market data\nin its settings file."},
 };
 
 } // namespace

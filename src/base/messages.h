@@ -54,6 +54,8 @@ enum MessageId : int {
     kMsgUpdateFailed = 2203,
     kMsgAlertCheckFailed = 2204,
     kMsgAlertStateUnreadable = 2205,
+    kMsgLiveServiceUnavailable = 2206,
+    kMsgSourceNotSaved = 2207,
 };
 
 // A failure message with the system's reason: the main text, then the reason on a line of its

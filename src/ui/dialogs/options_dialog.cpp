@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -64,7 +65,8 @@ const std::vector<CDlgOptions::Market>& CDlgOptions::markets()
     return list;
 }
 
-CDlgOptions::CDlgOptions(MessageSink& sink, const OptionsValues& values, QWidget* parent)
+CDlgOptions::CDlgOptions(
+    MessageSink& sink, const OptionsValues& values, QWidget* parent, const ServiceSettings::Source* source)
     : QDialog(parent)
     , sink_(sink)
 {
@@ -109,6 +111,16 @@ CDlgOptions::CDlgOptions(MessageSink& sink, const OptionsValues& values, QWidget
     layout->addWidget(market_);
     layout->addWidget(colors);
     layout->addWidget(alerts);
+    if (source) {
+        auto* data = new QGroupBox(u"Market data"_s, this);
+        live_ = new QRadioButton(u"Li&ve prices from public sources on the internet"_s, data);
+        simulated_ = new QRadioButton(u"Simula&ted prices from this computer (not real, works offline)"_s, data);
+        auto* dataLayout = new QVBoxLayout(data);
+        dataLayout->addWidget(live_);
+        dataLayout->addWidget(simulated_);
+        (*source == ServiceSettings::Source::Live ? live_ : simulated_)->setChecked(true);
+        layout->addWidget(data);
+    }
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -134,6 +146,11 @@ OptionsValues CDlgOptions::values() const
     return v;
 }
 
+ServiceSettings::Source CDlgOptions::source() const
+{
+    return simulated_ && simulated_->isChecked() ? ServiceSettings::Source::Simulated : ServiceSettings::Source::Live;
+}
+
 void CDlgOptions::resetOptions()
 {
     if (sink_.question(messageText(2125), MessageSink::Answer::No) != MessageSink::Answer::Yes)
@@ -146,11 +163,14 @@ void CDlgOptions::resetOptions()
     ok_->setFocus();
 }
 
-bool runOptionsDialog(QWidget* parent, MessageSink& sink, GeneralSettings& settings, AlertSettings& alerts)
+bool runOptionsDialog(QWidget* parent, MessageSink& sink, GeneralSettings& settings, AlertSettings& alerts,
+    ServiceSettings::Source* source)
 {
-    CDlgOptions dialog(sink, OptionsValues::from(settings, alerts), parent);
+    CDlgOptions dialog(sink, OptionsValues::from(settings, alerts), parent, source);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     dialog.values().storeInto(settings, alerts);
+    if (source)
+        *source = dialog.source();
     return true;
 }

@@ -18,6 +18,7 @@ inline constexpr const char* kNoItems = "No items";
 inline constexpr const char* kItems = "%d item(s)";
 inline constexpr const char* kItemsSelected = "%d item(s), %d selected";
 inline constexpr const char* kExporting = "Exporting data to %s ...";
+inline constexpr const char* kSimulatedPrices = "Simulated prices, not real market data";
 // Messages
 inline constexpr const char* kNotImplemented = "Sorry, this feature isn't yet implemented.";
 inline constexpr const char* kUpdateFailed

@@ -69,14 +69,21 @@ void MainCommands::chooseColumns()
 
 void MainCommands::options()
 {
-    if (!runOptionsDialog(&window_, shared_.messages, shared_.prefs.general, shared_.prefs.alerts))
+    ServiceSettings::Source source = shared_.services.source;
+    if (!runOptionsDialog(&window_, shared_.messages, shared_.prefs.general, shared_.prefs.alerts,
+            shared_.switchSource ? &source : nullptr))
         return;
     shared_.database.setMarket(window_.connection(), shared_.prefs.general.market);
+    if (shared_.switchSource && source != shared_.services.source)
+        shared_.switchSource(source); // tells its own failures
     CMainWindow* main = window_.mainWindow();
     main->applyColors();
+    main->showSourceNote();
     for (const QPointer<CMainWindow>& w : main->secondaryWindows())
-        if (w)
+        if (w) {
             w->applyColors();
+            w->showSourceNote();
+        }
 }
 
 void MainCommands::about()

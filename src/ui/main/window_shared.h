@@ -65,4 +65,7 @@ struct WindowShared {
     // The start-up disclaimer: whether it is to be shown again. Empty: the about box in
     // disclaimer mode.
     std::function<bool(QWidget* parent, bool showAgain)> runDisclaimer;
+    // The Options dialog's choice of market data source, carried out by the application (it
+    // owns the live service); it reports its own failures. Empty: the choice is not offered.
+    std::function<bool(ServiceSettings::Source source)> switchSource;
 };

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -113,6 +114,21 @@ private slots:
             u"Question: Are you sure you want to reset these options\nto Bourselle's defaults? [No]\n"
             u"Question: Are you sure you want to reset these options\nto Bourselle's defaults? [Yes]\n"_s);
         QCOMPARE(sink.entries()[1].defaultAnswer, Answer::No);
+    }
+
+    void optionsSourceChoiceIsApartFromReset()
+    {
+        const ServiceSettings::Source live = ServiceSettings::Source::Live;
+        CDlgOptions dialog(sink, OptionsValues {}, nullptr, &live);
+        QVERIFY(dialog.liveButton()->isChecked());
+        QCOMPARE(dialog.source(), live);
+        dialog.simulatedButton()->setChecked(true);
+        sink.script({ Answer::Yes });
+        dialog.resetOptions();
+        // Reset restores the list options only; the source is a choice of its own.
+        QCOMPARE(dialog.source(), ServiceSettings::Source::Simulated);
+        QVERIFY(dialog.liveButton()->text().contains(u"Li&ve"_s));
+        QVERIFY(dialog.simulatedButton()->text().contains(u"Simula&ted"_s));
     }
 
     void optionsStoredOnlyOnOk()

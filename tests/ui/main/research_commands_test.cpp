@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QLabel>
+#include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -121,6 +123,59 @@ private slots:
         });
         w->runCommand(Command::Options);
         QCOMPARE(f.prefs.general.market, 5);
+    }
+
+    void optionsSwitchTheSourceOfPricesAndTheNote()
+    {
+        WindowFixture f;
+        f.addPortfolio("P");
+        CMainWindow* w = f.open(1);
+        w->runCommand(Command::NewWindow);
+        QCOMPARE(f.windowList().size(), 1);
+        CMainWindow* second = f.windowList().first();
+        // Without the application's switch the dialog offers no choice of source.
+        whenModal<CDlgOptions>([](CDlgOptions* d) {
+            QVERIFY(!d->liveButton());
+            d->reject();
+        });
+        w->runCommand(Command::Options);
+        QVERIFY(!w->sourceNote()->isHidden());
+        QCOMPARE(w->sourceNote()->text(), u"Simulated prices, not real market data"_s);
+
+        std::vector<ServiceSettings::Source> switched;
+        f.shared->switchSource = [&](ServiceSettings::Source s) {
+            switched.push_back(s);
+            f.shared->services.source = s;
+            return true;
+        };
+        whenModal<CDlgOptions>([](CDlgOptions* d) {
+            QVERIFY(d->simulatedButton()->isChecked());
+            d->liveButton()->setChecked(true);
+            d->accept();
+        });
+        w->runCommand(Command::Options);
+        QCOMPARE(switched, std::vector<ServiceSettings::Source> { ServiceSettings::Source::Live });
+        QVERIFY(w->sourceNote()->isHidden());
+        QVERIFY(second->sourceNote()->isHidden());
+
+        // Cancel and an unchanged choice switch nothing.
+        whenModal<CDlgOptions>([](CDlgOptions* d) {
+            d->simulatedButton()->setChecked(true);
+            d->reject();
+        });
+        w->runCommand(Command::Options);
+        whenModal<CDlgOptions>([](CDlgOptions* d) { d->accept(); });
+        w->runCommand(Command::Options);
+        QCOMPARE(switched.size(), size_t(1));
+
+        whenModal<CDlgOptions>([](CDlgOptions* d) {
+            d->simulatedButton()->setChecked(true);
+            d->accept();
+        });
+        second->runCommand(Command::Options);
+        QCOMPARE(switched.back(), ServiceSettings::Source::Simulated);
+        QVERIFY(!w->sourceNote()->isHidden());
+        QVERIFY(!second->sourceNote()->isHidden());
     }
 
     void chosenColumnsShowAtOnce()
