@@ -1,7 +1,8 @@
-// Loading, saving and one change on a large database: 100,000 holdings over 2,000 symbols in
-// 50 portfolios. The file lives in a temporary folder.
+// Loading, saving and one change on the large database (large_database.h). The file lives in a
+// temporary folder.
 #include "base/files.h"
 #include "data/bvdatabase.h"
+#include "large_database.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -9,65 +10,10 @@
 
 namespace {
 
-constexpr int kHoldings = 100000;
-constexpr int kSymbols = 2000;
-constexpr int kPortfolios = 50;
-
 class NullWindow : public IBVConnectionTarget {
 public:
     void postCommand(int32_t) override { }
 };
-
-std::string largeDatabaseBytes()
-{
-    BVStockInfoItemList quotes;
-    BVPortfolioItemList portfolios;
-    BVHoldingItemList holdings;
-    for (int i = 1; i <= kSymbols; ++i) {
-        auto q = std::make_unique<BVStockInfoItem>();
-        q->id = i;
-        q->name = q->info.symbol = "SYM" + std::to_string(i);
-        q->info.name = "Company number " + std::to_string(i);
-        q->info.exchange = "NYSE";
-        q->info.lastTrade = "123.45";
-        q->info.change = "+1.25";
-        q->info.changePercent = "+1.02%";
-        q->refCount = kHoldings / kSymbols;
-        quotes.add(std::move(q));
-    }
-    for (int i = 1; i <= kPortfolios; ++i) {
-        auto p = std::make_unique<BVPortfolioItem>();
-        p->id = i;
-        p->name = "Portfolio " + std::to_string(i);
-        portfolios.add(std::move(p));
-    }
-    // Appended without the list's duplicate check, which would make building quadratic.
-    Archive out;
-    out.header("BVDB", 1);
-    out.writeInt32(0);
-    out.writeComplementedText("");
-    out.writeComplementedText("");
-    out.writeInt32(kSymbols);
-    out.writeInt32(kPortfolios);
-    out.writeInt32(kHoldings);
-    quotes.serialize(out);
-    portfolios.serialize(out);
-    out.header("HIList", 1);
-    out.writeInt32(kHoldings);
-    for (int i = 1; i <= kHoldings; ++i) {
-        BVStockHoldingItem h;
-        h.id = i;
-        h.portfolioId = 1 + i % kPortfolios;
-        h.quoteId = 1 + i % kSymbols;
-        h.qty = 100;
-        h.buyPricePerShare = 10000 + i % 5000;
-        h.purchaseDate = 1299283200;
-        h.comment = "lot " + std::to_string(i);
-        out.writeText(h.className());
-        h.serialize(out);
-    }
-    return out.bytes();
-}
 
 struct LargeDatabaseFile {
     LargeDatabaseFile()
@@ -127,7 +73,7 @@ void BM_AddStockHolding(benchmark::State& state)
     position.buyPricePerShare = 5000;
     for (auto _ : state) {
         int32_t id = 0;
-        if (db.addStockHolding(c, kPortfolios, position, id) != 0)
+        if (db.addStockHolding(c, kLargePortfolios, position, id) != 0)
             state.SkipWithError("add failed");
     }
 }

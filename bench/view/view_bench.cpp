@@ -1,4 +1,4 @@
-// Cell texts of 20 columns and one sort of 10,000 holdings.
+// Cell texts of 20 columns, one sort and one refill of a list of 1,000 or 10,000 holdings.
 #include "data/holdings.h"
 #include "data/lists.h"
 #include "view/cells.h"
@@ -10,15 +10,15 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
-constexpr int kHoldings = 10000;
 const int kColumns[20] = { 0, 1, 3, 4, 8, 9, 10, 11, 13, 14, 15, 16, 18, 19, 23, 26, 31, 35, 41, 59 };
 
-void fillPortfolio(BVHoldingItemList& list)
+void fillPortfolio(BVHoldingItemList& list, int count)
 {
-    for (int i = 0; i < kHoldings; ++i) {
+    for (int i = 0; i < count; ++i) {
         auto p = std::make_unique<BVStockHoldingItem>();
         p->id = i + 1;
         p->qty = 10 + i % 500;
@@ -29,7 +29,7 @@ void fillPortfolio(BVHoldingItemList& list)
         p->perShareStopLossTarget = i % 3 == 0 ? 900 : 0;
         p->purchaseDate = 1262304000 + int64_t(i) * 3600;
         StockInfo& q = p->quote;
-        q.symbol = p->name = std::string("S").append(std::to_string(i * 7919 % kHoldings));
+        q.symbol = p->name = std::string("S").append(std::to_string(i * 7919 % count));
         q.name = std::string("Company ").append(std::to_string(i % 977));
         q.exchange = "NYSE";
         q.lastTrade = std::to_string(10 + i % 300) + "." + std::to_string(10 + i % 90);
@@ -53,8 +53,9 @@ const CellContext& context()
 void BM_CellTexts20Columns(benchmark::State& state)
 {
     ::setenv("TZ", "America/New_York", 1);
+    const int count = static_cast<int>(state.range(0));
     BVHoldingItemList list;
-    fillPortfolio(list);
+    fillPortfolio(list, count);
     for (auto _ : state) {
         size_t total = 0;
         for (int i = 0; i < list.count(); ++i)
@@ -62,16 +63,18 @@ void BM_CellTexts20Columns(benchmark::State& state)
                 total += cellText(*list.holdingAt(i), column, context()).size();
         benchmark::DoNotOptimize(total);
     }
-    state.SetItemsProcessed(state.iterations() * kHoldings * 20);
+    state.SetItemsProcessed(state.iterations() * count * 20);
 }
-BENCHMARK(BM_CellTexts20Columns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellTexts20Columns)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// One sort by a column: Symbol, Name (text), Trade, Date Bought, Gain, Mkt Cap (numeric).
 void BM_SortHoldings(benchmark::State& state)
 {
     ::setenv("TZ", "America/New_York", 1);
     const int column = static_cast<int>(state.range(0));
+    const int count = static_cast<int>(state.range(1));
     BVHoldingItemList original;
-    fillPortfolio(original);
+    fillPortfolio(original, count);
     for (auto _ : state) {
         state.PauseTiming();
         BVHoldingItemList list;
@@ -82,7 +85,32 @@ void BM_SortHoldings(benchmark::State& state)
         benchmark::DoNotOptimize(list.at(0));
     }
 }
-// Gain (numeric) and Name (text).
-BENCHMARK(BM_SortHoldings)->Arg(15)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortHoldings)
+    ->ArgsProduct({ { 0, 1, 3, 11, 15, 19 }, { 1000, 10000 } })
+    ->ArgNames({ "column", "rows" })
+    ->Unit(benchmark::kMillisecond);
+
+// What a window does when the data changes: take copies of the holdings, sort them by Name and
+// compute the texts of 20 columns for every row.
+void BM_RefillList(benchmark::State& state)
+{
+    ::setenv("TZ", "America/New_York", 1);
+    const int count = static_cast<int>(state.range(0));
+    BVHoldingItemList original;
+    fillPortfolio(original, count);
+    for (auto _ : state) {
+        BVHoldingItemList list;
+        for (int i = 0; i < original.count(); ++i)
+            list.add(original.at(i)->clone());
+        sortHoldings(list, 1, true, context());
+        std::vector<std::string> cells;
+        cells.reserve(static_cast<size_t>(count) * 20);
+        for (int i = 0; i < list.count(); ++i)
+            for (int column : kColumns)
+                cells.push_back(cellText(*list.holdingAt(i), column, context()));
+        benchmark::DoNotOptimize(cells.data());
+    }
+}
+BENCHMARK(BM_RefillList)->Arg(1000)->Arg(10000)->ArgName("rows")->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -86,6 +86,18 @@ constexpr Entry kMessages[] = {
     { kMsgNoBackupName, "[ %s ]\n\nBourselle was unable to backup its database to this folder." },
     { kMsgBackupCopyFailed, "[ %s ]\n\nBourselle was unable to create this backup of its database." },
     { kMsgBackupConfirm, "[ %s ]\n\nBourselle will save a backup copy of its database to this file." },
+    { kMsgSymbolInvalid, "A symbol must be 1 to 24 characters long, without\nblanks or control characters." },
+    { kMsgUpdateSaveFailed, "Bourselle fetched the quotes but was unable to save\nthem to its database." },
+    { kMsgUpdateFailed,
+        "Bourselle was unable to update its database.\nPlease check that you are connected to the Internet." },
+    { kMsgAlertCheckFailed, "Bourselle updated its database but was unable to check\nyour price targets." },
+    { kMsgAlertStateUnreadable,
+        "Bourselle was unable to read which price alerts it has\nannounced. Alerts that are on will be announced "
+        "again." },
+    { kMsgLiveServiceUnavailable,
+        "Live market data is not available: the live market service\ncould not be started. Updates will fail "
+        "until it runs." },
+    { kMsgSourceNotSaved, "Bourselle was unable to store the choice of market data\nin its settings file." },
     { kMsgNotImplemented, "Sorry, this feature isn\'t yet implemented." },
     { kMsgDeletePortfolioConfirm,
         "\"%s\"\n\nAre you sure you want to delete this portfolio\nand its contents?" },
@@ -109,9 +121,6 @@ constexpr Entry kMessages[] = {
     { kMsgExporting, "Exporting data to %s ..." },
     { kMsgExportFailed, "Bourselle was unable to export the selected portfolio(s) to\n%s." },
     { kMsgNewVersion, "A new version of Bourselle is available.\nWould you like to download it?" },
-    { kMsgUpdateFailed,
-        "Bourselle was unable to update its database.\nPlease check that you are connected to the "
-        "Internet." },
     { kMsgQuoteBarSecurity, " %s (%s)  %s at %s  (%s, %s)  Vol: %s  Bid: %s  Ask: %s  P/E: %s  " },
     { kMsgMarketUpdated, "Updated: %s" },
     { kMsgMarketTimeMissing, "(Market time not available)" },
@@ -122,7 +131,7 @@ constexpr Entry kMessages[] = {
         "Bourselle is running on this data folder%s.\nClose it first: its next save would overwrite this "
         "change." },
     { kMsgCliProgramProcess, " (process %d)" },
-    { kMsgCliLockFailed, "Unable to lock the data folder: %s" },
+    { kMsgCliLockFailed, "Unable to lock the data folder.\n%s" },
     { kMsgCliNoSuchPortfolio, "No portfolio \"%s\"." },
     { kMsgCliPositionsUnreadable, "Unable to read the positions of this portfolio." },
     { kMsgCliInvalidValue, "Invalid value for %s." },

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <type_traits>
 
-// The names of the texts. The numbers below 10000 are those of the program's numbered string
+// The names of the texts. The numbers up to 2129 are those of the program's numbered string
 // table; the others are this program's own.
 enum MessageId : int {
     kMsgNoSuchSymbol = 102,
@@ -74,7 +74,15 @@ enum MessageId : int {
     kMsgNoBackupName = 2127,
     kMsgBackupCopyFailed = 2128,
     kMsgBackupConfirm = 2129,
-    // Texts the numbered table has no number for: the windows' own and the command line's.
+    // Texts of our own, beyond the numbered table above.
+    kMsgSymbolInvalid = 2201,
+    kMsgUpdateSaveFailed = 2202,
+    kMsgUpdateFailed = 2203,
+    kMsgAlertCheckFailed = 2204,
+    kMsgAlertStateUnreadable = 2205,
+    kMsgLiveServiceUnavailable = 2206,
+    kMsgSourceNotSaved = 2207,
+    // More texts of our own: the windows' own and the command line's.
     kMsgNotImplemented = 10000,
     kMsgDeletePortfolioConfirm = 10001,
     kMsgDeletePortfolioFailed = 10002,
@@ -95,7 +103,6 @@ enum MessageId : int {
     kMsgExporting = 10017,
     kMsgExportFailed = 10018,
     kMsgNewVersion = 10019,
-    kMsgUpdateFailed = 10020,
     kMsgQuoteBarSecurity = 10021,
     kMsgMarketUpdated = 10022,
     kMsgMarketTimeMissing = 10023,
@@ -109,6 +116,15 @@ enum MessageId : int {
     kMsgCliPositionsUnreadable = 10031,
     kMsgCliInvalidValue = 10032,
     kMsgCliItemsFound = 10033,
+};
+
+// A failure message with the system's reason: the main text, then the reason on a line of its
+// own (the command line prints both; a window shows the reason as the box's detail text).
+struct FailureMessage {
+    std::string text;
+    std::string reason;
+    // text, and when there is a reason, a line break and the reason.
+    std::string joined() const { return reason.empty() ? text : text + "\n" + reason; }
 };
 
 // The text of a message, or "" for an unknown id.

@@ -3,6 +3,7 @@
 
 #include "base/files.h"
 #include "data/quote_service.h"
+#include "data/symbol_rule.h"
 
 #include <algorithm>
 #include <ctime>
@@ -259,8 +260,11 @@ BVDatabase::Result BVDatabase::finishChange(
     setChanged();
     int r = save();
     operation.release();
-    if (r != 0)
+    if (r != 0) {
+        lastError_ = saveErrorText();
+        saveFailed_ = true;
         return Failed;
+    }
     notifyConnections(notifyType);
     for (const BVDatabaseEvent& event : events)
         dispatch(event);
@@ -322,7 +326,8 @@ BVDatabase::Result BVDatabase::updateQuotes(BVDatabaseConn* connection, IQuoteSe
     std::vector<StockInfo*> all;
     all.reserve(size_t(quotes_.count()));
     for (int i = 0; i < quotes_.count(); ++i)
-        all.push_back(&quotes_.quoteAt(i)->info);
+        if (isValidSymbol(quotes_.quoteAt(i)->info.symbol))
+            all.push_back(&quotes_.quoteAt(i)->info);
     size_t start = 0;
     do {
         size_t end = std::min(all.size(), start + kQuoteBatchSize);
@@ -338,7 +343,8 @@ BVDatabase::Result BVDatabase::updateQuotes(BVDatabaseConn* connection, IQuoteSe
     int r = save();
     op.release();
     if (r != 0) {
-        lastError_ = "Unable to save the database";
+        lastError_ = saveErrorText();
+        saveFailed_ = true;
         return Failed;
     }
     notifyConnections(NotifyQuotes);

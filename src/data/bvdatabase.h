@@ -102,10 +102,16 @@ public:
     int32_t market() const { return market_; }
     // Refreshes the market texts (kept on failure) and every cached quote, 200 per request in
     // stored order. Any failed request: Failed, nothing saved, nobody told (lastErrorText() says
-    // why). Otherwise saves, notifies type 3 and dispatches "quotes updated".
+    // why). Otherwise saves, notifies type 3 and dispatches "quotes updated". A cached symbol
+    // that breaks the symbol rule (isValidSymbol) is not asked for: one such symbol would
+    // spoil its whole batch, so it keeps its quote as it is and the others are refreshed.
     Result updateQuotes(BVDatabaseConn* connection, IQuoteService& service);
     bool isUpdating() const { return updating_; }
+    // Why the last operation failed: the service's error of a failed update, or what failed
+    // while saving with the system's reason; empty after a success.
     const std::string& lastErrorText() const { return lastError_; }
+    // True when the last operation failed while saving the file (rather than fetching).
+    bool lastFailureWasSave() const { return saveFailed_; }
     // Removes every cache record that no position refers to. Does nothing during an update.
     void purgeUnusedQuotes();
 
@@ -128,8 +134,8 @@ public:
         BVHoldingItemList& out);
     Result getHolding(BVDatabaseConn* connection, int32_t id, std::unique_ptr<BVHoldingItem>& out);
     // Takes name (the symbol), qty, prices, commissions, targets, margin members, dates and
-    // comment from `position`. Failed for an empty symbol, mgnEquity outside 0..100, portfolio 0
-    // or a sale date before the purchase date; NotFound when the portfolio is absent.
+    // comment from `position`. Failed for a symbol that breaks the symbol rule, mgnEquity outside
+    // 0..100, portfolio 0 or a sale date before the purchase date; NotFound when the portfolio is absent.
     Result addStockHolding(
         BVDatabaseConn* connection, int32_t portfolioId, const BVStockHoldingItem& position, int32_t& id);
     Result addCashHolding(BVDatabaseConn* connection, int32_t portfolioId, uint32_t amount,
@@ -137,7 +143,7 @@ public:
     Result addMarginHolding(BVDatabaseConn* connection, int32_t portfolioId, uint32_t amountOwed,
         const std::string& description, int32_t& id);
     // Takes position.portfolioId and the members listed at addStockHolding; a non-empty
-    // `newSymbol` points the position at that symbol's quote record.
+    // `newSymbol` points the position at that symbol's quote record (Failed when it breaks the rule).
     Result modifyStockHolding(BVDatabaseConn* connection, int32_t id, const std::string& newSymbol,
         const BVStockHoldingItem& position);
     Result modifyCashHolding(BVDatabaseConn* connection, int32_t id, int32_t portfolioId, uint32_t amount,
@@ -156,9 +162,10 @@ public:
     Result unsellHolding(BVDatabaseConn* connection, int32_t id);
 
     // ---- export
-    // Writes the portfolio (0: all portfolios) with its holdings as XML. NameClash when the
-    // file exists and `overwrite` is false, NotFound when no portfolio matched, Failed when
-    // writing failed (an existing file then stays as it was).
+    // Writes the portfolio (0: all portfolios) with its holdings as XML. NameClash when the file
+    // exists and `overwrite` is false, NotFound when no portfolio matched, Failed when writing failed (an
+    // existing file then stays as it was; lastErrorText() says why). Leftovers of earlier
+    // exports killed in the target's folder are removed first.
     Result exportPortfolios(BVDatabaseConn* connection, int32_t portfolioId, bool includeCash,
         bool includeMargin, bool includeIndexes, const std::string& path, bool overwrite);
 
@@ -214,6 +221,7 @@ private:
     BVHoldingItemList holdings_;
     bool updating_ = false;
     std::string lastError_;
+    bool saveFailed_ = false;
     const Clock* clock_; // not owned
 };
 

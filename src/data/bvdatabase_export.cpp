@@ -58,7 +58,14 @@ BVDatabase::Result BVDatabase::exportPortfolios(BVDatabaseConn* connection, int3
         return NotFound;
     tinyxml2::XMLPrinter printer;
     doc.Print(&printer);
-    // Written beside the target and renamed over it, so a failed write keeps the old file.
+    // Written beside the target and renamed over it, so a failed write keeps the old file. An
+    // export killed half-way left its temporary file in that folder: this one clears it.
+    std::string folder = parentDirectory(path);
+    removeSafeSaveLeftovers(folder.empty() ? std::string("./") : folder);
     std::string_view text(printer.CStr(), size_t(std::max(printer.CStrSize() - 1, 0)));
-    return saveFileSafely(path, text) ? Ok : Failed;
+    if (!saveFileSafely(path, text, &lastError_)) {
+        saveFailed_ = true;
+        return Failed;
+    }
+    return Ok;
 }

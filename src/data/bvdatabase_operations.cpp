@@ -1,6 +1,7 @@
 // The portfolio and holding operations of the database.
 #include "data/bvdatabase.h"
 #include "data/bvdatabase_operation.h"
+#include "data/symbol_rule.h"
 
 #include <algorithm>
 
@@ -155,7 +156,7 @@ BVDatabase::Result BVDatabase::addStockHolding(
     Operation op(*this, connection, true);
     if (!op.allowed())
         return Failed;
-    if (position.name.empty() || portfolioId == 0 || !validPositionValues(position))
+    if (!isValidSymbol(position.name) || portfolioId == 0 || !validPositionValues(position))
         return Failed;
     if (!findPortfolio(portfolioId))
         return NotFound;
@@ -219,7 +220,7 @@ BVDatabase::Result BVDatabase::modifyStockHolding(
         return Failed;
     if (!findPortfolio(position.portfolioId))
         return NotFound;
-    if (!validPositionValues(position))
+    if (!validPositionValues(position) || (!newSymbol.empty() && !isValidSymbol(newSymbol)))
         return Failed;
     stored->portfolioId = position.portfolioId;
     copyEditedMembers(position, *stored);

@@ -2,6 +2,8 @@
 
 #include "base/files.h"
 
+#include <algorithm>
+
 int Item::serialize(Archive& archive)
 {
     return guardSerialize([&] {
@@ -76,17 +78,29 @@ std::unique_ptr<Item> ItemList::takeAt(int index)
 
 void ItemList::sort(const IItemComparer& comparer)
 {
+    std::stable_sort(
+        items_.begin(), items_.end(), [&](const std::unique_ptr<Item>& a, const std::unique_ptr<Item>& b) {
+            return comparer.compare(a.get(), b.get()) < 0;
+        });
+}
+
+bool ItemList::reorder(const std::vector<int>& order)
+{
     const size_t n = items_.size();
-    for (size_t i = 0; i + 1 < n; ++i) {
-        Item* p = items_[i].get();
-        for (size_t j = i + 1; j < n; ++j) {
-            Item* q = items_[j].get();
-            if (comparer.compare(q, p) < 0) {
-                std::swap(items_[i], items_[j]);
-                p = q;
-            }
-        }
+    if (order.size() != n)
+        return false;
+    std::vector<bool> seen(n, false);
+    for (int index : order) {
+        if (index < 0 || static_cast<size_t>(index) >= n || seen[static_cast<size_t>(index)])
+            return false;
+        seen[static_cast<size_t>(index)] = true;
     }
+    std::vector<std::unique_ptr<Item>> sorted;
+    sorted.reserve(n);
+    for (int index : order)
+        sorted.push_back(std::move(items_[static_cast<size_t>(index)]));
+    items_ = std::move(sorted);
+    return true;
 }
 
 int ItemList::serialize(Archive& archive)
@@ -156,7 +170,7 @@ int Database::open()
     if (path_.empty())
         return 1;
     File file;
-    int r = openExistingFile(path_, 2, file);
+    int r = openExistingFile(path_, 0, file);
     if (r == 3)
         return 5;
     if (r != 0)
@@ -170,14 +184,23 @@ int Database::open()
 
 int Database::save()
 {
+    saveError_.clear();
     if (!changed_)
         return 0;
-    if (path_.empty() || !fileExists(path_))
+    if (path_.empty()) {
+        saveError_ = "No database file";
         return 1;
+    }
+    if (!fileExists(path_)) {
+        saveError_ = "The database file " + path_ + " no longer exists";
+        return 1;
+    }
     std::string bytes;
-    if (store(bytes) != 0)
+    if (store(bytes) != 0) {
+        saveError_ = "The database could not be encoded";
         return 1;
-    if (!saveFileSafely(path_, bytes))
+    }
+    if (!saveFileSafely(path_, bytes, &saveError_))
         return 1;
     changed_ = false;
     return 0;

@@ -73,16 +73,19 @@ public:
     // Removes the entry at `index` and hands the item to the caller.
     std::unique_ptr<Item> takeAt(int index);
     void clear() { items_.clear(); }
-    // Exchange sort in place; entries that compare equal keep no guaranteed order.
+    // Stable sort in place: entries that compare equal keep their order. The comparer must be a
+    // strict weak order.
     void sort(const IItemComparer& comparer);
+    // Puts the entries in the given order: `order` holds every index of the list once, the new
+    // first entry's old index first. False (and nothing changed) for anything else.
+    bool reorder(const std::vector<int>& order);
 
 private:
     std::vector<std::unique_ptr<Item>> items_;
 };
 
 // Typed access to the items of a list whose items are all of class T.
-template <typename T>
-T* itemAt(const ItemList& list, int index)
+template <typename T> T* itemAt(const ItemList& list, int index)
 {
     return static_cast<T*>(list.at(index));
 }
@@ -108,11 +111,14 @@ public:
     int load(std::string_view bytes);
     // Serializes into `out`; 0 or 1.
     int store(std::string& out);
-    // Reads the file at path(): 1 no path or unreadable, 5 missing file, else load's result.
+    // Reads the file at path(), opened for reading only (a read-only file loads; saving it
+    // fails later): 1 no path or unreadable, 5 missing file, else load's result.
     int open();
     // Writes the file at path() safely when changed: 0 nothing to do or written, 1 failure
     // (no path, file missing, serialisation or write failed; the old file stays intact).
     int save();
+    // Why the last failed save failed, with the system's reason; empty after a success.
+    const std::string& saveErrorText() const { return saveError_; }
 
 protected:
     void setChanged() { changed_ = true; }
@@ -121,4 +127,5 @@ private:
     bool changed_ = false;
     bool opened_ = false;
     std::string path_;
+    std::string saveError_;
 };

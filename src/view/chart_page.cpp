@@ -48,14 +48,14 @@ std::string ChartSymbolList::joined() const
 std::string ChartSymbolList::caption() const
 {
     if (symbols_.empty())
-        return messageText(114);
+        return messageText(kMsgChartCaption);
     std::string list;
     for (const std::string& s : symbols_) {
         if (!list.empty())
             list += ", ";
         list += s;
     }
-    return formatMessage(115, list);
+    return formatMessage(kMsgChartCaptionFor, list);
 }
 
 void ChartSymbolList::setFromText(std::string_view text)
@@ -127,38 +127,21 @@ std::string chartPageHtml(bool haveImage, std::string_view imageSource)
     return page;
 }
 
-std::string fillArguments(std::string_view pattern, const std::vector<std::string>& arguments)
-{
-    std::string out;
-    size_t next = 0;
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's') {
-            if (next < arguments.size())
-                out += arguments[next++];
-            ++i;
-        } else {
-            out += pattern[i];
-        }
-    }
-    return out;
-}
-
 std::string chartQuoteLine(const StockInfo& quote, bool fetchFailed, const QLocale& locale)
 {
     if (fetchFailed)
-        return messageText(104);
+        return messageText(kMsgQuoteFetchFailed);
     if (quote.exchange == "N/A")
-        return formatMessage(102, quote.symbol);
-    std::vector<std::string> fields = { quote.symbol, quote.name, quote.lastTrade, quote.lastTradeTime,
-        quote.change, quote.changePercent };
+        return formatMessage(kMsgNoSuchSymbol, quote.symbol);
     if (quote.isIndex())
-        return fillArguments(messageText(116), fields);
+        return formatMessage(kMsgQuoteBarIndex, quote.symbol, quote.name, quote.lastTrade,
+            quote.lastTradeTime, quote.change, quote.changePercent);
     std::string volume = quote.volume;
     if (volume != "N/A") {
         const std::string formatted = formatLocaleNumber(volume, locale);
         if (!formatted.empty())
             volume = formatted.size() >= 4 ? dropLastChars(formatted, 3) : formatted;
     }
-    fields.push_back(volume);
-    return fillArguments(messageText(117), fields);
+    return formatMessage(kMsgQuoteBarSecurityShort, quote.symbol, quote.name, quote.lastTrade,
+        quote.lastTradeTime, quote.change, quote.changePercent, volume);
 }

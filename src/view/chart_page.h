@@ -51,8 +51,5 @@ std::string chartPageHtml(bool haveImage, std::string_view imageSource);
 // The one-line quote under a chart of one symbol. `fetchFailed`: the quote request failed.
 std::string chartQuoteLine(const StockInfo& quote, bool fetchFailed, const QLocale& locale);
 
-// Every "%s" of the pattern replaced in turn by the next argument (inserted as it is).
-std::string fillArguments(std::string_view pattern, const std::vector<std::string>& arguments);
-
 // "&", "<", ">" and '"' as entities, for text placed into an HTML page.
 std::string escapeHtml(std::string_view text);

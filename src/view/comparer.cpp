@@ -5,6 +5,8 @@
 #include "view/columns.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -49,8 +51,17 @@ int compareBytes(const std::string& a, const std::string& b, bool ascending)
     return ascending ? sign(a.compare(b)) : sign(b.compare(a));
 }
 
+// A value that is not a number sorts as 0, like an empty cell, so the order stays a strict weak
+// order (NaN would otherwise be "before" everything in both directions and break any sort).
+double orderable(double x)
+{
+    return std::isnan(x) ? 0.0 : x;
+}
+
 int compareNumbers(double x, double y, bool ascending)
 {
+    x = orderable(x);
+    y = orderable(y);
     if (x == y)
         return 0;
     if (ascending)
@@ -84,7 +95,7 @@ int BVHoldingItemComparer::compareText(const Item* a, const Item* b, int column)
     const auto& hb = static_cast<const BVHoldingItem&>(*b);
     const int result = compareBytes(
         textKey(cellText(ha, column, context_)), textKey(cellText(hb, column, context_)), ascending_);
-    if (result == 0 && column != 0)
+    if (result == 0 && column != ColSymbol)
         return compareText(a, b, 0);
     return result;
 }
@@ -98,7 +109,7 @@ HoldingSortKey makeSortKey(const Item& item, int sortColumn, const CellContext& 
     if (ColumnCatalogue::isTextColumn(sortColumn)) {
         key.text = textKey(cellText(holding, sortColumn, context));
         if (sortColumn != 0)
-            key.symbol = textKey(cellText(holding, 0, context));
+            key.symbol = textKey(cellText(holding, ColSymbol, context));
     } else {
         key.value = sortValue(holding, sortColumn, context);
     }
@@ -120,24 +131,15 @@ int compareSortKeys(const HoldingSortKey& a, const HoldingSortKey& b, int sortCo
     return compareNumbers(a.value, b.value, ascending);
 }
 
-std::vector<int> exchangeSortOrder(const std::vector<HoldingSortKey>& keys, int sortColumn, bool ascending)
+std::vector<int> sortOrder(const std::vector<HoldingSortKey>& keys, int sortColumn, bool ascending)
 {
-    const int n = static_cast<int>(keys.size());
-    std::vector<int> order(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        order[static_cast<size_t>(i)] = i;
-    for (int i = 0; i + 1 < n; ++i) {
-        int p = order[static_cast<size_t>(i)];
-        for (int j = i + 1; j < n; ++j) {
-            const int q = order[static_cast<size_t>(j)];
-            if (compareSortKeys(
-                    keys[static_cast<size_t>(q)], keys[static_cast<size_t>(p)], sortColumn, ascending)
-                < 0) {
-                std::swap(order[static_cast<size_t>(i)], order[static_cast<size_t>(j)]);
-                p = q;
-            }
-        }
-    }
+    std::vector<int> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return compareSortKeys(
+                   keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)], sortColumn, ascending)
+            < 0;
+    });
     return order;
 }
 
@@ -150,11 +152,6 @@ void sortHoldings(BVHoldingItemList& list, int sortColumn, bool ascending, const
     keys.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         keys.push_back(makeSortKey(*list.at(i), sortColumn, context));
-    const std::vector<int> order = exchangeSortOrder(keys, sortColumn, ascending);
-
-    std::vector<std::unique_ptr<Item>> items(static_cast<size_t>(n));
-    for (int i = n - 1; i >= 0; --i)
-        items[static_cast<size_t>(i)] = list.takeAt(i);
-    for (int index : order)
-        list.add(std::move(items[static_cast<size_t>(index)]));
+    const std::vector<int> order = sortOrder(keys, sortColumn, ascending);
+    list.reorder(order);
 }

@@ -41,9 +41,9 @@ HoldingSortKey makeSortKey(const Item& holding, int sortColumn, const CellContex
 // The comparer's result from precomputed keys.
 int compareSortKeys(const HoldingSortKey& a, const HoldingSortKey& b, int sortColumn, bool ascending);
 
-// The same exchange sort as ItemList::sort with BVHoldingItemComparer, so the order of equal
-// holdings is the same too, but every cell is computed once per holding instead of once per
-// comparison.
+// The order of ItemList::sort with BVHoldingItemComparer (a stable sort: holdings that compare
+// equal keep the order the list had), but every cell is computed once per holding instead of once
+// per comparison.
 void sortHoldings(BVHoldingItemList& list, int sortColumn, bool ascending, const CellContext& context);
-// The order (indexes into `keys`) that exchange sort gives.
-std::vector<int> exchangeSortOrder(const std::vector<HoldingSortKey>& keys, int sortColumn, bool ascending);
+// The stable order (indexes into `keys`) of the keys.
+std::vector<int> sortOrder(const std::vector<HoldingSortKey>& keys, int sortColumn, bool ascending);

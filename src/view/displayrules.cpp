@@ -6,9 +6,9 @@
 
 std::string tradeDisplayText(const BVHoldingItem& holding, const CellContext& context)
 {
-    std::string t = cellText(holding, 3, context);
+    std::string t = cellText(holding, ColTrade, context);
     if (t.empty() && holding.kind() == BVHoldingItem::Stock) {
-        const std::string close = cellText(holding, 47, context);
+        const std::string close = cellText(holding, ColPreviousClose, context);
         if (!close.empty())
             t = "c " + close;
     }
@@ -19,7 +19,7 @@ RowMarker rowMarker(const BVHoldingItem& holding, const CellContext& context)
 {
     if (holding.kind() != BVHoldingItem::Stock)
         return RowMarker::None;
-    const std::string change = cellText(holding, 4, context);
+    const std::string change = cellText(holding, ColChange, context);
     if (change.empty())
         return RowMarker::None;
     if (change[0] == '+')

@@ -45,7 +45,8 @@ TEST(MessagesTest, FillsEveryArgumentForm)
 TEST(MessagesTest, EveryNamedTextIsInTheTable)
 {
     // The first and last names of each range, and the texts the command line prints.
-    for (int id : { kMsgNoSuchSymbol, kMsgPageCount, kMsgCreateDatabaseFailed, kMsgBackupConfirm,
-             kMsgNotImplemented, kMsgCliItemsFound, kMsgUpdateFailed, kMsgExportFailed })
+    for (int id :
+        { kMsgNoSuchSymbol, kMsgPageCount, kMsgCreateDatabaseFailed, kMsgBackupConfirm, kMsgSymbolInvalid,
+            kMsgSourceNotSaved, kMsgNotImplemented, kMsgCliItemsFound, kMsgUpdateFailed, kMsgExportFailed })
         EXPECT_STRNE(messageText(id), "") << id;
 }

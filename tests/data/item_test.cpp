@@ -132,19 +132,56 @@ TEST(ItemListTest, AddFindRemove)
     EXPECT_EQ(list.count(), 2);
 }
 
-TEST(ItemListTest, ExchangeSortOrder)
+TEST(ItemListTest, SortKeepsTiesInStoredOrder)
 {
     NoteList empty;
     empty.sort(ByWeight());
     EXPECT_EQ(empty.count(), 0);
 
     NoteList list;
-    const int weights[] = {5, 1, 4, 1, 3};
+    const int weights[] = { 5, 1, 4, 1, 3 };
     for (int i = 0; i < 5; ++i)
         list.add(note(i + 1, weights[i]));
     list.sort(ByWeight());
-    // Ties are left where the exchanges put them: id 2 before id 4 here.
-    EXPECT_EQ(ids(list), (std::vector<int32_t>{2, 4, 5, 3, 1}));
+    EXPECT_EQ(ids(list), (std::vector<int32_t> { 2, 4, 5, 3, 1 }));
+
+    // Long enough to be merged in runs: equal weights still come out in stored order.
+    NoteList many;
+    for (int i = 0; i < 100; ++i)
+        many.add(note(i + 1, (i * 7) % 3));
+    many.sort(ByWeight());
+    std::vector<int32_t> expected;
+    for (int weight = 0; weight < 3; ++weight)
+        for (int i = 0; i < 100; ++i)
+            if ((i * 7) % 3 == weight)
+                expected.push_back(i + 1);
+    EXPECT_EQ(ids(many), expected);
+}
+
+TEST(ItemListTest, ReorderTakesOnlyAPermutation)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> order;
+        bool accepted;
+        std::vector<int32_t> ids;
+    };
+    const Case cases[] = {
+        { "reversed", { 2, 1, 0 }, true, { 3, 2, 1 } },
+        { "unchanged", { 0, 1, 2 }, true, { 1, 2, 3 } },
+        { "too short", { 1, 0 }, false, { 1, 2, 3 } },
+        { "too long", { 0, 1, 2, 0 }, false, { 1, 2, 3 } },
+        { "an index twice", { 0, 0, 2 }, false, { 1, 2, 3 } },
+        { "an index out of range", { 0, 1, 3 }, false, { 1, 2, 3 } },
+        { "a negative index", { -1, 1, 2 }, false, { 1, 2, 3 } },
+    };
+    for (const Case& c : cases) {
+        NoteList list;
+        for (int32_t id = 1; id <= 3; ++id)
+            list.add(note(id, 0));
+        EXPECT_EQ(list.reorder(c.order), c.accepted) << c.name;
+        EXPECT_EQ(ids(list), c.ids) << c.name;
+    }
 }
 
 TEST(ItemListTest, RoundTripAndItemHeader)
@@ -187,42 +224,42 @@ TEST(ItemListTest, ReadingFailures)
     ASSERT_EQ(list.serialize(w), kSerializeOk);
     const std::string good = w.bytes();
 
-    {   // Newer item version.
+    { // Newer item version.
         std::string bytes = good;
         bytes[21] = 3; // the version of the first item's own header
         NoteList back;
         Archive r(bytes);
         EXPECT_EQ(back.serialize(r), kSerializeNewerVersion);
     }
-    {   // Newer list version.
+    { // Newer list version.
         std::string bytes = good;
         bytes[7] = 2;
         NoteList back;
         Archive r(bytes);
         EXPECT_EQ(back.serialize(r), kSerializeNewerVersion);
     }
-    {   // Wrong list class name.
+    { // Wrong list class name.
         std::string bytes = good;
         bytes[1] = 'X';
         NoteList back;
         Archive r(bytes);
         EXPECT_EQ(back.serialize(r), kSerializeError);
     }
-    {   // Unknown item class.
+    { // Unknown item class.
         std::string bytes = good;
         bytes[16] = 'Q';
         NoteList back;
         Archive r(bytes);
         EXPECT_EQ(back.serialize(r), kSerializeError);
     }
-    {   // A count far beyond what the bytes can hold fails before allocating.
+    { // A count far beyond what the bytes can hold fails before allocating.
         std::string bytes = good;
         bytes[11] = '\x7F';
         NoteList back;
         Archive r(bytes);
         EXPECT_EQ(back.serialize(r), kSerializeError);
     }
-    {   // No factory.
+    { // No factory.
         NoteList back;
         back.factory = nullptr;
         Archive r(good);
@@ -297,7 +334,7 @@ TEST_F(DatabaseSaveTest, UnchangedSaveWritesNothing)
     NoteDatabase db;
     db.setPath(path);
     ASSERT_EQ(db.open(), 0);
-    struct stat before {};
+    struct stat before { };
     ::stat(path.c_str(), &before);
     ::unlink(path.c_str());
     EXPECT_EQ(db.save(), 0); // nothing changed: not even the missing file matters
@@ -322,7 +359,7 @@ TEST_F(DatabaseSaveTest, SaveReplacesFileExactlyAndKeepsPermissions)
     std::string bytes;
     expected.store(bytes);
     EXPECT_EQ(readFileBytes(path), bytes);
-    struct stat st {};
+    struct stat st { };
     ::stat(path.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     std::vector<std::string> files;
@@ -332,7 +369,7 @@ TEST_F(DatabaseSaveTest, SaveReplacesFileExactlyAndKeepsPermissions)
 
 TEST_F(DatabaseSaveTest, FailingSaveKeepsOldFile)
 {
-    for (const char* stage : {"create", "write", "fsync", "rename"}) {
+    for (const char* stage : { "create", "write", "fsync", "rename" }) {
         NoteDatabase db;
         db.setPath(path);
         ASSERT_EQ(db.open(), 0);
@@ -378,10 +415,10 @@ TEST_F(DatabaseSaveTest, BadFilesGiveErrorsAndStayUntouched)
     std::string newer = original;
     newer[4] = 2; // the database header version
     const Case cases[] = {
-        {"empty file", "", 2},
-        {"truncated", original.substr(0, original.size() - 3), 2},
-        {"newer version", newer, 3},
-        {"wrong class", "\x03XDB" + original.substr(4), 2},
+        { "empty file", "", 2 },
+        { "truncated", original.substr(0, original.size() - 3), 2 },
+        { "newer version", newer, 3 },
+        { "wrong class", "\x03XDB" + original.substr(4), 2 },
     };
     for (const Case& c : cases) {
         writeFileBytes(path, c.bytes);

@@ -51,6 +51,7 @@ inline std::string databaseFileWithSymbols(const std::vector<std::string>& symbo
         position->id = id;
         position->portfolioId = 1;
         position->quoteId = id;
+        position->name = symbols[i]; // as the database writes it: the cache record's symbol
         position->qty = 100;
         holdings.add(std::move(position));
     }

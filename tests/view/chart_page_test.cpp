@@ -134,10 +134,4 @@ TEST(ChartQuoteLine, OneLineForEachKindOfAnswer)
         EXPECT_EQ(chartQuoteLine(c.q, c.failed, c.locale), c.expected) << c.name;
 }
 
-TEST(FillArguments, InsertsArgumentsAsTheyAre)
-{
-    EXPECT_EQ(fillArguments("%s-%s-%s", { "a", "%s", "c" }), "a-%s-c");
-    EXPECT_EQ(fillArguments("%s and %s", { "one" }), "one and ");
-}
-
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 namespace {
@@ -33,7 +34,8 @@ std::vector<int32_t> ids(const BVHoldingItemList& list)
     return out;
 }
 
-// Sorts both ways: through the generic list sort with the comparer, and through sortHoldings.
+// Sorts both ways, through the generic list sort with the comparer and through sortHoldings, which
+// must agree, ties included.
 std::vector<int32_t> sortedIds(std::vector<std::unique_ptr<BVHoldingItem>> items, int column, bool ascending)
 {
     BVHoldingItemList viaComparer, viaKeys;
@@ -146,24 +148,104 @@ TEST(ComparerTest, NumericColumns)
     EXPECT_EQ(desc.compare(low.get(), same.get()), 0);
 }
 
-TEST(ComparerTest, TiesEndWhereTheExchangeSortLeavesThem)
+TEST(ComparerTest, TiesKeepTheStoredOrder)
 {
     useNewYorkTime();
-    // Two equal values before a smaller one: the exchange sort swaps the first with the
-    // smallest, so the equal pair ends up reversed.
-    EXPECT_EQ(sortedIds(holdings(position(1, "A", "a", "7"), position(2, "B", "b", "7"),
-                            position(3, "C", "c", "5")),
-                  3, true),
-        (std::vector<int32_t> { 3, 2, 1 }));
-    EXPECT_EQ(sortedIds(holdings(position(1, "A", "a", "7"), position(2, "B", "b", "7"),
-                            position(3, "C", "c", "9")),
-                  3, true),
-        (std::vector<int32_t> { 1, 2, 3 }));
-    EXPECT_EQ(sortedIds(holdings(cashEntry(1, 5, "x"), cashEntry(2, 5, "y"), cashEntry(3, 1, "z")), 9, true),
-        (std::vector<int32_t> { 3, 2, 1 }));
+    struct Case {
+        const char* name;
+        std::vector<std::unique_ptr<BVHoldingItem>> items;
+        int column;
+        bool ascending;
+        std::vector<int32_t> expected;
+    };
+    Case cases[] = {
+        { "equal pair before a smaller value",
+            holdings(position(1, "A", "a", "7"), position(2, "B", "b", "7"), position(3, "C", "c", "5")), 3,
+            true, { 3, 1, 2 } },
+        { "equal pair before a larger value",
+            holdings(position(1, "A", "a", "7"), position(2, "B", "b", "7"), position(3, "C", "c", "9")), 3,
+            true, { 1, 2, 3 } },
+        { "descending keeps ties in stored order too",
+            holdings(position(1, "A", "a", "7"), position(2, "B", "b", "5"), position(3, "C", "c", "7")), 3,
+            false, { 1, 3, 2 } },
+        { "equal cash amounts", holdings(cashEntry(1, 5, "x"), cashEntry(2, 5, "y"), cashEntry(3, 1, "z")), 9,
+            true, { 3, 1, 2 } },
+        { "equal symbols", holdings(position(1, "IBM", "b"), position(2, "AA", "x"), position(3, "IBM", "a")),
+            0, false, { 1, 3, 2 } },
+        { "empty cells all sort as 0",
+            holdings(position(1, "A", "a", ""), position(2, "B", "b", "N/A"), position(3, "C", "c", "1"),
+                position(4, "D", "d", "")),
+            3, true, { 1, 2, 4, 3 } },
+    };
+    for (Case& c : cases)
+        EXPECT_EQ(sortedIds(std::move(c.items), c.column, c.ascending), c.expected) << c.name;
 }
 
-TEST(ComparerTest, OnePassSortEqualsALiteralExchangeSortOnRandomLists)
+TEST(ComparerTest, KeyOrderIsAStrictWeakOrder)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<HoldingSortKey> keys;
+    for (double value : { nan, 0.0, -0.0, 1.5, -200.0, inf, -inf, nan }) {
+        HoldingSortKey key;
+        key.rank = 3;
+        key.value = value;
+        keys.push_back(key);
+    }
+    for (const char* text : { "", "IBM", "IBM", "IB", "#Cash", "\xe9t\xe9", "a" }) {
+        HoldingSortKey key;
+        key.rank = 3;
+        key.text = text;
+        key.symbol = keys.size() % 2 ? "A" : "B";
+        keys.push_back(key);
+    }
+    for (int rank : { 1, 2 }) {
+        HoldingSortKey key;
+        key.rank = rank;
+        keys.push_back(key);
+    }
+    keys[3].index = true;
+
+    // Irreflexive, asymmetric, and both "before" and "tied" are transitive, for every column kind
+    // and direction (the numeric keys carry empty texts, the text keys the value 0).
+    for (int column : { 0, 1, 3 }) {
+        for (bool ascending : { true, false }) {
+            auto less = [&](const HoldingSortKey& a, const HoldingSortKey& b) {
+                return compareSortKeys(a, b, column, ascending) < 0;
+            };
+            auto tied = [&](const HoldingSortKey& a, const HoldingSortKey& b) {
+                return !less(a, b) && !less(b, a);
+            };
+            for (size_t i = 0; i < keys.size(); ++i) {
+                EXPECT_FALSE(less(keys[i], keys[i])) << i << " column " << column;
+                EXPECT_EQ(compareSortKeys(keys[i], keys[i], column, ascending), 0) << i;
+                for (size_t j = 0; j < keys.size(); ++j) {
+                    EXPECT_EQ(compareSortKeys(keys[i], keys[j], column, ascending),
+                        -compareSortKeys(keys[j], keys[i], column, ascending))
+                        << i << " " << j << " column " << column << " ascending " << ascending;
+                    for (size_t k = 0; k < keys.size(); ++k) {
+                        if (less(keys[i], keys[j]) && less(keys[j], keys[k])) {
+                            EXPECT_TRUE(less(keys[i], keys[k])) << i << " " << j << " " << k;
+                        }
+                        if (tied(keys[i], keys[j]) && tied(keys[j], keys[k])) {
+                            EXPECT_TRUE(tied(keys[i], keys[k])) << i << " " << j << " " << k;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // Not a number sorts as 0, ties with it and keeps the stored order.
+    std::vector<HoldingSortKey> values(4);
+    values[0].value = nan;
+    values[1].value = -1;
+    values[2].value = 0;
+    values[3].value = 1;
+    EXPECT_EQ(sortOrder(values, 3, true), (std::vector<int> { 1, 0, 2, 3 }));
+    EXPECT_EQ(sortOrder(values, 3, false), (std::vector<int> { 3, 0, 2, 1 }));
+}
+
+TEST(ComparerTest, DistinctKeysInExchangeSortOrderTiesInStoredOrderOnRandomLists)
 {
     useNewYorkTime();
     std::mt19937 random(20110305);
@@ -178,9 +260,10 @@ TEST(ComparerTest, OnePassSortEqualsALiteralExchangeSortOnRandomLists)
         if (ColumnCatalogue::isSortableColumn(id))
             columns.push_back(id);
 
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 80; ++round) {
         std::vector<std::unique_ptr<BVHoldingItem>> items;
-        const int n = 2 + static_cast<int>(random() % 14);
+        // Long enough lists that the sort merges runs, not only inserts.
+        const int n = 2 + static_cast<int>(random() % 60);
         for (int i = 0; i < n; ++i) {
             const int kind = static_cast<int>(random() % 6);
             if (kind == 0) {
@@ -202,32 +285,39 @@ TEST(ComparerTest, OnePassSortEqualsALiteralExchangeSortOnRandomLists)
         }
         const int column = columns[random() % columns.size()];
         const bool ascending = random() % 2 == 0;
+        const std::string where = "round " + std::to_string(round) + ", column " + std::to_string(column)
+            + ", ascending " + std::to_string(ascending);
 
-        // The exchange sort, written out as the list does it.
-        std::vector<const Item*> literal;
+        // The exchange sort, written out: it fixes the order of distinct keys, not of ties.
+        std::vector<const Item*> exchange;
         for (const auto& item : items)
-            literal.push_back(item.get());
+            exchange.push_back(item.get());
         const BVHoldingItemComparer comparer(column, ascending, english());
-        for (size_t i = 0; i + 1 < literal.size(); ++i) {
-            const Item* p = literal[i];
-            for (size_t j = i + 1; j < literal.size(); ++j) {
-                const Item* q = literal[j];
+        for (size_t i = 0; i + 1 < exchange.size(); ++i) {
+            const Item* p = exchange[i];
+            for (size_t j = i + 1; j < exchange.size(); ++j) {
+                const Item* q = exchange[j];
                 if (comparer.compare(q, p) < 0) {
-                    std::swap(literal[i], literal[j]);
+                    std::swap(exchange[i], exchange[j]);
                     p = q;
                 }
             }
         }
-        std::vector<int32_t> expected;
-        for (const Item* item : literal)
-            expected.push_back(item->id);
 
         BVHoldingItemList list;
         for (auto& item : items)
-            list.add(std::move(item));
+            list.add(item->clone());
         sortHoldings(list, column, ascending, english());
-        EXPECT_EQ(ids(list), expected)
-            << "round " << round << ", column " << column << ", ascending " << ascending;
+        ASSERT_EQ(list.count(), n) << where;
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(comparer.compare(list.at(i), exchange[static_cast<size_t>(i)]), 0)
+                << where << ": entry " << i << " is id " << list.at(i)->id << ", the exchange sort has id "
+                << exchange[static_cast<size_t>(i)]->id << " with a different key";
+            // Ids grow in stored order, so tied neighbours must have growing ids.
+            if (i > 0 && comparer.compare(list.at(i - 1), list.at(i)) == 0) {
+                EXPECT_LT(list.at(i - 1)->id, list.at(i)->id) << where << ": tie at entry " << i;
+            }
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "testutil/database_file.h"
 #include "testutil/temp_home.h"
 #include "view/cells.h"
+#include "view/columns.h"
 #include "view/summary.h"
 #include "view/textformat.h"
 #include "view_test_env.h"
@@ -333,11 +334,11 @@ TEST_F(MoneyPropertyTest, EveryMoneyFigureEqualsItsIntegerComputation)
                         EXPECT_EQ(cellText(*h, column, context), text) << row << " column " << column;
                 } else if (h->kind() == BVHoldingItem::Cash) {
                     EXPECT_EQ(
-                        cellText(*h, 9, context), money(static_cast<const BVCashHoldingItem*>(h)->amount))
+                        cellText(*h, ColCurrentValue, context), money(static_cast<const BVCashHoldingItem*>(h)->amount))
                         << row;
                 } else {
                     const uint32_t owed = static_cast<const BVMarginHoldingItem*>(h)->amountOwed;
-                    EXPECT_EQ(cellText(*h, 9, context), money(-Cents(owed))) << row;
+                    EXPECT_EQ(cellText(*h, ColCurrentValue, context), money(-Cents(owed))) << row;
                 }
             }
 
@@ -383,6 +384,6 @@ TEST_F(MoneyPropertyTest, ReportedAmountsShowWhatWasTyped)
         p.qty = c.qty;
         p.buyPricePerShare = c.buy;
         p.buyCommision = c.commission;
-        EXPECT_EQ(cellText(p, 14, context), c.totalPaid) << c.name;
+        EXPECT_EQ(cellText(p, ColTotalPaid, context), c.totalPaid) << c.name;
     }
 }

@@ -38,7 +38,7 @@ void Cli::openForReading()
         emptyHome_ = std::make_unique<QTemporaryDir>();
         path = DataFolder(emptyHome_->path().toStdString()).databasePath();
         BVDatabase empty(path);
-        if (empty.create() != 0)
+        if (empty.create() != BVDatabase::Ok)
             throw CommandError(formatMessage(kMsgCreateDatabaseFailed, path));
     }
     db_ = std::make_unique<BVDatabase>(path);
@@ -60,10 +60,13 @@ void Cli::openForWriting()
     case InstanceLock::Result::Error:
         throw CommandError(formatMessage(kMsgCliLockFailed, lock_->errorText()));
     }
+    // With the lock held no one else saves here: temporary files of saves are leftovers of
+    // killed processes.
+    removeSafeSaveLeftovers(dataFolder_.path());
     const std::string path = dataFolder_.databasePath();
     db_ = std::make_unique<BVDatabase>(path);
     db_->setClock(clock_);
-    if (db_->create() == 1)
+    if (db_->create() == BVDatabase::Failed)
         throw CommandError(formatMessage(kMsgCreateDatabaseFailed, path));
     connect();
 }
@@ -100,9 +103,15 @@ std::unique_ptr<BVHoldingItem> Cli::holding(const std::string& idText)
 {
     const int64_t id = parseWholeNumber(idText, "holding id");
     std::unique_ptr<BVHoldingItem> out;
-    if (id <= 0 || id > INT32_MAX || db_->getHolding(conn_, static_cast<int32_t>(id), out) != 0 || !out)
+    if (id <= 0 || id > INT32_MAX || db_->getHolding(conn_, static_cast<int32_t>(id), out) != BVDatabase::Ok || !out)
         throw CommandError(messageText(kMsgPositionGone));
     return out;
+}
+
+std::string Cli::withReason(const std::string& message) const
+{
+    const std::string reason = db_ ? db_->lastErrorText() : std::string();
+    return FailureMessage { message, reason }.joined();
 }
 
 void Cli::printJson(const QJsonValue& value)

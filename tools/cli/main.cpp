@@ -22,6 +22,7 @@ Reading (add --json for JSON):
   summary PORTFOLIO [--sold] [--selected ID,...]
   dump
   report PORTFOLIO [--sold] FILE
+  alerts [PORTFOLIO]    held positions whose stop loss, sell or buy target is reached
 Using the finance services:
   update
   quote SYMBOL
@@ -56,6 +57,7 @@ const std::map<std::string, Command>& commands()
         { "summary", cmdSummary },
         { "dump", cmdDump },
         { "report", cmdReport },
+        { "alerts", cmdAlerts },
         { "update", cmdUpdate },
         { "quote", cmdQuote },
         { "history", cmdHistory },
@@ -82,6 +84,7 @@ const std::set<std::string> kValueOptions = { "columns", "sort", "selected", "da
 
 int main(int argc, char** argv)
 {
+    ignoreFileSizeSignal();
     QCoreApplication app(argc, argv);
     std::vector<std::string> words(argv + 1, argv + argc);
     try {
@@ -107,6 +110,9 @@ int main(int argc, char** argv)
             throw UsageError("unknown command \"" + name + "\"");
         // Made once, after --home: every path of the run comes from it.
         const DataFolder dataFolder = DataFolder::fromEnvironment();
+        // An installed program's first use may come from here (a scheduler, say).
+        if (std::string error; !dataFolder.prepare(&error))
+            throw CommandError(error);
         if (!directoryExists(dataFolder.path()))
             throw CommandError(formatMessage(kMsgCliDataFolderMissing, dataFolder.path()));
         Args args(

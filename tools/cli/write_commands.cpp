@@ -50,10 +50,13 @@ std::string amountOption(Args& args, const std::string& name)
 }
 
 // The failure of a database change, told as the windows tell it.
-void failIfNot(BVDatabase::Result result, UserOperation operation, const std::string& subject = {})
+// Throws the user's message for a failed operation, with the reason of the failure (a save's
+// system error) on a line of its own when there is one.
+void failIfNot(
+    const Cli& cli, BVDatabase::Result result, UserOperation operation, const std::string& subject = {})
 {
     if (std::string message = operationFailureMessage(operation, result, subject); !message.empty())
-        throw CommandError(message);
+        throw CommandError(cli.withReason(message));
 }
 
 void printId(Cli& cli, int32_t id)
@@ -77,7 +80,7 @@ int addAmount(Cli& cli, Args& args, bool margin)
     const BVDatabase::Result r = margin
         ? cli.db().addMarginHolding(cli.conn(), portfolio.id, amount, description, id)
         : cli.db().addCashHolding(cli.conn(), portfolio.id, amount, description, id);
-    failIfNot(r, UserOperation::AddPosition, description);
+    failIfNot(cli, r, UserOperation::AddPosition, description);
     printId(cli, id);
     return 0;
 }
@@ -97,7 +100,7 @@ int cmdAddPortfolio(Cli& cli, Args& args)
     portfolio.name = name;
     portfolio.comment = comment;
     portfolio.modified = cli.now();
-    failIfNot(cli.db().addPortfolio(cli.conn(), portfolio), UserOperation::AddPortfolio, name);
+    failIfNot(cli, cli.db().addPortfolio(cli.conn(), portfolio), UserOperation::AddPortfolio, name);
     printId(cli, portfolio.id);
     return 0;
 }
@@ -125,7 +128,7 @@ int cmdAddPosition(Cli& cli, Args& args)
     cli.openForWriting();
     const BVPortfolioItem portfolio = cli.portfolio(name);
     int32_t id = 0;
-    failIfNot(cli.db().addStockHolding(cli.conn(), portfolio.id, record, id), UserOperation::AddPosition,
+    failIfNot(cli, cli.db().addStockHolding(cli.conn(), portfolio.id, record, id), UserOperation::AddPosition,
         record.name);
     printId(cli, id);
     return 0;
@@ -164,8 +167,9 @@ int cmdSell(Cli& cli, Args& args)
     if (auto failure = validateSale(position->qty, qtyText, priceText, saleDate, commissionText, answers))
         reject(*failure);
     int32_t remainder = 0;
-    failIfNot(cli.db().sellHolding(cli.conn(), position->id, answers.qtySold, answers.salePrice,
-                  answers.saleCommission, answers.saleDate, remainder),
+    failIfNot(cli,
+        cli.db().sellHolding(cli.conn(), position->id, answers.qtySold, answers.salePrice,
+            answers.saleCommission, answers.saleDate, remainder),
         UserOperation::SellPosition);
     // The id of the held rest of a partial sale, 0 when everything was sold.
     printId(cli, remainder);
@@ -179,7 +183,7 @@ int cmdUnsell(Cli& cli, Args& args)
     cli.openForWriting();
     auto holding = cli.holding(holdingText);
     // As in the window, a position that is not sold is passed over without a message.
-    failIfNot(cli.db().unsellHolding(cli.conn(), holding->id), UserOperation::UnsellPositions);
+    failIfNot(cli, cli.db().unsellHolding(cli.conn(), holding->id), UserOperation::UnsellPositions);
     return 0;
 }
 
@@ -189,7 +193,7 @@ int cmdDeleteHolding(Cli& cli, Args& args)
     args.finish();
     cli.openForWriting();
     auto holding = cli.holding(holdingText);
-    failIfNot(cli.db().deleteHolding(cli.conn(), holding->id), UserOperation::DeletePositions);
+    failIfNot(cli, cli.db().deleteHolding(cli.conn(), holding->id), UserOperation::DeletePositions);
     return 0;
 }
 
@@ -199,14 +203,14 @@ int cmdDeletePortfolio(Cli& cli, Args& args)
     args.finish();
     cli.openForWriting();
     const BVPortfolioItem portfolio = cli.portfolio(name);
-    failIfNot(
-        cli.db().deletePortfolio(cli.conn(), portfolio.id), UserOperation::DeletePortfolio, portfolio.name);
+    failIfNot(cli, cli.db().deletePortfolio(cli.conn(), portfolio.id), UserOperation::DeletePortfolio,
+        portfolio.name);
     return 0;
 }
 
 int cmdExport(Cli& cli, Args& args)
 {
-    const std::string file = args.positional("FILE");
+    const std::string file = args.positionalPath("FILE");
     const auto portfolioText = args.option("portfolio");
     const bool noCash = args.flag("no-cash");
     const bool noMargin = args.flag("no-margin");
@@ -217,7 +221,8 @@ int cmdExport(Cli& cli, Args& args)
     int32_t portfolioId = 0;
     if (portfolioText)
         portfolioId = cli.portfolio(*portfolioText).id;
-    failIfNot(cli.db().exportPortfolios(cli.conn(), portfolioId, !noCash, !noMargin, !noIndexes, file, true),
+    failIfNot(cli,
+        cli.db().exportPortfolios(cli.conn(), portfolioId, !noCash, !noMargin, !noIndexes, file, true),
         UserOperation::Export, file);
     return 0;
 }
@@ -230,7 +235,8 @@ int cmdBackup(Cli& cli, Args& args)
     // The database file is only ever replaced whole, so copying it is safe while the program runs.
     const BackupResult result = backupDatabase();
     if (!result.ok)
-        throw CommandError(formatMessage(result.messageId, result.argument));
+        throw CommandError(
+            FailureMessage { formatMessage(result.messageId, result.argument), result.reason }.joined());
     cli.out() << result.argument << '\n'; // the name of the copy
     return 0;
 }

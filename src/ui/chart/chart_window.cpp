@@ -97,7 +97,7 @@ CDlgChart::CDlgChart(ChartProvider& charts, MessageSink& sink, std::string priva
     , privateFolder_(std::move(privateFolder))
     , quoteSettings_(charts.settings())
 {
-    setWindowTitle(fromUtf8(messageText(114)));
+    setWindowTitle(fromUtf8(messageText(kMsgChartCaption)));
     setModal(false);
 
     browser_ = new ChartBrowser(image_, this);

@@ -187,13 +187,13 @@ void CDlgChooseColumnsNew::addColumn()
     const QTreeWidgetItem* item = tree_->currentItem();
     const int id = item ? item->data(0, kIdRole).toInt() : kNoColumn;
     if (id == kNoColumn) {
-        sink_.information(messageText(2108));
+        sink_.information(messageText(kMsgSelectColumnToAdd));
         tree_->setFocus();
         return;
     }
     const std::vector<int> current = columns();
     if (std::find(current.begin(), current.end(), id) != current.end()
-        && sink_.question(formatMessage(2095, ColumnCatalogue::columnName(id)), MessageSink::Answer::No)
+        && sink_.question(formatMessage(kMsgColumnAlreadySelected, ColumnCatalogue::columnName(id)), MessageSink::Answer::No)
             != MessageSink::Answer::Yes)
         return;
     const int row = list_->currentRow();
@@ -250,7 +250,7 @@ void CDlgChooseColumnsNew::resetColumns()
 void CDlgChooseColumnsNew::accept()
 {
     if (list_->count() == 0) {
-        sink_.warning(messageText(2097));
+        sink_.warning(messageText(kMsgColumnsListEmpty));
         return;
     }
     QDialog::accept();

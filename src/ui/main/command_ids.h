@@ -2,6 +2,8 @@
 // posts to itself.
 #pragma once
 
+#include "data/bvdatabase.h"
+
 namespace Command {
 enum : int {
     // File
@@ -52,8 +54,8 @@ enum : int {
     Disclaimer = 32845,
     Welcome = 32846,
     // Posted by the database to every connected window; the window redraws through events instead
-    NotifyPortfolios = 32825,
-    NotifyHoldings = 32835,
-    NotifyQuotes = 32836,
+    NotifyPortfolios = kCmdPortfoliosChanged,
+    NotifyHoldings = kCmdHoldingsChanged,
+    NotifyQuotes = kCmdQuotesUpdated,
 };
 } // namespace Command

@@ -108,7 +108,7 @@ void HoldingTableModel::refill(const BVHoldingItemList& holdings, const CellCont
         for (int column : columns_) {
             // The Trade column shows the previous close when there has been no trade yet.
             const std::string text
-                = column == 3 ? tradeDisplayText(*holding, context) : cellText(*holding, column, context);
+                = column == ColTrade ? tradeDisplayText(*holding, context) : cellText(*holding, column, context);
             row.colors.push_back(cellColor(column, text));
             row.cells.push_back(QString::fromStdString(text));
         }
