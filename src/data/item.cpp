@@ -159,9 +159,12 @@ int Database::load(std::string_view bytes)
 int Database::store(std::string& out)
 {
     Archive archive;
+    // The file is written whole each time; room for the last size spares the copies of growing.
+    archive.reserve(lastStoredSize_ + lastStoredSize_ / 16);
     if (serialize(archive) != kSerializeOk)
         return 1;
-    out = archive.bytes();
+    out = archive.takeBytes();
+    lastStoredSize_ = out.size();
     return 0;
 }
 

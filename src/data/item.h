@@ -124,4 +124,5 @@ private:
     bool changed_ = false;
     bool opened_ = false;
     std::string path_;
+    size_t lastStoredSize_ = 0;
 };
