@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include "base/files.h"
+
 #include "app/backup.h"
 #include "base/messages.h"
 #include "data/bvdatabase.h"
@@ -24,6 +26,7 @@ constexpr int kActivationWaitMs = 5000;
 CBourselleApp::CBourselleApp(DataFolder dataFolder, MessageSink* messages)
     : folder_(std::move(dataFolder))
     , lock_(folder_.path())
+    , alertState_(folder_.alertStatePath())
     , messages_(messages ? messages : &boxes_)
 {
 }
@@ -44,8 +47,12 @@ CBourselleApp::Guard CBourselleApp::takeInstanceGuard()
     }
     // Holding the lock (or unable to use it at all, when the folder cannot be written; start-up
     // then reports the database it cannot create).
-    if (lock_.isHeld())
+    if (lock_.isHeld()) {
         server_.listen(name);
+        // Nobody else saves here now: a temporary file of a save is a leftover of a process
+        // that was killed while saving.
+        removeSafeSaveLeftovers(folder_.path());
+    }
     QObject::connect(
         &server_, &SingleInstanceServer::activationRequested, &server_, [this] { raiseMainWindow(); });
     return Guard::First;
@@ -56,6 +63,39 @@ void CBourselleApp::loadPrefs()
     prefs_.setFile(folder_.profilePath());
     prefs_.load();
     services_ = ServiceSettings::load();
+    if (std::string error; !alertState_.load(&error))
+        messages_->warning(messageText(kMsgAlertStateUnreadable), error);
+}
+
+void CBourselleApp::startMarketData()
+{
+    if (services_.source != ServiceSettings::Source::Live)
+        return;
+    if (!liveService_.ensureRunning(services_))
+        messages_->warning(messageText(kMsgLiveServiceUnavailable), liveService_.errorText());
+}
+
+bool CBourselleApp::switchSource(ServiceSettings::Source source)
+{
+    if (source == services_.source)
+        return true;
+    if (!ServiceSettings::saveSource(source)) {
+        messages_->error(messageText(kMsgSourceNotSaved), folder_.profilePath());
+        return false;
+    }
+    services_ = ServiceSettings::load();
+    bool ok = true;
+    if (services_.source == ServiceSettings::Source::Live) {
+        ok = liveService_.ensureRunning(services_);
+        if (!ok)
+            messages_->warning(messageText(kMsgLiveServiceUnavailable), liveService_.errorText());
+    } else {
+        liveService_.stop();
+    }
+    chartProvider_.setSettings(services_);
+    if (shared_)
+        shared_->services = services_;
+    return ok;
 }
 
 bool CBourselleApp::openDatabase()
@@ -74,7 +114,7 @@ bool CBourselleApp::backupDatabase()
 {
     const BackupResult result = ::backupDatabase();
     if (!result.ok)
-        messages_->error(formatMessage(result.messageId, result.argument));
+        messages_->error(formatMessage(result.messageId, result.argument), result.reason);
     return result.ok;
 }
 
@@ -86,8 +126,10 @@ CMainWindow* CBourselleApp::createMainWindow()
     // Chart pages, images and print files of this run live in a private folder that goes with
     // the run; nothing in the data folder is ever deleted as "temporary".
     shared_->temporaryFolder = folder_.temporaryFolder();
+    shared_->alertState = &alertState_;
     shared_->openUrl
         = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
+    shared_->switchSource = [this](ServiceSettings::Source source) { return switchSource(source); };
     chartProvider_.setSettings(services_);
     mainWindow_ = std::make_unique<CMainWindow>(*shared_);
     return mainWindow_.get();
@@ -117,6 +159,7 @@ void CBourselleApp::shutDown()
     shared_.reset();
     database_.reset();
     server_.close();
+    liveService_.stop();
     lock_.release();
     if (!failed)
         prefs_.save();
@@ -127,6 +170,7 @@ int CBourselleApp::run()
     if (takeInstanceGuard() == Guard::OtherRunning)
         return 0;
     loadPrefs();
+    startMarketData();
     if (!openDatabase())
         return 1;
     if (!backupDatabase())

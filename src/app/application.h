@@ -7,9 +7,11 @@
 #include "base/data_folder.h"
 #include "base/instance_lock.h"
 #include "market/chart_provider.h"
+#include "market/live_service.h"
 #include "market/service_settings.h"
 #include "ui/common/chart_window_list.h"
 #include "ui/common/message_box_sink.h"
+#include "view/alerts.h"
 #include "view/prefs.h"
 
 #include <memory>
@@ -37,7 +39,17 @@ public:
     enum class Guard { First, OtherRunning };
     // Takes the data-folder lock; another program that holds it is asked to come to the front.
     Guard takeInstanceGuard();
+    // The settings, and the memory of the alerts already announced (a warning when it cannot
+    // be read: the alerts that are on are then announced once more).
     void loadPrefs();
+    // With the live source, makes sure the live market service runs for the whole run. When it
+    // cannot be had, a warning says why and the program goes on: every download then fails
+    // with its own message, and the stored quotes stay.
+    void startMarketData();
+    // The Options dialog's choice of source: stored in the profile, the live service started or
+    // stopped, and every window's requests sent to the new hosts. A failure is shown with its
+    // reason; false then, and the source stays as it was when it could not be stored.
+    bool switchSource(ServiceSettings::Source source);
     // Creates the database file when there is none (message 2048 on failure).
     bool openDatabase();
     // The start-up copy into the backup folder (messages 2126, 2127, 2128 on failure).
@@ -50,11 +62,13 @@ public:
 
     BVDatabase* database() const { return database_.get(); }
     BVPrefs& prefs() { return prefs_; }
+    AlertState& alertState() { return alertState_; }
     ChartWindowList& chartWindows() { return chartWindows_; }
     BigChartsChartProvider& chartProvider() { return chartProvider_; }
     CMainWindow* mainWindow() const { return mainWindow_.get(); }
     WindowShared* shared() const { return shared_.get(); }
     const DataFolder& dataFolder() const { return folder_; }
+    const ServiceSettings& services() const { return services_; }
     SingleInstanceServer& instanceServer() { return server_; }
 
     // Brings the main window (or the modal dialog over it) to the front, restored if minimised.
@@ -65,7 +79,9 @@ private:
     InstanceLock lock_;
     SingleInstanceServer server_;
     BVPrefs prefs_;
+    AlertState alertState_;
     ServiceSettings services_;
+    LiveServiceProcess liveService_;
     std::unique_ptr<BVDatabase> database_;
     BigChartsChartProvider chartProvider_;
     ChartWindowList chartWindows_;

@@ -3,6 +3,9 @@
 #include "base/files.h"
 #include "base/messages.h"
 
+#include <cerrno>
+#include <cstring>
+
 std::string backupFolder()
 {
     return programDirectory() + "backup/";
@@ -29,7 +32,7 @@ bool findBackupFileName(std::string& path, int lastNumber)
 BackupResult backupDatabaseTo(const std::string& target)
 {
     BackupResult result;
-    if (!copyFileExclusive(databaseFilePath(), target)) {
+    if (!copyFileExclusive(databaseFilePath(), target, &result.reason)) {
         result.messageId = kMsgBackupCopyFailed;
         result.argument = target;
         return result;
@@ -42,9 +45,12 @@ BackupResult backupDatabase()
 {
     BackupResult result;
     const std::string folder = backupFolder();
+    errno = 0;
     if (!directoryExists(folder) && createDirectoryTree(folder) == 1) {
         result.messageId = kMsgBackupFolderFailed;
         result.argument = folder;
+        if (errno)
+            result.reason = "Cannot create " + folder + ": " + std::strerror(errno);
         return result;
     }
     std::string target;

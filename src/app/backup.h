@@ -9,6 +9,7 @@ struct BackupResult {
     bool ok = false;
     int messageId = 0;
     std::string argument;
+    std::string reason; // on failure: what failed, with the system's reason
 };
 
 // programDirectory() + "backup/".

@@ -1,7 +1,9 @@
 #include "app/update_cycle.h"
 
+#include "base/messages.h"
 #include "data/bvdatabase.h"
 #include "data/stockinfo.h"
+#include "data/symbol_rule.h"
 #include "market/service_settings.h"
 #include "market/stock_info_provider.h"
 #include "market/upgrade_checker.h"
@@ -48,9 +50,17 @@ UpdateOutcome runUpdate(BVDatabase& database, BVDatabaseConn* connection, BVGene
     }
     WebQuoteService service(settings, transport);
     outcome.ok = database.updateQuotes(connection, service) == 0;
-    if (!outcome.ok)
+    if (!outcome.ok) {
         outcome.errorText = database.lastErrorText();
+        outcome.saveFailed = database.lastFailureWasSave();
+    }
     return outcome;
+}
+
+FailureMessage updateFailureMessage(const UpdateOutcome& outcome)
+{
+    return FailureMessage { messageText(outcome.saveFailed ? kMsgUpdateSaveFailed : kMsgUpdateFailed),
+        outcome.errorText };
 }
 
 std::string marketLine(BVDatabase& database, BVDatabaseConn* connection)
@@ -88,6 +98,11 @@ std::string fetchQuoteBarText(const std::string& typed, const ServiceSettings& s
         return {};
     StockInfo info;
     info.symbol = symbol;
+    // No service knows a symbol that breaks the symbol rule; it is not sent.
+    if (!isValidSymbol(symbol)) {
+        info.exchange = "N/A";
+        return quoteBarText(symbol, info, false, locale);
+    }
     StockInfoProvider provider(transport);
     provider.setSettings(settings);
     provider.getQuotes({&info});

@@ -20,8 +20,14 @@ constexpr int64_t kUpgradeCheckInterval = 604801;
 struct UpdateOutcome {
     bool ok = false;
     bool newerVersion = false; // the weekly version check found a newer release
-    std::string errorText;     // the provider's error when the update failed
+    bool saveFailed = false; // the quotes arrived but the database could not be saved
+    std::string errorText; // why it failed: the provider's error, or the save's with the system's reason
 };
+
+struct FailureMessage;
+// The message of a failed update: the update-failed text for a failed download, the
+// save-failed text when saving failed; the reason is the outcome's error text.
+FailureMessage updateFailureMessage(const UpdateOutcome& outcome);
 
 // Update: at most once a week the version check (the check time is stored and the settings
 // saved first, so a failing check waits a week too), then the database's refresh of the market

@@ -14,7 +14,15 @@ struct DataFolder::RunFolder {
 
 DataFolder DataFolder::fromEnvironment()
 {
-    return DataFolder(programDirectory());
+    const DataFolderChoice choice = currentDataFolder();
+    DataFolder folder(choice.path);
+    folder.userData_ = choice.rule == DataFolderRule::UserData;
+    return folder;
+}
+
+bool DataFolder::prepare(std::string* error) const
+{
+    return !userData_ || makePrivateFolder(folder_, error);
 }
 
 DataFolder::DataFolder(std::string folder)
@@ -38,6 +46,11 @@ std::string DataFolder::profilePath() const
 std::string DataFolder::lockPath() const
 {
     return folder_ + "Bourselle.lock";
+}
+
+std::string DataFolder::alertStatePath() const
+{
+    return folder_ + "Bourselle.alerts";
 }
 
 std::string DataFolder::backupFolder() const

@@ -8,11 +8,17 @@
 class DataFolder {
 public:
     // The folder named by the environment variable BOURSELLE_HOME when it is set and not
-    // empty, otherwise the folder of the running executable.
+    // empty; otherwise the folder of the running executable when it runs from its build
+    // folder or as a portable copy; otherwise, installed, $XDG_DATA_HOME/bourselle
+    // (see currentDataFolder in base/files.h).
     static DataFolder fromEnvironment();
 
     // The given folder ("/" is appended when missing).
     explicit DataFolder(std::string folder);
+
+    // At start: makes the folder of an installed program when it is missing, with mode 0700
+    // (the other rules name folders that the user or the build made). False with the reason.
+    bool prepare(std::string* error = nullptr) const;
 
     // The folder itself, ending with "/".
     const std::string& path() const { return folder_; }
@@ -22,6 +28,8 @@ public:
     std::string profilePath() const;
     // The lock file "Bourselle.lock" (see InstanceLock).
     std::string lockPath() const;
+    // The alert state "Bourselle.alerts": which price-target alerts were already announced.
+    std::string alertStatePath() const;
     // The folder "backup/" that backup copies go to, ending with "/".
     std::string backupFolder() const;
 
@@ -34,5 +42,6 @@ public:
 private:
     struct RunFolder;
     std::string folder_;
+    bool userData_ = false; // the folder of an installed program, made on first start
     std::shared_ptr<RunFolder> run_;
 };

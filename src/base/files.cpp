@@ -1,20 +1,32 @@
 #include "base/files.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 std::string g_failStage;
+int g_failErrno = EIO;
+bool g_failWriteOpen = false;
 
+constexpr std::string_view kTemporaryMarker = ".saving-";
+constexpr size_t kTemporaryRandomLength = 6; // the "XXXXXX" of mkstemp
+
+// True (with errno set to the injected error) when the test seam fails this stage.
 bool failAt(std::string_view stage)
 {
-    return !g_failStage.empty() && g_failStage == stage;
+    if (g_failStage.empty() || g_failStage != stage)
+        return false;
+    errno = g_failErrno;
+    return true;
 }
 
 std::string executablePath()
@@ -94,13 +106,70 @@ void listEntries(const std::string& folder, bool recurse, bool wantFolders, std:
 
 } // namespace
 
+DataFolderChoice chooseDataFolder(const std::string& bourselleHome, const std::string& executableFolder,
+    bool portable, const std::string& xdgDataHome, const std::string& userHome)
+{
+    if (!bourselleHome.empty())
+        return { withSlash(bourselleHome), DataFolderRule::Named };
+    if (portable)
+        return { withSlash(executableFolder), DataFolderRule::ProgramFolder };
+    // A relative XDG_DATA_HOME is invalid and ignored, as the base directory rules ask.
+    if (!xdgDataHome.empty() && xdgDataHome.front() == '/')
+        return { withSlash(joinPath(xdgDataHome, "bourselle")), DataFolderRule::UserData };
+    return { withSlash(joinPath(userHome, ".local/share/bourselle")), DataFolderRule::UserData };
+}
+
+DataFolderChoice currentDataFolder()
+{
+    auto env = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    const std::string exe = executablePath();
+    const auto slash = exe.rfind('/');
+    const std::string exeFolder = slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+    bool portable = fileExists(joinPath(exeFolder, kPortableMarker));
+#ifdef BOURSELLE_BUILD_DIR
+    // Everything built here (the program, its tools, the tests) keeps its data beside it.
+    const std::string buildDir = withSlash(BOURSELLE_BUILD_DIR);
+    portable = portable || exeFolder.compare(0, buildDir.size(), buildDir) == 0;
+#endif
+    std::string userHome = env("HOME");
+    if (userHome.empty())
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+            userHome = pw->pw_dir;
+    return chooseDataFolder(env("BOURSELLE_HOME"), exeFolder, portable, env("XDG_DATA_HOME"), userHome);
+}
+
+bool makePrivateFolder(const std::string& folder, std::string* error)
+{
+    if (directoryExists(folder))
+        return true;
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const std::string parent = parentDirectory(path);
+    errno = 0;
+    if (!parent.empty() && createDirectoryTree(parent) == 1) {
+        setError(error, "Unable to create the folder " + parent);
+        return false;
+    }
+    errno = 0;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        setError(error, "Unable to create the data folder " + folder);
+        return false;
+    }
+    if (!directoryExists(folder)) {
+        errno = 0;
+        setError(error, "Unable to create the data folder " + folder + ": a file of that name is in the way");
+        return false;
+    }
+    return true;
+}
+
 std::string programDirectory()
 {
-    if (const char* home = std::getenv("BOURSELLE_HOME"); home && *home)
-        return withSlash(home);
-    std::string exe = executablePath();
-    auto slash = exe.rfind('/');
-    return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+    return currentDataFolder().path;
 }
 
 std::string iniFilePath()
@@ -234,6 +303,10 @@ int openExistingFile(const std::string& path, int mode, File& out)
     case 2: flags = O_RDWR; break;
     default: return 1;
     }
+    if (g_failWriteOpen && flags != O_RDONLY) {
+        errno = EACCES;
+        return 1;
+    }
     int fd = ::open(path.c_str(), flags | O_CLOEXEC);
     if (fd < 0)
         return 1;
@@ -257,27 +330,77 @@ bool copyFileExclusive(const std::string& source, const std::string& target, std
     errno = 0;
     File in;
     if (openExistingFile(source, 0, in) != 0) {
-        setError(error, "cannot open " + source);
+        setError(error, "Cannot open " + source);
         return false;
     }
     std::string bytes;
     if (!in.readAll(bytes)) {
-        setError(error, "cannot read " + source);
+        setError(error, "Cannot read " + source);
         return false;
     }
     int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-        setError(error, "cannot create " + target);
+        setError(error, "Cannot create " + target);
         return false;
     }
     File out(fd);
     if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
-        setError(error, "cannot write " + target);
+        setError(error, "Cannot write " + target);
         out.close();
         ::unlink(target.c_str());
         return false;
     }
     return true;
+}
+
+bool isSafeSaveTemporaryName(std::string_view name)
+{
+    // "." + target name + ".saving-" + XXXXXX, the target name not empty.
+    if (name.size() < 1 + 1 + kTemporaryMarker.size() + kTemporaryRandomLength || name[0] != '.')
+        return false;
+    const std::string_view random = name.substr(name.size() - kTemporaryRandomLength);
+    for (char c : random)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    const std::string_view rest = name.substr(0, name.size() - kTemporaryRandomLength);
+    return rest.size() >= kTemporaryMarker.size() + 2
+        && rest.substr(rest.size() - kTemporaryMarker.size()) == kTemporaryMarker;
+}
+
+int removeSafeSaveLeftovers(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return 0;
+    const int dirFd = ::dirfd(dir);
+    int removed = 0;
+    while (dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (!isSafeSaveTemporaryName(name))
+            continue;
+        // Never follow a link, never block on a special file.
+        int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        File file(fd);
+        struct stat st { };
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        // A writer holds the lock until its rename: a free lock means the writer has ended.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            continue;
+        struct stat now { };
+        if (::fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev
+            && now.st_ino == st.st_ino && ::unlinkat(dirFd, name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+void ignoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool saveFileSafely(const std::string& path, std::string_view bytes, std::string* error)
@@ -287,18 +410,41 @@ bool saveFileSafely(const std::string& path, std::string_view bytes, std::string
     if (folder.empty())
         folder = "./";
     std::string name = path.substr(path.rfind('/') + 1);
-    std::string tmpl = folder + "." + name + ".XXXXXX";
 
-    int fd = failAt("create") ? -1 : ::mkstemp(tmpl.data());
-    if (fd < 0) {
-        setError(error, "cannot create a temporary file in " + folder);
+    // A read-only or immutable target stays as it is, although the folder would let us replace it.
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+        setError(error, "Cannot write " + path);
         return false;
     }
-    File tmp(fd);
+    errno = 0;
+
+    std::string tmpl;
+    File tmp;
+    // A cleaner may take the new file for a leftover between its creation and its lock; it is
+    // then gone, and a fresh one is made.
+    for (int attempt = 0; attempt < 3 && !tmp.isOpen(); ++attempt) {
+        tmpl = folder + "." + name + std::string(kTemporaryMarker) + "XXXXXX";
+        int fd = failAt("create") ? -1 : ::mkstemp(tmpl.data());
+        if (fd < 0) {
+            setError(error, "Cannot create a temporary file in " + folder);
+            return false;
+        }
+        File candidate(fd);
+        struct stat mine { };
+        struct stat there { };
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &mine) == 0 && ::stat(tmpl.c_str(), &there) == 0
+            && mine.st_dev == there.st_dev && mine.st_ino == there.st_ino)
+            tmp = std::move(candidate);
+    }
+    if (!tmp.isOpen()) {
+        setError(error, "Cannot create a temporary file in " + folder);
+        return false;
+    }
+    const int fd = tmp.fd();
     auto abandon = [&](const std::string& what) {
         setError(error, what);
-        tmp.close();
         ::unlink(tmpl.c_str());
+        tmp.close();
         return false;
     };
 
@@ -307,31 +453,40 @@ bool saveFileSafely(const std::string& path, std::string_view bytes, std::string
     if (::stat(path.c_str(), &st) == 0)
         mode = st.st_mode & 07777;
     if (::fchmod(fd, mode) != 0)
-        return abandon("cannot set the permissions of " + tmpl);
+        return abandon("Cannot set the permissions of " + tmpl);
     if (failAt("write") || !writeAll(fd, bytes))
-        return abandon("cannot write " + tmpl);
+        return abandon("Cannot write " + tmpl);
     if (failAt("fsync") || ::fsync(fd) != 0)
-        return abandon("cannot flush " + tmpl);
-    tmp.close();
+        return abandon("Cannot flush " + tmpl);
+    // The lock is held through the rename, so no cleaner takes the file for a leftover.
     if (failAt("rename") || ::rename(tmpl.c_str(), path.c_str()) != 0)
-        return abandon("cannot replace " + path);
+        return abandon("Cannot replace " + path);
+    tmp.close();
 
     // The rename is only durable once the folder itself is flushed.
     int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         bool ok = !failAt("dirsync") && ::fsync(dirFd) == 0;
+        const int savedErrno = errno;
         ::close(dirFd);
         if (!ok) {
             // The new content is in place but may not survive a crash; report it so the
             // caller keeps its unsaved state and tries again.
-            setError(error, "cannot flush the folder " + folder);
+            errno = savedErrno;
+            setError(error, "Cannot flush the folder " + folder);
             return false;
         }
     }
     return true;
 }
 
-void setSafeSaveFailureForTesting(std::string_view stage)
+void setSafeSaveFailureForTesting(std::string_view stage, int errorNumber)
 {
     g_failStage = std::string(stage);
+    g_failErrno = errorNumber;
+}
+
+void setWriteOpenFailureForTesting(bool fail)
+{
+    g_failWriteOpen = fail;
 }

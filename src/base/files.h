@@ -7,8 +7,34 @@
 #include <string_view>
 #include <vector>
 
-// The data folder: the folder of the running executable, or the folder named by the
-// environment variable BOURSELLE_HOME. Always ends with "/".
+// How the data folder was chosen.
+enum class DataFolderRule {
+    Named, // BOURSELLE_HOME names it
+    ProgramFolder, // a build folder or a portable copy: the folder of the executable
+    UserData, // an installed program: $XDG_DATA_HOME/bourselle (~/.local/share/bourselle)
+};
+struct DataFolderChoice {
+    std::string path; // ends with "/"
+    DataFolderRule rule;
+};
+
+// The marker file that makes a copy of the executables portable: with it beside them, the
+// data stays beside them too.
+inline constexpr const char* kPortableMarker = "Bourselle.portable";
+
+// The rule, from its inputs (empty texts for unset variables): BOURSELLE_HOME when set;
+// otherwise the executable's folder when `portable`; otherwise `xdgDataHome`/bourselle when it
+// is an absolute path, else `userHome`/.local/share/bourselle.
+DataFolderChoice chooseDataFolder(const std::string& bourselleHome, const std::string& executableFolder,
+    bool portable, const std::string& xdgDataHome, const std::string& userHome);
+// The rule applied to this process: its environment, and whether its executable lies in the
+// build folder it was built in or has the portable marker beside it.
+DataFolderChoice currentDataFolder();
+// Makes `folder` when it is missing, with mode 0700 (the parents with the usual mode); an
+// existing folder is left as it is. False with the reason on failure.
+bool makePrivateFolder(const std::string& folder, std::string* error = nullptr);
+
+// The data folder (currentDataFolder().path). Always ends with "/".
 std::string programDirectory();
 // The settings profile "Bourselle.ini" in programDirectory(), shared by the program and
 // its tools (so BOURSELLE_HOME moves it too).
@@ -57,10 +83,30 @@ bool copyFileExclusive(const std::string& source, const std::string& target, std
 
 // Replaces (or creates) `path` with exactly `bytes` so that at every moment the file is
 // either the old or the new content: temporary file in the same folder, write, fsync,
-// rename over the target, fsync the folder. The target's permissions are kept. On any
-// failure the previous file is untouched and the temporary file is removed.
+// rename over the target, fsync the folder. The target's permissions are kept; a target we
+// may not write (read-only, immutable) is refused. On any failure the previous file is
+// untouched, the temporary file is removed and `error` says what failed and the system's
+// reason ("No space left on device", "Read-only file system", ...).
+//
+// The temporary file is named "." + the target's name + ".saving-" + six letters or digits,
+// and stays locked (flock) by its writer until it is renamed, so a leftover of a killed save
+// can be told from a save in progress.
 bool saveFileSafely(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
-// Test seam: makes the named stage of the next safe saves fail. Stages: "create", "write",
-// "fsync", "rename", "dirsync". An empty text clears it.
-void setSafeSaveFailureForTesting(std::string_view stage);
+// True for a name that saveFileSafely gives its temporary files.
+bool isSafeSaveTemporaryName(std::string_view name);
+// Deletes the temporary files that killed safe saves left in `folder`: only regular files of
+// ours with the temporary name whose writer has ended. Returns how many were deleted.
+int removeSafeSaveLeftovers(const std::string& folder);
+
+// A write beyond the file-size limit (ulimit -f) kills the process with SIGXFSZ by default;
+// ignored, the write fails with EFBIG and the save reports it like any other write error.
+// Every executable calls this first.
+void ignoreFileSizeSignal();
+
+// Test seam: makes the named stage of the next safe saves fail with the system error
+// `errorNumber`. Stages: "create", "write", "fsync", "rename", "dirsync". An empty text clears it.
+void setSafeSaveFailureForTesting(std::string_view stage, int errorNumber = 5 /* EIO */);
+// Test seam: makes every opening of an existing file for writing fail with EACCES, as a
+// read-only or immutable file would for an ordinary user.
+void setWriteOpenFailureForTesting(bool fail);

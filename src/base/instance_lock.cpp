@@ -3,6 +3,8 @@
 #include "base/files.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -26,6 +28,13 @@ InstanceLock::Result InstanceLock::tryAcquire()
         return Result::Acquired;
     const std::string path = lockFilePath();
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        // A read-only data folder or lock file: flock works on a file opened for reading, so
+        // the lock still keeps two holders apart (the process id is then not written).
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT)
+            errno = EACCES;
+    }
     if (fd < 0) {
         error_ = path + ": " + std::strerror(errno);
         return Result::Error;
@@ -64,5 +73,16 @@ long InstanceLock::holderPid() const
     char buf[32] = {};
     ssize_t n = ::read(fd, buf, sizeof buf - 1);
     ::close(fd);
-    return n > 0 ? std::strtol(buf, nullptr, 10) : 0;
+    if (n <= 0)
+        return 0;
+    char* end = nullptr;
+    errno = 0;
+    const long pid = std::strtol(buf, &end, 10);
+    if (errno != 0 || end == buf || (*end != '\n' && *end != '\0') || pid <= 0)
+        return 0;
+    // The file may name a process that has ended (its holder was killed before it could
+    // empty the file, and another holder has not written its own yet): name only a live one.
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)
+        return 0;
+    return pid;
 }

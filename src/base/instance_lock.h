@@ -20,7 +20,8 @@ public:
     void release();
     bool isHeld() const { return fd_ >= 0; }
 
-    // The process id the current holder wrote, or 0 when unknown.
+    // The process id the current holder wrote, or 0 when unknown or when that process no
+    // longer exists.
     long holderPid() const;
     std::string lockFilePath() const;
     // A description of the last failure of tryAcquire.

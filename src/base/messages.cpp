@@ -77,6 +77,13 @@ constexpr Entry kMessages[] = {
     {2127, "[ %s ]\n\nBourselle was unable to backup its database to this folder."},
     {2128, "[ %s ]\n\nBourselle was unable to create this backup of its database."},
     {2129, "[ %s ]\n\nBourselle will save a backup copy of its database to this file."},
+    {2201, "A symbol must be 1 to 24 characters long, without\nblanks or control characters."},
+    {2202, "Bourselle fetched the quotes but was unable to save\nthem to its database."},
+    {2203, "Bourselle was unable to update its database.\nPlease check that you are connected to the Internet."},
+    {2204, "Bourselle updated its database but was unable to check\nyour price targets."},
+    {2205, "Bourselle was unable to read which price alerts it has\nannounced. Alerts that are on will be announced again."},
+    {2206, "Live market data is not available: the live market service\ncould not be started. Updates will fail until it runs."},
+    {2207, "Bourselle was unable to store the choice of market data\nin its settings file."},
 };
 
 } // namespace

@@ -48,4 +48,21 @@ enum MessageId : int {
     kMsgNoBackupName = 2127,
     kMsgBackupCopyFailed = 2128,
     kMsgBackupConfirm = 2129,
+    // Texts of our own, beyond the numbered table above.
+    kMsgSymbolInvalid = 2201,
+    kMsgUpdateSaveFailed = 2202,
+    kMsgUpdateFailed = 2203,
+    kMsgAlertCheckFailed = 2204,
+    kMsgAlertStateUnreadable = 2205,
+    kMsgLiveServiceUnavailable = 2206,
+    kMsgSourceNotSaved = 2207,
+};
+
+// A failure message with the system's reason: the main text, then the reason on a line of its
+// own (the command line prints both; a window shows the reason as the box's detail text).
+struct FailureMessage {
+    std::string text;
+    std::string reason;
+    // text, and when there is a reason, a line break and the reason.
+    std::string joined() const { return reason.empty() ? text : text + "\n" + reason; }
 };

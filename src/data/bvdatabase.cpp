@@ -3,6 +3,7 @@
 
 #include "base/files.h"
 #include "data/quote_service.h"
+#include "data/symbol_rule.h"
 
 #include <algorithm>
 #include <ctime>
@@ -258,8 +259,11 @@ int BVDatabase::finishChange(
     setChanged();
     int r = save();
     operation.release();
-    if (r != 0)
+    if (r != 0) {
+        lastError_ = saveErrorText();
+        saveFailed_ = true;
         return 1;
+    }
     notifyConnections(notifyType);
     for (const BVDatabaseEvent& event : events)
         dispatch(event);
@@ -321,7 +325,8 @@ int BVDatabase::updateQuotes(BVDatabaseConn* connection, IQuoteService& service)
     std::vector<StockInfo*> all;
     all.reserve(size_t(quotes_.count()));
     for (int i = 0; i < quotes_.count(); ++i)
-        all.push_back(&quotes_.quoteAt(i)->info);
+        if (isValidSymbol(quotes_.quoteAt(i)->info.symbol))
+            all.push_back(&quotes_.quoteAt(i)->info);
     size_t start = 0;
     do {
         size_t end = std::min(all.size(), start + kQuoteBatchSize);
@@ -337,7 +342,8 @@ int BVDatabase::updateQuotes(BVDatabaseConn* connection, IQuoteService& service)
     int r = save();
     op.release();
     if (r != 0) {
-        lastError_ = "Unable to save the database";
+        lastError_ = saveErrorText();
+        saveFailed_ = true;
         return 1;
     }
     notifyConnections(3);

@@ -93,10 +93,16 @@ public:
     int32_t market() const { return market_; }
     // Refreshes the market texts (kept on failure) and every cached quote, 200 per request in
     // stored order. Any failed request: 1, nothing saved, nobody told (lastErrorText() says
-    // why). Otherwise saves, notifies type 3 and dispatches "quotes updated".
+    // why). Otherwise saves, notifies type 3 and dispatches "quotes updated". A cached symbol
+    // that breaks the symbol rule (isValidSymbol) is not asked for: one such symbol would
+    // spoil its whole batch, so it keeps its quote as it is and the others are refreshed.
     int updateQuotes(BVDatabaseConn* connection, IQuoteService& service);
     bool isUpdating() const { return updating_; }
+    // Why the last operation failed: the service's error of a failed update, or what failed
+    // while saving with the system's reason; empty after a success.
     const std::string& lastErrorText() const { return lastError_; }
+    // True when the last operation failed while saving the file (rather than fetching).
+    bool lastFailureWasSave() const { return saveFailed_; }
     // Removes every cache record that no position refers to. Does nothing during an update.
     void purgeUnusedQuotes();
 
@@ -119,8 +125,8 @@ public:
         BVHoldingItemList& out);
     int getHolding(BVDatabaseConn* connection, int32_t id, std::unique_ptr<BVHoldingItem>& out);
     // Takes name (the symbol), qty, prices, commissions, targets, margin members, dates and
-    // comment from `position`. 1 for an empty symbol, mgnEquity outside 0..100, portfolio 0 or
-    // a sale date before the purchase date; 3 when the portfolio is absent.
+    // comment from `position`. 1 for a symbol that breaks the symbol rule, mgnEquity outside
+    // 0..100, portfolio 0 or a sale date before the purchase date; 3 when the portfolio is absent.
     int addStockHolding(
         BVDatabaseConn* connection, int32_t portfolioId, const BVStockHoldingItem& position, int32_t& id);
     int addCashHolding(BVDatabaseConn* connection, int32_t portfolioId, uint32_t amount,
@@ -128,7 +134,7 @@ public:
     int addMarginHolding(BVDatabaseConn* connection, int32_t portfolioId, uint32_t amountOwed,
         const std::string& description, int32_t& id);
     // Takes position.portfolioId and the members listed at addStockHolding; a non-empty
-    // `newSymbol` points the position at that symbol's quote record.
+    // `newSymbol` points the position at that symbol's quote record (1 when it breaks the rule).
     int modifyStockHolding(BVDatabaseConn* connection, int32_t id, const std::string& newSymbol,
         const BVStockHoldingItem& position);
     int modifyCashHolding(BVDatabaseConn* connection, int32_t id, int32_t portfolioId, uint32_t amount,
@@ -149,7 +155,8 @@ public:
     // ---- export
     // Writes the portfolio (0: all portfolios) with its holdings as XML. 2 when the file
     // exists and `overwrite` is false, 3 when no portfolio matched, 1 when writing failed (an
-    // existing file then stays as it was).
+    // existing file then stays as it was; lastErrorText() says why). Leftovers of earlier
+    // exports killed in the target's folder are removed first.
     int exportPortfolios(BVDatabaseConn* connection, int32_t portfolioId, bool includeCash,
         bool includeMargin, bool includeIndexes, const std::string& path, bool overwrite);
 
@@ -205,5 +212,6 @@ private:
     BVHoldingItemList holdings_;
     bool updating_ = false;
     std::string lastError_;
+    bool saveFailed_ = false;
     std::function<int64_t()> clock_;
 };

@@ -58,7 +58,14 @@ int BVDatabase::exportPortfolios(BVDatabaseConn* connection, int32_t portfolioId
         return 3;
     tinyxml2::XMLPrinter printer;
     doc.Print(&printer);
-    // Written beside the target and renamed over it, so a failed write keeps the old file.
+    // Written beside the target and renamed over it, so a failed write keeps the old file. An
+    // export killed half-way left its temporary file in that folder: this one clears it.
+    std::string folder = parentDirectory(path);
+    removeSafeSaveLeftovers(folder.empty() ? std::string("./") : folder);
     std::string_view text(printer.CStr(), size_t(std::max(printer.CStrSize() - 1, 0)));
-    return saveFileSafely(path, text) ? 0 : 1;
+    if (!saveFileSafely(path, text, &lastError_)) {
+        saveFailed_ = true;
+        return 1;
+    }
+    return 0;
 }

@@ -10,6 +10,8 @@ public:
         : lock_(db.mutex_)
         , allowed_(db.isConnected(connection) && !(modifying && db.updating_))
     {
+        db.lastError_.clear();
+        db.saveFailed_ = false;
     }
     bool allowed() const { return allowed_; }
     void release()

@@ -1,6 +1,7 @@
 // The portfolio and holding operations of the database.
 #include "data/bvdatabase.h"
 #include "data/bvdatabase_operation.h"
+#include "data/symbol_rule.h"
 
 #include <algorithm>
 
@@ -155,7 +156,7 @@ int BVDatabase::addStockHolding(
     Operation op(*this, connection, true);
     if (!op.allowed())
         return 1;
-    if (position.name.empty() || portfolioId == 0 || !validPositionValues(position))
+    if (!isValidSymbol(position.name) || portfolioId == 0 || !validPositionValues(position))
         return 1;
     if (!findPortfolio(portfolioId))
         return 3;
@@ -219,7 +220,7 @@ int BVDatabase::modifyStockHolding(
         return 1;
     if (!findPortfolio(position.portfolioId))
         return 3;
-    if (!validPositionValues(position))
+    if (!validPositionValues(position) || (!newSymbol.empty() && !isValidSymbol(newSymbol)))
         return 1;
     stored->portfolioId = position.portfolioId;
     copyEditedMembers(position, *stored);

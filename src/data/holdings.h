@@ -119,10 +119,10 @@ public:
     virtual bool copyAmountFrom(const BVAmountHoldingItem* other);
     // The amount member of the kind (`amount` or `amountOwed`), in cents.
     void setAmountCents(uint32_t cents) { amountRef() = cents; }
+    uint32_t amountCents() const { return const_cast<BVAmountHoldingItem*>(this)->amountRef(); }
 
 protected:
     virtual uint32_t& amountRef() = 0;
-    uint32_t amountCents() const { return const_cast<BVAmountHoldingItem*>(this)->amountRef(); }
 };
 
 class BVCashHoldingItem : public BVAmountHoldingItem {

@@ -173,7 +173,7 @@ int Database::open()
     if (path_.empty())
         return 1;
     File file;
-    int r = openExistingFile(path_, 2, file);
+    int r = openExistingFile(path_, 0, file);
     if (r == 3)
         return 5;
     if (r != 0)
@@ -187,14 +187,23 @@ int Database::open()
 
 int Database::save()
 {
+    saveError_.clear();
     if (!changed_)
         return 0;
-    if (path_.empty() || !fileExists(path_))
+    if (path_.empty()) {
+        saveError_ = "No database file";
         return 1;
+    }
+    if (!fileExists(path_)) {
+        saveError_ = "The database file " + path_ + " no longer exists";
+        return 1;
+    }
     std::string bytes;
-    if (store(bytes) != 0)
+    if (store(bytes) != 0) {
+        saveError_ = "The database could not be encoded";
         return 1;
-    if (!saveFileSafely(path_, bytes))
+    }
+    if (!saveFileSafely(path_, bytes, &saveError_))
         return 1;
     changed_ = false;
     return 0;

@@ -111,11 +111,14 @@ public:
     int load(std::string_view bytes);
     // Serializes into `out`; 0 or 1.
     int store(std::string& out);
-    // Reads the file at path(): 1 no path or unreadable, 5 missing file, else load's result.
+    // Reads the file at path(), opened for reading only (a read-only file loads; saving it
+    // fails later): 1 no path or unreadable, 5 missing file, else load's result.
     int open();
     // Writes the file at path() safely when changed: 0 nothing to do or written, 1 failure
     // (no path, file missing, serialisation or write failed; the old file stays intact).
     int save();
+    // Why the last failed save failed, with the system's reason; empty after a success.
+    const std::string& saveErrorText() const { return saveError_; }
 
 protected:
     void setChanged() { changed_ = true; }
@@ -125,4 +128,5 @@ private:
     bool opened_ = false;
     std::string path_;
     size_t lastStoredSize_ = 0;
+    std::string saveError_;
 };

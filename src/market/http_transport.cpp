@@ -65,8 +65,8 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
 }
 
 // Runs the reply to its end, handing every piece of the body to `onChunk`.
-bool runReply(
-    QNetworkReply* reply, qint64 maxBodyBytes, const IHttpTransport::ChunkSink& onChunk, int* status)
+bool runReply(QNetworkReply* reply, qint64 maxBodyBytes, const IHttpTransport::ChunkSink& onChunk, int* status,
+    std::string& reason)
 {
     QEventLoop loop;
     qint64 total = 0;
@@ -94,7 +94,19 @@ bool runReply(
     QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status)
         *status = code.isValid() ? code.toInt() : 0;
-    return !tooLarge && code.isValid() && !isTransportFailure(reply->error());
+    if (tooLarge) {
+        reason = "The answer was larger than " + std::to_string(maxBodyBytes) + " bytes.";
+        return false;
+    }
+    if (!code.isValid() || isTransportFailure(reply->error())) {
+        // Only the transfer time-out cancels a reply here; Qt's own words for it ("Operation
+        // canceled") would mislead.
+        reason = reply->error() == QNetworkReply::OperationCanceledError
+            ? std::string("The service did not answer in time.")
+            : reply->errorString().toStdString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -103,11 +115,14 @@ bool QtHttpTransport::get(const std::string& url, int timeoutMs, const ChunkSink
 {
     if (status)
         *status = 0;
+    lastError_.clear();
     QUrl check(QString::fromStdString(url), QUrl::TolerantMode);
-    if (!check.isValid() || check.scheme() != QLatin1String("http"))
+    if (!check.isValid() || check.scheme() != QLatin1String("http")) {
+        lastError_ = "Not an http address.";
         return false;
+    }
     QNetworkReply* reply = session_->manager.get(makeRequest(url, timeoutMs, session_->manager));
-    bool ok = runReply(reply, maxBodyBytes_, onChunk, status);
+    bool ok = runReply(reply, maxBodyBytes_, onChunk, status, lastError_);
     reply->deleteLater();
     return ok;
 }
@@ -119,7 +134,13 @@ bool QtHttpTransport::download(const std::string& url, const std::string& path, 
     if (!get(
             url, timeoutMs, [&](std::string_view chunk) { body.append(chunk); }, &status))
         return false;
-    if (status < 200 || status > 299)
+    if (status < 200 || status > 299) {
+        lastError_ = "HTTP status " + std::to_string(status) + ".";
         return false;
-    return saveFileSafely(path, body);
+    }
+    if (!saveFileSafely(path, body)) {
+        lastError_ = "The download could not be saved to " + path + ".";
+        return false;
+    }
+    return true;
 }

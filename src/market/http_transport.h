@@ -19,6 +19,9 @@ public:
     virtual bool get(const std::string& url, int timeoutMs, const ChunkSink& onChunk, int* status) = 0;
     // GET `url` into the file at `path` (written safely); true only for a complete 2xx answer.
     virtual bool download(const std::string& url, const std::string& path, int timeoutMs) = 0;
+    // Why the last get or download failed, in the network's own words ("Connection refused");
+    // empty when it did not fail or the transport cannot tell.
+    virtual std::string lastError() const { return {}; }
 };
 
 // A transport over QtNetwork. Each object owns its own QNetworkAccessManager, so a transport
@@ -30,6 +33,7 @@ public:
 
     bool get(const std::string& url, int timeoutMs, const ChunkSink& onChunk, int* status) override;
     bool download(const std::string& url, const std::string& path, int timeoutMs) override;
+    std::string lastError() const override { return lastError_; }
 
     // Largest piece read at once.
     static constexpr int kChunkSize = 4095;
@@ -41,4 +45,5 @@ private:
     struct Session;
     std::unique_ptr<Session> session_;
     qint64 maxBodyBytes_;
+    std::string lastError_;
 };

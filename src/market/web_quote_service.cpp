@@ -11,7 +11,10 @@ namespace {
 std::string errorOf(const CWebResourceProvider& provider)
 {
     std::string line = liveFailureLine(provider.content());
-    return line.empty() ? provider.errorText() : line;
+    if (!line.empty())
+        return line;
+    const std::string& reason = provider.failureReason();
+    return reason.empty() ? provider.errorText() : provider.errorText() + ": " + reason;
 }
 
 } // namespace

@@ -40,8 +40,10 @@ void CWebResourceProvider::download(const std::string& url)
     int status = 0;
     bool ok = transport->get(
         url, settings_.timeoutMs, [this](std::string_view chunk) { content_.append(chunk); }, &status);
-    if (!ok)
+    if (!ok) {
         setError(std::string(kErrorFetching) + url);
+        failureReason_ = transport->lastError();
+    }
 }
 
 bool isInternetConnected(const ServiceSettings& settings)

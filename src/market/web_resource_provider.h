@@ -27,6 +27,9 @@ public:
     void fetch();
     bool isError() const { return error_; }
     const std::string& errorText() const { return errorText_; }
+    // The network's reason for the last failed download, kept apart from errorText(), whose
+    // wording callers rely on; empty when there was none.
+    const std::string& failureReason() const { return failureReason_; }
 
     // Downloads one URL into `content` (used by fetch).
     void download(const std::string& url);
@@ -58,6 +61,7 @@ protected:
     {
         error_ = false;
         errorText_.clear();
+        failureReason_.clear();
     }
     void clearErrorFlag() { error_ = false; }
 
@@ -76,6 +80,7 @@ protected:
 
     IHttpTransport* transport() const { return transport_; }
 
+    std::string failureReason_;
     std::string content_;
     int position_ = 0;
     std::string url_;

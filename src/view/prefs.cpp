@@ -103,6 +103,46 @@ void BVPrefs::setFile(const std::string& path)
 {
     Prefs::setFile(path);
     general.setFile(path);
+    alerts.setFile(path);
+}
+
+void BVPrefs::load()
+{
+    general.load();
+    alerts.load();
+}
+
+void BVPrefs::save()
+{
+    // Each section reads the file again before writing it, so the second keeps the first.
+    general.save();
+    alerts.save();
+}
+
+void BVPrefs::reset()
+{
+    general.reset();
+    alerts.reset();
+}
+
+AlertPrefs::AlertPrefs()
+{
+    section = "Alerts";
+}
+
+void AlertPrefs::load()
+{
+    reset();
+    reopen();
+    notify = readBool("Notify", notify);
+}
+
+void AlertPrefs::save()
+{
+    reopen();
+    clearSection();
+    writeBool("Notify", notify);
+    flush();
 }
 
 void BVGeneralPrefs::getDefaultColumns(bool heldView, std::vector<int>& out) const

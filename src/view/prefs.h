@@ -110,14 +110,31 @@ private:
     void writeColor(const char* prefix, const RgbColor& color);
 };
 
+// The settings of the price-target alerts, in a section of their own ("Alerts"): section
+// "General" is rewritten whole with a fixed set of keys.
+struct AlertSettings {
+    // Whether a newly reached target pops a desktop notification.
+    bool notify = true;
+};
+
+class AlertPrefs : public Prefs, public AlertSettings {
+public:
+    AlertPrefs();
+
+    void load() override;
+    void save() override;
+    void reset() override { static_cast<AlertSettings&>(*this) = AlertSettings {}; }
+};
+
 class BVPrefs : public Prefs {
 public:
     BVPrefs() = default;
 
     void setFile(const std::string& path) override;
-    void load() override { general.load(); }
-    void save() override { general.save(); }
-    void reset() override { general.reset(); }
+    void load() override;
+    void save() override;
+    void reset() override;
 
     BVGeneralPrefs general;
+    AlertPrefs alerts;
 };

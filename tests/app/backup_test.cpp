@@ -55,9 +55,11 @@ TEST(BackupTest, FailuresNameTheFolderOrTheFile)
         bool databaseMissing;
         int message;
         const char* argument;
+        const char* reason; // the system's reason the failure carries
     } cases[] = {
-        { "folder cannot be made", true, false, kMsgBackupFolderFailed, "backup/" },
-        { "copy fails", false, true, kMsgBackupCopyFailed, "backup/Bourselle_1.db" },
+        { "folder cannot be made", true, false, kMsgBackupFolderFailed, "backup/", "File exists" },
+        { "copy fails", false, true, kMsgBackupCopyFailed, "backup/Bourselle_1.db",
+            "No such file or directory" },
     };
     for (const auto& c : cases) {
         TempHome home;
@@ -69,6 +71,7 @@ TEST(BackupTest, FailuresNameTheFolderOrTheFile)
         EXPECT_FALSE(r.ok) << c.name;
         EXPECT_EQ(r.messageId, c.message) << c.name;
         EXPECT_EQ(r.argument, home.file(c.argument)) << c.name;
+        EXPECT_NE(r.reason.find(c.reason), std::string::npos) << c.name << ": " << r.reason;
         EXPECT_FALSE(fileExists(home.file("backup/Bourselle_1.db"))) << c.name;
     }
 }
@@ -97,6 +100,7 @@ TEST(BackupTest, CommandNeverOverwrites)
     BackupResult r = backupDatabaseTo(home.file("backup/Bourselle_1.db"));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.messageId, kMsgBackupCopyFailed);
+    EXPECT_NE(r.reason.find("File exists"), std::string::npos) << r.reason;
     EXPECT_EQ(readFileBytes(home.file("backup/Bourselle_1.db")), "older copy");
     ASSERT_TRUE(backupDatabaseTo(home.file("backup/Bourselle_2.db")).ok);
     EXPECT_EQ(readFileBytes(home.file("backup/Bourselle_2.db")), "db");

@@ -1,3 +1,4 @@
+#include "base/data_folder.h"
 #include "base/files.h"
 
 #include "testutil/temp_home.h"
@@ -5,6 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 TEST(FilesTest, PathTexts)
 {
@@ -24,6 +32,68 @@ TEST(FilesTest, ProgramDirectoryFollowsHome)
     TempHome home;
     EXPECT_EQ(programDirectory(), home.path());
     EXPECT_EQ(iniFilePath(), home.path() + "Bourselle.ini");
+}
+
+TEST(FilesTest, DataFolderRule)
+{
+    struct Case {
+        const char* name;
+        const char* bourselleHome;
+        bool portable;
+        const char* xdgDataHome;
+        const char* expected;
+        DataFolderRule rule;
+    };
+    const Case cases[] = {
+        { "named folder wins", "/srv/folios", false, "/x/data", "/srv/folios/", DataFolderRule::Named },
+        { "named folder wins over a portable copy", "/srv/folios/", true, "", "/srv/folios/",
+            DataFolderRule::Named },
+        { "build folder or portable copy", "", true, "/x/data", "/opt/b/bin/",
+            DataFolderRule::ProgramFolder },
+        { "installed, XDG_DATA_HOME set", "", false, "/x/data", "/x/data/bourselle/",
+            DataFolderRule::UserData },
+        { "installed, XDG_DATA_HOME with a slash", "", false, "/x/data/", "/x/data/bourselle/",
+            DataFolderRule::UserData },
+        { "installed, XDG_DATA_HOME unset", "", false, "", "/home/u/.local/share/bourselle/",
+            DataFolderRule::UserData },
+        { "installed, relative XDG_DATA_HOME ignored", "", false, "data", "/home/u/.local/share/bourselle/",
+            DataFolderRule::UserData },
+    };
+    for (const Case& c : cases) {
+        const DataFolderChoice choice
+            = chooseDataFolder(c.bourselleHome, "/opt/b/bin/", c.portable, c.xdgDataHome, "/home/u");
+        EXPECT_EQ(choice.path, c.expected) << c.name;
+        EXPECT_EQ(static_cast<int>(choice.rule), static_cast<int>(c.rule)) << c.name;
+    }
+}
+
+TEST(FilesTest, TestsBuiltHereUseTheirOwnFolderUnlessHomeIsSet)
+{
+    TempHome home;
+    EXPECT_EQ(static_cast<int>(currentDataFolder().rule), static_cast<int>(DataFolderRule::Named));
+    ::unsetenv("BOURSELLE_HOME");
+    EXPECT_EQ(static_cast<int>(currentDataFolder().rule), static_cast<int>(DataFolderRule::ProgramFolder));
+    EXPECT_TRUE(DataFolder::fromEnvironment().prepare()); // makes nothing for a build folder
+}
+
+TEST(FilesTest, PrivateFolderIsMadeWithModeSevenHundred)
+{
+    TempHome home;
+    const std::string folder = home.file("share/deeper/bourselle/");
+    std::string error;
+    ASSERT_TRUE(makePrivateFolder(folder, &error)) << error;
+    struct stat st { };
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    // An existing folder is left as it is.
+    ASSERT_EQ(::chmod(folder.c_str(), 0750), 0);
+    EXPECT_TRUE(makePrivateFolder(folder, &error)) << error;
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+    // A file in the way is a failure with its reason.
+    writeFileBytes(home.file("taken"), "x");
+    EXPECT_FALSE(makePrivateFolder(home.file("taken"), &error));
+    EXPECT_NE(error.find("taken"), std::string::npos) << error;
 }
 
 TEST(FilesTest, DirectoriesAndListing)
@@ -83,4 +153,154 @@ TEST(FilesTest, CopyFailsWhenTargetExists)
     EXPECT_EQ(readFileBytes(home.file("dst")), "payload");
     EXPECT_FALSE(copyFileExclusive(home.file("missing"), home.file("dst2")));
     EXPECT_FALSE(fileExists(home.file("dst2")));
+}
+
+TEST(FilesTest, TemporaryNamesOfTheSafeSave)
+{
+    struct Case {
+        const char* name;
+        bool ours;
+    };
+    const Case cases[] = {
+        { ".Bourselle.db.saving-a1B2c3", true },
+        { ".out.xml.saving-ZZZZZZ", true },
+        { ".x.saving-000000", true },
+        { "Bourselle.db.saving-a1B2c3", false }, // no leading dot
+        { ".Bourselle.db.saving-a1B2c", false }, // five random characters
+        { ".Bourselle.db.saving-a1B2c34", false }, // seven
+        { ".Bourselle.db.saving-a1B2c!", false },
+        { ".Bourselle.db.XXXXXX", false },
+        { ".Bourselle.db.backup", false },
+        { "..saving-a1B2c3", false }, // no target name
+        { ".saving-a1B2c3", false },
+        { "", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isSafeSaveTemporaryName(c.name), c.ours) << c.name;
+}
+
+TEST(FilesTest, OnlyLeftoversOfEndedSavesAreRemoved)
+{
+    TempHome home;
+    writeFileBytes(home.file("Bourselle.db"), "database");
+    const std::vector<std::string> leftovers
+        = { ".Bourselle.db.saving-a1B2c3", ".Bourselle.ini.saving-QQQQQQ" };
+    for (const auto& name : leftovers)
+        writeFileBytes(home.file(name), "half");
+    // Files of the user, however close their names come.
+    const std::vector<std::string> userFiles = { ".Bourselle.db.backup", "Bourselle.db.saving-a1B2c3",
+        ".Bourselle.db.saving-a1B2c", ".Bourselle.db.XXXXXX" };
+    for (const auto& name : userFiles)
+        writeFileBytes(home.file(name), "mine");
+    // A folder and a link with our name are not files of ours either.
+    ASSERT_EQ(::mkdir(home.file(".x.saving-FOLDER").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(home.file("Bourselle.db").c_str(), home.file(".y.saving-LINKED").c_str()), 0);
+    // A save in progress holds its file locked.
+    writeFileBytes(home.file(".Bourselle.db.saving-inWork"), "writing");
+    File inWork;
+    ASSERT_EQ(openExistingFile(home.file(".Bourselle.db.saving-inWork"), 0, inWork), 0);
+    ASSERT_EQ(::flock(inWork.fd(), LOCK_EX), 0);
+
+    EXPECT_EQ(removeSafeSaveLeftovers(home.path()), 2);
+    for (const auto& name : leftovers)
+        EXPECT_FALSE(fileExists(home.file(name))) << name;
+    for (const auto& name : userFiles)
+        EXPECT_EQ(readFileBytes(home.file(name)), "mine") << name;
+    EXPECT_TRUE(directoryExists(home.file(".x.saving-FOLDER")));
+    EXPECT_EQ(readFileBytes(home.file(".y.saving-LINKED")), "database");
+    EXPECT_EQ(readFileBytes(home.file(".Bourselle.db.saving-inWork")), "writing");
+
+    // Once its writer is gone, it is a leftover too.
+    inWork.close();
+    EXPECT_EQ(removeSafeSaveLeftovers(home.path()), 1);
+    EXPECT_FALSE(fileExists(home.file(".Bourselle.db.saving-inWork")));
+    EXPECT_EQ(removeSafeSaveLeftovers(home.file("no/such/folder")), 0);
+}
+
+TEST(FilesTest, FailedSavesGiveTheSystemsReasonAndKeepTheOldFile)
+{
+    TempHome home;
+    const std::string path = home.file("Bourselle.db");
+    writeFileBytes(path, "old");
+    struct Case {
+        const char* stage;
+        int error;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "create", EROFS, "Read-only file system" },
+        { "create", EACCES, "Permission denied" },
+        { "write", ENOSPC, "No space left on device" },
+        { "write", EFBIG, "File too large" },
+        { "fsync", EIO, "Input/output error" },
+        { "rename", EDQUOT, "Disk quota exceeded" },
+    };
+    for (const Case& c : cases) {
+        setSafeSaveFailureForTesting(c.stage, c.error);
+        std::string error;
+        EXPECT_FALSE(saveFileSafely(path, "new", &error)) << c.stage;
+        setSafeSaveFailureForTesting("");
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.stage << ": " << error;
+        EXPECT_EQ(readFileBytes(path), "old") << c.stage;
+        std::vector<std::string> files;
+        listFiles(home.path(), false, files);
+        EXPECT_EQ(files, std::vector<std::string> { path }) << c.stage;
+    }
+}
+
+TEST(FilesTest, ReadOnlyTargetIsNotReplaced)
+{
+    // Root may write any file; the refusal shows for ordinary users only.
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "runs as root";
+    TempHome home;
+    const std::string path = home.file("Bourselle.db");
+    writeFileBytes(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    std::string error;
+    EXPECT_FALSE(saveFileSafely(path, "new", &error));
+    EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+    EXPECT_EQ(readFileBytes(path), "old");
+}
+
+// In a child process: the outcome of a save beyond a file-size limit of 4 KiB, as an exit
+// code (0 refused cleanly, 1 anything else); or the signal that ended the child.
+namespace {
+
+int saveBeyondFileSizeLimit(const std::string& path, bool ignoreSignal)
+{
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (ignoreSignal)
+            ignoreFileSizeSignal();
+        struct rlimit limit {
+            4096, 4096
+        };
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(3);
+        std::string error;
+        const bool saved = saveFileSafely(path, std::string(64 * 1024, 'x'), &error);
+        std::vector<std::string> files;
+        listFiles(parentDirectory(path), false, files);
+        const bool clean = !saved && error.find("File too large") != std::string::npos
+            && readFileBytes(path) == "old" && files.size() == 1;
+        ::_exit(clean ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+} // namespace
+
+TEST(FilesTest, SaveBeyondTheFileSizeLimitFailsInsteadOfKillingTheProcess)
+{
+    TempHome home;
+    const std::string path = home.file("Bourselle.db");
+    writeFileBytes(path, "old");
+    // Without ignoring the signal the process dies in the middle of the save.
+    EXPECT_EQ(saveBeyondFileSizeLimit(path, false), -SIGXFSZ);
+    removeSafeSaveLeftovers(home.path());
+    EXPECT_EQ(saveBeyondFileSizeLimit(path, true), 0);
+    EXPECT_EQ(readFileBytes(path), "old");
 }

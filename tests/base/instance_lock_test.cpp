@@ -60,3 +60,39 @@ TEST(InstanceLockTest, MissingFolderIsAnError)
     EXPECT_EQ(lock.tryAcquire(), InstanceLock::Result::Error);
     EXPECT_FALSE(lock.errorText().empty());
 }
+
+TEST(InstanceLockTest, HolderIsNamedOnlyWhileThatProcessLives)
+{
+    TempHome home;
+    InstanceLock holder(home.path());
+    ASSERT_EQ(holder.tryAcquire(), InstanceLock::Result::Acquired);
+
+    // A process that has ended: its id may still be in the file (a holder killed before it
+    // could empty it), but it must not be named as the holder.
+    pid_t dead = ::fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0)
+        ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(dead, &status, 0), dead);
+
+    struct Case {
+        const char* name;
+        std::string content;
+        long expected;
+    };
+    const Case cases[] = {
+        { "this process", std::to_string(::getpid()) + "\n", static_cast<long>(::getpid()) },
+        { "ended process", std::to_string(dead) + "\n", 0 },
+        { "empty", "", 0 },
+        { "not a number", "holder\n", 0 },
+        { "number and junk", std::to_string(::getpid()) + "x\n", 0 },
+        { "zero", "0\n", 0 },
+        { "negative", "-1\n", 0 },
+        { "too large", "99999999999999999999999\n", 0 },
+    };
+    for (const Case& c : cases) {
+        writeFileBytes(holder.lockFilePath(), c.content);
+        EXPECT_EQ(holder.holderPid(), c.expected) << c.name;
+    }
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace {
 
 // Two portfolios: a position (sold and held), an index, cash and margin debt in the first.
@@ -127,11 +129,13 @@ TEST(BVDatabaseExportTest, ExistingFileMissingPortfolioAndFailedWrite)
     EXPECT_EQ(t.db.exportPortfolios(t.conn, 99, true, true, true, path, true), 3);
     EXPECT_EQ(readFileBytes(path), "old export");
 
-    // A write that fails half-way leaves the old file as it was.
-    setSafeSaveFailureForTesting("write");
+    // A write that fails half-way leaves the old file as it was, and says why.
+    setSafeSaveFailureForTesting("write", ENOSPC);
     EXPECT_EQ(t.db.exportPortfolios(t.conn, 0, true, true, true, path, true), 1);
     setSafeSaveFailureForTesting("");
     EXPECT_EQ(readFileBytes(path), "old export");
+    EXPECT_NE(t.db.lastErrorText().find("No space left on device"), std::string::npos)
+        << t.db.lastErrorText();
 
     EXPECT_EQ(t.db.exportPortfolios(t.conn, 0, true, true, true, path, true), 0);
     EXPECT_EQ(readFileBytes(path), golden("export_all.xml"));
@@ -148,4 +152,22 @@ TEST(BVDatabaseExportTest, NoPortfoliosGivesThreeAndWritesNothing)
     EXPECT_FALSE(fileExists(path));
     EXPECT_TRUE(t.listener.events.empty());
     EXPECT_TRUE(t.window.commands.empty());
+}
+
+TEST(BVDatabaseExportTest, NextExportRemovesLeftoversOfKilledExports)
+{
+    ExportFixture t;
+    // What an export killed before its rename leaves beside its target, and files of the user.
+    const std::vector<std::string> leftovers = { ".out.xml.saving-a1B2c3", ".other.xml.saving-ZZZZZZ" };
+    const std::vector<std::string> userFiles
+        = { ".out.xml.backup", "out.xml.saving-a1B2c3", ".out.xml.saving-a1B2c" };
+    for (const auto& name : leftovers)
+        writeFileBytes(t.home.file(name), "<?xml half");
+    for (const auto& name : userFiles)
+        writeFileBytes(t.home.file(name), "mine");
+    ASSERT_EQ(t.db.exportPortfolios(t.conn, 0, true, true, true, t.home.file("new.xml"), true), 0);
+    for (const auto& name : leftovers)
+        EXPECT_FALSE(fileExists(t.home.file(name))) << name;
+    for (const auto& name : userFiles)
+        EXPECT_EQ(readFileBytes(t.home.file(name)), "mine") << name;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace {
 
 using Events = std::vector<std::string>;
@@ -90,11 +92,47 @@ TEST(BVDatabaseQuotesTest, FailedSaveAfterDownloadGivesOne)
     ASSERT_NE(t.conn, nullptr);
     t.clearRecords();
     FakeQuoteService service;
-    setSafeSaveFailureForTesting("fsync");
+    setSafeSaveFailureForTesting("fsync", ENOSPC);
     EXPECT_EQ(t.db.updateQuotes(t.conn, service), 1);
     setSafeSaveFailureForTesting("");
     EXPECT_TRUE(t.listener.events.empty());
-    EXPECT_FALSE(t.db.lastErrorText().empty());
+    // The caller can tell a failed save from a failed download, and why it failed.
+    EXPECT_TRUE(t.db.lastFailureWasSave());
+    EXPECT_NE(t.db.lastErrorText().find("No space left on device"), std::string::npos)
+        << t.db.lastErrorText();
+}
+
+TEST(BVDatabaseQuotesTest, FailedDownloadIsNotASaveFailure)
+{
+    ConnectedDatabase t(databaseWithSymbols(1));
+    ASSERT_NE(t.conn, nullptr);
+    FakeQuoteService service;
+    service.failOnBatch = 1;
+    EXPECT_EQ(t.db.updateQuotes(t.conn, service), 1);
+    EXPECT_FALSE(t.db.lastFailureWasSave());
+    EXPECT_EQ(t.db.lastErrorText(), "Error fetching resource");
+}
+
+TEST(BVDatabaseQuotesTest, StoredSymbolsThatBreakTheRuleAreSkipped)
+{
+    // Such symbols came from older versions, which took any text: one of them in a batch
+    // made every update fail.
+    const std::string tooLong(25, 'X');
+    ConnectedDatabase t(databaseFileWithSymbols(
+        { "IBM", tooLong, "A B", std::string("C\x01D"), "\xff", std::string(24, 'Y'), "MSFT" }));
+    ASSERT_NE(t.conn, nullptr);
+    FakeQuoteService service;
+    ASSERT_EQ(t.db.updateQuotes(t.conn, service), 0);
+    ASSERT_EQ(service.batches.size(), 1u);
+    EXPECT_EQ(service.batches[0], (std::vector<std::string> { "IBM", std::string(24, 'Y'), "MSFT" }));
+    const BVStockInfoItemList& cache = t.db.quoteCache();
+    for (int i = 0; i < cache.count(); ++i) {
+        const StockInfo& info = cache.quoteAt(i)->info;
+        const bool asked
+            = info.symbol == "IBM" || info.symbol == "MSFT" || info.symbol == std::string(24, 'Y');
+        EXPECT_EQ(info.lastTrade, asked ? "12.34" : "") << info.symbol;
+    }
+    EXPECT_EQ(t.listener.events, (Events { "6:0:0" }));
 }
 
 TEST(BVDatabaseQuotesTest, ChangesAreRefusedWhileAnUpdateRuns)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <random>
 
 namespace {
@@ -523,6 +525,10 @@ TEST(BVDatabaseHoldingTest, AddStockHoldingChecksAndQuoteRecords)
         int expected;
     } cases[] = {
         { "empty symbol", "", folio, 0, 0, 0, 1 },
+        { "symbol of 25 characters", std::string(25, 'A'), folio, 0, 0, 0, 1 },
+        { "symbol with a blank", "BRK B", folio, 0, 0, 0, 1 },
+        { "symbol with a control character", "IB\nM", folio, 0, 0, 0, 1 },
+        { "symbol of broken UTF-8", "IB\xc3", folio, 0, 0, 0, 1 },
         { "equity above 100", "IBM", folio, 101, 0, 0, 1 },
         { "negative equity", "IBM", folio, -1, 0, 0, 1 },
         { "portfolio 0", "IBM", 0, 0, 0, 0, 1 },
@@ -817,6 +823,8 @@ TEST(BVDatabaseHoldingTest, ModifyChecks)
         { "stock portfolio missing", t.db.modifyStockHolding(t.conn, ibm, "", badPortfolio), 3 },
         { "stock equity", t.db.modifyStockHolding(t.conn, ibm, "", badEquity), 1 },
         { "stock sale date", t.db.modifyStockHolding(t.conn, ibm, "", badDate), 1 },
+        { "new symbol too long", t.db.modifyStockHolding(t.conn, ibm, std::string(25, 'A'), good), 1 },
+        { "new symbol with a blank", t.db.modifyStockHolding(t.conn, ibm, "BRK B", good), 1 },
         { "cash missing", t.db.modifyCashHolding(t.conn, 99, folio, 1, "x"), 3 },
         { "cash on margin", t.db.modifyCashHolding(t.conn, debt, folio, 1, "x"), 1 },
         { "cash portfolio missing", t.db.modifyCashHolding(t.conn, cash, 99, 1, "x"), 3 },
@@ -845,9 +853,12 @@ TEST(BVDatabaseHoldingTest, FailingSaveGivesOneWithoutEventsAndKeepsTheChange)
     int32_t folio = t.addPortfolio("P");
     t.clearRecords();
     std::string before = t.fileBytes();
-    setSafeSaveFailureForTesting("rename");
+    setSafeSaveFailureForTesting("rename", EROFS);
     int32_t id = 0;
     EXPECT_EQ(t.db.addCashHolding(t.conn, folio, 100, "c", id), 1);
+    // The failure keeps the system's reason for the message.
+    EXPECT_TRUE(t.db.lastFailureWasSave());
+    EXPECT_NE(t.db.lastErrorText().find("Read-only file system"), std::string::npos) << t.db.lastErrorText();
     EXPECT_EQ(t.db.setMarket(t.conn, 1), 1);
     setSafeSaveFailureForTesting("");
     EXPECT_TRUE(t.listener.events.empty());
@@ -905,4 +916,34 @@ TEST(BVDatabaseHoldingTest, UnknownConnectionIsRefusedEverywhere)
         EXPECT_EQ(results[i], 1) << "operation " << i;
     EXPECT_TRUE(service.batches.empty());
     EXPECT_FALSE(fileExists(t.home.file("x.xml")));
+}
+
+TEST(BVDatabaseFileTest, ReadOnlyFileOpensAndTheFirstChangeFailsWithItsReason)
+{
+    // Every opening for writing is refused, as for a read-only or immutable file of an
+    // ordinary user. Reading needs no write access.
+    TempHome home;
+    const std::string path = home.file("Bourselle.db");
+    const std::string bytes = databaseFileWithSymbols({ "IBM" });
+    writeFileBytes(path, bytes);
+    setWriteOpenFailureForTesting(true);
+    BVDatabase db(path);
+    FakeWindow window;
+    BVDatabaseConn* conn = db.connect(&window);
+    setWriteOpenFailureForTesting(false);
+    ASSERT_NE(conn, nullptr);
+    EXPECT_EQ(db.storedHoldings().count(), 1);
+
+    setSafeSaveFailureForTesting("create", EACCES);
+    int32_t id = 0;
+    EXPECT_EQ(db.addCashHolding(conn, 1, 100, "c", id), 1);
+    setSafeSaveFailureForTesting("");
+    EXPECT_TRUE(db.lastFailureWasSave());
+    EXPECT_NE(db.lastErrorText().find("Permission denied"), std::string::npos) << db.lastErrorText();
+    EXPECT_EQ(readFileBytes(path), bytes);
+
+    // A later successful operation clears the reason.
+    BVPortfolioItemList list;
+    EXPECT_EQ(db.getPortfolios(conn, list), 0);
+    EXPECT_EQ(db.lastErrorText(), "");
 }

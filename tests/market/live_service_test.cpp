@@ -5,8 +5,10 @@
 #include "live_fixture.h"
 #include "market/chart_provider.h"
 #include "market/historical_price.h"
+#include "market/http_transport.h"
 #include "market/live_service.h"
 #include "market/market_time_provider.h"
+#include "market/stock_info_provider.h"
 #include "market/symbol_finder.h"
 #include "market/web_quote_service.h"
 #include "testutil/database_file.h"
@@ -86,6 +88,29 @@ TEST_F(LiveService, UpdateOfAPortfolioHoldingEveryKind)
     EXPECT_EQ(2, upstream.requestsTo("/v7/finance/quote"));
     EXPECT_EQ(1, upstream.requestsTo("/v8/finance/chart/SIX"));
     EXPECT_EQ(1, upstream.requestsTo("/v8/finance/chart/SIMP"));
+}
+
+TEST_F(LiveService, ASymbolNoExchangeListsIsUnknownAndTheBatchStillPrices)
+{
+    // Another client may ask for anything; the program itself never sends such symbols.
+    QtHttpTransport t;
+    const std::string tooLong(65, 'A');
+    std::string body;
+    int status = 0;
+    ASSERT_TRUE(t.get("http://" + settings.quoteHost + "/d/quotes.csv?s=" + tooLong + "+AAPL+A%20B&f="
+            + StockInfoProvider::kTags,
+        5000, [&](std::string_view c) { body.append(c); }, &status));
+    ASSERT_EQ(200, status) << body;
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = body.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(body.substr(start, end - start));
+    ASSERT_EQ(3u, lines.size()) << body;
+    EXPECT_EQ(0u, lines[1].find("\"AAPL\",\"Apple Inc.\"")) << lines[1];
+    for (int i : { 0, 2 }) {
+        EXPECT_NE(std::string::npos, lines[i].find(",\"N/A\",N/A,N/A,N/A")) << lines[i];
+        EXPECT_EQ(std::string::npos, lines[i].find("Apple")) << lines[i];
+    }
+    EXPECT_EQ(0, upstream.requestsTo("/v8/finance/chart/" + tooLong));
 }
 
 TEST_F(LiveService, SecondUpdateWithinTheCacheTimeAsksNobody)

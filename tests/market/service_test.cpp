@@ -211,6 +211,21 @@ TEST_F(LocalService, SymbolsAreEncodedAndDecoded)
     EXPECT_EQ("N/A", infos[2].exchange);
 }
 
+TEST_F(LocalService, SymbolsBreakingTheRuleAreUnknownAndSpoilNoBatch)
+{
+    // Too long, a line break, a control character, broken UTF-8: each gets the unknown-symbol
+    // line (a line break echoed back would have cut the answer short), the others their quotes.
+    std::vector<StockInfo> infos
+        = quotes({ std::string(65, 'A'), "HWF", "X\nY", "C\x01D", "\xff\xfe", std::string(25, 'B'), "^DJI" });
+    for (size_t i : { 0u, 2u, 3u, 4u, 5u }) {
+        EXPECT_EQ("N/A", infos[i].exchange) << i;
+        EXPECT_EQ("N/A", infos[i].lastTrade) << i;
+    }
+    EXPECT_NE("N/A", infos[1].exchange);
+    EXPECT_NE("N/A", infos[1].lastTrade);
+    EXPECT_EQ("Dow Jones Industrial Average", infos[6].name);
+}
+
 TEST_F(LocalService, HistoricalPrices)
 {
     HistoricalPriceProvider p;
@@ -634,6 +649,7 @@ struct FailureCase {
     const char* name;
     FakeHttpServer::Mode mode;
     QByteArray reply;
+    const char* reason = "";
 };
 
 void expectFailedUpdate(const char* name, const ServiceSettings& settings, const std::string& expectError)
@@ -658,7 +674,8 @@ TEST(UpdateQuotesFailures, EachLeavesTheFileAndTellsNobody)
         probe.listen(QHostAddress::LocalHost, 0);
         int port = probe.serverPort();
         probe.close();
-        expectFailedUpdate("connection refused", pointingAt(port), "Error parsing content");
+        expectFailedUpdate(
+            "connection refused", pointingAt(port), "Error parsing content: Connection refused");
     }
     const std::string tags = StockInfoProvider::kTags;
     FailureCase cases[] = {
@@ -668,13 +685,15 @@ TEST(UpdateQuotesFailures, EachLeavesTheFileAndTellsNobody)
         { "truncated quote response", FakeHttpServer::Mode::Reply,
             FakeHttpServer::response(
                 200, "text/csv", "\"HWF\",\"Harrow &amp; Finch Inc.\",\"NYSE\",2.01B,2.01B,N/A\r\n") },
-        { "stalls past the time-out", FakeHttpServer::Mode::Stall, QByteArray() },
+        { "stalls past the time-out", FakeHttpServer::Mode::Stall, QByteArray(),
+            ": The service did not answer in time." },
     };
     for (const FailureCase& c : cases) {
         FakeHttpServer server;
         server.mode = c.mode;
         server.reply = c.reply;
-        expectFailedUpdate(c.name, pointingAt(server.port(), 300), "Error parsing content");
+        // A network failure adds the network's reason; an unusable answer has none to add.
+        expectFailedUpdate(c.name, pointingAt(server.port(), 300), std::string("Error parsing content") + c.reason);
     }
 }
 

@@ -18,6 +18,7 @@ struct Fetched {
     int status = -1;
     std::string body;
     std::vector<size_t> chunkSizes;
+    std::string reason;
 };
 
 Fetched fetchUrl(const std::string& url, int timeoutMs = 5000)
@@ -31,6 +32,7 @@ Fetched fetchUrl(const std::string& url, int timeoutMs = 5000)
             f.chunkSizes.push_back(chunk.size());
         },
         &f.status);
+    f.reason = t.lastError();
     return f;
 }
 
@@ -83,6 +85,7 @@ TEST(QtHttpTransport, TransportFailures)
         Fetched f = fetchUrl("http://127.0.0.1:" + std::to_string(refusedPort()) + "/x");
         EXPECT_FALSE(f.ok) << "connection refused";
         EXPECT_EQ(0, f.status);
+        EXPECT_NE(std::string::npos, f.reason.find("refused")) << f.reason;
     }
     {
         FakeHttpServer server;
@@ -99,6 +102,7 @@ TEST(QtHttpTransport, TransportFailures)
         Fetched f = fetchUrl(server.url("/x"), 300);
         EXPECT_FALSE(f.ok) << "no answer within the time-out";
         EXPECT_LT(timer.elapsed(), 5000);
+        EXPECT_EQ("The service did not answer in time.", f.reason);
     }
     {
         FakeHttpServer server;
@@ -111,6 +115,7 @@ TEST(QtHttpTransport, TransportFailures)
     for (const char* url : { "file:///etc/passwd", "ftp://127.0.0.1/x", "not a url", "" }) {
         Fetched f = fetchUrl(url);
         EXPECT_FALSE(f.ok) << url;
+        EXPECT_EQ("Not an http address.", f.reason) << url;
     }
 }
 
@@ -124,11 +129,13 @@ TEST(QtHttpTransport, OversizedBodyIsBrokenOff)
     EXPECT_FALSE(small.get(
         server.url("/x"), 5000, [&](std::string_view c) { body.append(c); }, &status));
     EXPECT_LE(body.size(), 10000u);
+    EXPECT_EQ("The answer was larger than 10000 bytes.", small.lastError());
     QtHttpTransport enough(20000);
     body.clear();
     EXPECT_TRUE(enough.get(
         server.url("/x"), 5000, [&](std::string_view c) { body.append(c); }, &status));
     EXPECT_EQ(20000u, body.size());
+    EXPECT_EQ("", enough.lastError());
 }
 
 TEST(QtHttpTransport, LocalhostNamesDialLoopbackAndKeepTheHostHeader)
@@ -187,6 +194,7 @@ TEST(QtHttpTransport, ProviderFetchError)
     p.fetch();
     EXPECT_TRUE(p.isError());
     EXPECT_EQ("Error fetching resource" + p.target, p.errorText());
+    EXPECT_NE(std::string::npos, p.failureReason().find("refused")) << p.failureReason();
 
     FakeHttpServer server;
     server.reply = FakeHttpServer::response(500, "text/html", "<html>oops</html>");
@@ -194,6 +202,7 @@ TEST(QtHttpTransport, ProviderFetchError)
     p.fetch();
     EXPECT_FALSE(p.isError());
     EXPECT_EQ("<html>oops</html>", p.content());
+    EXPECT_EQ("", p.failureReason()) << "a later answer clears the reason";
 }
 
 // ---------------------------------------------------------------- settings

@@ -32,6 +32,7 @@ INI
 sh "$here/prepare_demo.sh" "$cli" "$home"
 cat >>"$home/Bourselle.ini" <<INI
 [General]
+ShowDisclaimer=0
 DefaultPortfolio=1
 XPos=20
 YPos=20

@@ -33,6 +33,7 @@ sh "$here/prepare_demo.sh" "$cli" "$home"
 # The portfolio to show, the window's place and size.
 cat >>"$home/Bourselle.ini" <<INI
 [General]
+ShowDisclaimer=0
 DefaultPortfolio=1
 XPos=20
 YPos=20

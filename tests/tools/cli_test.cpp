@@ -366,6 +366,51 @@ TEST_F(CliTest, JsonOutput)
     EXPECT_EQ(holdings["rows"].toArray()[0].toObject()["cells"].toArray()[0].toString(), "[Cash]");
 }
 
+TEST_F(CliTest, AlertsListTheHeldPositionsWhoseTargetIsReached)
+{
+    ASSERT_NO_FATAL_FAILURE(startMarket());
+    ok({ "add-portfolio", "Growth" });
+    ok({ "add-portfolio", "Income" });
+    // Whatever the simulated prices are: every price is at or above 0.01, and below 99,999.
+    ok({ "add-position", "Growth", "ACME", "100", "25.50", "--sell-target", "0.01" }); // 1
+    ok({ "add-position", "Growth", "CNTS", "10", "120" }); // 2: no target
+    ok({ "add-position", "Income", "HWF", "50", "60", "--buy-target", "99999" }); // 3
+    ok({ "add-position", "Income", "ACME", "5", "20", "--stop-loss", "99999" }); // 4
+    ok({ "add-position", "Income", "ACME", "7", "20", "--sell-target", "0.01" }); // 5, sold below
+    ok({ "sell", "5", "7", "30" });
+    // Before any quote a missing price counts as reaching every target, as the Alert column
+    // shows it; the price stays empty.
+    EXPECT_EQ(ok({ "alerts", "Income" }),
+        "Portfolio\tId\tSymbol\tAlert\tPrice\nIncome\t3\tHWF\tBuy target\t\nIncome\t4\tACME\tStop loss\t\n");
+    ok({ "update" });
+
+    const std::string all = ok({ "alerts" });
+    const auto rows = lines(all);
+    ASSERT_EQ(rows.size(), 4u) << all;
+    EXPECT_EQ(rows[0], "Portfolio\tId\tSymbol\tAlert\tPrice");
+    EXPECT_EQ(rows[1].rfind("Growth\t1\tACME\tSell target\t", 0), 0u) << rows[1];
+    EXPECT_EQ(rows[2].rfind("Income\t3\tHWF\tBuy target\t", 0), 0u) << rows[2];
+    EXPECT_EQ(rows[3].rfind("Income\t4\tACME\tStop loss\t", 0), 0u) << rows[3];
+    // The price is the trade price the list shows.
+    const std::string acmePrice = rows[1].substr(rows[1].rfind('\t') + 1);
+    EXPECT_FALSE(acmePrice.empty());
+    EXPECT_NE(ok({ "holdings", "Growth", "--columns", "0,3" }).find("ACME\t" + acmePrice), std::string::npos);
+
+    EXPECT_EQ(lines(ok({ "alerts", "growth" })).size(), 2u);
+    const QJsonArray json
+        = QJsonDocument::fromJson(QByteArray::fromStdString(ok({ "alerts", "Income", "--json" }))).array();
+    ASSERT_EQ(json.size(), 2);
+    EXPECT_EQ(json[1].toObject()["symbol"].toString(), "ACME");
+    EXPECT_EQ(json[1].toObject()["alert"].toString(), "Stop loss");
+    EXPECT_EQ(json[1].toObject()["portfolio"].toString(), "Income");
+    EXPECT_EQ(json[1].toObject()["id"].toInt(), 4);
+
+    EXPECT_EQ(cli({ "alerts", "Nowhere" }).code, 1);
+    EXPECT_EQ(cli({ "alerts", "Growth", "Income" }).code, 2);
+    // Reading alerts never writes the state the program keeps beside the database.
+    EXPECT_FALSE(fileExists(home.file("Bourselle.alerts")));
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);

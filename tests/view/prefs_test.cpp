@@ -358,3 +358,33 @@ TEST(PrefsTest, OddLinesAreKeptAsComments)
     const std::string text = readFileBytes(iniFilePath());
     EXPECT_EQ(text.rfind("#; note\n\n[Services]\n#A[x=1\nB=2\n", 0), 0u) << text;
 }
+
+TEST(PrefsTest, AlertSettingsLiveInTheirOwnSectionBesideGeneral)
+{
+    TempHome home;
+    BVPrefs prefs;
+    prefs.setFile(iniFilePath());
+    prefs.load();
+    EXPECT_TRUE(prefs.alerts.notify); // on unless turned off
+    prefs.alerts.notify = false;
+    prefs.general.xPos = 7;
+    prefs.save();
+    const std::string text = readFileBytes(iniFilePath());
+    EXPECT_EQ(generalKeys(text), kKeyOrder) << text;
+    EXPECT_NE(text.find("[Alerts]\nNotify=0\n"), std::string::npos) << text;
+
+    BVPrefs again;
+    again.setFile(iniFilePath());
+    again.load();
+    EXPECT_FALSE(again.alerts.notify);
+    EXPECT_EQ(again.general.xPos, 7);
+    // A section written by another hand, in another case, is read and rewritten in place.
+    writeFileBytes(iniFilePath(), "[General]\nXPos=3\n[alerts]\nMadeUp=1\nNotify=0\n");
+    again.load();
+    EXPECT_FALSE(again.alerts.notify);
+    again.alerts.notify = true;
+    again.save();
+    const std::string rewritten = readFileBytes(iniFilePath());
+    EXPECT_NE(rewritten.find("[alerts]\nNotify=1\n"), std::string::npos) << rewritten;
+    EXPECT_EQ(rewritten.find("MadeUp"), std::string::npos) << rewritten;
+}

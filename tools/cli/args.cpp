@@ -1,5 +1,13 @@
 #include "args.h"
 
+#include "data/symbol_rule.h"
+
+void requireUtf8(const std::string& text, const std::string& what)
+{
+    if (!isValidUtf8(text))
+        throw UsageError(what + " is not valid UTF-8 text");
+}
+
 Args::Args(const std::vector<std::string>& words, const std::set<std::string>& valueOptions)
 {
     bool onlyPositional = false;
@@ -45,6 +53,7 @@ std::optional<std::string> Args::option(const std::string& name)
         if (n == name) {
             if (!v)
                 throw UsageError("option --" + name + " needs a value");
+            requireUtf8(*v, "option --" + name);
             used_.insert(name);
             return v;
         }
@@ -53,6 +62,13 @@ std::optional<std::string> Args::option(const std::string& name)
 }
 
 std::string Args::positional(const std::string& what)
+{
+    std::string text = positionalPath(what);
+    requireUtf8(text, what);
+    return text;
+}
+
+std::string Args::positionalPath(const std::string& what)
 {
     if (next_ >= positional_.size())
         throw UsageError("missing " + what);

@@ -56,8 +56,11 @@ void Cli::openForWriting()
                            ".\nClose it first: its next save would overwrite this change.");
     }
     case InstanceLock::Result::Error:
-        throw CommandError("Unable to lock the data folder: " + lock_->errorText());
+        throw CommandError("Unable to lock the data folder.\n" + lock_->errorText());
     }
+    // With the lock held no one else saves here: temporary files of saves are leftovers of
+    // killed processes.
+    removeSafeSaveLeftovers(folder);
     const std::string path = joinPath(folder, "Bourselle.db");
     db_ = std::make_unique<BVDatabase>(path);
     db_->setClock([this] { return now_; });
@@ -99,6 +102,12 @@ std::unique_ptr<BVHoldingItem> Cli::holding(const std::string& idText)
     if (id <= 0 || id > INT32_MAX || db_->getHolding(conn_, static_cast<int32_t>(id), out) != 0 || !out)
         throw CommandError(messageText(kMsgPositionGone));
     return out;
+}
+
+std::string Cli::withReason(const std::string& message) const
+{
+    const std::string reason = db_ ? db_->lastErrorText() : std::string();
+    return FailureMessage { message, reason }.joined();
 }
 
 void Cli::printJson(const QJsonValue& value)

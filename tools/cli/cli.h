@@ -53,6 +53,9 @@ public:
     std::unique_ptr<BVHoldingItem> holding(const std::string& idText);
 
     void printJson(const QJsonValue& value);
+    // A failure message of a database operation, with the reason of the failure (a save's
+    // system error) on a line of its own when there is one.
+    std::string withReason(const std::string& message) const;
 
 private:
     void connect();
@@ -81,6 +84,7 @@ int cmdHoldings(Cli& cli, Args& args);
 int cmdSummary(Cli& cli, Args& args);
 int cmdDump(Cli& cli, Args& args);
 int cmdReport(Cli& cli, Args& args);
+int cmdAlerts(Cli& cli, Args& args);
 int cmdAddPortfolio(Cli& cli, Args& args);
 int cmdAddPosition(Cli& cli, Args& args);
 int cmdAddCash(Cli& cli, Args& args);

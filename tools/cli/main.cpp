@@ -1,6 +1,7 @@
 // bourselle-cli [--home DIR] [--now SECONDS] COMMAND [ARGS]
 #include "cli.h"
 
+#include "base/data_folder.h"
 #include "base/files.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@ Reading (add --json for JSON):
   summary PORTFOLIO [--sold] [--selected ID,...]
   dump
   report PORTFOLIO [--sold] FILE
+  alerts [PORTFOLIO]    held positions whose stop loss, sell or buy target is reached
 Using the finance services:
   update
   quote SYMBOL
@@ -54,6 +56,7 @@ const std::map<std::string, Command>& commands()
         {"summary", cmdSummary},
         {"dump", cmdDump},
         {"report", cmdReport},
+        {"alerts", cmdAlerts},
         {"update", cmdUpdate},
         {"quote", cmdQuote},
         {"history", cmdHistory},
@@ -81,6 +84,7 @@ const std::set<std::string> kValueOptions = {"columns", "sort", "selected", "dat
 
 int main(int argc, char** argv)
 {
+    ignoreFileSizeSignal();
     QCoreApplication app(argc, argv);
     std::vector<std::string> words(argv + 1, argv + argc);
     try {
@@ -104,6 +108,9 @@ int main(int argc, char** argv)
         auto it = commands().find(name);
         if (it == commands().end())
             throw UsageError("unknown command \"" + name + "\"");
+        // An installed program's first use may come from here (a scheduler, say).
+        if (std::string error; !DataFolder::fromEnvironment().prepare(&error))
+            throw CommandError(error);
         if (!directoryExists(programDirectory()))
             throw CommandError("The data folder " + programDirectory() + " does not exist.");
         Args args(std::vector<std::string>(words.begin() + static_cast<long>(i) + 1, words.end()), kValueOptions);

@@ -56,10 +56,7 @@ int cmdUpdate(Cli& cli, Args& args)
     if (outcome.newerVersion)
         std::cerr << "A new version of Bourselle is available.\n";
     if (!outcome.ok)
-        throw CommandError(
-            "Bourselle was unable to update its database.\nPlease check that you are connected to "
-            "the Internet."
-            + (outcome.errorText.empty() ? std::string() : "\n" + outcome.errorText));
+        throw CommandError(updateFailureMessage(outcome).joined());
     cli.out() << marketLine(cli.db(), cli.conn()) << '\n';
     return 0;
 }
@@ -117,6 +114,8 @@ int cmdHistory(Cli& cli, Args& args)
 int cmdLookup(Cli& cli, Args& args)
 {
     std::vector<std::string> words = args.rest();
+    for (const auto& w : words)
+        requireUtf8(w, "TEXT");
     const int64_t category = parseWholeNumber(args.option("category").value_or("0"), "category");
     const bool worldwideFlag = args.flag("worldwide");
     args.finish();
@@ -187,6 +186,8 @@ int cmdChart(Cli& cli, Args& args)
         throw UsageError("chart needs at least one SYMBOL and the FILE");
     const std::string file = words.back();
     words.pop_back();
+    for (const auto& w : words)
+        requireUtf8(w, "SYMBOL");
     std::vector<StockInfo> infos(words.size());
     std::vector<const StockInfo*> symbols;
     for (size_t i = 0; i < words.size(); ++i) {

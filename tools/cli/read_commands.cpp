@@ -5,6 +5,7 @@
 #include "app/update_cycle.h"
 #include "data/holdings.h"
 #include "data/lists.h"
+#include "view/alerts.h"
 #include "view/cells.h"
 #include "view/displayrules.h"
 #include "view/columns.h"
@@ -301,7 +302,7 @@ int cmdDump(Cli& cli, Args& args)
 int cmdReport(Cli& cli, Args& args)
 {
     const std::string name = args.positional("PORTFOLIO");
-    const std::string file = args.positional("FILE");
+    const std::string file = args.positionalPath("FILE");
     const bool sold = args.flag("sold");
     args.finish();
     cli.openForReading();
@@ -329,5 +330,35 @@ int cmdReport(Cli& cli, Args& args)
     std::string error;
     if (!saveFileSafely(file, reportBytes(document), &error))
         throw CommandError("Unable to write the report: " + error);
+    return 0;
+}
+
+int cmdAlerts(Cli& cli, Args& args)
+{
+    const auto rest = args.rest();
+    args.finish();
+    if (rest.size() > 1)
+        throw UsageError("alerts takes at most one portfolio");
+    cli.openForReading();
+    int32_t portfolioId = 0;
+    if (!rest.empty())
+        portfolioId = cli.portfolio(rest.front()).id;
+    std::vector<PositionAlert> alerts;
+    std::string error;
+    if (!collectAlerts(cli.db(), cli.conn(), portfolioId, cli.cells(), alerts, &error))
+        throw CommandError(error);
+    if (cli.json()) {
+        QJsonArray out;
+        for (const PositionAlert& a : alerts)
+            out.append(QJsonObject { { "portfolioId", a.portfolioId }, { "portfolio", q(a.portfolioName) },
+                { "id", a.holdingId }, { "symbol", q(a.symbol) }, { "alert", q(alertName(a.kind)) },
+                { "price", q(a.price) } });
+        cli.printJson(out);
+        return 0;
+    }
+    cli.out() << "Portfolio\tId\tSymbol\tAlert\tPrice\n";
+    for (const PositionAlert& a : alerts)
+        cli.out() << field(a.portfolioName) << '\t' << a.holdingId << '\t' << field(a.symbol) << '\t'
+                  << alertName(a.kind) << '\t' << field(a.price) << '\n';
     return 0;
 }

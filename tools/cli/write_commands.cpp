@@ -69,7 +69,7 @@ int addAmount(Cli& cli, Args& args, bool margin)
     const int r = margin ? cli.db().addMarginHolding(cli.conn(), portfolio.id, amount, description, id)
                          : cli.db().addCashHolding(cli.conn(), portfolio.id, amount, description, id);
     if (r != 0)
-        throw CommandError(formatMessage(kMsgAddPositionFailed, description));
+        throw CommandError(cli.withReason(formatMessage(kMsgAddPositionFailed, description)));
     printId(cli, id);
     return 0;
 }
@@ -93,7 +93,7 @@ int cmdAddPortfolio(Cli& cli, Args& args)
     if (r == BVDatabase::NameClash)
         throw CommandError(formatMessage(kMsgPortfolioExists, name));
     if (r != 0)
-        throw CommandError(formatMessage(kMsgAddPortfolioFailed, name));
+        throw CommandError(cli.withReason(formatMessage(kMsgAddPortfolioFailed, name)));
     printId(cli, portfolio.id);
     return 0;
 }
@@ -122,7 +122,7 @@ int cmdAddPosition(Cli& cli, Args& args)
     const BVPortfolioItem portfolio = cli.portfolio(name);
     int32_t id = 0;
     if (cli.db().addStockHolding(cli.conn(), portfolio.id, record, id) != 0)
-        throw CommandError(formatMessage(kMsgAddPositionFailed, record.name));
+        throw CommandError(cli.withReason(formatMessage(kMsgAddPositionFailed, record.name)));
     printId(cli, id);
     return 0;
 }
@@ -162,7 +162,7 @@ int cmdSell(Cli& cli, Args& args)
     int32_t remainder = 0;
     if (cli.db().sellHolding(cli.conn(), position->id, answers.qtySold, answers.salePrice, answers.saleCommission,
                              answers.saleDate, remainder) != 0)
-        throw CommandError(messageText(kMsgSellFailed));
+        throw CommandError(cli.withReason(messageText(kMsgSellFailed)));
     // The id of the held rest of a partial sale, 0 when everything was sold.
     printId(cli, remainder);
     return 0;
@@ -177,7 +177,7 @@ int cmdUnsell(Cli& cli, Args& args)
     const int r = cli.db().unsellHolding(cli.conn(), holding->id);
     // As in the window, a position that is not sold is passed over without a message.
     if (r != 0 && r != BVDatabase::NotSold && r != BVDatabase::NotFound)
-        throw CommandError(messageText(kMsgUnsellFailed));
+        throw CommandError(cli.withReason(messageText(kMsgUnsellFailed)));
     return 0;
 }
 
@@ -188,7 +188,7 @@ int cmdDeleteHolding(Cli& cli, Args& args)
     cli.openForWriting();
     auto holding = cli.holding(holdingText);
     if (cli.db().deleteHolding(cli.conn(), holding->id) != 0)
-        throw CommandError("Bourselle was unable to delete all the\nselected position(s).");
+        throw CommandError(cli.withReason("Bourselle was unable to delete all the\nselected position(s)."));
     return 0;
 }
 
@@ -199,13 +199,14 @@ int cmdDeletePortfolio(Cli& cli, Args& args)
     cli.openForWriting();
     const BVPortfolioItem portfolio = cli.portfolio(name);
     if (cli.db().deletePortfolio(cli.conn(), portfolio.id) != 0)
-        throw CommandError(formatText("\"%s\"\n\nBourselle was unable to delete this portfolio.", portfolio.name));
+        throw CommandError(cli.withReason(
+            formatText("\"%s\"\n\nBourselle was unable to delete this portfolio.", portfolio.name)));
     return 0;
 }
 
 int cmdExport(Cli& cli, Args& args)
 {
-    const std::string file = args.positional("FILE");
+    const std::string file = args.positionalPath("FILE");
     const auto portfolioText = args.option("portfolio");
     const bool noCash = args.flag("no-cash");
     const bool noMargin = args.flag("no-margin");
@@ -221,7 +222,8 @@ int cmdExport(Cli& cli, Args& args)
     if (r == BVDatabase::NotFound)
         throw CommandError("The Bourselle database doesn't contain any\nportfolios.");
     if (r != 0)
-        throw CommandError(formatText("Bourselle was unable to export the selected portfolio(s) to\n%s.", file));
+        throw CommandError(cli.withReason(
+            formatText("Bourselle was unable to export the selected portfolio(s) to\n%s.", file)));
     return 0;
 }
 
@@ -233,7 +235,8 @@ int cmdBackup(Cli& cli, Args& args)
     // The database file is only ever replaced whole, so copying it is safe while the program runs.
     const BackupResult result = backupDatabase();
     if (!result.ok)
-        throw CommandError(formatMessage(result.messageId, result.argument));
+        throw CommandError(
+            FailureMessage { formatMessage(result.messageId, result.argument), result.reason }.joined());
     cli.out() << result.argument << '\n'; // the name of the copy
     return 0;
 }

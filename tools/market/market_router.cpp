@@ -1,5 +1,7 @@
 #include "tools/market/market_router.h"
 
+#include "data/symbol_rule.h"
+
 #include <chrono>
 #include <cstdlib>
 
@@ -212,12 +214,19 @@ Response Router::quotes(const std::multimap<std::string, std::string>& query, co
         std::string symbol;
         if (!percentDecode(symbols.substr(start, end - start), symbol))
             return text(400, "Bad request: malformed symbol\n");
-        if (symbol.size() > 64 || ++count > 1000)
-            return text(400, "Bad request: too many or too long symbols\n");
-        if (config_.live)
+        if (++count > 1000)
+            return text(400, "Bad request: too many symbols\n");
+        if (config_.live) {
+            // The live source answers a symbol it could never price with the unknown-symbol
+            // line itself, so one bad symbol does not cost the batch its quotes.
             list.push_back(symbol);
-        else
-            body += market_.quoteLine(symbol, t) + "\r\n";
+        } else {
+            // A symbol no exchange could list (too long, a blank, a control character, broken
+            // UTF-8) is unknown like any other, so the rest of the batch still gets its quotes.
+            // Its text is not echoed: it could break the line.
+            body += (isValidSymbol(symbol) ? market_.quoteLine(symbol, t) : Market::unknownQuoteLine("N/A"))
+                + "\r\n";
+        }
         start = end + 1;
     }
     if (config_.live)

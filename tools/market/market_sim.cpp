@@ -582,24 +582,28 @@ double Market::movingAverage(const Instrument& instrument, int day, int tradingD
     return count ? sum / count : 0;
 }
 
+std::string Market::unknownQuoteLine(const std::string& symbol)
+{
+    // The symbol as name, "N/A" everywhere else.
+    std::string s = quoted(symbol) + "," + quoted(symbol) + ",\"N/A\"";
+    for (int i = 0; i < 7; ++i)
+        s += ",N/A";
+    s += ",\"N/A\""; // r1
+    for (int i = 0; i < 16; ++i)
+        s += ",N/A";
+    s += ",\"N/A\",\"N/A\""; // d1 t7
+    for (int i = 0; i < 6; ++i)
+        s += ",N/A";
+    s += ",\"N/A\",\"N/A - N/A\",\"N/A - N/A\""; // t1 c m
+    s += ",N/A,N/A,N/A," + quoted(symbol);
+    return s;
+}
+
 std::string Market::quoteLine(const std::string& symbol, int64_t now)
 {
     const Instrument* in = find(symbol);
-    if (!in) {
-        // Unknown symbols: the symbol as name, "N/A" everywhere else.
-        std::string s = quoted(symbol) + "," + quoted(symbol) + ",\"N/A\"";
-        for (int i = 0; i < 7; ++i)
-            s += ",N/A";
-        s += ",\"N/A\""; // r1
-        for (int i = 0; i < 16; ++i)
-            s += ",N/A";
-        s += ",\"N/A\",\"N/A\""; // d1 t7
-        for (int i = 0; i < 6; ++i)
-            s += ",N/A";
-        s += ",\"N/A\",\"N/A - N/A\",\"N/A - N/A\""; // t1 c m
-        s += ",N/A,N/A,N/A," + quoted(symbol);
-        return s;
-    }
+    if (!in)
+        return unknownQuoteLine(symbol);
     const Instrument& i = *in;
     Moment m = momentAt(i, now);
     const MarketClock& clock = i.market ? *i.market : usMarket();

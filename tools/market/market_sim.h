@@ -97,6 +97,8 @@ public:
 
     // The 42 comma-separated values of the quote line of `symbol` (known or not).
     std::string quoteLine(const std::string& symbol, int64_t now);
+    // The line the service gives a symbol it does not know: `symbol` as name, "N/A" elsewhere.
+    static std::string unknownQuoteLine(const std::string& symbol);
 
 private:
     const std::vector<float>& series(const Instrument& instrument, int upToDay);

@@ -2,7 +2,10 @@
 
 #include "base/messages.h"
 #include "data/holdings.h"
+#include "data/symbol_rule.h"
 #include "view/textformat.h"
+
+#include <QDateTime>
 
 #include <algorithm>
 #include <cctype>
@@ -23,6 +26,13 @@ uint32_t moneyOrZero(const std::string& text)
 {
     int64_t cents = 0;
     return readMoney(text, cents) && cents > 0 ? static_cast<uint32_t>(cents) : 0;
+}
+
+// The pickers carry a time of day the user never sees, so a sale on the purchase day is compared
+// by its local calendar day, never by the clock time.
+bool isEarlierDay(int64_t a, int64_t b)
+{
+    return QDateTime::fromSecsSinceEpoch(a).date() < QDateTime::fromSecsSinceEpoch(b).date();
 }
 
 } // namespace
@@ -110,6 +120,8 @@ std::optional<FormFailure> validatePosition(const PositionFields& f, BVStockHold
     const std::string symbol = trimBlanks(f.symbol);
     if (!f.editMode && symbol.empty())
         return failure(kMsgSymbolMissing, "symbol");
+    if (!f.editMode && !isValidSymbol(symbol))
+        return failure(kMsgSymbolInvalid, "symbol");
 
     const int64_t qty = readLeadingNumber(f.quantity);
     if (qty > 1'000'000)
@@ -176,7 +188,7 @@ std::optional<FormFailure> validatePosition(const PositionFields& f, BVStockHold
         if ((record.qty == 0 && record.buyPricePerShare == 0) || record.salePricePerShare == 0)
             return failure(kMsgSoldFieldsMissing, record.buyPricePerShare == 0 ? "buyPrice" : "salePrice",
                            record.buyPricePerShare == 0 ? kPurchase : kSale);
-        if (record.saleDate != 0 && record.saleDate < record.purchaseDate)
+        if (record.saleDate != 0 && isEarlierDay(record.saleDate, record.purchaseDate))
             return failure(kMsgSaleBeforePurchase, "purchaseDate", kPurchase);
     }
 
@@ -240,6 +252,8 @@ std::optional<FormFailure> validateNewSymbol(const std::string& text, std::strin
     std::string trimmed = trimBlanks(text);
     if (trimmed.empty())
         return failure(kMsgNewSymbolMissing, "newSymbol");
+    if (!isValidSymbol(trimmed))
+        return failure(kMsgSymbolInvalid, "newSymbol");
     symbol = std::move(trimmed);
     return std::nullopt;
 }

@@ -80,5 +80,5 @@ std::optional<FormFailure> validateSale(uint32_t heldQty, const std::string& qua
 std::optional<FormFailure> validatePortfolioFields(const std::string& nameText, const std::string& commentText,
                                                    std::string& name, std::string& comment);
 
-// The change-symbol dialog: a non-blank new symbol, trimmed.
+// The change-symbol dialog: a non-blank new symbol, trimmed, that follows the symbol rule.
 std::optional<FormFailure> validateNewSymbol(const std::string& text, std::string& symbol);

@@ -4,12 +4,14 @@
 #include "base/messages.h"
 #include "ui/widgets/color_button.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -29,16 +31,18 @@ RgbColor toRgb(const QColor& c)
 
 } // namespace
 
-OptionsValues OptionsValues::from(const GeneralSettings& settings)
+OptionsValues OptionsValues::from(const GeneralSettings& settings, const AlertSettings& alerts)
 {
-    return OptionsValues { settings.market, settings.alternateRowColor, settings.sortedColumnColor };
+    return OptionsValues { settings.market, settings.alternateRowColor, settings.sortedColumnColor,
+        alerts.notify };
 }
 
-void OptionsValues::storeInto(GeneralSettings& settings) const
+void OptionsValues::storeInto(GeneralSettings& settings, AlertSettings& alerts) const
 {
     settings.market = market;
     settings.alternateRowColor = alternateRowColor;
     settings.sortedColumnColor = sortedColumnColor;
+    alerts.notify = notifyAlerts;
 }
 
 const std::vector<CDlgOptions::Market>& CDlgOptions::markets()
@@ -61,7 +65,8 @@ const std::vector<CDlgOptions::Market>& CDlgOptions::markets()
     return list;
 }
 
-CDlgOptions::CDlgOptions(MessageSink& sink, const OptionsValues& values, QWidget* parent)
+CDlgOptions::CDlgOptions(
+    MessageSink& sink, const OptionsValues& values, QWidget* parent, const ServiceSettings::Source* source)
     : QDialog(parent)
     , sink_(sink)
 {
@@ -84,6 +89,14 @@ CDlgOptions::CDlgOptions(MessageSink& sink, const OptionsValues& values, QWidget
     colorsLayout->addRow(alternateLabel, alternate_);
     colorsLayout->addRow(sortedLabel, sorted_);
 
+    // Not one of the market and colour settings: a group of its own, under them.
+    auto* alerts = new QGroupBox(u"Price alerts"_s, this);
+    notify_ = new QCheckBox(u"&Notify me when a price target is reached"_s, alerts);
+    notify_->setToolTip(u"After every Update, a desktop notification for each position whose stop loss, "
+                        u"sell target or buy target has just been reached."_s);
+    auto* alertsLayout = new QVBoxLayout(alerts);
+    alertsLayout->addWidget(notify_);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     ok_ = buttons->button(QDialogButtonBox::Ok);
     ok_->setDefault(true);
@@ -97,12 +110,24 @@ CDlgOptions::CDlgOptions(MessageSink& sink, const OptionsValues& values, QWidget
     layout->addWidget(marketLabel);
     layout->addWidget(market_);
     layout->addWidget(colors);
+    layout->addWidget(alerts);
+    if (source) {
+        auto* data = new QGroupBox(u"Market data"_s, this);
+        live_ = new QRadioButton(u"Li&ve prices from public sources on the internet"_s, data);
+        simulated_ = new QRadioButton(u"Simula&ted prices from this computer (not real, works offline)"_s, data);
+        auto* dataLayout = new QVBoxLayout(data);
+        dataLayout->addWidget(live_);
+        dataLayout->addWidget(simulated_);
+        (*source == ServiceSettings::Source::Live ? live_ : simulated_)->setChecked(true);
+        layout->addWidget(data);
+    }
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     selectMarket(values.market);
     alternate_->setColor(toQColor(values.alternateRowColor));
     sorted_->setColor(toQColor(values.sortedColumnColor));
+    notify_->setChecked(values.notifyAlerts);
 }
 
 void CDlgOptions::selectMarket(int32_t code)
@@ -117,7 +142,13 @@ OptionsValues CDlgOptions::values() const
     v.market = market_->currentData().toInt();
     v.alternateRowColor = toRgb(alternate_->color());
     v.sortedColumnColor = toRgb(sorted_->color());
+    v.notifyAlerts = notify_->isChecked();
     return v;
+}
+
+ServiceSettings::Source CDlgOptions::source() const
+{
+    return simulated_ && simulated_->isChecked() ? ServiceSettings::Source::Simulated : ServiceSettings::Source::Live;
 }
 
 void CDlgOptions::resetOptions()
@@ -128,14 +159,18 @@ void CDlgOptions::resetOptions()
     selectMarket(defaults.market);
     alternate_->setColor(toQColor(defaults.alternateRowColor));
     sorted_->setColor(toQColor(defaults.sortedColumnColor));
+    notify_->setChecked(defaults.notifyAlerts);
     ok_->setFocus();
 }
 
-bool runOptionsDialog(QWidget* parent, MessageSink& sink, GeneralSettings& settings)
+bool runOptionsDialog(QWidget* parent, MessageSink& sink, GeneralSettings& settings, AlertSettings& alerts,
+    ServiceSettings::Source* source)
 {
-    CDlgOptions dialog(sink, OptionsValues::from(settings), parent);
+    CDlgOptions dialog(sink, OptionsValues::from(settings, alerts), parent, source);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    dialog.values().storeInto(settings);
+    dialog.values().storeInto(settings, alerts);
+    if (source)
+        *source = dialog.source();
     return true;
 }

@@ -1,8 +1,9 @@
 #include "ui/main/main_commands.h"
 
 #include "app/backup.h"
-#include "base/messages.h"
+#include "base/clock.h"
 #include "base/message_sink.h"
+#include "base/messages.h"
 #include "data/bvdatabase.h"
 #include "data/holdings.h"
 #include "data/lists.h"
@@ -15,7 +16,6 @@
 #include "ui/main/mainwindow.h"
 #include "ui/main/update_controller.h"
 #include "ui/main/window_shared.h"
-#include "base/clock.h"
 #include "view/prefs.h"
 
 #include <QDate>
@@ -153,7 +153,7 @@ void MainCommands::backup()
     }
     const BackupResult result = backupDatabaseTo(target);
     if (!result.ok) {
-        shared_.messages.error(formatMessage(result.messageId, result.argument));
+        shared_.messages.error(formatMessage(result.messageId, result.argument), result.reason);
         window_.focusList();
     }
 }
@@ -183,7 +183,8 @@ void MainCommands::deletePortfolio()
         result = shared_.database.deletePortfolio(window_.connection(), id);
     }
     if (result != BVDatabase::Ok)
-        shared_.messages.warning(fill(MainText::kDeletePortfolioFailed, name));
+        shared_.messages.warning(
+            fill(MainText::kDeletePortfolioFailed, name), shared_.database.lastErrorText());
 }
 
 void MainCommands::exportPortfolios()
@@ -238,7 +239,8 @@ bool MainCommands::exportTo(const QString& path)
         return result == BVDatabase::Ok;
     window_.updateCycle()->showStatus();
     if (result != BVDatabase::Ok) {
-        shared_.messages.warning(fill(MainText::kExportFailed, path.toStdString()));
+        shared_.messages.warning(
+            fill(MainText::kExportFailed, path.toStdString()), shared_.database.lastErrorText());
         return false;
     }
     return true;
@@ -260,54 +262,7 @@ void MainCommands::deletePositions()
     WaitCursor wait;
     for (int32_t id : ids) {
         if (shared_.database.deleteHolding(window_.connection(), id) != BVDatabase::Ok) {
-            shared_.messages.error(MainText::kDeletePositionsFailed);
-            break;
-        }
-    }
-}
-
-void MainCommands::copyToPortfolio()
-{
-    const std::vector<int32_t> ids = window_.selectedIds();
-    if (ids.empty()) {
-        shared_.messages.information(MainText::kSelectToCopy);
-        window_.focusList();
-        return;
-    }
-    int32_t target = 0;
-    if (!choosePortfolio(0, target) || target == 0)
-        return;
-    WaitCursor wait;
-    for (int32_t id : ids) {
-        if (shared_.database.copyHolding(window_.connection(), id, target) != BVDatabase::Ok) {
-            shared_.messages.error(MainText::kCopyFailed);
-            break;
-        }
-    }
-}
-
-void MainCommands::moveToPortfolio()
-{
-    const std::vector<int32_t> ids = window_.selectedIds();
-    if (ids.empty()) {
-        shared_.messages.information(MainText::kSelectToMove);
-        window_.focusList();
-        return;
-    }
-    BVPortfolioItemList portfolios;
-    if (shared_.database.getPortfolios(window_.connection(), portfolios) != BVDatabase::Ok) {
-        shared_.messages.error(MainText::kPortfolioListFailed);
-        return;
-    }
-    if (portfolios.count() == 1)
-        return;
-    int32_t target = 0;
-    if (!choosePortfolio(window_.currentPortfolioId(), target) || target == 0)
-        return;
-    WaitCursor wait;
-    for (int32_t id : ids) {
-        if (shared_.database.moveHolding(window_.connection(), id, target) != BVDatabase::Ok) {
-            shared_.messages.error(MainText::kMoveFailed);
+            shared_.messages.error(MainText::kDeletePositionsFailed, shared_.database.lastErrorText());
             break;
         }
     }

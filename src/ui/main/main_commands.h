@@ -50,9 +50,6 @@ public:
     void priceFinder();
     // "Chart": a chart window for the selected securities.
     void chart();
-    // Copy or move of the selected positions into a portfolio the user chooses.
-    void copyToPortfolio();
-    void moveToPortfolio();
 
     // ---- record_commands.cpp
     void newPortfolio();
@@ -61,9 +58,9 @@ public:
     void editPosition();
     void sell();
     void unsell();
-    // The select-portfolio dialog; `current` is marked as the window's portfolio (0: none). False
-    // when the user cancelled.
-    bool choosePortfolio(int32_t current, int32_t& chosen);
+    // Copy or move of the selected positions into a portfolio the user chooses.
+    void copyToPortfolio();
+    void moveToPortfolio();
     // "&Symbol Finder" of the Tools menu, in browsing mode.
     void symbolFinder();
     // "S" of the quote bar: the symbol finder in selection mode; the chosen symbol goes into the edit.

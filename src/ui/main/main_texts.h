@@ -18,6 +18,7 @@ inline constexpr const char* kNoItems = "No items";
 inline constexpr const char* kItems = "%d item(s)";
 inline constexpr const char* kItemsSelected = "%d item(s), %d selected";
 inline constexpr const char* kExporting = "Exporting data to %s ...";
+inline constexpr const char* kSimulatedPrices = "Simulated prices, not real market data";
 // Messages
 inline constexpr const char* kNotImplemented = "Sorry, this feature isn't yet implemented.";
 inline constexpr const char* kUpdateFailed
@@ -39,12 +40,6 @@ inline constexpr const char* kDeletePositionsAsk
     = "Are you sure you want to delete the selected\nposition(s)?";
 inline constexpr const char* kDeletePositionsFailed
     = "Bourselle was unable to delete all the\nselected position(s).";
-inline constexpr const char* kSelectToCopy = "Please select the position(s) you want to copy.";
-inline constexpr const char* kCopyFailed = "Bourselle was unable to copy all the\nselected positions.";
-inline constexpr const char* kSelectToMove = "Please select the position(s) you want to move.";
-inline constexpr const char* kPortfolioListFailed
-    = "Bourselle was unable to retrieve the list of\nportfolios.";
-inline constexpr const char* kMoveFailed = "Bourselle was unable to move all the\nselected positions.";
 inline constexpr const char* kAccessFailed
     = "Bourselle was unable to access one or more positions.\nThe Bourselle database may be corrupt.";
 inline constexpr const char* kSummaryFailed = "Bourselle was unable to retrieve this portfolio's\nsummary.";

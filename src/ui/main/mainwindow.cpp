@@ -262,6 +262,11 @@ void CMainWindow::buildLayout()
     statusLabel_ = new QLabel(this);
     statusLabel_->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(statusLabel_, 1);
+    sourceNote_ = new QLabel(QString::fromLatin1(MainText::kSimulatedPrices), this);
+    sourceNote_->setTextFormat(Qt::PlainText);
+    sourceNote_->setStyleSheet(u"QLabel { color: #a00000; font-weight: bold; }"_s);
+    statusBar()->addPermanentWidget(sourceNote_);
+    showSourceNote();
     statusBar()->setSizeGripEnabled(true);
     buildToolTips();
 }
@@ -516,6 +521,11 @@ void CMainWindow::refreshMenuChecks()
 void CMainWindow::focusList()
 {
     currentList()->setFocus(Qt::OtherFocusReason);
+}
+
+void CMainWindow::showSourceNote()
+{
+    sourceNote_->setVisible(shared_.services.source == ServiceSettings::Source::Simulated);
 }
 
 void CMainWindow::setStatusText(const QString& text)

@@ -102,6 +102,10 @@ public:
     void sortBy(View view, int columnId);
     // Applies the colours of the preferences (after the options changed).
     void applyColors();
+    // The status bar's note that prices come from the simulated market, shown exactly while
+    // they do, so simulated prices are never taken for real ones.
+    void showSourceNote();
+    QLabel* sourceNote() const { return sourceNote_; }
 
     // Queues a command for this window, as the database and the window itself post them.
     void postCommand(int32_t commandId) override;
@@ -173,6 +177,7 @@ private:
     QToolButton* portfolioButton_ = nullptr;
     QLabel* marketLabel_ = nullptr;
     QLabel* statusLabel_ = nullptr;
+    QLabel* sourceNote_ = nullptr;
     QLabel* itemCount_ = nullptr;
     QTabBar* tabs_ = nullptr;
     QStackedWidget* stack_ = nullptr;

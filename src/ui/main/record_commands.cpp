@@ -1,72 +1,97 @@
-// The commands that open the record dialogs and the finders.
+// The commands that open the record dialogs and the finders. The dialogs work on copies; what
+// they return is stored through the database by the holding commands, and the window refreshes
+// itself from the change events that follow.
 #include "ui/main/main_commands.h"
 
+#include "ui/dialogs/holding_commands.h"
 #include "ui/main/mainwindow.h"
+#include "ui/main/quote_bar.h"
+#include "ui/main/window_shared.h"
+
+namespace {
+
+HoldingCommands holdingCommands(CMainWindow& window)
+{
+    WindowShared& shared = window.shared();
+    return HoldingCommands(shared.database, window.connection(), shared.messages, shared.services, &window);
+}
+
+} // namespace
 
 void MainCommands::newPortfolio()
 {
-    notImplemented();
+    const int32_t id = holdingCommands(window_).newPortfolio();
+    if (id != 0)
+        window_.showPortfolio(id);
 }
 
 void MainCommands::editPortfolio()
 {
-    if (window_.currentPortfolioId() == 0)
+    const int32_t id = window_.currentPortfolioId();
+    if (id == 0)
         return;
-    notImplemented();
+    holdingCommands(window_).editPortfolio(id);
 }
 
 void MainCommands::newPosition()
 {
-    if (window_.currentPortfolioId() == 0)
+    const int32_t id = window_.currentPortfolioId();
+    if (id == 0)
         return;
     if (window_.view() != CMainWindow::Held)
         window_.setView(CMainWindow::Held);
-    notImplemented();
+    holdingCommands(window_).newPosition(id);
 }
 
 void MainCommands::editPosition()
 {
     if (window_.currentPortfolioId() == 0)
         return;
-    notImplemented();
+    holdingCommands(window_).editPosition(window_.selectedIds());
+    window_.focusList();
 }
 
 void MainCommands::sell()
 {
     if (window_.currentPortfolioId() == 0)
         return;
-    notImplemented();
+    holdingCommands(window_).sell(window_.selectedIds());
+    window_.focusList();
 }
 
 void MainCommands::unsell()
 {
     if (window_.currentPortfolioId() == 0)
         return;
-    notImplemented();
+    holdingCommands(window_).unsell(window_.selectedIds());
+    window_.focusList();
 }
 
-bool MainCommands::choosePortfolio(int32_t current, int32_t& chosen)
+void MainCommands::copyToPortfolio()
 {
-    (void)current;
-    chosen = 0;
-    notImplemented();
-    return false;
+    holdingCommands(window_).copyToPortfolio(window_.selectedIds());
+    window_.focusList();
+}
+
+void MainCommands::moveToPortfolio()
+{
+    holdingCommands(window_).moveToPortfolio(window_.currentPortfolioId(), window_.selectedIds());
+    window_.focusList();
 }
 
 void MainCommands::symbolFinder()
 {
-    notImplemented();
+    holdingCommands(window_).browseSymbols();
 }
 
 void MainCommands::quoteBarSymbolFinder()
 {
-    notImplemented();
+    QString symbol;
+    if (holdingCommands(window_).pickSymbol(symbol))
+        window_.quoteBar()->setSymbol(symbol);
 }
 
 void MainCommands::openPriceFinder(const std::string& symbol, int month, int year)
 {
-    (void)symbol;
-    (void)month;
-    (void)year;
-    notImplemented();
+    holdingCommands(window_).browsePrices(QString::fromStdString(symbol), month, year);
 }

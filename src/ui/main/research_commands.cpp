@@ -2,35 +2,106 @@
 // and the about box.
 #include "ui/main/main_commands.h"
 
+#include "base/message_sink.h"
+#include "market/web_resource_provider.h"
+#include "ui/chart/chart_window.h"
+#include "ui/common/chart_window_list.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/columns_dialog.h"
+#include "ui/dialogs/options_dialog.h"
+#include "ui/main/holding_table_model.h"
+#include "ui/main/main_texts.h"
 #include "ui/main/mainwindow.h"
+#include "ui/main/window_shared.h"
+#include "ui/print/report_printer.h"
+#include "ui/research/symbol_finder_dialog.h"
+#include "view/cells.h"
+#include "view/prefs.h"
+
+#include <QLabel>
+
+namespace {
+
+QUrl homePage(const WindowShared& shared)
+{
+    return QUrl(QString::fromStdString(siteHomePageUrl(shared.services)));
+}
+
+} // namespace
 
 void MainCommands::print()
 {
     if (window_.currentPortfolioId() == 0)
         return;
-    notImplemented();
+    const CMainWindow::View view = window_.view();
+    ReportInput input;
+    input.portfolioId = window_.currentPortfolioId();
+    input.portfolioName = window_.currentPortfolioName();
+    input.heldView = view == CMainWindow::Held;
+    input.columns = window_.columns(view);
+    input.sortColumn = window_.sortColumn(view);
+    input.alternateRows = window_.alternateRows();
+    const HoldingTableModel* model = window_.model(view);
+    for (int row = 0; row < model->rowCount(); ++row)
+        input.rowIds.push_back(model->idAt(row));
+    input.marketLine = window_.marketLabel()->text().toStdString();
+    input.createdAt = shared_.clock.now();
+    ReportPrinter printer(shared_.messages, shared_.temporaryFolder);
+    if (shared_.choosePrinter)
+        printer.setPrinterChooser(shared_.choosePrinter);
+    const CellContext context(CellContext::current().locale, shared_.clock);
+    if (printer.print(&window_, shared_.database, window_.connection(), input, context)
+        == ReportPrinter::Result::NoPositions)
+        shared_.messages.error(MainText::kListFailed);
 }
 
 void MainCommands::chooseColumns()
 {
     if (window_.currentPortfolioId() == 0)
         return;
-    notImplemented();
+    const CMainWindow::View view = window_.view();
+    CDlgChooseColumnsNew dialog(shared_.messages, window_.columns(view), view == CMainWindow::Held, &window_);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The list shows the new columns at once; Exit stores them with the window's state.
+    window_.applyColumns(view, dialog.columns());
 }
 
 void MainCommands::options()
 {
-    notImplemented();
+    ServiceSettings::Source source = shared_.services.source;
+    if (!runOptionsDialog(&window_, shared_.messages, shared_.prefs.general, shared_.prefs.alerts,
+            shared_.switchSource ? &source : nullptr))
+        return;
+    shared_.database.setMarket(window_.connection(), shared_.prefs.general.market);
+    if (shared_.switchSource && source != shared_.services.source)
+        shared_.switchSource(source); // tells its own failures
+    CMainWindow* main = window_.mainWindow();
+    main->applyColors();
+    main->showSourceNote();
+    for (const QPointer<CMainWindow>& w : main->secondaryWindows())
+        if (w) {
+            w->applyColors();
+            w->showSourceNote();
+        }
 }
 
 void MainCommands::about()
 {
-    notImplemented();
+    CDlgAbout box(homePage(shared_), &window_);
+    if (shared_.openUrl)
+        box.setUrlOpener([this](const QUrl& url) { shared_.openUrl(url.toString().toStdString()); });
+    box.exec();
 }
 
 void MainCommands::disclaimer()
 {
-    // The disclaimer box comes with the about box; until then nothing is shown at start-up.
+    BVGeneralPrefs& prefs = shared_.prefs.general;
+    if (!prefs.showDisclaimer)
+        return;
+    prefs.showDisclaimer = shared_.runDisclaimer
+        ? shared_.runDisclaimer(&window_, prefs.showDisclaimer)
+        : runDisclaimer(&window_, homePage(shared_), prefs.showDisclaimer);
 }
 
 void MainCommands::quoteBarChart(const QString& symbol)
@@ -43,6 +114,18 @@ void MainCommands::quoteBarChart(const QString& symbol)
 
 void MainCommands::openChart(const std::vector<std::string>& symbols)
 {
-    (void)symbols;
-    notImplemented();
+    // Owned by the main window and kept in the application's list until it closes; Exit closes
+    // every one still open.
+    auto* chart = new CDlgChart(
+        shared_.chartProvider, shared_.messages, shared_.temporaryFolder, window_.mainWindow());
+    chart->setQuoteSettings(shared_.services);
+    MessageSink& sink = shared_.messages;
+    const ServiceSettings services = shared_.services;
+    chart->setSymbolPicker([&sink, services](QWidget* parent, QString& symbol) {
+        return CDlgSymbolFinder::pickSymbol(parent, sink, services, symbol);
+    });
+    ChartWindowList& list = shared_.chartWindows;
+    QObject::connect(chart, &CDlgChart::closed, chart, [&list](CDlgChart* closed) { list.remove(closed); });
+    list.add(chart);
+    chart->openChart(symbols, ChartProviderParams {});
 }

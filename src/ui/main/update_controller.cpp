@@ -1,23 +1,34 @@
 #include "ui/main/update_controller.h"
 
 #include "app/update_cycle.h"
+#include "base/clock.h"
 #include "base/message_sink.h"
+#include "base/messages.h"
 #include "market/web_resource_provider.h"
 #include "ui/common/busy_guard.h"
+#include "ui/common/desktop_notifier.h"
 #include "ui/common/wait_cursor.h"
 #include "ui/main/main_texts.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/window_shared.h"
-#include "base/clock.h"
+#include "view/alerts.h"
+#include "view/cells.h"
 #include "view/prefs.h"
 
+#include <QApplication>
+#include <QDBusConnection>
 #include <QLabel>
 #include <QPointer>
+#include <QSystemTrayIcon>
+
+using namespace Qt::StringLiterals;
 
 UpdateCycle::UpdateCycle(CMainWindow& window)
     : window_(window)
 {
 }
+
+UpdateCycle::~UpdateCycle() = default;
 
 void UpdateCycle::tickConnection()
 {
@@ -86,13 +97,61 @@ void UpdateCycle::update()
     if (!alive)
         return;
     showStatus();
+    if (outcome.ok)
+        announceAlerts();
     if (!outcome.ok) {
         window_.marketLabel()->clear();
-        shared.messages.warning(MainText::kUpdateFailed, outcome.errorText);
+        // A failed save is named as such; the reason goes into the box's detail text.
+        const FailureMessage failure = updateFailureMessage(outcome);
+        shared.messages.warning(failure.text, failure.reason);
     }
     if (outcome.newerVersion
         && shared.messages.question(MainText::kNewVersion, MessageSink::Answer::Yes)
             == MessageSink::Answer::Yes
         && shared.openUrl)
         shared.openUrl(siteHomePageUrl(shared.services));
+}
+
+INotificationSink& UpdateCycle::notifier()
+{
+    WindowShared& shared = window_.shared();
+    if (shared.notifier)
+        return *shared.notifier;
+    if (!desktopNotifier_) {
+        // A tray icon only where the desktop has a tray; it shows itself with its first message.
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            tray_ = new QSystemTrayIcon(QApplication::windowIcon(), &window_);
+            tray_->setToolTip(u"Bourselle"_s);
+            QObject::connect(tray_, &QSystemTrayIcon::activated, &window_, [this] {
+                window_.showNormal();
+                window_.raise();
+                window_.activateWindow();
+            });
+        }
+        desktopNotifier_ = std::make_unique<DesktopNotifier>(
+            QDBusConnection::sessionBus(), tray_.data(), [this](const QString& text) {
+                statusNotes_.append(text);
+                window_.setStatusText(statusText() + QString::fromUtf8(MainText::kStatusSeparator)
+                    + statusNotes_.join(QString::fromUtf8(MainText::kStatusSeparator)));
+            });
+    }
+    return *desktopNotifier_;
+}
+
+void UpdateCycle::announceAlerts()
+{
+    WindowShared& shared = window_.shared();
+    if (!shared.alertState)
+        return;
+    statusNotes_.clear();
+    // With notifications off the state still moves on, so turning them on again later does
+    // not announce crossings of the past.
+    INotificationSink* sink = shared.prefs.alerts.notify ? &notifier() : nullptr;
+    const CellContext context(CellContext::current().locale, shared.clock);
+    std::string error;
+    bool ok = false;
+    announceNewAlerts(
+        window_.database(), window_.connection(), context, *shared.alertState, sink, &error, &ok);
+    if (!ok)
+        shared.messages.warning(messageText(kMsgAlertCheckFailed), error);
 }

@@ -2,13 +2,21 @@
 // timer, the "Update" command with its weekly version check, the market line and the status bar.
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 
 class CMainWindow;
+class DesktopNotifier;
+class INotificationSink;
+class QSystemTrayIcon;
 
 class UpdateCycle {
 public:
     explicit UpdateCycle(CMainWindow& window);
+    ~UpdateCycle();
 
     // The timer's connection watch: reads the connection on every tenth call and, when it
     // changed, shows it in the status bar and refreshes the command states.
@@ -27,7 +35,16 @@ public:
     void showStatus();
 
 private:
+    // After a successful update: one notification per newly reached price target.
+    void announceAlerts();
+    // The notifier of the settings, or this window's desktop notifier.
+    INotificationSink& notifier();
+
     CMainWindow& window_;
+    std::unique_ptr<DesktopNotifier> desktopNotifier_;
+    QPointer<QSystemTrayIcon> tray_;
+    // The notifications of this update that went to the status bar.
+    QStringList statusNotes_;
     bool connected_ = false;
     int ticks_ = 0;
     bool firstDisplay_ = true;

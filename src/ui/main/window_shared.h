@@ -7,13 +7,17 @@
 
 #include "market/service_settings.h"
 
+class AlertState;
 class BVDatabase;
 class BVPrefs;
 class BigChartsChartProvider;
 class ChartWindowList;
 class Clock;
 class IHttpTransport;
+class INotificationSink;
 class MessageSink;
+class QPrinter;
+class QWidget;
 
 struct WindowShared {
     WindowShared(BVDatabase& db, BVPrefs& settings, MessageSink& sink, ChartWindowList& charts,
@@ -42,6 +46,12 @@ struct WindowShared {
     std::string temporaryFolder;
     // Null: a fresh Qt transport for every download.
     IHttpTransport* transport = nullptr;
+    // Which price-target alerts were already announced ("Bourselle.alerts"), shared by every
+    // window so a crossing is announced once. Null: no alerts are looked at after an Update.
+    AlertState* alertState = nullptr;
+    // Where the notification of a reached target goes. Null: the desktop's notification
+    // service, else a message of the system tray, else the status bar of the updating window.
+    INotificationSink* notifier = nullptr;
     // Whether the internet (or the configured local service) can be reached; read about once a
     // second by every window.
     std::function<bool()> connectionProbe;
@@ -50,4 +60,12 @@ struct WindowShared {
     std::function<std::string(const std::string& startFolder)> chooseExportFile;
     // Opens a web page in the user's browser; tests record the address instead.
     std::function<void(const std::string& url)> openUrl;
+    // The print dialog: false when cancelled. Empty: Qt's print dialog.
+    std::function<bool(QPrinter& printer, QWidget* parent)> choosePrinter;
+    // The start-up disclaimer: whether it is to be shown again. Empty: the about box in
+    // disclaimer mode.
+    std::function<bool(QWidget* parent, bool showAgain)> runDisclaimer;
+    // The Options dialog's choice of market data source, carried out by the application (it
+    // owns the live service); it reports its own failures. Empty: the choice is not offered.
+    std::function<bool(ServiceSettings::Source source)> switchSource;
 };

@@ -3,6 +3,8 @@
 #include "base/messages.h"
 #include "data/holdings.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 TEST(FormsTest, MoneyRule)
@@ -101,6 +103,12 @@ TEST(FormsTest, PositionChecksInOrder)
         {"accepted", [](PositionFields&) {}, 0, "", ""},
         {"watch only", [](PositionFields& f) { f.quantity = ""; f.buyPrice = ""; }, 0, "", ""},
         {"blank symbol", [](PositionFields& f) { f.symbol = "  "; }, kMsgSymbolMissing, "symbol", ""},
+        {"24-character symbol", [](PositionFields& f) { f.symbol = " ABCDEFGHIJKLMNOPQRSTUVWX "; }, 0, "", ""},
+        {"25-character symbol", [](PositionFields& f) { f.symbol = "ABCDEFGHIJKLMNOPQRSTUVWXY"; }, kMsgSymbolInvalid,
+         "symbol", ""},
+        {"symbol with a blank", [](PositionFields& f) { f.symbol = "BRK B"; }, kMsgSymbolInvalid, "symbol", ""},
+        {"symbol with a control character", [](PositionFields& f) { f.symbol = "IB\x1bM"; }, kMsgSymbolInvalid,
+         "symbol", ""},
         {"a million shares", [](PositionFields& f) { f.quantity = "1000000"; }, 0, "", ""},
         {"too many shares", [](PositionFields& f) { f.quantity = "1000001"; f.buyPrice = "-3"; }, kMsgTooManyShares,
          "quantity", ""},
@@ -244,7 +252,7 @@ TEST(FormsTest, SoldPositionEdits)
     EXPECT_EQ(r->tab, " Sale ");
 
     f.salePrice = "30";
-    f.saleDate = 1000;
+    f.saleDate = 1000 - 86400;
     r = validatePosition(f, record, nullptr);
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->messageId, kMsgSaleBeforePurchase);
@@ -260,6 +268,41 @@ TEST(FormsTest, SoldPositionEdits)
     f.sold = false;
     r = validatePosition(f, record, nullptr);
     EXPECT_FALSE(r.has_value());
+}
+
+// The pickers keep a time of day the user never sees: a sale on the purchase day passes even when
+// its hidden clock time is earlier; a sale on the day before is refused.
+TEST(FormsTest, SaleDateComparedByLocalCalendarDay)
+{
+    auto local = [](int day, int hour, int minute) {
+        return QDateTime(QDate(2024, 3, day), QTime(hour, minute)).toSecsSinceEpoch();
+    };
+    struct Case {
+        const char* name;
+        int64_t purchase;
+        int64_t sale;
+        bool refused;
+    } cases[] = {
+        { "same day, earlier clock time", local(5, 15, 0), local(5, 9, 0), false },
+        { "same day, same time", local(5, 15, 0), local(5, 15, 0), false },
+        { "day before, later clock time", local(5, 9, 0), local(4, 23, 59), true },
+        { "day after, earlier clock time", local(5, 15, 0), local(6, 0, 1), false },
+        { "no sale date", local(5, 15, 0), 0, false },
+    };
+    for (const Case& c : cases) {
+        PositionFields f = newPosition();
+        f.editMode = true;
+        f.sold = true;
+        f.purchaseDate = c.purchase;
+        f.salePrice = "30";
+        f.saleDate = c.sale;
+        BVStockHoldingItem record;
+        auto r = validatePosition(f, record, nullptr);
+        EXPECT_EQ(r.has_value(), c.refused) << c.name;
+        if (r) {
+            EXPECT_EQ(r->messageId, kMsgSaleBeforePurchase) << c.name;
+        }
+    }
 }
 
 TEST(FormsTest, AmountEntries)
@@ -323,4 +366,11 @@ TEST(FormsTest, PortfolioAndSymbol)
     EXPECT_EQ(r->messageId, kMsgNewSymbolMissing);
     EXPECT_FALSE(validateNewSymbol(" IBM ", symbol).has_value());
     EXPECT_EQ(symbol, "IBM");
+    for (const char* bad : {"BRK B", "ABCDEFGHIJKLMNOPQRSTUVWXY", "IBM\tX"}) {
+        r = validateNewSymbol(bad, symbol);
+        ASSERT_TRUE(r.has_value()) << bad;
+        EXPECT_EQ(r->messageId, kMsgSymbolInvalid) << bad;
+        EXPECT_EQ(r->field, "newSymbol") << bad;
+        EXPECT_EQ(symbol, "IBM") << bad;
+    }
 }

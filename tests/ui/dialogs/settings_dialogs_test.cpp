@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -99,7 +100,7 @@ private slots:
 
     void optionsResetAsksAndShowsDefaults()
     {
-        OptionsValues values { 28, { 1, 2, 3 }, { 4, 5, 6 } };
+        OptionsValues values { 28, { 1, 2, 3 }, { 4, 5, 6 }, false };
         CDlgOptions dialog(sink, values);
         sink.script({ Answer::No });
         dialog.resetOptions();
@@ -107,11 +108,27 @@ private slots:
         sink.script({ Answer::Yes });
         dialog.resetOptions();
         QCOMPARE(dialog.values(), OptionsValues {});
+        QVERIFY(dialog.notifyCheck()->isChecked());
         QCOMPARE(dialog.marketList()->currentText(), u" United States"_s);
         QCOMPARE(QString::fromStdString(sink.transcript()),
             u"Question: Are you sure you want to reset these options\nto Bourselle's defaults? [No]\n"
             u"Question: Are you sure you want to reset these options\nto Bourselle's defaults? [Yes]\n"_s);
         QCOMPARE(sink.entries()[1].defaultAnswer, Answer::No);
+    }
+
+    void optionsSourceChoiceIsApartFromReset()
+    {
+        const ServiceSettings::Source live = ServiceSettings::Source::Live;
+        CDlgOptions dialog(sink, OptionsValues {}, nullptr, &live);
+        QVERIFY(dialog.liveButton()->isChecked());
+        QCOMPARE(dialog.source(), live);
+        dialog.simulatedButton()->setChecked(true);
+        sink.script({ Answer::Yes });
+        dialog.resetOptions();
+        // Reset restores the list options only; the source is a choice of its own.
+        QCOMPARE(dialog.source(), ServiceSettings::Source::Simulated);
+        QVERIFY(dialog.liveButton()->text().contains(u"Li&ve"_s));
+        QVERIFY(dialog.simulatedButton()->text().contains(u"Simula&ted"_s));
     }
 
     void optionsStoredOnlyOnOk()
@@ -122,6 +139,8 @@ private slots:
         prefs.load();
         prefs.market = 28;
         prefs.alternateRowColor = { 1, 2, 3 };
+        AlertSettings alerts;
+        alerts.notify = false;
 
         // Reset, then Cancel: nothing changes.
         sink.script({ Answer::Yes });
@@ -131,9 +150,10 @@ private slots:
             d->resetOptions();
             d->reject();
         });
-        QVERIFY(!runOptionsDialog(nullptr, sink, prefs));
+        QVERIFY(!runOptionsDialog(nullptr, sink, prefs, alerts));
         QCOMPARE(prefs.market, 28);
         QCOMPARE(prefs.alternateRowColor, (RgbColor { 1, 2, 3 }));
+        QVERIFY(!alerts.notify);
 
         // Another market and OK: stored, and saved with the profile.
         QTimer::singleShot(0, [] {
@@ -141,9 +161,12 @@ private slots:
             QVERIFY(d);
             d->marketList()->setCurrentIndex(d->marketList()->findText(u" France"_s));
             d->sortedColorButton()->setColor(QColor(200, 100, 50));
+            QVERIFY(!d->notifyCheck()->isChecked());
+            d->notifyCheck()->click();
             d->accept();
         });
-        QVERIFY(runOptionsDialog(nullptr, sink, prefs));
+        QVERIFY(runOptionsDialog(nullptr, sink, prefs, alerts));
+        QVERIFY(alerts.notify);
         QCOMPARE(prefs.market, 9);
         QCOMPARE(prefs.sortedColumnColor, (RgbColor { 200, 100, 50 }));
         prefs.save();

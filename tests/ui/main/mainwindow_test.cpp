@@ -1,7 +1,10 @@
 #include "ui/main/mainwindow.h"
 
 #include "tests/ui/main/window_fixture.h"
+#include "base/files.h"
+#include "base/messages.h"
 #include "ui/common/busy_guard.h"
+#include "ui/dialogs/portfolio_dialogs.h"
 #include "ui/main/command_ids.h"
 #include "ui/main/holding_list_view.h"
 #include "ui/main/holding_table_model.h"
@@ -11,6 +14,7 @@
 #include "ui/main/summary_panel.h"
 #include "ui/main/update_controller.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -19,8 +23,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -68,14 +75,32 @@ private slots:
         QCOMPARE(e.text, std::string(MainText::kWelcome));
     }
 
-    void welcomeYesOpensNewPortfolioCommand()
+    void welcomeYesCreatesFirstPortfolioThroughItsDialog()
     {
         WindowFixture f;
+        f.cancelUndrivenDialogs = false;
         f.messages.script({ MessageSink::Answer::Yes });
-        f.open();
-        // The new-portfolio command runs next (its dialog belongs to the record dialogs).
-        QTRY_COMPARE(f.messages.entries().size(), size_t(2));
-        QCOMPARE(f.messages.entries()[1].text, std::string(MainText::kNotImplemented));
+        // The welcome question is answered Yes; the new-portfolio dialog that follows is filled
+        // in and confirmed like a user would, and the window then shows the stored portfolio.
+        bool filled = false;
+        QTimer driver;
+        driver.setInterval(20);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<CDlgPortfolio*>(QApplication::activeModalWidget());
+            if (!dialog || filled)
+                return;
+            filled = true;
+            dialog->nameEdit()->setText(u"Growth"_s);
+            dialog->accept();
+        });
+        driver.start();
+        CMainWindow* w = f.open();
+        QTRY_VERIFY(filled);
+        QTRY_COMPARE(w->currentPortfolioName(), std::string("Growth"));
+        QCOMPARE(f.messages.entries().size(), size_t(1));
+        BVPortfolioItemList portfolios;
+        QCOMPARE(f.database.getPortfolios(w->connection(), portfolios), int(BVDatabase::Ok));
+        QCOMPARE(portfolios.count(), 1);
     }
 
     void noWelcomeWhenPortfoliosExist()
@@ -223,7 +248,29 @@ private slots:
         QCOMPARE(f.messages.entries().size(), size_t(1));
         QCOMPARE(f.messages.entries()[0].kind, MessageSink::Kind::Warning);
         QCOMPARE(f.messages.entries()[0].text, std::string(MainText::kUpdateFailed));
+        // The detail says what the network said, not only that the answer was unusable.
+        const std::string& detail = f.messages.entries()[0].detail;
+        QVERIFY2(detail.find("Connection refused") != std::string::npos, detail.c_str());
         QCOMPARE(w->marketLabel()->text(), QString());
+        QCOMPARE(readFileBytes(f.home.file("Bourselle.db")), before);
+    }
+
+    void updateWhoseSaveFailsSaysSoWithTheReason()
+    {
+        WindowFixture f(true);
+        const int32_t p = f.addPortfolio("P");
+        f.addPosition(p, "ACME", 10, 1000);
+        CMainWindow* w = f.open(p);
+        const std::string before = readFileBytes(f.home.file("Bourselle.db"));
+        setSafeSaveFailureForTesting("write", ENOSPC);
+        w->runCommand(Command::Update);
+        setSafeSaveFailureForTesting("");
+        QCOMPARE(f.messages.entries().size(), size_t(1));
+        QCOMPARE(f.messages.entries()[0].kind, MessageSink::Kind::Warning);
+        QVERIFY2(f.messages.entries()[0].text == std::string(messageText(kMsgUpdateSaveFailed)),
+            f.messages.entries()[0].text.c_str());
+        QVERIFY2(f.messages.entries()[0].detail.find("No space left on device") != std::string::npos,
+            f.messages.entries()[0].detail.c_str());
         QCOMPARE(readFileBytes(f.home.file("Bourselle.db")), before);
     }
 
@@ -589,7 +636,21 @@ private slots:
         QCOMPARE(w->view(), CMainWindow::Sold);
         QVERIFY(!w->button(Command::Sell)->isVisibleTo(w));
         QVERIFY(w->button(Command::Unsell)->isVisibleTo(w));
+        // The position editor opens on the held view; it is cancelled as soon as it shows, by
+        // this test alone (the fixture's own closer could otherwise get there first).
+        f.cancelUndrivenDialogs = false;
+        bool editorShown = false;
+        QTimer closer;
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                editorShown = true;
+                dialog->reject();
+            }
+        });
+        closer.start();
         w->runCommand(Command::NewPosition);
+        QVERIFY(editorShown);
         QCOMPARE(w->view(), CMainWindow::Held);
     }
 

@@ -9,17 +9,22 @@
 #include "market/chart_provider.h"
 #include "testutil/database_file.h"
 #include "testutil/scripted_message_sink.h"
+#include "testutil/scripted_notification_sink.h"
 #include "testutil/temp_home.h"
 #include "tools/market/market_server.h"
 #include "ui/common/chart_window_list.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/update_controller.h"
 #include "ui/main/window_shared.h"
+#include "view/alerts.h"
 #include "view/prefs.h"
 #include "view/textformat.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -44,9 +49,23 @@ public:
         shared->temporaryFolder = home.path();
         shared->connectionProbe = [this] { return online; };
         shared->openUrl = [this](const std::string& url) { openedUrls.push_back(url); };
+        // Alerts are looked at after every Update; their notifications are recorded.
+        shared->alertState = &alertState;
+        shared->notifier = &notifications;
         shared->chooseExportFile = [this](const std::string&) { return exportPath; };
+        // The start-up disclaimer is answered at once, leaving the setting as it is.
+        shared->runDisclaimer = [](QWidget*, bool showAgain) { return showAgain; };
         // The data is set up through a connection of its own, as another window would.
         setup = database.connect(&setupWindow);
+        // A record dialog that a command opens and no test drives (the new-portfolio dialog after
+        // the welcome question, say) is cancelled, so no test waits on it.
+        dialogCloser.setInterval(50);
+        QObject::connect(&dialogCloser, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog && cancelUndrivenDialogs)
+                dialog->reject();
+        });
+        dialogCloser.start();
     }
     ~WindowFixture()
     {
@@ -128,6 +147,8 @@ public:
     BVDatabase database { home.file("Bourselle.db") };
     BVPrefs prefs;
     ScriptedMessageSink messages;
+    AlertState alertState { home.file("Bourselle.alerts") };
+    ScriptedNotificationSink notifications;
     ChartWindowList charts;
     BigChartsChartProvider chartProvider;
     FixedClock clock { kMonday1030 };
@@ -140,4 +161,6 @@ public:
     std::string exportPath;
     std::vector<std::string> openedUrls;
     std::unique_ptr<CMainWindow> window;
+    QTimer dialogCloser;
+    bool cancelUndrivenDialogs = true;
 };

@@ -1,0 +1,59 @@
+// What the portfolio window does with the record-editing dialogs: it shows them, stores their
+// answers through the database operations and reports failures. The window routes its commands
+// here and refreshes itself from the database's change events.
+#pragma once
+
+#include "market/service_settings.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class BVDatabase;
+class BVDatabaseConn;
+class MessageSink;
+class QWidget;
+
+class HoldingCommands {
+public:
+    // Nothing is owned; every reference must outlive this object. `parent` is the window that
+    // owns the dialogs.
+    HoldingCommands(BVDatabase& db, BVDatabaseConn* connection, MessageSink& sink,
+        const ServiceSettings& services, QWidget* parent);
+
+    void setServices(const ServiceSettings& services) { services_ = services; }
+    const ServiceSettings& services() const { return services_; }
+
+    // Position editor for a new record stored into `portfolioId`. True when one was added.
+    bool newPosition(int32_t portfolioId);
+    // Position editor for the one selected holding. True when it was modified.
+    bool editPosition(const std::vector<int32_t>& selectedIds);
+    // Sell dialog for the one selected position. True when it was sold.
+    bool sell(const std::vector<int32_t>& selectedIds);
+    // Unsells the selected positions after asking. True when the question was answered Yes.
+    bool unsell(const std::vector<int32_t>& selectedIds);
+
+    // New-portfolio dialog; the new portfolio's id, or 0.
+    int32_t newPortfolio();
+    // Edit-portfolio dialog for `portfolioId`. True when it was modified.
+    bool editPortfolio(int32_t portfolioId);
+    // Copies the selected holdings into a portfolio chosen in the select-portfolio dialog.
+    bool copyToPortfolio(const std::vector<int32_t>& selectedIds);
+    // Moves the selected holdings out of `currentPortfolioId` into a chosen other portfolio.
+    bool moveToPortfolio(int32_t currentPortfolioId, const std::vector<int32_t>& selectedIds);
+
+    // The finders in browse mode: the symbol finder, and the historical price finder for a
+    // symbol starting at `month`/`year` (-1: the current month).
+    void browseSymbols();
+    void browsePrices(const QString& symbol, int month = -1, int year = -1);
+    // The symbol finder in selection mode; true with the chosen symbol.
+    bool pickSymbol(QString& symbol);
+
+private:
+    BVDatabase& db_;
+    BVDatabaseConn* connection_;
+    MessageSink& sink_;
+    ServiceSettings services_;
+    QWidget* parent_;
+};

@@ -1,0 +1,173 @@
+#include "ui/dialogs/holding_dialog.h"
+
+#include "base/message_sink.h"
+#include "ui/dialogs/forms.h"
+#include "ui/dialogs/stock_holding_page.h"
+#include "ui/widgets/fields.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+// ---- cash and margin-debt pages
+
+CDlgAmountHolding::CDlgAmountHolding(BVAmountHoldingItem& record, MessageSink& sink, QWidget* parent)
+    : QWidget(parent)
+    , record_(record)
+    , sink_(sink)
+{
+    auto* amountLabel = new QLabel(QStringLiteral("&Amount:"), this);
+    amount_ = new QLineEdit(this);
+    amountLabel->setBuddy(amount_);
+    auto* descriptionLabel = new QLabel(QStringLiteral("&Description:"), this);
+    description_ = new QLineEdit(this);
+    descriptionLabel->setBuddy(description_);
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(amountLabel, 0, 0);
+    grid->addWidget(amount_, 0, 1);
+    grid->addWidget(descriptionLabel, 1, 0);
+    grid->addWidget(description_, 1, 1, 1, 2);
+    grid->setColumnStretch(2, 1);
+    grid->setRowStretch(2, 1);
+    setFocusProxy(amount_);
+    load();
+}
+
+void CDlgAmountHolding::load()
+{
+    amount_->setText(QString::fromStdString(moneyFieldText(record_.amountCents())));
+    description_->setText(QString::fromStdString(record_.name));
+}
+
+bool CDlgAmountHolding::validate(BVAmountHoldingItem& record)
+{
+    uint32_t amount = 0;
+    std::string description;
+    const auto failure = validateAmountEntry(
+        amount_->text().toStdString(), description_->text().toStdString(), amount, description);
+    if (!failure) {
+        record.name = description;
+        record.setAmountCents(amount);
+        return true;
+    }
+    sink_.warning(failure->message);
+    if (failure->field == "amount") {
+        // The text is selected only when it breaks the money rule; a zero or negative amount
+        // just takes the focus.
+        int64_t cents = 0;
+        if (!readMoney(amount_->text().toStdString(), cents))
+            amount_->selectAll();
+        amount_->setFocus(Qt::OtherFocusReason);
+    } else {
+        selectField(description_, true);
+    }
+    return false;
+}
+
+// ---- the editor
+
+CDlgHolding::CDlgHolding(MessageSink& sink, const ServiceSettings& services, QWidget* parent)
+    : QDialog(parent)
+    , sink_(sink)
+{
+    setWindowTitle(QStringLiteral("New Position"));
+    setWindowModality(Qt::ApplicationModal);
+    tabs_ = new QTabWidget(this);
+    security_ = new CDlgStockHolding(stock_, sink, services, this);
+    cash_ = new CDlgCashHolding(cashRecord_, sink, this);
+    margin_ = new CDlgMarginHolding(marginRecord_, sink, this);
+    tabs_->addTab(security_, QStringLiteral(" Security "));
+    tabs_->addTab(cash_, QStringLiteral(" Cash "));
+    tabs_->addTab(margin_, QStringLiteral(" Margin Debt "));
+    connect(tabs_, &QTabWidget::currentChanged, this, &CDlgHolding::onTabChanged);
+
+    buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons_->button(QDialogButtonBox::Ok)->setDefault(true);
+    connect(buttons_, &QDialogButtonBox::accepted, this, &CDlgHolding::accept);
+    connect(buttons_, &QDialogButtonBox::rejected, this, &CDlgHolding::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs_, 1);
+    layout->addWidget(buttons_);
+    resize(460, 400);
+}
+
+CDlgHolding::~CDlgHolding() = default;
+
+void CDlgHolding::setItem(const BVHoldingItem& holding)
+{
+    editMode_ = true;
+    kind_ = holding.kind();
+    setWindowTitle(QStringLiteral("Edit Position"));
+    if (kind_ == BVHoldingItem::Stock)
+        stock_.copyStockFrom(static_cast<const BVStockHoldingItem*>(&holding));
+    else if (kind_ == BVHoldingItem::Cash)
+        cashRecord_.copyAmountFrom(static_cast<const BVAmountHoldingItem*>(&holding));
+    else
+        marginRecord_.copyAmountFrom(static_cast<const BVAmountHoldingItem*>(&holding));
+    // Only the tab of the record's kind is left; its kind cannot change.
+    const QString caption = tabs_->tabText(kind_);
+    QWidget* page = pageOfKind(kind_);
+    tabs_->blockSignals(true);
+    tabs_->clear();
+    tabs_->addTab(page, caption);
+    tabs_->blockSignals(false);
+    for (QWidget* other :
+        { static_cast<QWidget*>(security_), static_cast<QWidget*>(cash_), static_cast<QWidget*>(margin_) })
+        if (other != page)
+            other->hide();
+    security_->load();
+    cash_->load();
+    margin_->load();
+}
+
+QWidget* CDlgHolding::pageOfKind(int kind) const
+{
+    if (kind == BVHoldingItem::Cash)
+        return cash_;
+    if (kind == BVHoldingItem::Margin)
+        return margin_;
+    return security_;
+}
+
+const BVHoldingItem& CDlgHolding::item() const
+{
+    if (kind_ == BVHoldingItem::Cash)
+        return cashRecord_;
+    if (kind_ == BVHoldingItem::Margin)
+        return marginRecord_;
+    return stock_;
+}
+
+void CDlgHolding::onTabChanged(int index)
+{
+    if (!editMode_ && index >= 0)
+        kind_ = index;
+    if (QWidget* page = tabs_->currentWidget())
+        page->setFocus(Qt::TabFocusReason);
+}
+
+void CDlgHolding::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    pageOfKind(kind_)->setFocus(Qt::OtherFocusReason);
+}
+
+void CDlgHolding::accept()
+{
+    bool ok = false;
+    if (kind_ == BVHoldingItem::Stock) {
+        ok = security_->validate(stock_);
+        newSymbol_ = security_->newSymbol();
+    } else if (kind_ == BVHoldingItem::Cash) {
+        ok = cash_->validate(cashRecord_);
+    } else {
+        ok = margin_->validate(marginRecord_);
+    }
+    if (ok)
+        QDialog::accept();
+}

@@ -1,0 +1,230 @@
+#include "ui/dialogs/stock_holding_page.h"
+
+#include "base/message_sink.h"
+#include "data/holdings.h"
+#include "ui/dialogs/portfolio_dialogs.h"
+#include "ui/dialogs/stock_subpages.h"
+#include "ui/research/price_finder_dialog.h"
+#include "ui/research/symbol_finder_dialog.h"
+#include "ui/widgets/fields.h"
+#include "view/cells.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+CDlgStockHolding::CDlgStockHolding(
+    BVStockHoldingItem& record, MessageSink& sink, const ServiceSettings& services, QWidget* parent)
+    : QWidget(parent)
+    , record_(record)
+    , sink_(sink)
+    , services_(services)
+{
+    symbolLabel_ = new QLabel(QStringLiteral("&Symbol:"), this);
+    symbol_ = new QLineEdit(this);
+    makeUpperCase(symbol_);
+    symbolLabel_->setBuddy(symbol_);
+    title_ = new QLineEdit(this);
+    title_->setReadOnly(true);
+    title_->setFocusPolicy(Qt::NoFocus);
+    symbolFinder_ = new QPushButton(QStringLiteral("&Symbol Finder..."), this);
+    changeSymbol_ = new QPushButton(QStringLiteral("Change symbol"), this);
+    for (QPushButton* b : { symbolFinder_, changeSymbol_ })
+        b->setAutoDefault(false);
+    connect(symbolFinder_, &QPushButton::clicked, this, &CDlgStockHolding::findSymbol);
+    connect(changeSymbol_, &QPushButton::clicked, this, &CDlgStockHolding::changeSymbol);
+
+    auto* quantityLabel = new QLabel(QStringLiteral("&Quantity:"), this);
+    quantity_ = new QLineEdit(this);
+    makeDigitsOnly(quantity_, 7);
+    quantityLabel->setBuddy(quantity_);
+    soldQuantity_ = new QLabel(this);
+    soldQuantity_->setTextFormat(Qt::PlainText);
+    auto* commentLabel = new QLabel(QStringLiteral("&Comment:"), this);
+    comment_ = new QLineEdit(this);
+    commentLabel->setBuddy(comment_);
+
+    tabs_ = new QTabWidget(this);
+    purchase_ = new CDlgStockHoldingPurchase(this);
+    targets_ = new CDlgStockHoldingTargets(this);
+    margin_ = new CDlgStockHoldingMargin(this);
+    sale_ = new CDlgStockHoldingSale(this);
+    sale_->hide();
+    for (CDlgStockHoldingTrade* page :
+        { static_cast<CDlgStockHoldingTrade*>(purchase_), static_cast<CDlgStockHoldingTrade*>(sale_) })
+        connect(page->priceFinderButton(), &QPushButton::clicked, this, [this, page] { findPrice(page); });
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(symbolLabel_, 0, 0);
+    grid->addWidget(symbol_, 0, 1);
+    grid->addWidget(title_, 0, 0, 1, 2);
+    grid->addWidget(symbolFinder_, 0, 2);
+    grid->addWidget(changeSymbol_, 0, 2);
+    grid->addWidget(quantityLabel, 1, 0);
+    grid->addWidget(quantity_, 1, 1);
+    grid->addWidget(soldQuantity_, 1, 1);
+    grid->addWidget(commentLabel, 2, 0);
+    grid->addWidget(comment_, 2, 1, 1, 2);
+    grid->setColumnStretch(1, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(tabs_, 1);
+    setFocusProxy(symbol_);
+    load();
+}
+
+QString CDlgStockHolding::currentSymbol() const
+{
+    return QString::fromStdString(cellText(record_, 0, CellContext::current()));
+}
+
+void CDlgStockHolding::showTitle()
+{
+    title_->setText(positionTitle(record_));
+}
+
+void CDlgStockHolding::load()
+{
+    editMode_ = !record_.name.empty();
+    sold_ = record_.salePricePerShare != 0;
+    newSymbol_.clear();
+
+    symbol_->setText(editMode_ ? currentSymbol() : QString());
+    symbolLabel_->setVisible(!editMode_);
+    symbol_->setVisible(!editMode_);
+    title_->setVisible(editMode_);
+    symbolFinder_->setVisible(!editMode_);
+    changeSymbol_->setVisible(editMode_);
+    if (editMode_)
+        showTitle();
+
+    quantity_->setText(record_.qty != 0 ? QString::number(record_.qty) : QString());
+    // A sold position keeps its quantity here: it is shown, not edited.
+    soldQuantity_->setText(QString::number(record_.qty));
+    quantity_->setVisible(!sold_);
+    soldQuantity_->setVisible(sold_);
+    comment_->setText(QString::fromStdString(record_.comment));
+    setFocusProxy(editMode_ ? static_cast<QWidget*>(sold_ ? comment_ : quantity_) : symbol_);
+
+    tabs_->clear();
+    tabs_->addTab(purchase_, QStringLiteral(" Purchase "));
+    tabs_->addTab(targets_, QStringLiteral(" Targets "));
+    tabs_->addTab(margin_, QStringLiteral(" Margin Equity "));
+    if (sold_)
+        tabs_->addTab(sale_, QStringLiteral(" Sale "));
+    else
+        sale_->hide();
+    purchase_->load(record_);
+    targets_->load(record_);
+    margin_->load(record_);
+    sale_->load(record_);
+    tabs_->setCurrentIndex(Purchase);
+}
+
+PositionFields CDlgStockHolding::readFields() const
+{
+    PositionFields f;
+    f.editMode = editMode_;
+    f.sold = sold_;
+    f.symbol = symbol_->text().toStdString();
+    f.quantity = quantity_->text().toStdString();
+    f.comment = comment_->text().toStdString();
+    f.buyPrice = purchase_->priceEdit()->text().toStdString();
+    f.purchaseDate = purchase_->dateField()->storedDate();
+    f.buyCommission = purchase_->commissionEdit()->text().toStdString();
+    f.buyTarget = targets_->buyEdit()->text().toStdString();
+    f.sellTarget = targets_->sellEdit()->text().toStdString();
+    f.stopLoss = targets_->stopLossEdit()->text().toStdString();
+    f.marginable = margin_->marginableBox()->isChecked();
+    f.equityPercent = margin_->equityEdit()->text().toStdString();
+    f.threshold = margin_->thresholdEdit()->text().toStdString();
+    f.salePrice = sale_->priceEdit()->text().toStdString();
+    f.saleDate = sale_->dateField()->storedDate();
+    f.saleCommission = sale_->commissionEdit()->text().toStdString();
+    return f;
+}
+
+bool CDlgStockHolding::validate(BVStockHoldingItem& record)
+{
+    const AskQuestion ask = [this](int, const std::string& text) {
+        return sink_.question(text, MessageSink::Answer::Yes) == MessageSink::Answer::Yes;
+    };
+    const auto failure = validatePosition(readFields(), record, ask);
+    if (!failure)
+        return true;
+    showFailure(*failure);
+    return false;
+}
+
+void CDlgStockHolding::showFailure(const FormFailure& failure)
+{
+    if (!failure.message.empty())
+        sink_.warning(failure.message);
+    if (failure.tab == " Purchase ")
+        tabs_->setCurrentIndex(Purchase);
+    else if (failure.tab == " Margin Equity ")
+        tabs_->setCurrentIndex(Margin);
+    else if (failure.tab == " Sale " && sold_)
+        tabs_->setCurrentIndex(Sale);
+
+    const std::string& f = failure.field;
+    QWidget* field = f == "symbol" ? static_cast<QWidget*>(symbol_)
+        : f == "quantity"          ? static_cast<QWidget*>(sold_ ? nullptr : quantity_)
+        : f == "buyPrice"          ? purchase_->priceEdit()
+        : f == "buyCommission"     ? purchase_->commissionEdit()
+        : f == "purchaseDate"      ? static_cast<QWidget*>(purchase_->dateField())
+        : f == "equityPercent"     ? margin_->equityEdit()
+        : f == "threshold"         ? margin_->thresholdEdit()
+        : f == "salePrice"         ? sale_->priceEdit()
+        : f == "saleCommission"    ? sale_->commissionEdit()
+                                   : nullptr;
+    if (!field) {
+        tabs_->currentWidget()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // A threshold that breaks the money rule fails silently: its text is selected, the focus
+    // stays where it is.
+    const bool silent = failure.message.empty() && f == "threshold";
+    selectField(field, !silent);
+}
+
+void CDlgStockHolding::findSymbol()
+{
+    QString symbol;
+    if (CDlgSymbolFinder::pickSymbol(this, sink_, services_, symbol))
+        symbol_->setText(symbol);
+}
+
+void CDlgStockHolding::changeSymbol()
+{
+    CDlgChangeSymbol dialog(sink_, services_, this);
+    dialog.setPosition(record_, newSymbol_);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    newSymbol_ = dialog.newSymbol().trimmed();
+    const QString old = currentSymbol();
+    if (newSymbol_ != old) {
+        title_->setText(QStringLiteral("Symbol changed from %1 to %2").arg(old, newSymbol_));
+    } else {
+        newSymbol_.clear();
+        showTitle();
+    }
+}
+
+void CDlgStockHolding::findPrice(CDlgStockHoldingTrade* page)
+{
+    DateField* date = page->dateField();
+    const int64_t reference = date->isChecked() ? date->pickerValue() : QDateTime::currentSecsSinceEpoch();
+    QString price;
+    int64_t picked = 0;
+    if (!CDlgHistoricalPriceFinder::pickPrice(
+            this, sink_, services_, symbol_->text(), reference, price, picked))
+        return;
+    page->priceEdit()->setText(price);
+    date->pick(picked);
+}

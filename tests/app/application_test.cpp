@@ -1,0 +1,170 @@
+// The application object's start and end: the single-instance guard, the start-up failures and
+// what they leave behind, the choice of market data source. Offscreen, with the scripted sink.
+#include "app/application.h"
+#include "base/messages.h"
+#include "data/bvdatabase.h"
+#include "testutil/scripted_message_sink.h"
+#include "testutil/temp_home.h"
+#include "tools/market/market_server.h"
+#include "ui/main/mainwindow.h"
+#include "ui/main/window_shared.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The start-up disclaimer is a modal box of its own; these tests are about what comes before.
+constexpr const char* kNoDisclaimer = "[General]\nShowDisclaimer=0\n";
+
+bool exists(const std::string& path)
+{
+    struct stat st { };
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+void writeProfile(const TempHome& home, const std::string& text)
+{
+    writeFileBytes(home.file("Bourselle.ini"), text);
+}
+
+} // namespace
+
+class ApplicationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void secondStartRaisesTheFirstAndOpensNothing()
+    {
+        TempHome home;
+        writeProfile(home, kNoDisclaimer);
+        ScriptedMessageSink messages;
+        CBourselleApp first(DataFolder(home.path()), &messages);
+        QCOMPARE(first.takeInstanceGuard(), CBourselleApp::Guard::First);
+        QVERIFY(first.instanceServer().isListening());
+        QSignalSpy raised(&first.instanceServer(), &SingleInstanceServer::activationRequested);
+
+        // The real program, started again on the same data folder.
+        auto startAgain = [&] {
+            QProcess second;
+            second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            second.start(QStringLiteral(BOURSELLE_PROGRAM), {});
+            QVERIFY(second.waitForStarted(10000));
+            QVERIFY(raised.wait(10000));
+            QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
+            QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(second.exitCode(), 0);
+        };
+        startAgain();
+        QCOMPARE(raised.count(), 1);
+        QVERIFY(!exists(home.file("Bourselle.db"))); // the second start opened no database
+        QVERIFY(messages.entries().empty());
+
+        // The first one's window comes to the front, restored from the task bar.
+        first.loadPrefs();
+        QVERIFY(first.openDatabase());
+        messages.script({ MessageSink::Answer::No }); // no first portfolio now
+        CMainWindow* window = first.createMainWindow();
+        QSignalSpy started(window, &CMainWindow::started);
+        QVERIFY(started.wait(5000));
+        window->showMinimized();
+        QVERIFY(window->isMinimized());
+        startAgain();
+        QTRY_VERIFY(!window->isMinimized());
+        first.shutDown();
+    }
+
+    void startUpFailuresSaySoAndStoreNothing()
+    {
+        struct Case {
+            const char* name;
+            const char* folder; // the data folder, inside the temporary one
+            std::function<void(const TempHome&)> prepare;
+            int message;
+            std::string argument; // inside the temporary folder
+            const char* reason; // part of the detail text
+        };
+        const Case cases[] = {
+            { "the data folder is gone", "gone/", [](const TempHome&) {}, kMsgCreateDatabaseFailed,
+                "gone/Bourselle.db", "" },
+            { "the backup folder cannot be made", "",
+                [](const TempHome& h) { writeFileBytes(h.file("backup"), "a file, not a folder"); },
+                kMsgBackupFolderFailed, "backup/", "File exists" },
+        };
+        for (const Case& c : cases) {
+            TempHome home;
+            // Simulated prices: no live service is started for a start that fails anyway.
+            writeProfile(home, std::string(kNoDisclaimer) + "[Services]\nSource=simulated\n");
+            c.prepare(home);
+            const std::string folder = home.file(c.folder);
+            const std::string profile = readFileBytes(folder + "Bourselle.ini");
+            ScriptedMessageSink messages;
+            {
+                CBourselleApp app(DataFolder(folder), &messages);
+                QCOMPARE(app.run(), 1);
+            }
+            QVERIFY2(messages.entries().size() == 1, messages.transcript().c_str());
+            QCOMPARE(messages.entries()[0].kind, MessageSink::Kind::Error);
+            QCOMPARE(messages.entries()[0].text, formatMessage(c.message, home.file(c.argument)));
+            QVERIFY2(messages.entries()[0].detail.find(c.reason) != std::string::npos,
+                messages.entries()[0].detail.c_str());
+            // A failed start stores no settings.
+            QVERIFY2(readFileBytes(folder + "Bourselle.ini") == profile, c.name);
+            // The lock went with the failed start: the next start gets in.
+            CBourselleApp next(DataFolder(folder), &messages);
+            QCOMPARE(next.takeInstanceGuard(), CBourselleApp::Guard::First);
+        }
+    }
+
+    void aLiveServiceThatCannotBeHadIsToldAndTheProgramGoesOn()
+    {
+        TempHome home;
+        // The simulated market sits where the live service belongs.
+        sim::MarketServer occupant(sim::ServerConfig {});
+        const int port = occupant.start(0);
+        QVERIFY(port > 0);
+        writeProfile(home,
+            std::string(kNoDisclaimer) + "[Services]\nSource=live\nLivePort=" + std::to_string(port) + "\n");
+        ScriptedMessageSink messages;
+        CBourselleApp app(DataFolder(home.path()), &messages);
+        QCOMPARE(app.takeInstanceGuard(), CBourselleApp::Guard::First);
+        app.loadPrefs();
+        app.startMarketData();
+        QCOMPARE(messages.entries().size(), size_t(1));
+        QCOMPARE(messages.entries()[0].kind, MessageSink::Kind::Warning);
+        QCOMPARE(messages.entries()[0].text, messageText(kMsgLiveServiceUnavailable));
+        QVERIFY2(
+            messages.entries()[0].detail.find("simulated market runs on 127.0.0.1:" + std::to_string(port))
+                != std::string::npos,
+            messages.entries()[0].detail.c_str());
+        QVERIFY(app.openDatabase());
+        QVERIFY(app.backupDatabase());
+        messages.script({ MessageSink::Answer::No }); // no first portfolio now
+        CMainWindow* window = app.createMainWindow();
+        QVERIFY(window->sourceNote()->isHidden()); // the live source is chosen, even while it fails
+
+        // Back to the simulated market: stored in the profile, and the windows' note shows.
+        QVERIFY(app.switchSource(ServiceSettings::Source::Simulated));
+        QCOMPARE(app.services().source, ServiceSettings::Source::Simulated);
+        QCOMPARE(app.shared()->services.source, ServiceSettings::Source::Simulated);
+        QVERIFY(readFileBytes(home.file("Bourselle.ini")).find("Source=simulated") != std::string::npos);
+        // And to live again, which still cannot be had: said once more, the choice kept.
+        QVERIFY(!app.switchSource(ServiceSettings::Source::Live));
+        QVERIFY2(messages.entries().size() == 3, messages.transcript().c_str());
+        QCOMPARE(messages.entries()[2].text, messageText(kMsgLiveServiceUnavailable));
+        QCOMPARE(app.shared()->services.source, ServiceSettings::Source::Live);
+        QVERIFY(readFileBytes(home.file("Bourselle.ini")).find("Source=live") != std::string::npos);
+        app.shutDown();
+        occupant.stop();
+    }
+};
+
+QTEST_MAIN(ApplicationTest)
+#include "application_test.moc"

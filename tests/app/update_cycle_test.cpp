@@ -1,0 +1,74 @@
+#include "base/messages.h"
+#include "app/update_cycle.h"
+#include "market/scripted_transport.h"
+#include "market/service_settings.h"
+#include "testutil/temp_home.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+TEST(UpdateCycleTest, QuoteBarAsksNoServiceForASymbolThatBreaksTheRule)
+{
+    TempHome home;
+    ScriptedTransport transport; // answers nothing
+    const ServiceSettings settings = ServiceSettings::load();
+    struct Case {
+        std::string typed;
+        std::string text;
+    };
+    const Case cases[] = {
+        { " BRK B ", " No such ticker symbol \"BRK B\"" },
+        { std::string(25, 'A'), " No such ticker symbol \"" + std::string(25, 'A') + "\"" },
+        { "AB\x01", " No such ticker symbol \"AB\x01\"" },
+        { "AB\xff", " No such ticker symbol \"AB\xff\"" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fetchQuoteBarText(c.typed, settings, QLocale::c(), &transport), c.text) << c.typed;
+    EXPECT_EQ(transport.urls, std::vector<std::string> {});
+
+    // A symbol within the rule is asked for (and fails here, with nothing answering).
+    EXPECT_EQ(fetchQuoteBarText(std::string(24, 'A'), settings, QLocale::c(), &transport),
+        " Unable to get quote - please check your internet connection");
+    EXPECT_EQ(transport.urls.size(), 1u);
+}
+
+TEST(UpdateCycleTest, FailedUpdateSaysWhetherFetchingOrSavingFailed)
+{
+    struct Case {
+        const char* name;
+        bool saveFailed;
+        std::string reason;
+        int message;
+        std::string joined;
+    };
+    const Case cases[] = {
+        { "download failed", false, "Error fetching resource", kMsgUpdateFailed,
+            "Bourselle was unable to update its database.\nPlease check that you are connected to the "
+            "Internet.\n"
+            "Error fetching resource" },
+        { "save failed", true, "Cannot write /d/.Bourselle.db.saving-abc123: No space left on device",
+            kMsgUpdateSaveFailed,
+            "Bourselle fetched the quotes but was unable to save\nthem to its database.\nCannot write "
+            "/d/.Bourselle.db.saving-abc123: No space left on device" },
+        { "no reason", false, "", kMsgUpdateFailed,
+            "Bourselle was unable to update its database.\nPlease check that you are connected to the "
+            "Internet." },
+    };
+    for (const Case& c : cases) {
+        UpdateOutcome outcome;
+        outcome.saveFailed = c.saveFailed;
+        outcome.errorText = c.reason;
+        const FailureMessage m = updateFailureMessage(outcome);
+        EXPECT_EQ(m.text, messageText(c.message)) << c.name;
+        EXPECT_EQ(m.reason, c.reason) << c.name;
+        EXPECT_EQ(m.joined(), c.joined) << c.name;
+    }
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
