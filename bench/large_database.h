@@ -13,7 +13,8 @@ constexpr int kLargeHoldings = 100000;
 constexpr int kLargeSymbols = 2000;
 constexpr int kLargePortfolios = 50;
 
-inline std::string largeDatabaseBytes()
+// `holdings` positions spread over the portfolios one by one (so portfolio 1 holds a fiftieth).
+inline std::string largeDatabaseBytes(int holdings = kLargeHoldings)
 {
     BVStockInfoItemList quotes;
     BVPortfolioItemList portfolios;
@@ -40,7 +41,7 @@ inline std::string largeDatabaseBytes()
         info.bidSize.clear();
         info.askSize.clear();
         q->info = info;
-        q->refCount = kLargeHoldings / kLargeSymbols;
+        q->refCount = holdings / kLargeSymbols + (i <= holdings % kLargeSymbols ? 1 : 0);
         quotes.add(std::move(q));
     }
     for (int i = 1; i <= kLargePortfolios; ++i) {
@@ -56,13 +57,13 @@ inline std::string largeDatabaseBytes()
     out.writeComplementedText("U.S. Markets closed");
     out.writeInt32(kLargeSymbols);
     out.writeInt32(kLargePortfolios);
-    out.writeInt32(kLargeHoldings);
+    out.writeInt32(holdings);
     quotes.serialize(out);
     portfolios.serialize(out);
     // Written record by record, so building the file does not depend on the list's speed.
     out.header("HIList", 1);
-    out.writeInt32(kLargeHoldings);
-    for (int i = 1; i <= kLargeHoldings; ++i) {
+    out.writeInt32(holdings);
+    for (int i = 1; i <= holdings; ++i) {
         BVStockHoldingItem h;
         h.id = i;
         h.portfolioId = 1 + i % kLargePortfolios;

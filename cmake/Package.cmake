@@ -4,6 +4,8 @@
 set(CPACK_PACKAGE_NAME bourselle)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Bourselle")
+# PLACEHOLDER: no maintainer address has been chosen yet (".invalid" can never be delivered to);
+# data/package/changelog carries the same one, and data/package/copyright names no licence yet.
 set(CPACK_PACKAGE_CONTACT "Bourselle maintainers <maintainers@bourselle.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "portfolio tracker for the desktop")
 set(CPACK_PACKAGE_DESCRIPTION_FILE ${PROJECT_SOURCE_DIR}/data/package/description.txt)

@@ -26,7 +26,8 @@ for f in \
   "$share/icons/hicolor/scalable/apps/$id.svg" \
   "$share/icons/hicolor/16x16/apps/$id.png" "$share/icons/hicolor/48x48/apps/$id.png" \
   "$share/icons/hicolor/256x256/apps/$id.png" \
-  "$share/man/man1/bourselle-cli.1.gz" "$share/bash-completion/completions/bourselle-cli"; do
+  "$share/man/man1/bourselle.1.gz" "$share/man/man1/bourselle-cli.1.gz" "$share/man/man1/bourselle-market.1.gz" \
+  "$share/bash-completion/completions/bourselle-cli"; do
   [ -f "$f" ] || fail "not installed: ${f#"$root"}"
 done
 for f in bourselle bourselle-cli bourselle-market; do
@@ -41,8 +42,10 @@ appstreamcli validate --no-net --pedantic "$share/metainfo/$id.metainfo.xml" || 
 grep -qx "Exec=bourselle" "$share/applications/$id.desktop" || fail "launcher Exec"
 grep -qx "Icon=$id" "$share/applications/$id.desktop" || fail "launcher Icon"
 
-# The manual page is readable and the completion file is valid bash that registers itself.
-zcat "$share/man/man1/bourselle-cli.1.gz" | grep -q '^\.SH NAME' || fail "manual page"
+# The manual pages are readable and the completion file is valid bash that registers itself.
+for page in bourselle bourselle-cli bourselle-market; do
+  zcat "$share/man/man1/$page.1.gz" | grep -q '^\.SH NAME' || fail "manual page of $page"
+done
 bash -c "_init_completion() { return 0; }; _filedir() { :; }; source '$share/bash-completion/completions/bourselle-cli'; complete -p bourselle-cli" \
   >/dev/null || fail "bash completion"
 

@@ -4,10 +4,13 @@
 #include "view/columns.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QHash>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelection>
 #include <QItemSelectionModel>
+#include <QSet>
 #include <QToolTip>
 
 #include <algorithm>
@@ -95,28 +98,77 @@ int HoldingListView::textWidth(const QString& text) const
     return fontMetrics().horizontalAdvance(text);
 }
 
+namespace {
+
+// Whether the font gives every digit the same advance, so that numbers of the same shape are
+// as wide as each other and one of them can stand for all.
+bool hasTabularDigits(const QFontMetrics& metrics)
+{
+    const int zero = metrics.horizontalAdvance(u'0');
+    for (char16_t d = u'1'; d <= u'9'; ++d)
+        if (metrics.horizontalAdvance(QChar(d)) != zero)
+            return false;
+    return metrics.horizontalAdvance(u"0123456789"_s) == 10 * zero;
+}
+
+} // namespace
+
+int HoldingListView::widestText(
+    int section, const QFontMetrics& metrics, bool tabularDigits, QHash<char16_t, int>& charWidths) const
+{
+    // Every cell is a candidate, but shaping thousands of texts costs more than the whole
+    // refill. So: numbers of the same shape are measured once (with tabular digits), each text
+    // gets a cheap estimate from the widths of its characters, and the texts are measured in
+    // the order of their estimates until no later one can be wider than the widest measured.
+    // Kerning and shaping move a text's width a few per cent from the sum of its characters;
+    // the margin below is well beyond that.
+    const int rows = model_->rowCount();
+    QSet<QString> seen;
+    std::vector<std::pair<int, QString>> candidates;
+    for (int r = 0; r < rows; ++r) {
+        QString text = model_->textAt(r, section);
+        if (text.isEmpty())
+            continue;
+        if (tabularDigits)
+            for (QChar& ch : text)
+                if (ch.unicode() >= u'1' && ch.unicode() <= u'9')
+                    ch = u'0';
+        if (seen.contains(text))
+            continue;
+        seen.insert(text);
+        int estimate = 0;
+        for (QChar ch : text) {
+            auto it = charWidths.find(ch.unicode());
+            if (it == charWidths.end())
+                it = charWidths.insert(ch.unicode(), metrics.horizontalAdvance(ch));
+            estimate += *it;
+        }
+        candidates.emplace_back(estimate, std::move(text));
+    }
+    std::sort(
+        candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    int widest = 0;
+    for (const auto& [estimate, text] : candidates) {
+        if (estimate + estimate / 5 + 4 < widest)
+            break;
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    }
+    return widest;
+}
+
 void HoldingListView::updateColumnWidths()
 {
     const auto& columns = model_->columns();
-    const int rows = model_->rowCount();
+    const QFontMetrics metrics = fontMetrics();
+    const bool tabularDigits = hasTabularDigits(metrics);
+    QHash<char16_t, int> charWidths;
     const QFontMetrics headerMetrics(horizontalHeader()->font());
     contentWidths_.assign(columns.size(), 0);
     for (size_t c = 0; c < columns.size(); ++c) {
         const int section = static_cast<int>(c);
-        // Measure only the texts that can be the widest: with thousands of rows measuring every
-        // cell would cost more than the whole refill.
-        int longest = 0;
-        for (int r = 0; r < rows; ++r)
-            longest = std::max(longest, static_cast<int>(model_->textAt(r, section).size()));
-        int contents = 0;
-        if (longest > 0) {
-            for (int r = 0; r < rows; ++r) {
-                const QString text = model_->textAt(r, section);
-                if (text.size() + 2 >= longest)
-                    contents = std::max(contents, textWidth(text));
-            }
+        int contents = widestText(section, metrics, tabularDigits, charWidths);
+        if (contents > 0)
             contents += kCellPadding + (section == 0 ? kMarkerRoom : 0);
-        }
         const int header = headerMetrics.horizontalAdvance(model_->headerText(section)) + kCellPadding + 8;
         const int width = std::max({ ColumnCatalogue::columnWidth(columns[c]), contents, header });
         contentWidths_[c] = width;

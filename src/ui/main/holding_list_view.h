@@ -2,6 +2,7 @@
 // ids, header clicks reported as column ids, a tip for cells that cut their text off.
 #pragma once
 
+#include <QHash>
 #include <QTableView>
 
 #include <cstdint>
@@ -42,6 +43,9 @@ protected:
 private:
     void fillRest();
     int textWidth(const QString& text) const;
+    // The width of the widest text of a column, in `metrics`.
+    int widestText(
+        int section, const QFontMetrics& metrics, bool tabularDigits, QHash<char16_t, int>& charWidths) const;
 
     HoldingTableModel* model_; // not owned
     std::vector<int> contentWidths_;

@@ -97,9 +97,9 @@ void UpdateCycle::update()
     if (!alive)
         return;
     showStatus();
-    if (outcome.ok)
+    if (outcome.ok) {
         announceAlerts();
-    if (!outcome.ok) {
+    } else {
         window_.marketLabel()->clear();
         // A failed save is named as such; the reason goes into the box's detail text.
         const FailureMessage failure = updateFailureMessage(outcome);

@@ -627,6 +627,28 @@ private slots:
                 + "Bourselle_1.db ]\n\nBourselle was unable to create this backup of its database.");
     }
 
+    void everyCellFitsItsColumn()
+    {
+        // A short text of wide letters must win over a long one of narrow letters, and a number
+        // over its shorter neighbours; nothing may be cut off at the right.
+        WindowFixture f;
+        const int32_t p = f.addPortfolio("P");
+        f.addPosition(p, "WWWWWWWWWWWW", 8888888, 999999);
+        f.addPosition(p, "IIIIIIIIIIIIIIIIIIIIII", 1, 1);
+        f.addPosition(p, "MW.MW", 1111111, 111111);
+        f.addCash(p, 1111111111, "Rainy day");
+        CMainWindow* w = f.open(p);
+        HoldingListView* list = w->list(CMainWindow::Held);
+        HoldingTableModel* model = w->model(CMainWindow::Held);
+        const QFontMetrics metrics = list->fontMetrics();
+        for (int c = 0; c < static_cast<int>(model->columns().size()); ++c)
+            for (int r = 0; r < model->rowCount(); ++r) {
+                const QString text = model->textAt(r, c);
+                QVERIFY2(list->columnWidth(c) >= metrics.horizontalAdvance(text) + 12,
+                    qPrintable(u"column %1: %2"_s.arg(c).arg(text)));
+            }
+    }
+
     void soldViewSwapsSellAndUnsell()
     {
         WindowFixture f;
