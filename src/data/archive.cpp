@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -17,23 +18,38 @@ void Archive::requireAvailable(uint64_t count, uint64_t minBytesEach) const
         throw ArchiveError("count exceeds the archive");
 }
 
+namespace {
+
+// The stored order is little-endian; on a big-endian machine the bytes are turned around.
+template <typename U> U toOrFromLittleEndian(U v)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        return v;
+    } else {
+        U out = 0;
+        for (size_t i = 0; i < sizeof(U); ++i)
+            out = static_cast<U>((out << 8) | ((v >> (8 * i)) & 0xFF));
+        return out;
+    }
+}
+
+} // namespace
+
 template <typename T> void Archive::writeLittleEndian(T v)
 {
+    const auto u = toOrFromLittleEndian(static_cast<std::make_unsigned_t<T>>(v));
     char bytes[sizeof(T)];
-    auto u = static_cast<std::make_unsigned_t<T>>(v);
-    for (size_t i = 0; i < sizeof(T); ++i)
-        bytes[i] = static_cast<char>(static_cast<uint8_t>(u >> (8 * i)));
+    std::memcpy(bytes, &u, sizeof(T));
     output_.append(bytes, sizeof(T));
 }
 
 template <typename T> T Archive::readLittleEndian()
 {
     need(sizeof(T));
-    std::make_unsigned_t<T> v = 0;
-    for (size_t i = sizeof(T); i-- > 0;)
-        v = static_cast<std::make_unsigned_t<T>>((v << 8) | static_cast<uint8_t>(input_[pos_ + i]));
+    std::make_unsigned_t<T> u;
+    std::memcpy(&u, input_.data() + pos_, sizeof(T));
     pos_ += sizeof(T);
-    return static_cast<T>(v);
+    return static_cast<T>(toOrFromLittleEndian(u));
 }
 
 void Archive::writeByte(uint8_t v)

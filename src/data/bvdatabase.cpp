@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -31,13 +32,16 @@ bool isKnownMarket(int32_t code)
 
 constexpr size_t kQuoteBatchSize = 200;
 
-// Every entry of `list` is a T (the factory makes any record for any list, so a hostile file
-// can put a portfolio among the holdings).
-template <typename T> bool allOfClass(const ItemList& list)
+// Every entry of the list just read is one of the classes T... (the factory makes any record for
+// any list, so a hostile file can put a portfolio among the holdings). The factory makes
+// exactly these classes, so comparing the exact type is enough and much cheaper than a cast.
+template <typename... T> bool allOfClass(const ItemList& list)
 {
-    for (int i = 0; i < list.count(); ++i)
-        if (!dynamic_cast<T*>(list.at(i)))
+    for (int i = 0; i < list.count(); ++i) {
+        const std::type_info& type = typeid(*list.at(i));
+        if (!((type == typeid(T)) || ...))
             return false;
+    }
     return true;
 }
 
@@ -130,7 +134,7 @@ int BVDatabase::serialize(Archive& archive)
             return r;
         if (archive.isReading()) {
             if (!allOfClass<BVStockInfoItem>(quotes_) || !allOfClass<BVPortfolioItem>(portfolios_)
-                || !allOfClass<BVHoldingItem>(holdings_))
+                || !allOfClass<BVStockHoldingItem, BVCashHoldingItem, BVMarginHoldingItem>(holdings_))
                 return int(kSerializeError);
             // A counter below a stored id would hand out an id twice (and the list would drop
             // the new record), so never trust it below what the lists hold.
