@@ -49,6 +49,8 @@ struct Setup {
             upstream.setChart(symbols.back(), chartOf(symbols.back(), 10 + i));
         }
         ls.chartHost = ls.quoteHost = ls.cookieHost = upstream.host();
+        if (std::getenv("BENCH_INFLIGHT"))
+            ls.inFlight = std::atoi(std::getenv("BENCH_INFLIGHT"));
     }
     void start()
     {

@@ -38,7 +38,7 @@ BVDatabase::Result BVDatabase::exportPortfolios(BVDatabaseConn* connection, int3
             switch (h->kind()) {
             case BVHoldingItem::Stock:
                 if (!includeIndexes
-                    && static_cast<const BVStockHoldingItem*>(h.get())->quote.symbol.find('^')
+                    && static_cast<const BVStockHoldingItem*>(h.get())->quote->symbol.find('^')
                         != std::string::npos)
                     continue;
                 break;

@@ -15,7 +15,9 @@ struct LiveSettings {
     std::string twelveDataHost = "api.twelvedata.com";
     std::string finnhubKey, alphaVantageKey, twelveDataKey; // empty: the source is not used
     int timeoutMs = 10000; // per request
-    int inFlight = 4; // v8 requests at the same time
+    // v8 requests at the same time: as many connections as a browser opens to one host (and as
+    // many as Qt's network access opens to one host anyway).
+    int inFlight = 6;
     std::string userAgent = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
                             "Chrome/131.0.0.0 Safari/537.36";
 
