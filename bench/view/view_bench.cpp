@@ -28,7 +28,7 @@ void fillPortfolio(BVHoldingItemList& list, int count)
         p->perShareSellTarget = 15000 + (i * 13) % 10000;
         p->perShareStopLossTarget = i % 3 == 0 ? 900 : 0;
         p->purchaseDate = 1262304000 + int64_t(i) * 3600;
-        StockInfo& q = p->quote;
+        StockInfo& q = p->quote.edit();
         q.symbol = p->name = std::string("S").append(std::to_string(i * 7919 % count));
         q.name = std::string("Company ").append(std::to_string(i % 977));
         q.exchange = "NYSE";

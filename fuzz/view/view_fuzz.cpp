@@ -1,8 +1,8 @@
 // Hostile profile files, stored column lists, number texts and quote fields.
+#include "base/iniprofile.h"
 #include "data/holdings.h"
 #include "view/cells.h"
 #include "view/columns.h"
-#include "base/iniprofile.h"
 #include "view/textformat.h"
 
 #include <QLocale>
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t start = 0;
     for (auto member : StockInfo::fields()) {
         const size_t end = bytes.find('\n', start);
-        position.quote.*member
+        position.quote.edit().*member
             = bytes.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (end == std::string::npos)
             break;

@@ -80,7 +80,7 @@ void listEntries(const std::string& folder, bool recurse, bool wantFolders, std:
         if (name == "." || name == "..")
             continue;
         std::string full = joinPath(folder, name);
-        struct stat st {};
+        struct stat st { };
         if (::stat(full.c_str(), &st) != 0)
             continue;
         bool isFolder = S_ISDIR(st.st_mode);
@@ -206,13 +206,13 @@ std::string fileExtension(std::string_view path)
 
 bool fileExists(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
 bool directoryExists(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -278,17 +278,31 @@ bool File::readAll(std::string& out) const
     out.clear();
     if (fd_ < 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
         return false;
-    char buf[65536];
+    // Read straight into a string of the file's size; past that size (a file that grew), read
+    // on in blocks to the end.
+    struct stat info { };
+    if (::fstat(fd_, &info) == 0 && info.st_size > 0)
+        out.resize(static_cast<size_t>(info.st_size));
+    size_t used = 0;
+    char block[65536];
     for (;;) {
-        ssize_t n = ::read(fd_, buf, sizeof buf);
+        const bool inPlace = used < out.size();
+        char* target = inPlace ? out.data() + used : block;
+        const size_t room = inPlace ? out.size() - used : sizeof block;
+        ssize_t n = ::read(fd_, target, room);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            out.clear();
             return false;
         }
-        if (n == 0)
+        if (n == 0) {
+            out.resize(used); // a file that shrank meanwhile
             return true;
-        out.append(buf, static_cast<size_t>(n));
+        }
+        if (!inPlace)
+            out.append(block, static_cast<size_t>(n));
+        used += static_cast<size_t>(n);
     }
 }
 
@@ -298,10 +312,15 @@ int openExistingFile(const std::string& path, int mode, File& out)
         return 3;
     int flags;
     switch (mode) {
-    case 0: flags = O_RDONLY; break;
+    case 0:
+        flags = O_RDONLY;
+        break;
     case 1:
-    case 2: flags = O_RDWR; break;
-    default: return 1;
+    case 2:
+        flags = O_RDWR;
+        break;
+    default:
+        return 1;
     }
     if (g_failWriteOpen && flags != O_RDONLY) {
         errno = EACCES;
@@ -448,8 +467,12 @@ bool saveFileSafely(const std::string& path, std::string_view bytes, std::string
         return false;
     };
 
-    struct stat st {};
-    mode_t mode = 0666 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }();
+    struct stat st { };
+    mode_t mode = 0666 & ~[] {
+        mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+    }();
     if (::stat(path.c_str(), &st) == 0)
         mode = st.st_mode & 07777;
     if (::fchmod(fd, mode) != 0)

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <bit>
 #include <cstring>
+#include <type_traits>
 
 void Archive::need(size_t n) const
 {
@@ -16,6 +18,40 @@ void Archive::requireAvailable(uint64_t count, uint64_t minBytesEach) const
         throw ArchiveError("count exceeds the archive");
 }
 
+namespace {
+
+// The stored order is little-endian; on a big-endian machine the bytes are turned around.
+template <typename U> U toOrFromLittleEndian(U v)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        return v;
+    } else {
+        U out = 0;
+        for (size_t i = 0; i < sizeof(U); ++i)
+            out = static_cast<U>((out << 8) | ((v >> (8 * i)) & 0xFF));
+        return out;
+    }
+}
+
+} // namespace
+
+template <typename T> void Archive::writeLittleEndian(T v)
+{
+    const auto u = toOrFromLittleEndian(static_cast<std::make_unsigned_t<T>>(v));
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &u, sizeof(T));
+    output_.append(bytes, sizeof(T));
+}
+
+template <typename T> T Archive::readLittleEndian()
+{
+    need(sizeof(T));
+    std::make_unsigned_t<T> u;
+    std::memcpy(&u, input_.data() + pos_, sizeof(T));
+    pos_ += sizeof(T);
+    return static_cast<T>(toOrFromLittleEndian(u));
+}
+
 void Archive::writeByte(uint8_t v)
 {
     output_.push_back(static_cast<char>(v));
@@ -23,48 +59,52 @@ void Archive::writeByte(uint8_t v)
 
 void Archive::writeUInt16(uint16_t v)
 {
-    writeByte(static_cast<uint8_t>(v));
-    writeByte(static_cast<uint8_t>(v >> 8));
+    writeLittleEndian(v);
 }
 
 void Archive::writeUInt32(uint32_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        writeByte(static_cast<uint8_t>(v >> (8 * i)));
+    writeLittleEndian(v);
 }
 
 void Archive::writeInt64(int64_t v)
 {
-    auto u = static_cast<uint64_t>(v);
-    for (int i = 0; i < 8; ++i)
-        writeByte(static_cast<uint8_t>(u >> (8 * i)));
+    writeLittleEndian(v);
+}
+
+void Archive::writeLength(uint64_t n)
+{
+    if (n < 0xFF) {
+        writeByte(static_cast<uint8_t>(n));
+        return;
+    }
+    writeByte(0xFF);
+    if (n < 0xFFFE) {
+        writeUInt16(static_cast<uint16_t>(n));
+        return;
+    }
+    writeUInt16(0xFFFF);
+    if (n < 0xFFFFFFFFu) {
+        writeUInt32(static_cast<uint32_t>(n));
+        return;
+    }
+    writeUInt32(0xFFFFFFFFu);
+    writeInt64(static_cast<int64_t>(n));
 }
 
 void Archive::writeText(std::string_view text)
 {
-    const uint64_t n = text.size();
-    if (n < 0xFF) {
-        writeByte(static_cast<uint8_t>(n));
-    } else {
-        writeByte(0xFF);
-        if (n < 0xFFFE) {
-            writeUInt16(static_cast<uint16_t>(n));
-        } else {
-            writeUInt16(0xFFFF);
-            if (n < 0xFFFFFFFFu) {
-                writeUInt32(static_cast<uint32_t>(n));
-            } else {
-                writeUInt32(0xFFFFFFFFu);
-                writeInt64(static_cast<int64_t>(n));
-            }
-        }
-    }
+    writeLength(text.size());
     output_.append(text);
 }
 
 void Archive::writeComplementedText(std::string_view text)
 {
-    writeText(complementText(text));
+    writeLength(text.size());
+    const size_t start = output_.size();
+    output_.append(text);
+    for (size_t i = start; i < output_.size(); ++i)
+        output_[i] = static_cast<char>(~static_cast<unsigned char>(output_[i]));
 }
 
 uint8_t Archive::readByte()
@@ -75,35 +115,22 @@ uint8_t Archive::readByte()
 
 uint16_t Archive::readUInt16()
 {
-    need(2);
-    uint16_t v = static_cast<uint8_t>(input_[pos_]) | (static_cast<uint8_t>(input_[pos_ + 1]) << 8);
-    pos_ += 2;
-    return v;
+    return readLittleEndian<uint16_t>();
 }
 
 uint32_t Archive::readUInt32()
 {
-    need(4);
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<uint8_t>(input_[pos_ + i]);
-    pos_ += 4;
-    return v;
+    return readLittleEndian<uint32_t>();
 }
 
 int64_t Archive::readInt64()
 {
-    need(8);
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | static_cast<uint8_t>(input_[pos_ + i]);
-    pos_ += 8;
-    return static_cast<int64_t>(v);
+    return readLittleEndian<int64_t>();
 }
 
-std::string Archive::readText()
+std::string_view Archive::readRawText(bool& wide)
 {
-    bool wide = false;
+    wide = false;
     uint64_t length = readByte();
     if (length == 0xFF) {
         uint32_t w = readUInt16();
@@ -134,18 +161,57 @@ std::string Archive::readText()
         throw ArchiveError("text longer than the archive");
     std::string_view raw = input_.substr(pos_, static_cast<size_t>(bytes));
     pos_ += static_cast<size_t>(bytes);
-    if (!wide)
-        return std::string(raw);
-    // 16-bit characters (UTF-16, little-endian) become the program's 8-bit texts (UTF-8).
-    std::u16string units(static_cast<size_t>(length), u'\0');
+    return raw;
+}
+
+namespace {
+
+// 16-bit characters (UTF-16, little-endian) become the program's 8-bit texts (UTF-8).
+std::string fromWide(std::string_view raw)
+{
+    std::u16string units(raw.size() / 2, u'\0');
     for (size_t i = 0; i < units.size(); ++i)
-        units[i] = static_cast<char16_t>(static_cast<uint8_t>(raw[2 * i]) | (static_cast<uint8_t>(raw[2 * i + 1]) << 8));
+        units[i] = static_cast<char16_t>(
+            static_cast<uint8_t>(raw[2 * i]) | (static_cast<uint8_t>(raw[2 * i + 1]) << 8));
     return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size())).toStdString();
+}
+
+void complementInPlace(std::string& text)
+{
+    for (char& c : text)
+        c = static_cast<char>(~static_cast<unsigned char>(c));
+}
+
+} // namespace
+
+void Archive::readText(std::string& out)
+{
+    bool wide = false;
+    const std::string_view raw = readRawText(wide);
+    if (wide)
+        out = fromWide(raw);
+    else
+        out.assign(raw.data(), raw.size());
+}
+
+std::string Archive::readText()
+{
+    std::string text;
+    readText(text);
+    return text;
+}
+
+void Archive::readComplementedText(std::string& out)
+{
+    readText(out);
+    complementInPlace(out);
 }
 
 std::string Archive::readComplementedText()
 {
-    return complementText(readText());
+    std::string text;
+    readComplementedText(text);
+    return text;
 }
 
 int Archive::header(std::string_view className, int32_t version, int32_t* storedVersion)
@@ -157,7 +223,9 @@ int Archive::header(std::string_view className, int32_t version, int32_t* stored
             *storedVersion = version;
         return kSerializeOk;
     }
-    if (readText() != className)
+    bool wide = false;
+    const std::string_view name = readRawText(wide);
+    if (wide ? fromWide(name) != className : name != className)
         return kSerializeError;
     int32_t stored = readInt32();
     if (storedVersion)
@@ -168,7 +236,6 @@ int Archive::header(std::string_view className, int32_t version, int32_t* stored
 std::string complementText(std::string_view text)
 {
     std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(~static_cast<unsigned char>(c));
+    complementInPlace(out);
     return out;
 }

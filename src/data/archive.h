@@ -26,12 +26,21 @@ public:
     // A writing archive that collects its bytes in memory.
     Archive() = default;
     // A reading archive over `input`, which must outlive it.
-    explicit Archive(std::string_view input) : input_(input), reading_(true) {}
+    explicit Archive(std::string_view input)
+        : input_(input)
+        , reading_(true)
+    {
+    }
 
     bool isReading() const { return reading_; }
     bool isWriting() const { return !reading_; }
     size_t remaining() const { return input_.size() - pos_; }
     const std::string& bytes() const { return output_; }
+    // Hands the written bytes to the caller and leaves the archive empty.
+    std::string takeBytes() { return std::move(output_); }
+    // Makes room for `size` written bytes in one allocation (the size of the last file written,
+    // say), so a large archive is not copied again and again while it grows.
+    void reserve(size_t size) { output_.reserve(size); }
 
     void writeByte(uint8_t v);
     void writeUInt16(uint16_t v);
@@ -48,16 +57,16 @@ public:
     int64_t readInt64();
     std::string readText();
     std::string readComplementedText();
+    // The same, into `out`: it reuses out's storage, so a short text allocates nothing.
+    void readText(std::string& out);
+    void readComplementedText(std::string& out);
 
     // Read or write, by the archive's mode.
     void io(int32_t& v) { reading_ ? void(v = readInt32()) : writeInt32(v); }
     void io(uint32_t& v) { reading_ ? void(v = readUInt32()) : writeUInt32(v); }
     void io(int64_t& v) { reading_ ? void(v = readInt64()) : writeInt64(v); }
-    void ioText(std::string& v) { reading_ ? void(v = readText()) : writeText(v); }
-    void ioComplementedText(std::string& v)
-    {
-        reading_ ? void(v = readComplementedText()) : writeComplementedText(v);
-    }
+    void ioText(std::string& v) { reading_ ? readText(v) : writeText(v); }
+    void ioComplementedText(std::string& v) { reading_ ? readComplementedText(v) : writeComplementedText(v); }
 
     // Writes, or reads and checks, an object header. Reading: a different class name gives 2,
     // a version above `version` gives 3; the version read is stored in `storedVersion`.
@@ -70,6 +79,12 @@ public:
 
 private:
     void need(size_t n) const;
+    // Appends the n bytes of `v` in little-endian order.
+    template <typename T> void writeLittleEndian(T v);
+    template <typename T> T readLittleEndian();
+    void writeLength(uint64_t n);
+    // The stored bytes of the next text (2 per character when `wide`), past its prefix.
+    std::string_view readRawText(bool& wide);
 
     std::string_view input_;
     size_t pos_ = 0;
@@ -81,8 +96,7 @@ private:
 std::string complementText(std::string_view text);
 
 // Runs a serialize body and turns archive errors (and allocation failures) into result 2.
-template <typename Body>
-int guardSerialize(Body&& body)
+template <typename Body> int guardSerialize(Body&& body)
 {
     try {
         return body();

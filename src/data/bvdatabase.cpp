@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -31,13 +32,16 @@ bool isKnownMarket(int32_t code)
 
 constexpr size_t kQuoteBatchSize = 200;
 
-// Every entry of `list` is a T (the factory makes any record for any list, so a hostile file
-// can put a portfolio among the holdings).
-template <typename T> bool allOfClass(const ItemList& list)
+// Every entry of the list just read is one of the classes T... (the factory makes any record for
+// any list, so a hostile file can put a portfolio among the holdings). The factory makes
+// exactly these classes, so comparing the exact type is enough and much cheaper than a cast.
+template <typename... T> bool allOfClass(const ItemList& list)
 {
-    for (int i = 0; i < list.count(); ++i)
-        if (!dynamic_cast<T*>(list.at(i)))
+    for (int i = 0; i < list.count(); ++i) {
+        const std::type_info& type = typeid(*list.at(i));
+        if (!((type == typeid(T)) || ...))
             return false;
+    }
     return true;
 }
 
@@ -98,9 +102,10 @@ bool BVDatabase::syncPositionNames()
         byId.emplace(quotes_.at(i)->id, quotes_.quoteAt(i)); // the first record of an id wins
     bool complete = true;
     for (int i = 0; i < holdings_.count(); ++i) {
-        auto* position = dynamic_cast<BVStockHoldingItem*>(holdings_.at(i));
-        if (!position)
+        BVHoldingItem* holding = holdings_.holdingAt(i);
+        if (holding->kind() != BVHoldingItem::Stock)
             continue;
+        auto* position = static_cast<BVStockHoldingItem*>(holding);
         auto found = byId.find(position->quoteId);
         if (found == byId.end())
             complete = false;
@@ -129,7 +134,7 @@ int BVDatabase::serialize(Archive& archive)
             return r;
         if (archive.isReading()) {
             if (!allOfClass<BVStockInfoItem>(quotes_) || !allOfClass<BVPortfolioItem>(portfolios_)
-                || !allOfClass<BVHoldingItem>(holdings_))
+                || !allOfClass<BVStockHoldingItem, BVCashHoldingItem, BVMarginHoldingItem>(holdings_))
                 return int(kSerializeError);
             // A counter below a stored id would hand out an id twice (and the list would drop
             // the new record), so never trust it below what the lists hold.
@@ -325,8 +330,8 @@ int BVDatabase::updateQuotes(BVDatabaseConn* connection, IQuoteService& service)
     std::vector<StockInfo*> all;
     all.reserve(size_t(quotes_.count()));
     for (int i = 0; i < quotes_.count(); ++i)
-        if (isValidSymbol(quotes_.quoteAt(i)->info.symbol))
-            all.push_back(&quotes_.quoteAt(i)->info);
+        if (isValidSymbol(quotes_.quoteAt(i)->info->symbol))
+            all.push_back(&quotes_.quoteAt(i)->info.edit());
     size_t start = 0;
     do {
         size_t end = std::min(all.size(), start + kQuoteBatchSize);
@@ -357,9 +362,11 @@ void BVDatabase::purgeUnusedQuotes()
     if (updating_)
         return;
     std::unordered_set<int32_t> used;
-    for (int i = 0; i < holdings_.count(); ++i)
-        if (auto* position = dynamic_cast<const BVStockHoldingItem*>(holdings_.at(i)))
-            used.insert(position->quoteId);
+    for (int i = 0; i < holdings_.count(); ++i) {
+        const BVHoldingItem* holding = holdings_.holdingAt(i);
+        if (holding->kind() == BVHoldingItem::Stock)
+            used.insert(static_cast<const BVStockHoldingItem*>(holding)->quoteId);
+    }
     for (int i = quotes_.count() - 1; i >= 0; --i)
         if (!used.count(quotes_.at(i)->id))
             quotes_.takeAt(i);
@@ -374,7 +381,7 @@ const BVStockInfoItem* BVDatabase::findQuoteRecord(int32_t quoteId) const
 void BVDatabase::refreshQuote(BVStockHoldingItem& position) const
 {
     if (const BVStockInfoItem* record = findQuoteRecord(position.quoteId)) {
-        record->info.copy(position.quote);
+        position.quote = record->info;
         position.name = record->name;
     }
 }
@@ -388,7 +395,7 @@ BVStockInfoItem* BVDatabase::findOrCreateQuote(const std::string& symbol)
     std::string upper = symbol;
     std::transform(upper.begin(), upper.end(), upper.begin(), asciiUpper);
     record->name = upper;
-    record->info.symbol = upper;
+    record->info.edit().symbol = upper;
     record->id = ++lastQuoteId_;
     BVStockInfoItem* result = record.get();
     quotes_.add(std::move(record));
@@ -424,8 +431,8 @@ std::unique_ptr<BVHoldingItem> BVDatabase::handOut(const BVHoldingItem& holding)
     std::unique_ptr<Item> copy = holding.clone();
     auto* typed = static_cast<BVHoldingItem*>(copy.release());
     std::unique_ptr<BVHoldingItem> result(typed);
-    if (auto* position = dynamic_cast<BVStockHoldingItem*>(typed))
-        refreshQuote(*position);
+    if (typed->kind() == BVHoldingItem::Stock)
+        refreshQuote(*static_cast<BVStockHoldingItem*>(typed));
     return result;
 }
 

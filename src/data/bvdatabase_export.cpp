@@ -38,7 +38,7 @@ int BVDatabase::exportPortfolios(BVDatabaseConn* connection, int32_t portfolioId
             switch (h->kind()) {
             case BVHoldingItem::Stock:
                 if (!includeIndexes
-                    && static_cast<const BVStockHoldingItem*>(h.get())->quote.symbol.find('^')
+                    && static_cast<const BVStockHoldingItem*>(h.get())->quote->symbol.find('^')
                         != std::string::npos)
                     continue;
                 break;

@@ -99,8 +99,8 @@ int BVDatabase::getHoldings(BVDatabaseConn* connection, int32_t portfolioId, boo
         if (h->portfolioId != portfolioId)
             continue;
         bool wanted = includeHeld;
-        if (auto* position = dynamic_cast<const BVStockHoldingItem*>(h))
-            wanted = position->isSold() ? includeSold : includeHeld;
+        if (h->kind() == BVHoldingItem::Stock)
+            wanted = static_cast<const BVStockHoldingItem*>(h)->isSold() ? includeSold : includeHeld;
         if (wanted)
             out.add(handOut(*h));
     }
@@ -166,7 +166,6 @@ int BVDatabase::addStockHolding(
     stored->portfolioId = portfolioId;
     stored->quoteId = record->id;
     stored->name = record->name;
-    record->info.copy(stored->quote);
     ++record->refCount;
     stored->id = ++lastHoldingId_;
     id = stored->id;
@@ -196,7 +195,8 @@ int BVDatabase::addAmountHolding(BVDatabaseConn* connection, int32_t portfolioId
 int BVDatabase::addCashHolding(BVDatabaseConn* connection, int32_t portfolioId, uint32_t amount,
     const std::string& description, int32_t& id)
 {
-    return addAmountHolding(connection, portfolioId, std::make_unique<BVCashHoldingItem>(), amount, description, id);
+    return addAmountHolding(
+        connection, portfolioId, std::make_unique<BVCashHoldingItem>(), amount, description, id);
 }
 
 int BVDatabase::addMarginHolding(BVDatabaseConn* connection, int32_t portfolioId, uint32_t amountOwed,
@@ -229,7 +229,6 @@ int BVDatabase::modifyStockHolding(
         BVStockInfoItem* record = findOrCreateQuote(newSymbol);
         stored->quoteId = record->id;
         stored->name = record->name;
-        record->info.copy(stored->quote);
         ++record->refCount;
     }
     return finishChange(

@@ -159,7 +159,7 @@ bool BVStockHoldingItem::copyStockTo(BVStockHoldingItem* other) const
     other->saleDate = saleDate;
     other->comment = comment;
     other->quoteId = quoteId;
-    quote.copy(other->quote);
+    other->quote = quote;
     return true;
 }
 
@@ -177,7 +177,7 @@ std::unique_ptr<Item> BVStockHoldingItem::clone() const
 
 double BVStockHoldingItem::currentPrice() const
 {
-    return readDecimalNumber(quote.lastTrade.empty() ? quote.previousClose : quote.lastTrade);
+    return readDecimalNumber(quote->lastTrade.empty() ? quote->previousClose : quote->lastTrade);
 }
 
 uint32_t BVStockHoldingItem::currentPriceCents() const
@@ -220,13 +220,13 @@ int64_t BVStockHoldingItem::dayChangeCents() const
     if (isUnknownSymbol())
         return 0;
     // The quote's change times the quantity: a floating-point product, taken as whole cents.
-    return wholeCents(readDecimalNumber(quote.change) * double(qty) * 100);
+    return wholeCents(readDecimalNumber(quote->change) * double(qty) * 100);
 }
 
 int32_t BVStockHoldingItem::changePercentHundredths() const
 {
     std::string text;
-    for (char c : quote.changePercent)
+    for (char c : quote->changePercent)
         if (c != '%')
             text += c;
     return truncateToInt32(readDecimalNumber(text) * 100);

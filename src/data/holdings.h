@@ -79,7 +79,7 @@ public:
     virtual bool copyStockFrom(const BVStockHoldingItem* other);
 
     bool isSold() const { return salePricePerShare != 0; }
-    bool isUnknownSymbol() const { return quote.exchange == "N/A"; }
+    bool isUnknownSymbol() const { return quote->exchange == "N/A"; }
 
     uint32_t qty = 0;
     uint32_t buyPricePerShare = 0;
@@ -96,9 +96,9 @@ public:
     int64_t saleDate = 0;
     std::string comment;
     int32_t quoteId = 0;
-    // A copy of the cached quote, refreshed by the database when it hands the position out;
-    // not part of the stored form.
-    StockInfo quote;
+    // The cached quote, shared with the cache record when the database hands the position out;
+    // empty in the database's own records and not part of the stored form.
+    SharedQuote quote;
 
 private:
     // The price number of currentPriceCents/currentValue, before scaling.

@@ -38,8 +38,23 @@ Item* ItemList::at(int index) const
     return items_[static_cast<size_t>(index)].get();
 }
 
+bool ItemList::idsAscend() const
+{
+    for (size_t i = 1; i < items_.size(); ++i)
+        if (items_[i]->id <= items_[i - 1]->id)
+            return false;
+    return true;
+}
+
 int ItemList::find(int32_t id) const
 {
+    if (ascending_) {
+        auto it = std::lower_bound(items_.begin(), items_.end(), id,
+            [](const std::unique_ptr<Item>& item, int32_t wanted) { return item->id < wanted; });
+        if (it != items_.end() && (*it)->id == id)
+            return static_cast<int>(it - items_.begin());
+    }
+    // Not ascending, or an id changed in place after all: look at every item.
     for (int i = 0; i < count(); ++i)
         if (items_[static_cast<size_t>(i)]->id == id)
             return i;
@@ -50,8 +65,10 @@ bool ItemList::add(std::unique_ptr<Item> item)
 {
     if (!item)
         return false;
-    if (item->id != 0 && find(item->id) >= 0)
+    const bool above = items_.empty() || item->id > items_.back()->id;
+    if (item->id != 0 && !(ascending_ && above) && find(item->id) >= 0)
         return false;
+    ascending_ = ascending_ && above;
     items_.push_back(std::move(item));
     return true;
 }
@@ -82,6 +99,7 @@ void ItemList::sort(const IItemComparer& comparer)
         items_.begin(), items_.end(), [&](const std::unique_ptr<Item>& a, const std::unique_ptr<Item>& b) {
             return comparer.compare(a.get(), b.get()) < 0;
         });
+    ascending_ = idsAscend();
 }
 
 bool ItemList::reorder(const std::vector<int>& order)
@@ -100,6 +118,7 @@ bool ItemList::reorder(const std::vector<int>& order)
     for (int index : order)
         sorted.push_back(std::move(items_[static_cast<size_t>(index)]));
     items_ = std::move(sorted);
+    ascending_ = idsAscend();
     return true;
 }
 
@@ -132,6 +151,7 @@ int ItemList::serialize(Archive& archive)
                 return kSerializeError;
             if (int r = item->serialize(archive); r != kSerializeOk)
                 return r;
+            ascending_ = ascending_ && (items_.empty() || item->id > items_.back()->id);
             items_.push_back(std::move(item));
         }
         return kSerializeOk;
@@ -151,17 +171,23 @@ int Database::load(std::string_view bytes)
     Archive archive(bytes);
     clear();
     int r = serialize(archive);
-    if (r == kSerializeOk)
+    if (r == kSerializeOk) {
         opened_ = true;
+        // The first save of this database is about as large as the file it came from.
+        lastStoredSize_ = bytes.size();
+    }
     return r;
 }
 
 int Database::store(std::string& out)
 {
     Archive archive;
+    // The file is written whole each time; room for the last size spares the copies of growing.
+    archive.reserve(lastStoredSize_ + lastStoredSize_ / 16);
     if (serialize(archive) != kSerializeOk)
         return 1;
-    out = archive.bytes();
+    out = archive.takeBytes();
+    lastStoredSize_ = out.size();
     return 0;
 }
 

@@ -65,14 +65,21 @@ public:
 
     int count() const { return static_cast<int>(items_.size()); }
     Item* at(int index) const;
+    // The index of the first item with `id`, or -1. The ids of listed items are not to be
+    // changed in place: while they ascend (records are appended as their ids are handed out),
+    // the list finds by halving.
     int find(int32_t id) const;
     // Appends the item unless its id is non-zero and already in the list (then it is dropped
-    // and the result is false).
+    // and the result is false). An id above every listed one is appended without a search.
     bool add(std::unique_ptr<Item> item);
     bool remove(int32_t id);
     // Removes the entry at `index` and hands the item to the caller.
     std::unique_ptr<Item> takeAt(int index);
-    void clear() { items_.clear(); }
+    void clear()
+    {
+        items_.clear();
+        ascending_ = true;
+    }
     // Stable sort in place: entries that compare equal keep their order. The comparer must be a
     // strict weak order.
     void sort(const IItemComparer& comparer);
@@ -81,7 +88,11 @@ public:
     bool reorder(const std::vector<int>& order);
 
 private:
+    bool idsAscend() const;
+
     std::vector<std::unique_ptr<Item>> items_;
+    // Every id is above the one before it (so none is repeated).
+    bool ascending_ = true;
 };
 
 // Typed access to the items of a list whose items are all of class T.
@@ -134,5 +145,6 @@ private:
     bool changed_ = false;
     bool opened_ = false;
     std::string path_;
+    size_t lastStoredSize_ = 0;
     std::string saveError_;
 };

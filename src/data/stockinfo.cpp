@@ -158,6 +158,26 @@ int StockInfo::serialize(Archive& archive)
     });
 }
 
+SharedQuote::SharedQuote(StockInfo info)
+    : data_(std::make_shared<StockInfo>(std::move(info)))
+{
+}
+
+StockInfo& SharedQuote::edit()
+{
+    if (!data_)
+        data_ = std::make_shared<StockInfo>();
+    else if (data_.use_count() > 1)
+        data_ = std::make_shared<StockInfo>(*data_);
+    return *data_;
+}
+
+const StockInfo& SharedQuote::empty()
+{
+    static const StockInfo quote;
+    return quote;
+}
+
 int BVStockInfoItem::serialize(Archive& archive)
 {
     return guardSerialize([&] {
@@ -169,7 +189,9 @@ int BVStockInfoItem::serialize(Archive& archive)
         invertName();
         if (r != kSerializeOk)
             return r;
-        if (r = info.serialize(archive); r != kSerializeOk)
+        // Writing only reads the fields, so a shared quote is written as it is, not copied first.
+        StockInfo& fields = archive.isReading() ? info.edit() : const_cast<StockInfo&>(*info);
+        if (r = fields.serialize(archive); r != kSerializeOk)
             return r;
         archive.io(refCount);
         return int(kSerializeOk);
@@ -181,7 +203,7 @@ bool BVStockInfoItem::copyTo(Item* other) const
     auto* target = dynamic_cast<BVStockInfoItem*>(other);
     if (!target || !Item::copyTo(other))
         return false;
-    info.copy(target->info);
+    target->info = info;
     target->refCount = refCount;
     return true;
 }

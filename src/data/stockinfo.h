@@ -85,6 +85,32 @@ public:
     int64_t reservedStamp = 0;
 };
 
+// A quote held by many records at once: the cache record of a symbol and every position copy
+// handed out for it. Copies share one StockInfo until a holder changes its quote through
+// edit(), which first gives that holder its own copy when others still read the shared one, so
+// what a copy shows never changes under it. A handle that was never given a quote reads as the
+// empty quote and allocates nothing.
+class SharedQuote {
+public:
+    SharedQuote() = default;
+    // Implicit, so a quote can be assigned as a whole.
+    SharedQuote(StockInfo info);
+
+    const StockInfo& operator*() const { return data_ ? *data_ : empty(); }
+    const StockInfo* operator->() const { return &**this; }
+    // The quote for writing, no longer shared with any other handle.
+    StockInfo& edit();
+    // Both handles read the very same quote object (not merely equal texts).
+    bool sharesWith(const SharedQuote& other) const { return data_ == other.data_; }
+
+    friend bool operator==(const SharedQuote& a, const SharedQuote& b) { return *a == *b; }
+
+private:
+    static const StockInfo& empty();
+
+    std::shared_ptr<StockInfo> data_;
+};
+
 // One record of the database's quote cache. `name` is the symbol (upper case when the
 // database creates it); `refCount` counts the positions that were pointed at it (stored,
 // but the cache is purged by looking at the positions, not at this count).
@@ -99,6 +125,7 @@ public:
     bool copyFrom(const Item* other) override;
     std::unique_ptr<Item> clone() const override;
 
-    StockInfo info;
+    // Shared with the position copies handed out; a quote update edits the record's own copy.
+    SharedQuote info;
     int32_t refCount = 0;
 };

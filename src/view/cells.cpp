@@ -63,9 +63,9 @@ class StockCells {
 public:
     StockCells(const BVStockHoldingItem& position, const CellContext& context)
         : p_(position)
-        , q_(position.quote)
+        , q_(*position.quote)
         , c_(context)
-        , index_(contains(position.quote.symbol, '^'))
+        , index_(contains(position.quote->symbol, '^'))
     {
     }
 

@@ -25,7 +25,7 @@ int rankOf(int32_t kind)
 bool isIndexEntry(const BVHoldingItem& holding)
 {
     return holding.kind() == BVHoldingItem::Stock
-        && static_cast<const BVStockHoldingItem&>(holding).quote.symbol.find('^') != std::string::npos;
+        && static_cast<const BVStockHoldingItem&>(holding).quote->symbol.find('^') != std::string::npos;
 }
 
 // "^" sorts as a blank and "[" as "#" (so "[Cash]"-like texts come before digits).

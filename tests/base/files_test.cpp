@@ -111,16 +111,17 @@ TEST(FilesTest, DirectoriesAndListing)
 
     std::vector<std::string> flat;
     listFiles(home.path(), false, flat);
-    EXPECT_EQ(flat, std::vector<std::string>{home.file("a.gif")});
+    EXPECT_EQ(flat, std::vector<std::string> { home.file("a.gif") });
 
     std::vector<std::string> all;
     listFiles(home.path(), true, all);
     std::sort(all.begin(), all.end());
-    EXPECT_EQ(all, (std::vector<std::string>{home.file("a.gif"), home.file("x/b.htm"), home.file("x/y/z/c.txt")}));
+    EXPECT_EQ(all,
+        (std::vector<std::string> { home.file("a.gif"), home.file("x/b.htm"), home.file("x/y/z/c.txt") }));
 
     std::vector<std::string> folders;
     listSubdirectories(home.path(), true, folders);
-    EXPECT_EQ(folders, (std::vector<std::string>{home.file("x"), home.file("x/y"), home.file("x/y/z")}));
+    EXPECT_EQ(folders, (std::vector<std::string> { home.file("x"), home.file("x/y"), home.file("x/y/z") }));
 
     EXPECT_TRUE(deleteFile(home.file("a.gif")));
     EXPECT_TRUE(deleteFile(home.file("a.gif"))); // already gone
@@ -138,6 +139,40 @@ TEST(FilesTest, OpenAndCreate)
     EXPECT_EQ(createNewFile(home.file("new"), f), 2);
     EXPECT_EQ(openExistingFile(home.file("new"), 2, f), 0);
     EXPECT_EQ(openExistingFile(home.file("new"), 7, f), 1);
+}
+
+// Whatever the file's size says, reading gives exactly its bytes: empty, around the block
+// size, reread after the file changed, and a file that reports no size at all.
+TEST(FilesTest, ReadAllGivesTheWholeFile)
+{
+    TempHome home;
+    for (size_t size : { size_t(0), size_t(1), size_t(65535), size_t(65536), size_t(200001) }) {
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>(i * 131 + size);
+        const std::string path = home.file("f" + std::to_string(size));
+        ASSERT_TRUE(saveFileSafely(path, bytes));
+        File f;
+        ASSERT_EQ(openExistingFile(path, 2, f), 0);
+        std::string read = "left over";
+        ASSERT_TRUE(f.readAll(read)) << "size " << size;
+        EXPECT_EQ(read, bytes) << "size " << size;
+
+        // The same open file read again after it grew and after it shrank.
+        ASSERT_TRUE(::ftruncate(f.fd(), static_cast<off_t>(size + 70000)) == 0);
+        ASSERT_TRUE(f.readAll(read));
+        EXPECT_EQ(read, bytes + std::string(70000, '\0')) << "size " << size;
+        ASSERT_TRUE(::ftruncate(f.fd(), static_cast<off_t>(size / 2)) == 0);
+        ASSERT_TRUE(f.readAll(read));
+        EXPECT_EQ(read, bytes.substr(0, size / 2)) << "size " << size;
+    }
+
+    // Files of the system report a size of 0 but have content.
+    File status;
+    ASSERT_EQ(openExistingFile("/proc/self/status", 0, status), 0);
+    std::string text;
+    ASSERT_TRUE(status.readAll(text));
+    EXPECT_NE(text.find("Name:"), std::string::npos);
 }
 
 TEST(FilesTest, CopyFailsWhenTargetExists)

@@ -29,7 +29,7 @@ TEST(ArchiveTest, IntegersAreLittleEndian)
     w.writeInt32(-2);
     w.writeUInt32(0x01020304);
     w.writeInt64(0x0102030405060708LL);
-    EXPECT_EQ(w.bytes(), bytesOf({0xFE, 0xFF, 0xFF, 0xFF, 4, 3, 2, 1, 8, 7, 6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(w.bytes(), bytesOf({ 0xFE, 0xFF, 0xFF, 0xFF, 4, 3, 2, 1, 8, 7, 6, 5, 4, 3, 2, 1 }));
 
     Archive r(w.bytes());
     EXPECT_EQ(r.readInt32(), -2);
@@ -46,12 +46,12 @@ TEST(ArchiveTest, TextLengthPrefixForms)
         std::string prefix;
     };
     const Case cases[] = {
-        {0, bytesOf({0})},
-        {254, bytesOf({254})},
-        {255, bytesOf({0xFF, 0xFF, 0x00})},
-        {65533, bytesOf({0xFF, 0xFD, 0xFF})},
-        {65534, bytesOf({0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0x00})},
-        {70000, bytesOf({0xFF, 0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00})},
+        { 0, bytesOf({ 0 }) },
+        { 254, bytesOf({ 254 }) },
+        { 255, bytesOf({ 0xFF, 0xFF, 0x00 }) },
+        { 65533, bytesOf({ 0xFF, 0xFD, 0xFF }) },
+        { 65534, bytesOf({ 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0x00 }) },
+        { 70000, bytesOf({ 0xFF, 0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00 }) },
     };
     for (const Case& c : cases) {
         std::string text(c.length, 'x');
@@ -67,12 +67,12 @@ TEST(ArchiveTest, TextLengthPrefixForms)
 TEST(ArchiveTest, SixtyFourBitLengthFormReadsAndIsBounded)
 {
     // 0xFF, 0xFFFF, 0xFFFFFFFF and a 64-bit length of 3.
-    std::string bytes = bytesOf({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0, 0, 0, 0, 0}) + "abc";
+    std::string bytes = bytesOf({ 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0, 0, 0, 0, 0 }) + "abc";
     Archive r(bytes);
     EXPECT_EQ(r.readText(), "abc");
 
     // A 64-bit length beyond the signed 32-bit range is unrepresentable.
-    std::string huge = bytesOf({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x80, 0, 0, 0, 0});
+    std::string huge = bytesOf({ 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x80, 0, 0, 0, 0 });
     Archive r2(huge);
     EXPECT_THROW(r2.readText(), ArchiveError);
 }
@@ -80,14 +80,14 @@ TEST(ArchiveTest, SixtyFourBitLengthFormReadsAndIsBounded)
 TEST(ArchiveTest, SixteenBitTextsBecomeEightBit)
 {
     // 0xFF 0xFFFE marks 16-bit characters; "Aé€" in UTF-16LE.
-    std::string bytes = bytesOf({0xFF, 0xFE, 0xFF, 3, 'A', 0, 0xE9, 0, 0xAC, 0x20});
+    std::string bytes = bytesOf({ 0xFF, 0xFE, 0xFF, 3, 'A', 0, 0xE9, 0, 0xAC, 0x20 });
     Archive r(bytes);
     EXPECT_EQ(r.readText(), "A\xC3\xA9\xE2\x82\xAC");
 
     // The long prefix inside the 16-bit form: 0xFF then a 16-bit count of 300 characters.
-    std::string longForm = bytesOf({0xFF, 0xFE, 0xFF, 0xFF, 0x2C, 0x01});
+    std::string longForm = bytesOf({ 0xFF, 0xFE, 0xFF, 0xFF, 0x2C, 0x01 });
     for (int i = 0; i < 300; ++i)
-        longForm += bytesOf({'z', 0});
+        longForm += bytesOf({ 'z', 0 });
     Archive r2(longForm);
     EXPECT_EQ(r2.readText(), std::string(300, 'z'));
 }
@@ -95,11 +95,11 @@ TEST(ArchiveTest, SixteenBitTextsBecomeEightBit)
 TEST(ArchiveTest, TruncatedAndHostileTextsAreErrors)
 {
     const std::string cases[] = {
-        bytesOf({5, 'a', 'b'}),                        // shorter than its prefix says
-        bytesOf({0xFF, 0x10}),                         // prefix itself cut
-        bytesOf({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), // 32-bit form cut
-        bytesOf({0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x7F}),  // claims 2 GiB
-        bytesOf({0xFF, 0xFE, 0xFF, 4, 'a', 0, 'b'}),   // 16-bit form, odd bytes left
+        bytesOf({ 5, 'a', 'b' }), // shorter than its prefix says
+        bytesOf({ 0xFF, 0x10 }), // prefix itself cut
+        bytesOf({ 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF }), // 32-bit form cut
+        bytesOf({ 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x7F }), // claims 2 GiB
+        bytesOf({ 0xFF, 0xFE, 0xFF, 4, 'a', 0, 'b' }), // 16-bit form, odd bytes left
         std::string(),
     };
     int i = 0;
@@ -114,17 +114,90 @@ TEST(ArchiveTest, ComplementedTextKeepsPrefix)
 {
     Archive w;
     w.writeComplementedText("AB");
-    EXPECT_EQ(w.bytes(), bytesOf({2, 0xBE, 0xBD}));
+    EXPECT_EQ(w.bytes(), bytesOf({ 2, 0xBE, 0xBD }));
     Archive r(w.bytes());
     EXPECT_EQ(r.readComplementedText(), "AB");
     EXPECT_EQ(complementText(complementText("x\xFFy")), "x\xFFy");
+}
+
+// Reading into a string that already holds a text must leave exactly the new text, whatever the
+// lengths and forms before and after.
+TEST(ArchiveTest, TextsReadIntoAReusedStringReplaceItsContents)
+{
+    const std::string longText(300, 'L');
+    Archive w;
+    w.writeText(longText);
+    w.writeText("ab");
+    w.writeText("");
+    w.writeComplementedText("secret");
+    w.writeComplementedText("");
+    std::string bytes = w.bytes();
+    bytes += bytesOf({ 0xFF, 0xFE, 0xFF, 2, 0xE9, 0, 'x', 0 }); // "éx" in 16-bit characters
+
+    Archive r(bytes);
+    std::string text = "previous contents that are longer than some of the texts read";
+    r.readText(text);
+    EXPECT_EQ(text, longText);
+    r.readText(text);
+    EXPECT_EQ(text, "ab");
+    r.readText(text);
+    EXPECT_EQ(text, "");
+    r.readComplementedText(text);
+    EXPECT_EQ(text, "secret");
+    r.readComplementedText(text);
+    EXPECT_EQ(text, "");
+    r.readText(text);
+    EXPECT_EQ(text, "\xC3\xA9x");
+    EXPECT_EQ(r.remaining(), 0u);
+
+    // A failed read throws before touching the rest of the input.
+    Archive cut(bytesOf({ 9, 'a' }));
+    EXPECT_THROW(cut.readText(text), ArchiveError);
+}
+
+// Complementing in the output buffer writes the same bytes as complementing a copy first, for
+// every length prefix form and for bytes with the high bit set.
+TEST(ArchiveTest, ComplementedTextsMatchTheComplementOfTheirBytes)
+{
+    for (size_t length : { size_t(0), size_t(1), size_t(254), size_t(255), size_t(65534) }) {
+        std::string text(length, '\0');
+        for (size_t i = 0; i < length; ++i)
+            text[i] = static_cast<char>(i * 37 + 11);
+        Archive direct;
+        direct.writeInt32(7); // something before, so the complement must start at the text
+        direct.writeComplementedText(text);
+        Archive viaCopy;
+        viaCopy.writeInt32(7);
+        viaCopy.writeText(complementText(text));
+        EXPECT_EQ(direct.bytes(), viaCopy.bytes()) << "length " << length;
+
+        Archive r(direct.bytes());
+        EXPECT_EQ(r.readInt32(), 7);
+        EXPECT_EQ(r.readComplementedText(), text) << "length " << length;
+    }
+}
+
+// The bytes handed out are the ones written; room made beforehand changes nothing in them.
+TEST(ArchiveTest, ReservedArchiveHandsOutTheWrittenBytes)
+{
+    Archive plain;
+    Archive reserved;
+    reserved.reserve(1 << 16);
+    for (Archive* a : { &plain, &reserved }) {
+        a->header("SH", 6);
+        a->writeText(std::string(400, 'q'));
+        a->writeInt64(-1);
+    }
+    const std::string expected = plain.bytes();
+    EXPECT_EQ(reserved.takeBytes(), expected);
+    EXPECT_EQ(reserved.bytes(), "");
 }
 
 TEST(ArchiveTest, HeaderChecksNameAndVersion)
 {
     Archive w;
     w.header("SH", 6);
-    EXPECT_EQ(w.bytes(), bytesOf({2, 'S', 'H', 6, 0, 0, 0}));
+    EXPECT_EQ(w.bytes(), bytesOf({ 2, 'S', 'H', 6, 0, 0, 0 }));
 
     int32_t stored = -1;
     Archive same(w.bytes());
@@ -136,6 +209,15 @@ TEST(ArchiveTest, HeaderChecksNameAndVersion)
 
     Archive other(w.bytes());
     EXPECT_EQ(other.header("CH", 6), kSerializeError);
+
+    // A class name stored in 16-bit characters is the same name; a longer or shorter one is not.
+    const std::string tail = bytesOf({ 6, 0, 0, 0 });
+    Archive wide(bytesOf({ 0xFF, 0xFE, 0xFF, 2, 'S', 0, 'H', 0 }) + tail);
+    EXPECT_EQ(wide.header("SH", 6), kSerializeOk);
+    Archive longer(bytesOf({ 3, 'S', 'H', 'X' }) + tail);
+    EXPECT_EQ(longer.header("SH", 6), kSerializeError);
+    Archive shorter(bytesOf({ 1, 'S' }) + tail);
+    EXPECT_EQ(shorter.header("SH", 6), kSerializeError);
 }
 
 TEST(ArchiveTest, RandomBytesNeverReadPastTheEnd)

@@ -36,7 +36,7 @@ TEST(BVDatabaseQuotesTest, BatchesOfTwoHundredInStoredOrder)
     FakeWindow window;
     BVDatabaseConn* c = again.connect(&window);
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(again.quoteCache().quoteAt(449)->info.lastTrade, "12.34");
+    EXPECT_EQ(again.quoteCache().quoteAt(449)->info->lastTrade, "12.34");
     std::string time;
     again.getMarketTime(c, time);
     EXPECT_EQ(time, "4:00pm");
@@ -68,8 +68,8 @@ TEST(BVDatabaseQuotesTest, FailedBatchSavesNothingAndTellsNobody)
     EXPECT_TRUE(t.window.commands.empty());
     EXPECT_FALSE(t.db.isUpdating());
     // The first batch keeps its new values in memory.
-    EXPECT_EQ(t.db.quoteCache().quoteAt(0)->info.lastTrade, "12.34");
-    EXPECT_EQ(t.db.quoteCache().quoteAt(249)->info.lastTrade, "");
+    EXPECT_EQ(t.db.quoteCache().quoteAt(0)->info->lastTrade, "12.34");
+    EXPECT_EQ(t.db.quoteCache().quoteAt(249)->info->lastTrade, "");
 }
 
 TEST(BVDatabaseQuotesTest, MarketStatusFailureKeepsTheOldTexts)
@@ -127,7 +127,7 @@ TEST(BVDatabaseQuotesTest, StoredSymbolsThatBreakTheRuleAreSkipped)
     EXPECT_EQ(service.batches[0], (std::vector<std::string> { "IBM", std::string(24, 'Y'), "MSFT" }));
     const BVStockInfoItemList& cache = t.db.quoteCache();
     for (int i = 0; i < cache.count(); ++i) {
-        const StockInfo& info = cache.quoteAt(i)->info;
+        const StockInfo& info = *cache.quoteAt(i)->info;
         const bool asked
             = info.symbol == "IBM" || info.symbol == "MSFT" || info.symbol == std::string(24, 'Y');
         EXPECT_EQ(info.lastTrade, asked ? "12.34" : "") << info.symbol;
@@ -193,4 +193,43 @@ TEST(BVDatabaseQuotesTest, ChangesAreRefusedWhileAnUpdateRuns)
     // After the update the same changes go through again.
     int32_t id = 0;
     EXPECT_EQ(t.db.addCashHolding(t.conn, folio, 1, "", id), 0);
+}
+
+// Positions handed out carry the cache record's quote itself, not a copy of it; a quote update
+// leaves what an earlier copy shows as it was, and a later copy shows the new quote.
+TEST(BVDatabaseQuotesTest, HandedOutPositionsShareTheCachedQuote)
+{
+    ConnectedDatabase t;
+    const int32_t portfolio = t.addPortfolio("Shared");
+    const int32_t first = t.addPosition(portfolio, "IBM");
+    const int32_t second = t.addPosition(portfolio, "ibm", 5);
+    const int32_t other = t.addPosition(portfolio, "MSFT");
+    auto position = [&](int32_t id) {
+        std::unique_ptr<BVHoldingItem> out;
+        EXPECT_EQ(t.db.getHolding(t.conn, id, out), 0);
+        return std::unique_ptr<BVStockHoldingItem>(static_cast<BVStockHoldingItem*>(out.release()));
+    };
+    auto before = position(first);
+    auto sameSymbol = position(second);
+    auto otherSymbol = position(other);
+    ASSERT_EQ(before->quote->symbol, "IBM");
+    EXPECT_TRUE(before->quote.sharesWith(sameSymbol->quote));
+    EXPECT_TRUE(before->quote.sharesWith(t.db.findQuoteRecord(before->quoteId)->info));
+    EXPECT_FALSE(before->quote.sharesWith(otherSymbol->quote));
+
+    FakeQuoteService service;
+    ASSERT_EQ(t.db.updateQuotes(t.conn, service), 0);
+    EXPECT_EQ(before->quote->lastTrade, "");
+    EXPECT_EQ(before->quote->symbol, "IBM");
+    auto after = position(first);
+    EXPECT_EQ(after->quote->lastTrade, "12.34");
+    EXPECT_FALSE(after->quote.sharesWith(before->quote));
+
+    // A list of copies is filled the same way.
+    BVHoldingItemList list;
+    ASSERT_EQ(t.db.getHoldings(t.conn, portfolio, true, false, list), 0);
+    ASSERT_EQ(list.count(), 3);
+    auto* listed = static_cast<BVStockHoldingItem*>(list.holdingAt(1));
+    EXPECT_EQ(listed->quote->lastTrade, "12.34");
+    EXPECT_TRUE(listed->quote.sharesWith(after->quote));
 }

@@ -212,7 +212,7 @@ TEST(BVDatabaseFileTest, RoundTripOfEveryRecordKind)
     EXPECT_EQ(position->name, "IBM");
     EXPECT_EQ(position->qty, 40u);
     EXPECT_EQ(position->saleCommision, 995u);
-    EXPECT_EQ(position->quote.lastTrade, "12.34");
+    EXPECT_EQ(position->quote->lastTrade, "12.34");
     std::string status;
     again.getMarketStatus(again.connect(&window), status);
     EXPECT_EQ(status, "closed");
@@ -561,7 +561,7 @@ TEST(BVDatabaseHoldingTest, AddStockHoldingChecksAndQuoteRecords)
     EXPECT_EQ(t.listener.events, (Events { "3:1:1" }));
     EXPECT_EQ(t.window.commands, (Commands { 32835 }));
     EXPECT_EQ(quoteNames(t.db), (std::vector<std::string> { "MSFT" }));
-    EXPECT_EQ(t.db.quoteCache().quoteAt(0)->info.symbol, "MSFT");
+    EXPECT_EQ(t.db.quoteCache().quoteAt(0)->info->symbol, "MSFT");
     EXPECT_EQ(storedPosition(t.db, id)->name, "MSFT");
     BVPortfolioItem stored;
     t.db.getPortfolio(t.conn, folio, stored);
@@ -616,7 +616,7 @@ TEST(BVDatabaseHoldingTest, GetHoldingsFiltersByViewAndHandsOutQuotes)
     ASSERT_EQ(t.db.getHolding(t.conn, held, h), 0);
     auto* position = dynamic_cast<BVStockHoldingItem*>(h.get());
     ASSERT_NE(position, nullptr);
-    EXPECT_EQ(position->quote.lastTrade, "12.34");
+    EXPECT_EQ(position->quote->lastTrade, "12.34");
     // The copy is the caller's: changing it leaves the stored position alone.
     position->qty = 1;
     EXPECT_EQ(storedPosition(t.db, held)->qty, 100u);

@@ -132,6 +132,63 @@ TEST(ItemListTest, AddFindRemove)
     EXPECT_EQ(list.count(), 2);
 }
 
+// Finding and the duplicate check give the same answers whether the ids ascend or not: ids
+// appended in order, then an older id, a sort that scrambles them, removals, and a read list
+// whose ids repeat (the first one is found).
+TEST(ItemListTest, FindAndDuplicatesWhateverTheIdOrder)
+{
+    NoteList list;
+    for (int32_t id : { 2, 4, 6, 8 })
+        ASSERT_TRUE(list.add(note(id, 10 - id)));
+    const struct {
+        int32_t id;
+        int index;
+    } ascending[] = { { 1, -1 }, { 2, 0 }, { 5, -1 }, { 8, 3 }, { 9, -1 } };
+    for (const auto& c : ascending)
+        EXPECT_EQ(list.find(c.id), c.index) << "ascending, id " << c.id;
+    for (int32_t id : { 2, 4, 6, 8 })
+        EXPECT_FALSE(list.add(note(id, 0))) << "ascending, id " << id;
+
+    EXPECT_TRUE(list.add(note(5, 7))); // below the last id
+    EXPECT_FALSE(list.add(note(5, 0)));
+    EXPECT_TRUE(list.add(note(9, 100)));
+    EXPECT_FALSE(list.add(note(9, 0)));
+    EXPECT_EQ(ids(list), (std::vector<int32_t> { 2, 4, 6, 8, 5, 9 }));
+    EXPECT_EQ(list.find(5), 4);
+    EXPECT_EQ(list.find(9), 5);
+
+    list.sort(ByWeight()); // weights 8, 6, 4, 2, 7, 100
+    EXPECT_EQ(ids(list), (std::vector<int32_t> { 8, 6, 4, 5, 2, 9 }));
+    for (int i = 0; i < list.count(); ++i)
+        EXPECT_EQ(list.find(list.at(i)->id), i) << "sorted, id " << list.at(i)->id;
+    EXPECT_FALSE(list.add(note(2, 0)));
+    EXPECT_TRUE(list.remove(5));
+    EXPECT_EQ(list.find(4), 2);
+    EXPECT_TRUE(list.reorder({ 4, 3, 2, 1, 0 }));
+    EXPECT_EQ(ids(list), (std::vector<int32_t> { 9, 2, 4, 6, 8 }));
+    EXPECT_EQ(list.find(9), 0);
+    EXPECT_EQ(list.find(8), 4);
+
+    // Stored ids out of order and repeated.
+    Archive out;
+    out.header("NIList", 1);
+    out.writeInt32(4);
+    for (int32_t id : { 3, 7, 3, 1 }) {
+        out.writeText("NI");
+        NoteItem item;
+        item.id = id;
+        item.serialize(out);
+    }
+    NoteList read;
+    Archive in(out.bytes());
+    ASSERT_EQ(read.serialize(in), kSerializeOk);
+    EXPECT_EQ(read.find(3), 0);
+    EXPECT_EQ(read.find(1), 3);
+    EXPECT_EQ(read.find(7), 1);
+    EXPECT_FALSE(read.add(note(3, 0)));
+    EXPECT_TRUE(read.add(note(8, 0)));
+}
+
 TEST(ItemListTest, SortKeepsTiesInStoredOrder)
 {
     NoteList empty;

@@ -168,8 +168,8 @@ TEST(StockHoldingTest, HeaderFailures)
 TEST(StockHoldingTest, CloneCopiesEveryMemberAndTheQuote)
 {
     BVStockHoldingItem p = samplePosition();
-    p.quote.symbol = "IBM";
-    p.quote.lastTrade = "161.25";
+    p.quote.edit().symbol = "IBM";
+    p.quote.edit().lastTrade = "161.25";
     auto c = p.clone();
     auto* copy = dynamic_cast<BVStockHoldingItem*>(c.get());
     ASSERT_NE(copy, nullptr);
@@ -210,11 +210,11 @@ TEST(StockHoldingTest, DerivedAmounts)
     };
     for (const auto& c : cases) {
         BVStockHoldingItem p;
-        p.quote.exchange = c.exchange;
-        p.quote.lastTrade = c.lastTrade;
-        p.quote.previousClose = c.previousClose;
-        p.quote.change = c.change;
-        p.quote.changePercent = c.changePercent;
+        p.quote.edit().exchange = c.exchange;
+        p.quote.edit().lastTrade = c.lastTrade;
+        p.quote.edit().previousClose = c.previousClose;
+        p.quote.edit().change = c.change;
+        p.quote.edit().changePercent = c.changePercent;
         p.qty = c.qty;
         p.buyPricePerShare = 2000;
         p.buyCommision = 100;
@@ -260,17 +260,17 @@ TEST(StockHoldingTest, CostsAndSaleValuesAreExactCents)
 TEST(StockHoldingTest, QuoteProductsKeepWholeCents)
 {
     BVStockHoldingItem p;
-    p.quote.exchange = "NYSE";
-    p.quote.lastTrade = "5768.26";
-    p.quote.change = "-0.29";
+    p.quote.edit().exchange = "NYSE";
+    p.quote.edit().lastTrade = "5768.26";
+    p.quote.edit().change = "-0.29";
     p.qty = 1'000'000;
     EXPECT_EQ(p.currentValue().decimalText(), "5768260000.00");
     EXPECT_EQ(p.dayChangeCents(), -29'000'000);
-    p.quote.lastTrade = "1.15";
+    p.quote.edit().lastTrade = "1.15";
     p.qty = 1;
     EXPECT_EQ(p.currentValue().decimalText(), "1.15");
     // 4,000,000 shares changing by 10.00: beyond 32-bit cents, which used to saturate.
-    p.quote.change = "10";
+    p.quote.edit().change = "10";
     p.qty = 4'000'000;
     EXPECT_EQ(p.dayChangeCents(), 4'000'000'000LL);
 }

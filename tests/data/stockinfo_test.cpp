@@ -151,6 +151,39 @@ TEST(StockInfoTest, IsIndexAndCopy)
     EXPECT_EQ(target, source);
 }
 
+// Copies of a quote handle share one quote until one of them is edited; the edit never shows
+// through another handle, and editing a quote nobody shares keeps it in place.
+TEST(SharedQuoteTest, CopiesShareUntilEdited)
+{
+    const SharedQuote none;
+    EXPECT_EQ(*none, StockInfo());
+
+    SharedQuote a = filledInfo();
+    const StockInfo* original = &*a;
+    SharedQuote b = a;
+    EXPECT_TRUE(a.sharesWith(b));
+    EXPECT_EQ(&*b, original);
+
+    b.edit().lastTrade = "99.00";
+    EXPECT_FALSE(a.sharesWith(b));
+    EXPECT_EQ(a->lastTrade, filledInfo().lastTrade);
+    EXPECT_EQ(b->lastTrade, "99.00");
+    EXPECT_EQ(&*a, original);
+
+    StockInfo& own = a.edit(); // no longer shared: edited where it is
+    EXPECT_EQ(&own, original);
+    own.name = "changed";
+    EXPECT_EQ(b->name, filledInfo().name);
+
+    SharedQuote fresh;
+    fresh.edit().symbol = "NEW";
+    EXPECT_EQ(fresh->symbol, "NEW");
+    EXPECT_EQ(none->symbol, "");
+    EXPECT_NE(a, b);
+    b = a;
+    EXPECT_EQ(a, b);
+}
+
 TEST(StockInfoItemTest, RoundTripWithRepeatedHeaderAndComplementedSymbol)
 {
     BVStockInfoItem item;
@@ -158,11 +191,11 @@ TEST(StockInfoItemTest, RoundTripWithRepeatedHeaderAndComplementedSymbol)
     item.tag = 3;
     item.name = "MSFT";
     item.info = filledInfo();
-    item.info.bidSize.clear();
-    item.info.askSize.clear();
+    item.info.edit().bidSize.clear();
+    item.info.edit().askSize.clear();
     for (auto f : { &StockInfo::reserved1, &StockInfo::reserved2, &StockInfo::reserved3,
              &StockInfo::reserved4, &StockInfo::reserved5 })
-        (item.info.*f).clear();
+        (item.info.edit().*f).clear();
     item.refCount = 4;
 
     Archive out;

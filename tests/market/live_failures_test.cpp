@@ -88,12 +88,12 @@ TEST_F(LiveService, FailuresOfTheSources)
         ASSERT_EQ(0, result) << service.errorText();
         const BVStockHoldingItem& first = p.position(0);
         if (c.symbols[0] == "AAPL") {
-            EXPECT_EQ("244.87", first.quote.lastTrade) << "from v8";
-            EXPECT_EQ("N/A", first.quote.bid) << "v8 has no bid";
+            EXPECT_EQ("244.87", first.quote->lastTrade) << "from v8";
+            EXPECT_EQ("N/A", first.quote->bid) << "v8 has no bid";
             EXPECT_EQ(2, upstream.requestsTo("/v1/test/getcrumb")) << "one fresh crumb after the first 401";
         } else {
-            EXPECT_EQ("N/A", first.quote.exchange);
-            EXPECT_EQ("N/A", first.quote.lastTrade);
+            EXPECT_EQ("N/A", first.quote->exchange);
+            EXPECT_EQ("N/A", first.quote->lastTrade);
         }
     }
     upstream.setHook({});

@@ -66,14 +66,14 @@ TEST_F(LiveService, UpdateOfAPortfolioHoldingEveryKind)
         const Row& r = rows[i];
         SCOPED_TRACE(r.symbol);
         const BVStockHoldingItem& h = p.position(i);
-        EXPECT_EQ(r.symbol, h.quote.symbol);
-        EXPECT_EQ(r.name, h.quote.name);
-        EXPECT_EQ(r.exchange, h.quote.exchange);
-        EXPECT_EQ(r.lastTrade, h.quote.lastTrade);
-        EXPECT_EQ(r.bid, h.quote.bid);
-        EXPECT_EQ(r.volume, h.quote.volume);
-        EXPECT_EQ(r.change, h.quote.change);
-        EXPECT_EQ(r.changePercent, h.quote.changePercent);
+        EXPECT_EQ(r.symbol, h.quote->symbol);
+        EXPECT_EQ(r.name, h.quote->name);
+        EXPECT_EQ(r.exchange, h.quote->exchange);
+        EXPECT_EQ(r.lastTrade, h.quote->lastTrade);
+        EXPECT_EQ(r.bid, h.quote->bid);
+        EXPECT_EQ(r.volume, h.quote->volume);
+        EXPECT_EQ(r.change, h.quote->change);
+        EXPECT_EQ(r.changePercent, h.quote->changePercent);
         // What the user sees: symbol, name, trade, change, value of 100 shares.
         std::string shown;
         for (int column : { 0, 1, 3, 4, 9 })

@@ -635,11 +635,11 @@ TEST_F(LocalService, UpdateQuotesOf450SymbolsInThreeBatches)
     int known = 0;
     for (int i = 0; i < held.count(); ++i) {
         auto* h = itemAt<BVStockHoldingItem>(held, i);
-        if (h->quote.exchange != "N/A") {
+        if (h->quote->exchange != "N/A") {
             ++known;
-            EXPECT_GT(number(h->quote.lastTrade), 0) << h->name;
+            EXPECT_GT(number(h->quote->lastTrade), 0) << h->name;
         } else {
-            EXPECT_EQ("N/A", h->quote.lastTrade) << h->name;
+            EXPECT_EQ("N/A", h->quote->lastTrade) << h->name;
         }
     }
     EXPECT_EQ(static_cast<int>(std::min<size_t>(450, server->router().market().instruments().size())), known);

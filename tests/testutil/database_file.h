@@ -43,7 +43,7 @@ inline std::string databaseFileWithSymbols(const std::vector<std::string>& symbo
         const int32_t id = static_cast<int32_t>(i + 1);
         auto quote = std::make_unique<BVStockInfoItem>();
         quote->id = id;
-        quote->name = quote->info.symbol = symbols[i];
+        quote->name = quote->info.edit().symbol = symbols[i];
         quote->refCount = 1;
         quotes.add(std::move(quote));
         auto position = std::make_unique<BVStockHoldingItem>();

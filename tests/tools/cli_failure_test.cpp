@@ -400,7 +400,7 @@ TEST(CliFailureTest, StoredSymbolsThatBreakTheRuleDoNotStopTheUpdate)
     const BVStockInfoItemList& cache = db.quoteCache();
     ASSERT_EQ(cache.count(), 5);
     for (int i = 0; i < cache.count(); ++i) {
-        const StockInfo& q = cache.quoteAt(i)->info;
+        const StockInfo& q = *cache.quoteAt(i)->info;
         const bool valid = q.symbol == "ACME" || q.symbol == "CNTS";
         EXPECT_EQ(q.lastTrade.empty(), !valid) << q.symbol;
         EXPECT_EQ(q.exchange != "N/A" && !q.exchange.empty(), valid) << q.symbol;

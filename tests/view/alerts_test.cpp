@@ -68,7 +68,7 @@ void runMoves(bool restartEachStep)
     std::optional<AlertState> state(std::in_place, path);
     for (const Move& move : kMoves) {
         const std::string where = std::string(restartEachStep ? "restarting, " : "") + "price " + move.price;
-        position.quote.lastTrade = move.price;
+        position.quote.edit().lastTrade = move.price;
         EXPECT_EQ(cellText(position, 41, context()), move.column) << where;
         const std::vector<std::string> texts = announce(*state, alertsAt(position));
         const std::vector<std::string> expected
@@ -98,12 +98,12 @@ TEST(AlertsTest, NoTradePriceShowsAnAlertButNotifiesOnlyOnceThePriceIsKnown)
     TempHome home;
     AlertState state(DataFolder(home.path()).alertStatePath());
     BVStockHoldingItem position = heldPosition();
-    position.quote.lastTrade = "N/A";
-    position.quote.previousClose = "N/A";
+    position.quote.edit().lastTrade = "N/A";
+    position.quote.edit().previousClose = "N/A";
     // Without a price every target counts as reached in the Alert column.
     EXPECT_EQ(cellText(position, 41, context()), "Stop loss");
     EXPECT_EQ(announce(state, alertsAt(position)), std::vector<std::string> {});
-    position.quote.lastTrade = "149.00";
+    position.quote.edit().lastTrade = "149.00";
     EXPECT_EQ(announce(state, alertsAt(position)),
         std::vector<std::string> { "IBM: Buy target reached | Price 149.00 in portfolio Growth" });
 }
@@ -111,7 +111,7 @@ TEST(AlertsTest, NoTradePriceShowsAnAlertButNotifiesOnlyOnceThePriceIsKnown)
 TEST(AlertsTest, SoldPositionsCashAndPositionsWithoutTargetsHaveNoAlert)
 {
     BVStockHoldingItem sold = heldPosition();
-    sold.quote.lastTrade = "200.00";
+    sold.quote.edit().lastTrade = "200.00";
     sold.salePricePerShare = 19000;
     BVStockHoldingItem noTargets = heldPosition("MSFT");
     noTargets.perShareBuyTarget = noTargets.perShareSellTarget = noTargets.perShareStopLossTarget = 0;
@@ -125,7 +125,7 @@ TEST(AlertsTest, PositionsThatLeaveTheListAreForgotten)
     TempHome home;
     AlertState state(DataFolder(home.path()).alertStatePath());
     BVStockHoldingItem position = heldPosition();
-    position.quote.lastTrade = "175.00";
+    position.quote.edit().lastTrade = "175.00";
     EXPECT_EQ(announce(state, alertsAt(position)).size(), 1u);
     EXPECT_EQ(announce(state, {}).size(), 0u); // sold or deleted
     EXPECT_TRUE(state.onAlerts().empty());
@@ -176,14 +176,14 @@ TEST(AlertsTest, SavedStateReadsBackAndAFailedSaveKeepsTheOldFile)
     TempHome home;
     const std::string path = DataFolder(home.path()).alertStatePath();
     BVStockHoldingItem position = heldPosition();
-    position.quote.lastTrade = "175.00";
+    position.quote.edit().lastTrade = "175.00";
     AlertState state(path);
     state.update(alertsAt(position));
     ASSERT_TRUE(state.save());
     const std::string saved = readFileBytes(path);
     EXPECT_EQ(saved, "Bourselle alerts 1\n1 2\n");
 
-    position.quote.lastTrade = "100.00";
+    position.quote.edit().lastTrade = "100.00";
     state.update(alertsAt(position));
     setSafeSaveFailureForTesting("rename");
     std::string error;

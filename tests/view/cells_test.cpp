@@ -56,9 +56,9 @@ void runValueCases(const std::vector<ValueCase>& cases, const CellContext& conte
 
 void noQuote(BVStockHoldingItem& p)
 {
-    const std::string symbol = p.quote.symbol;
+    const std::string symbol = p.quote.edit().symbol;
     p.quote = StockInfo();
-    p.quote.symbol = symbol;
+    p.quote.edit().symbol = symbol;
 }
 
 void sold(BVStockHoldingItem& p)
@@ -229,9 +229,9 @@ TEST(CellTextTest, BeforeTheFirstQuote)
     EXPECT_EQ(tradeDisplayText(p, english()), "");
     EXPECT_DOUBLE_EQ(sortValue(p, 4, english()), -200) << "no trade sorts below every change";
     EXPECT_DOUBLE_EQ(sortValue(p, 18, english()), 0);
-    p.quote.previousClose = "158.255";
+    p.quote.edit().previousClose = "158.255";
     EXPECT_EQ(tradeDisplayText(p, english()), "c 158.26");
-    p.quote.lastTrade = "N/A";
+    p.quote.edit().lastTrade = "N/A";
     EXPECT_EQ(cellText(p, 3, english()), "N/A");
     EXPECT_EQ(tradeDisplayText(p, english()), "N/A") << "a delivered N/A is not replaced";
 }
@@ -240,9 +240,9 @@ TEST(CellTextTest, UnknownSymbolShowsOnlyItsSymbol)
 {
     useNewYorkTime();
     BVStockHoldingItem p = heldPosition("XYZZY");
-    p.quote.exchange = "N/A";
-    p.quote.name = "XYZZY";
-    p.quote.lastTrade = "N/A";
+    p.quote.edit().exchange = "N/A";
+    p.quote.edit().name = "XYZZY";
+    p.quote.edit().lastTrade = "N/A";
     for (int column = 0; column < 74; ++column) {
         const std::string expected = column == 0 ? "XYZZY" : (column == 1 ? "No such symbol" : "");
         EXPECT_EQ(cellText(p, column, english()), expected) << "column " << column;
@@ -255,11 +255,11 @@ TEST(CellTextTest, IndexEntries)
 {
     useNewYorkTime();
     auto index = [](BVStockHoldingItem& p) {
-        p.quote.symbol = p.name = "^DJI";
-        p.quote.peRatio = "N/A";
-        p.quote.pegRatio = "";
-        p.quote.priceSalesRatio = "2.10";
-        p.quote.bidSize = "100";
+        p.quote.edit().symbol = p.name = "^DJI";
+        p.quote.edit().peRatio = "N/A";
+        p.quote.edit().pegRatio = "";
+        p.quote.edit().priceSalesRatio = "2.10";
+        p.quote.edit().bidSize = "100";
     };
     const std::vector<TextCase> cases = {
         { "no P/E without a value", index, 5, "" },
@@ -276,7 +276,8 @@ TEST(CellTextTest, IndexEntries)
         { "no bid size", index, 62, "" },
         { "no short ratio", index, 64, "" },
         { "trade as usual", index, 3, "159.00" },
-        { "listed share keeps N/A ratios", [](BVStockHoldingItem& p) { p.quote.peRatio = "N/A"; }, 5, "N/A" },
+        { "listed share keeps N/A ratios", [](BVStockHoldingItem& p) { p.quote.edit().peRatio = "N/A"; }, 5,
+            "N/A" },
     };
     runTextCases(cases, english());
 }
@@ -284,10 +285,11 @@ TEST(CellTextTest, IndexEntries)
 TEST(CellTextTest, PricesAgainstPurchaseAndTargets)
 {
     useNewYorkTime();
-    auto trade = [](const char* price) { return [=](BVStockHoldingItem& p) { p.quote.lastTrade = price; }; };
+    auto trade
+        = [](const char* price) { return [=](BVStockHoldingItem& p) { p.quote.edit().lastTrade = price; }; };
     auto buyTarget = [](const char* price, uint32_t target) {
         return [=](BVStockHoldingItem& p) {
-            p.quote.lastTrade = price;
+            p.quote.edit().lastTrade = price;
             p.perShareBuyTarget = target;
             p.perShareSellTarget = 0;
             p.perShareStopLossTarget = 0;
@@ -322,7 +324,7 @@ TEST(CellTextTest, QuoteFieldForms)
 {
     useNewYorkTime();
     auto quote = [](std::string StockInfo::*field, const char* value) {
-        return [=](BVStockHoldingItem& p) { p.quote.*field = value; };
+        return [=](BVStockHoldingItem& p) { p.quote.edit().*field = value; };
     };
     const std::vector<TextCase> cases = {
         { "market cap billions", quote(&StockInfo::marketCap, "1.5B"), 19, "1.5 B" },
@@ -343,7 +345,8 @@ TEST(CellTextTest, QuoteFieldForms)
         { "rule Q: N/A stays", quote(&StockInfo::open, "N/A"), 27, "N/A" },
         { "rule Q: unformattable value", quote(&StockInfo::open, "1,234.5"), 27, "" },
         { "52-week range of zeros",
-            [](BVStockHoldingItem& p) { p.quote.yearLow = p.quote.yearHigh = "0.00"; }, 24, "N/A" },
+            [](BVStockHoldingItem& p) { p.quote.edit().yearLow = p.quote.edit().yearHigh = "0.00"; }, 24,
+            "N/A" },
         { "52-week range with one zero", quote(&StockInfo::yearLow, "0.00"), 24, "0.00 - 166.25" },
         { "52-week range with grouping", quote(&StockInfo::yearHigh, "1166.25"), 24, "116.00 - 1,166.25" },
         { "day range N/A is empty", quote(&StockInfo::dayRange, "N/A"), 30, "" },
@@ -376,24 +379,24 @@ TEST(CellTextTest, NegativeZeroIsShownUnsigned)
     const std::vector<TextCase> cases = {
         { "tiny negative change",
             [](BVStockHoldingItem& p) {
-                p.quote.change = "-0.001";
+                p.quote.edit().change = "-0.001";
                 p.qty = 1;
             },
             10, "0.00" },
         { "minus zero change and percent",
             [](BVStockHoldingItem& p) {
-                p.quote.change = "-0.00";
-                p.quote.changePercent = "-0.00%";
+                p.quote.edit().change = "-0.00";
+                p.quote.edit().changePercent = "-0.00%";
             },
             4, "0.00  (0.00%)" },
         { "minus zero inside is kept",
             [](BVStockHoldingItem& p) {
-                p.quote.change = "+0.10";
-                p.quote.changePercent = "-0.00%";
+                p.quote.edit().change = "+0.10";
+                p.quote.edit().changePercent = "-0.00%";
             },
             4, "+0.10  (-0.00%)" },
-        { "50-day change as delivered", [](BVStockHoldingItem& p) { p.quote.movingAvg50Change = "-0.00"; },
-            49, "0.00" },
+        { "50-day change as delivered",
+            [](BVStockHoldingItem& p) { p.quote.edit().movingAvg50Change = "-0.00"; }, 49, "0.00" },
     };
     runTextCases(cases, english());
 }
@@ -456,13 +459,13 @@ TEST(CellTextTest, SoldPositions)
         { "post-sale drop",
             [](BVStockHoldingItem& p) {
                 sold(p);
-                p.quote.lastTrade = "149.00";
+                p.quote.edit().lastTrade = "149.00";
             },
             71, "-1.00" },
         { "post-sale drop gain",
             [](BVStockHoldingItem& p) {
                 sold(p);
-                p.quote.lastTrade = "149.00";
+                p.quote.edit().lastTrade = "149.00";
             },
             72, "-90.00" },
         { "sold nothing",
@@ -532,7 +535,8 @@ TEST(CellTextTest, GermanLocale)
         { "buy distance keeps the point", nullptr, 18, "+9.00" },
         { "average volume", nullptr, 23, "5.123.456" },
         { "52-week range", nullptr, 24, "116,00 - 166,25" },
-        { "rule Q compares with 0.00 only", [](BVStockHoldingItem& p) { p.quote.open = "0"; }, 27, "0,00" },
+        { "rule Q compares with 0.00 only", [](BVStockHoldingItem& p) { p.quote.edit().open = "0"; }, 27,
+            "0,00" },
         { "estimated gain: the trade text is not numeric", nullptr, 36, "" },
         { "date in English", nullptr, 11, "01-Mar-2010" },
     };
@@ -548,11 +552,11 @@ TEST(DisplayRulesTest, TradeFallbackMarkerAndColours)
     BVStockHoldingItem p = heldPosition();
     EXPECT_EQ(tradeDisplayText(p, english()), "159.00");
     EXPECT_EQ(rowMarker(p, english()), RowMarker::Down);
-    p.quote.change = "+1.00";
+    p.quote.edit().change = "+1.00";
     EXPECT_EQ(rowMarker(p, english()), RowMarker::Up);
-    p.quote.change = "0.00";
+    p.quote.edit().change = "0.00";
     EXPECT_EQ(rowMarker(p, english()), RowMarker::None);
-    p.quote.lastTrade = "";
+    p.quote.edit().lastTrade = "";
     EXPECT_EQ(rowMarker(p, english()), RowMarker::None);
     EXPECT_EQ(tradeDisplayText(p, english()), "c 160.00");
 
@@ -612,7 +616,7 @@ TEST(CellTextTest, TradePriceOneCentShortOfItsBinaryValueIsNotCutToTheCentBelow)
     const Case cases[]
         = { { "149.98", "-0.02" }, { "0.29", "-149.71" }, { "1.15", "-148.85" }, { "150.01", "+0.01" } };
     for (const Case& c : cases) {
-        p.quote.lastTrade = c.trade;
+        p.quote.edit().lastTrade = c.trade;
         EXPECT_EQ(cellText(p, 18, english()), c.buyDistance) << c.trade;
     }
 }
@@ -621,8 +625,8 @@ TEST(CellTextTest, HugeQuoteNumbersAndDatesDoNotOverflow)
 {
     useNewYorkTime();
     BVStockHoldingItem p = heldPosition();
-    p.quote.lastTrade = "1e300";
-    p.quote.change = "-1e300";
+    p.quote.edit().lastTrade = "1e300";
+    p.quote.edit().change = "-1e300";
     p.purchaseDate = INT64_MIN;
     p.saleDate = 0;
     p.salePricePerShare = 0;

@@ -21,8 +21,8 @@ std::unique_ptr<BVStockHoldingItem> position(
 {
     auto p = std::make_unique<BVStockHoldingItem>(heldPosition(symbol));
     p->id = id;
-    p->quote.name = name;
-    p->quote.lastTrade = trade;
+    p->quote.edit().name = name;
+    p->quote.edit().lastTrade = trade;
     return p;
 }
 
@@ -128,7 +128,7 @@ TEST(ComparerTest, NumericColumns)
         (std::vector<int32_t> { 4, 3, 2, 1 }));
     auto change = [](int32_t id, const char* trade, const char* percent) {
         auto p = position(id, "S" + std::to_string(id), "n", trade);
-        p->quote.changePercent = percent;
+        p->quote.edit().changePercent = percent;
         return p;
     };
     EXPECT_EQ(
@@ -272,7 +272,7 @@ TEST(ComparerTest, DistinctKeysInExchangeSortOrderTiesInStoredOrderOnRandomLists
                 items.push_back(marginEntry(i + 1, random() % 3 * 100, pick(names)));
             } else {
                 auto p = position(i + 1, pick(symbols), pick(names), pick(trades));
-                p->quote.changePercent = pick(percents);
+                p->quote.edit().changePercent = pick(percents);
                 p->qty = random() % 3 * 50;
                 p->buyPricePerShare = random() % 2 * 1000;
                 p->comment = pick(names);

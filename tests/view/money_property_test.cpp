@@ -167,12 +167,12 @@ std::string databaseFile(const Portfolio& p)
         ++id;
         auto quote = std::make_unique<BVStockInfoItem>();
         quote->id = id;
-        quote->name = quote->info.symbol = "S" + std::to_string(id);
-        quote->info.exchange = "NYSE";
-        quote->info.lastTrade = decimal(s.trade);
-        quote->info.previousClose = decimal(s.trade - s.change);
-        quote->info.change = (s.change > 0 ? "+" : "") + decimal(s.change);
-        quote->info.changePercent = "+1.00%";
+        quote->name = quote->info.edit().symbol = "S" + std::to_string(id);
+        quote->info.edit().exchange = "NYSE";
+        quote->info.edit().lastTrade = decimal(s.trade);
+        quote->info.edit().previousClose = decimal(s.trade - s.change);
+        quote->info.edit().change = (s.change > 0 ? "+" : "") + decimal(s.change);
+        quote->info.edit().changePercent = "+1.00%";
         quote->refCount = 1;
         quotes.add(std::move(quote));
         auto h = std::make_unique<BVStockHoldingItem>();
@@ -379,7 +379,7 @@ TEST_F(MoneyPropertyTest, ReportedAmountsShowWhatWasTyped)
     };
     for (const Case& c : cases) {
         BVStockHoldingItem p;
-        p.quote.exchange = "NYSE";
+        p.quote.edit().exchange = "NYSE";
         p.qty = c.qty;
         p.buyPricePerShare = c.buy;
         p.buyCommision = c.commission;

@@ -50,10 +50,10 @@ struct Fixture {
         holdings.add(marginEntry(12, 100000, "Broker loan"));
         auto index = std::make_unique<BVStockHoldingItem>(heldPosition("^DJI"));
         index->id = 13;
-        index->quote.name = "Dow Jones Industrial";
-        index->quote.lastTrade = "12169.88";
-        index->quote.change = "+88.45";
-        index->quote.changePercent = "+0.73%";
+        index->quote.edit().name = "Dow Jones Industrial";
+        index->quote.edit().lastTrade = "12169.88";
+        index->quote.edit().change = "+88.45";
+        index->quote.edit().changePercent = "+0.73%";
         index->qty = 0;
         index->buyPricePerShare = 0;
         index->comment = "";
@@ -64,10 +64,10 @@ struct Fixture {
         holdings.add(std::move(ibm));
         auto loser = std::make_unique<BVStockHoldingItem>(heldPosition("BRK B"));
         loser->id = 15;
-        loser->quote.name = "Berkshire  Hathaway";
-        loser->quote.lastTrade = "80.25";
-        loser->quote.change = "-0.40";
-        loser->quote.changePercent = "-0.50%";
+        loser->quote.edit().name = "Berkshire  Hathaway";
+        loser->quote.edit().lastTrade = "80.25";
+        loser->quote.edit().change = "-0.40";
+        loser->quote.edit().changePercent = "-0.50%";
         loser->comment = "";
         holdings.add(std::move(loser));
 

@@ -275,7 +275,7 @@ int cmdDump(Cli& cli, Args& args)
     for (int i = 0; i < db.quoteCache().count(); ++i) {
         auto* r = itemAt<BVStockInfoItem>(db.quoteCache(), i);
         quotes.append(QJsonObject{{"id", r->id}, {"tag", r->tag}, {"name", q(r->name)}, {"refCount", r->refCount},
-                                  {"quote", stockInfoJson(r->info)}});
+                                  {"quote", stockInfoJson(*r->info)}});
     }
     QJsonArray portfolios;
     for (int i = 0; i < db.storedPortfolios().count(); ++i) {

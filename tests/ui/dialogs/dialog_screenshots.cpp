@@ -53,8 +53,8 @@ int main(int argc, char** argv)
 
     BVStockHoldingItem position;
     position.name = "HWF";
-    position.quote.symbol = "HWF";
-    position.quote.name = "Harwell Foods Inc";
+    position.quote.edit().symbol = "HWF";
+    position.quote.edit().name = "Harwell Foods Inc";
     position.qty = 150;
     position.buyPricePerShare = 3412;
     position.buyCommision = 995;
