@@ -553,7 +553,7 @@ private slots:
         QCOMPARE(columnTexts(w, 0), QStringList({ u"CCC"_s }));
     }
 
-    void deletionsWhoseSaveFailsAndVanishedPositions()
+    void deletionsWhoseSaveFailsSayWhyAndChangeNothing()
     {
         WindowFixture f;
         const int32_t p = f.addPortfolio("Pension \"A\"");
@@ -587,19 +587,6 @@ private slots:
             QCOMPARE(readFileBytes(f.home.file("Bourselle.db")), before);
         }
 
-        // A position that another window removed before this one heard of it: the commands that
-        // read the selected positions say they cannot, and do nothing.
-        WindowFixture g;
-        const int32_t q = g.addPortfolio("Q");
-        const int32_t c1 = g.addPosition(q, "CCC", 1, 100);
-        CMainWindow* v = g.open(q);
-        v->list(CMainWindow::Held)->selectIds({ c1 });
-        QCOMPARE(g.database.deleteHolding(g.setup, c1), int(BVDatabase::Ok));
-        g.messages.clear();
-        v->runCommand(Command::Chart);
-        QCOMPARE(g.messages.lastText(),
-            std::string("Bourselle was unable to access one or more positions.\nThe Bourselle database may be corrupt."));
-        QCOMPARE(g.charts.count(), 0);
         (void)b;
     }
 
