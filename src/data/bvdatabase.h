@@ -49,8 +49,8 @@ public:
 //
 // Every operation that takes a connection holds the (re-entrant) lock while it works and
 // releases it before it notifies connections and dispatches events. Successful changes are
-// saved at once; a failed save returns 1, keeps the change in memory (marked changed) and tells
-// nobody. Callers receive copies of records; security positions handed out carry a copy of
+// saved at once; a failed save returns 1, tells nobody and takes the change back (the records
+// return to what the file holds), so a change reported as failed never reaches the file later. Callers receive copies of records; security positions handed out carry a copy of
 // their cached quote and the cache's symbol.
 //
 // While updateQuotes runs (it may pump window events during downloads), every operation that

@@ -226,8 +226,31 @@ int Database::save()
         saveError_ = "The database could not be encoded";
         return 1;
     }
-    if (!saveFileSafely(path_, bytes, &saveError_))
+    if (!saveFileSafely(path_, bytes, &saveError_)) {
+        // A failed safe save leaves the file as it was.
+        revertToFile(bytes);
         return 1;
+    }
     changed_ = false;
     return 0;
+}
+
+bool Database::revertToFile(const std::string& unsaved)
+{
+    std::string stored;
+    File file;
+    if (path_.empty() || openExistingFile(path_, 0, file) != 0 || !file.readAll(stored))
+        return false;
+    file.close();
+    std::string keep = unsaved;
+    if (keep.empty() && store(keep) != 0)
+        return false;
+    if (load(stored) == kSerializeOk) {
+        changed_ = false;
+        return true;
+    }
+    // Our own file no longer reads: keep the records as they were before the attempt.
+    load(keep);
+    changed_ = true;
+    return false;
 }

@@ -126,8 +126,15 @@ public:
     // fails later): 1 no path or unreadable, 5 missing file, else load's result.
     int open();
     // Writes the file at path() safely when changed: 0 nothing to do or written, 1 failure
-    // (no path, file missing, serialisation or write failed; the old file stays intact).
+    // (no path, file missing, serialisation or write failed; the old file stays intact). After
+    // a failed write the records go back to what the file holds (see revertToFile).
     int save();
+    // Goes back to the records the file holds, dropping changes made since it was last read or
+    // written: a change reported as failed must not reach the file with the next save that
+    // succeeds. When the file cannot be read back, `unsaved` (this database's own archive, or
+    // empty for the records as they are) is kept, marked changed. True when the file's records
+    // are back.
+    bool revertToFile(const std::string& unsaved = {});
     // Why the last failed save failed, with the system's reason; empty after a success.
     const std::string& saveErrorText() const { return saveError_; }
 

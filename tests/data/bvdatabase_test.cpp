@@ -847,7 +847,7 @@ TEST(BVDatabaseHoldingTest, ModifyChecks)
     EXPECT_EQ(static_cast<BVCashHoldingItem*>(h.get())->amount, 250u);
 }
 
-TEST(BVDatabaseHoldingTest, FailingSaveGivesOneWithoutEventsAndKeepsTheChange)
+TEST(BVDatabaseHoldingTest, FailingSaveGivesOneWithoutEventsAndTakesTheChangeBack)
 {
     ConnectedDatabase t;
     int32_t folio = t.addPortfolio("P");
@@ -864,15 +864,31 @@ TEST(BVDatabaseHoldingTest, FailingSaveGivesOneWithoutEventsAndKeepsTheChange)
     EXPECT_TRUE(t.listener.events.empty());
     EXPECT_TRUE(t.window.commands.empty());
     EXPECT_EQ(t.fileBytes(), before);
-    EXPECT_TRUE(t.db.isChanged());
+    EXPECT_FALSE(t.db.isChanged());
+    EXPECT_EQ(t.db.storedHoldings().count(), 0);
+    EXPECT_EQ(t.db.market(), 0);
 
-    // The next successful save writes the kept change.
+    // The user was told these changes failed: the next successful save must not bring them
+    // in (a second try of the same addition would otherwise store it twice).
     ASSERT_EQ(t.db.addCashHolding(t.conn, folio, 200, "d", id), BVDatabase::Ok);
     BVDatabase again(t.db.path());
     FakeWindow window;
     ASSERT_NE(again.connect(&window), nullptr);
-    EXPECT_EQ(again.storedHoldings().count(), 2);
-    EXPECT_EQ(again.market(), 1);
+    EXPECT_EQ(again.storedHoldings().count(), 1);
+    EXPECT_EQ(again.market(), 0);
+
+    // So is a deletion: the portfolio the user was told is still there stays.
+    setSafeSaveFailureForTesting("write", ENOSPC);
+    EXPECT_EQ(t.db.deletePortfolio(t.conn, folio), 1);
+    setSafeSaveFailureForTesting("");
+    ASSERT_EQ(t.db.setMarket(t.conn, 5), 0);
+    BVDatabase third(t.db.path());
+    FakeWindow window3;
+    ASSERT_NE(third.connect(&window3), nullptr);
+    BVPortfolioItemList portfolios;
+    ASSERT_EQ(third.getPortfolios(third.connect(&window3), portfolios), 0);
+    EXPECT_EQ(portfolios.count(), 1);
+    EXPECT_EQ(third.storedHoldings().count(), 1);
 }
 
 TEST(BVDatabaseHoldingTest, UnknownConnectionIsRefusedEverywhere)

@@ -424,7 +424,7 @@ TEST_F(DatabaseSaveTest, SaveReplacesFileExactlyAndKeepsPermissions)
     EXPECT_EQ(files.size(), 1u) << "no temporary file may be left";
 }
 
-TEST_F(DatabaseSaveTest, FailingSaveKeepsOldFile)
+TEST_F(DatabaseSaveTest, FailingSaveKeepsOldFileAndTakesTheChangeBack)
 {
     for (const char* stage : { "create", "write", "fsync", "rename" }) {
         NoteDatabase db;
@@ -433,13 +433,34 @@ TEST_F(DatabaseSaveTest, FailingSaveKeepsOldFile)
         db.addNote(5, 50);
         setSafeSaveFailureForTesting(stage);
         EXPECT_EQ(db.save(), 1) << stage;
-        EXPECT_TRUE(db.isChanged()) << stage;
         EXPECT_EQ(readFileBytes(path), original) << stage;
+        // The records are the file's again: the failed change cannot reach the file later.
+        EXPECT_FALSE(db.isChanged()) << stage;
+        EXPECT_EQ(db.notes.count(), 1) << stage;
+        std::string now;
+        ASSERT_EQ(db.store(now), 0);
+        EXPECT_EQ(now, original) << stage;
         std::vector<std::string> files;
         listFiles(home.path(), false, files);
         EXPECT_EQ(files.size(), 1u) << stage;
         setSafeSaveFailureForTesting("");
     }
+}
+
+TEST_F(DatabaseSaveTest, AFileThatNoLongerReadsKeepsTheUnsavedRecords)
+{
+    NoteDatabase db;
+    db.setPath(path);
+    ASSERT_EQ(db.open(), 0);
+    db.addNote(5, 50);
+    std::string unsaved;
+    ASSERT_EQ(db.store(unsaved), 0);
+    writeFileBytes(path, "not a database");
+    EXPECT_FALSE(db.revertToFile());
+    EXPECT_TRUE(db.isChanged());
+    std::string now;
+    ASSERT_EQ(db.store(now), 0);
+    EXPECT_EQ(now, unsaved);
 }
 
 TEST_F(DatabaseSaveTest, SaveAfterFileDeletedFails)

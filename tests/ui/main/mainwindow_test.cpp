@@ -553,6 +553,43 @@ private slots:
         QCOMPARE(columnTexts(w, 0), QStringList({ u"CCC"_s }));
     }
 
+    void deletionsWhoseSaveFailsSayWhyAndChangeNothing()
+    {
+        WindowFixture f;
+        const int32_t p = f.addPortfolio("Pension \"A\"");
+        const int32_t a = f.addPosition(p, "AAA", 1, 100);
+        const int32_t b = f.addPosition(p, "BBB", 1, 100);
+        CMainWindow* w = f.open(p);
+        const std::string before = readFileBytes(f.home.file("Bourselle.db"));
+        struct Case {
+            int command;
+            MessageSink::Kind kind;
+            std::string text;
+        };
+        const Case cases[] = {
+            { Command::DeletePortfolio, MessageSink::Kind::Warning,
+                "\"Pension \"A\"\"\n\nBourselle was unable to delete this portfolio." },
+            { Command::DeletePosition, MessageSink::Kind::Error,
+                "Bourselle was unable to delete all the\nselected position(s)." },
+        };
+        for (const Case& c : cases) {
+            w->list(CMainWindow::Held)->selectIds({ a });
+            f.messages.clear();
+            f.messages.script({ MessageSink::Answer::Yes });
+            setSafeSaveFailureForTesting("write", ENOSPC);
+            w->runCommand(c.command);
+            setSafeSaveFailureForTesting("");
+            QVERIFY2(f.messages.entries().size() == 2, f.messages.transcript().c_str());
+            QCOMPARE(f.messages.entries()[1].kind, c.kind);
+            QCOMPARE(f.messages.entries()[1].text, c.text);
+            QVERIFY2(f.messages.entries()[1].detail.find("No space left on device") != std::string::npos,
+                (c.text + " / detail: " + f.messages.entries()[1].detail).c_str());
+            QCOMPARE(readFileBytes(f.home.file("Bourselle.db")), before);
+        }
+
+        (void)b;
+    }
+
     void notYetImplementedCommands()
     {
         WindowFixture f;
