@@ -28,6 +28,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -588,6 +589,37 @@ private slots:
         }
 
         (void)b;
+    }
+
+    void readsTheDatabaseRefusesAreShown()
+    {
+        WindowFixture f;
+        const int32_t p = f.addPortfolio("P");
+        const int32_t a = f.addPosition(p, "AAA", 1, 100);
+        CMainWindow* w = f.open(p);
+        w->list(CMainWindow::Held)->selectIds({ a });
+        // The database no longer knows the window's connection, so every read it asks fails.
+        QCOMPARE(f.database.disconnect(w->connection()), BVDatabase::Ok);
+        f.shared->choosePrinter = [](QPrinter&, QWidget*) { return true; };
+        struct Case {
+            const char* name;
+            std::function<void()> run;
+            const char* text;
+        };
+        const Case cases[] = {
+            { "refill", [w] { w->refillLists(); }, MainText::kListFailed },
+            { "summary", [w] { w->refreshSummary(); }, MainText::kSummaryFailed },
+            { "chart of the selected", [w] { w->runCommand(Command::Chart); }, MainText::kAccessFailed },
+            { "print", [w] { w->runCommand(Command::Print); }, MainText::kListFailed },
+        };
+        for (const Case& c : cases) {
+            f.messages.clear();
+            c.run();
+            QVERIFY2(!f.messages.entries().empty(), c.name);
+            QCOMPARE(f.messages.entries()[0].kind, MessageSink::Kind::Error);
+            QCOMPARE(f.messages.entries()[0].text, std::string(c.text));
+        }
+        QCOMPARE(f.charts.count(), 0);
     }
 
     void notYetImplementedCommands()
