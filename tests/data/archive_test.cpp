@@ -151,7 +151,9 @@ TEST(ArchiveTest, TextsReadIntoAReusedStringReplaceItsContents)
     EXPECT_EQ(r.remaining(), 0u);
 
     // A failed read throws before touching the rest of the input.
-    Archive cut(bytesOf({ 9, 'a' }));
+    // An archive reads the caller's bytes in place: they must outlive it.
+    const std::string cutBytes = bytesOf({ 9, 'a' });
+    Archive cut(cutBytes);
     EXPECT_THROW(cut.readText(text), ArchiveError);
 }
 
@@ -212,11 +214,14 @@ TEST(ArchiveTest, HeaderChecksNameAndVersion)
 
     // A class name stored in 16-bit characters is the same name; a longer or shorter one is not.
     const std::string tail = bytesOf({ 6, 0, 0, 0 });
-    Archive wide(bytesOf({ 0xFF, 0xFE, 0xFF, 2, 'S', 0, 'H', 0 }) + tail);
+    const std::string wideBytes = bytesOf({ 0xFF, 0xFE, 0xFF, 2, 'S', 0, 'H', 0 }) + tail;
+    Archive wide(wideBytes);
     EXPECT_EQ(wide.header("SH", 6), kSerializeOk);
-    Archive longer(bytesOf({ 3, 'S', 'H', 'X' }) + tail);
+    const std::string longerBytes = bytesOf({ 3, 'S', 'H', 'X' }) + tail;
+    Archive longer(longerBytes);
     EXPECT_EQ(longer.header("SH", 6), kSerializeError);
-    Archive shorter(bytesOf({ 1, 'S' }) + tail);
+    const std::string shorterBytes = bytesOf({ 1, 'S' }) + tail;
+    Archive shorter(shorterBytes);
     EXPECT_EQ(shorter.header("SH", 6), kSerializeError);
 }
 
