@@ -125,7 +125,8 @@ int main(int argc, char** argv)
     }
 
     {
-        CDlgOptions options(sink, OptionsValues {});
+        const ServiceSettings::Source source = ServiceSettings::Source::Live;
+        CDlgOptions options(sink, OptionsValues {}, nullptr, &source);
         options.show();
         ok &= save(&options, out + u"/options.png"_s);
     }
