@@ -9,14 +9,13 @@
 #include "market/stock_info_provider.h"
 #include "market/upgrade_checker.h"
 #include "market/web_quote_service.h"
-#include "ui/dialogs/forms.h"
 #include "view/prefs.h"
 #include "view/textformat.h"
 
 #include <QString>
 
 UpdateOutcome runUpdate(BVDatabase& database, BVDatabaseConn* connection, BVGeneralPrefs& prefs,
-                        const ServiceSettings& settings, const Clock& clock, IHttpTransport* transport)
+    const ServiceSettings& settings, const Clock& clock, IHttpTransport* transport)
 {
     UpdateOutcome outcome;
     const int64_t now = clock.now();
@@ -25,9 +24,10 @@ UpdateOutcome runUpdate(BVDatabase& database, BVDatabaseConn* connection, BVGene
         prefs.save();
         KWUpgradeChecker checker(transport);
         checker.setSettings(settings);
-        outcome.newerVersion = checker.checkForNewVersion(checker.versionDocumentUrl(), KWUpgradeChecker::kMajor,
-                                                          KWUpgradeChecker::kMinor, KWUpgradeChecker::kEdit) &&
-                               !checker.isError();
+        outcome.newerVersion
+            = checker.checkForNewVersion(checker.versionDocumentUrl(), KWUpgradeChecker::kMajor,
+                  KWUpgradeChecker::kMinor, KWUpgradeChecker::kEdit)
+            && !checker.isError();
     }
     WebQuoteService service(settings, transport);
     outcome.ok = database.updateQuotes(connection, service) == BVDatabase::Ok;
@@ -38,15 +38,16 @@ UpdateOutcome runUpdate(BVDatabase& database, BVDatabaseConn* connection, BVGene
     return outcome;
 }
 
-std::string quoteBarText(const std::string& typed, const StockInfo& q, bool fetchFailed, const QLocale& locale)
+std::string quoteBarText(
+    const std::string& typed, const StockInfo& q, bool fetchFailed, const QLocale& locale)
 {
     if (fetchFailed)
         return messageText(kMsgQuoteFetchFailed);
     if (q.exchange == "N/A")
         return formatMessage(kMsgNoSuchSymbol, typed);
     if (!typed.empty() && typed[0] == '^')
-        return formatMessage(kMsgQuoteBarIndex, typed, q.name, q.lastTrade, q.lastTradeTime, q.change,
-                             q.changePercent);
+        return formatMessage(
+            kMsgQuoteBarIndex, typed, q.name, q.lastTrade, q.lastTradeTime, q.change, q.changePercent);
     std::string volume = q.volume;
     if (volume != "N/A") {
         volume = formatLocaleNumber(q.volume, locale);
@@ -54,11 +55,11 @@ std::string quoteBarText(const std::string& typed, const StockInfo& q, bool fetc
             volume.resize(volume.size() - 3);
     }
     return formatMessage(kMsgQuoteBarSecurity, typed, q.name, q.lastTrade, q.lastTradeTime, q.change,
-                         q.changePercent, volume, q.bid, q.ask, q.peRatio);
+        q.changePercent, volume, q.bid, q.ask, q.peRatio);
 }
 
-std::string fetchQuoteBarText(const std::string& typed, const ServiceSettings& settings, const QLocale& locale,
-                              IHttpTransport* transport)
+std::string fetchQuoteBarText(const std::string& typed, const ServiceSettings& settings,
+    const QLocale& locale, IHttpTransport* transport)
 {
     const std::string symbol = trimBlanks(typed);
     if (symbol.empty())
@@ -72,6 +73,6 @@ std::string fetchQuoteBarText(const std::string& typed, const ServiceSettings& s
     }
     StockInfoProvider provider(transport);
     provider.setSettings(settings);
-    provider.getQuotes({&info});
+    provider.getQuotes({ &info });
     return quoteBarText(symbol, info, provider.isError(), locale);
 }

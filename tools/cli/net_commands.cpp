@@ -8,7 +8,6 @@
 #include "market/live_service.h"
 #include "market/service_settings.h"
 #include "market/symbol_finder.h"
-#include "ui/dialogs/forms.h"
 #include "view/textformat.h"
 
 #include <QJsonArray>
