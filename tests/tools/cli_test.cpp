@@ -333,6 +333,28 @@ TEST_F(CliTest, UsageErrorsGiveTwo)
     EXPECT_FALSE(fileExists(home.file("Bourselle.db"))) << "reading and usage errors never create the database";
 }
 
+TEST_F(CliTest, MarketDataSettingsAreReadAndChosenAsTheProgramDoes)
+{
+    // No profile: live, not chosen; the live service's hosts.
+    EXPECT_EQ(ok({"services"}),
+        "source=live\nsource-chosen=no\nquote-host=finance.localhost:47812\nchart-host=charts.localhost:47812\n"
+        "site-host=bourselle.localhost:47812\nlive-port=47812\n");
+    // Keys in any case; other sections stay.
+    writeFileBytes(home.file("Bourselle.ini"), "[General]\nMarket=3\n\n[services]\nquotehost=q.localhost:9\n");
+    ok({"set-source", "simulated"});
+    const std::string shown = ok({"services"});
+    EXPECT_EQ(shown.rfind("source=simulated\nsource-chosen=yes\nquote-host=q.localhost:9\n", 0), 0u) << shown;
+    EXPECT_EQ(readFileBytes(home.file("Bourselle.ini")).rfind("[General]\nMarket=3\n", 0), 0u);
+
+    const std::string before = readFileBytes(home.file("Bourselle.ini"));
+    for (const QStringList& args : {QStringList{"set-source", "offline"}, QStringList{"set-source"},
+             QStringList{"services", "extra"}}) {
+        CliRun r = cli(args);
+        EXPECT_EQ(r.code, 2) << args.join(' ').toStdString();
+    }
+    EXPECT_EQ(before, readFileBytes(home.file("Bourselle.ini"))) << "a refused choice changes nothing";
+}
+
 TEST_F(CliTest, LockedFolderRefusesWritesButServesReads)
 {
     ok({"add-portfolio", "Growth"});

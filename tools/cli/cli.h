@@ -105,3 +105,5 @@ int cmdQuote(Cli& cli, Args& args);
 int cmdHistory(Cli& cli, Args& args);
 int cmdLookup(Cli& cli, Args& args);
 int cmdChart(Cli& cli, Args& args);
+int cmdServices(Cli& cli, Args& args);
+int cmdSetSource(Cli& cli, Args& args);

@@ -41,6 +41,9 @@ Writing:
   delete-portfolio PORTFOLIO
   export FILE [--portfolio PORTFOLIO] [--no-cash] [--no-margin] [--no-indexes]
   backup
+Market data settings:
+  services              where prices come from (source=live|simulated) and the service hosts
+  set-source live|simulated
 
 PORTFOLIO is an id or a name (any case); HOLDING is a holding id (first column of holdings).
 QTY is a whole number; PRICE, AMOUNT and C are amounts such as 12.50 (a point, no grouping).
@@ -73,6 +76,8 @@ const std::map<std::string, Command>& commands()
         { "delete-portfolio", cmdDeletePortfolio },
         { "export", cmdExport },
         { "backup", cmdBackup },
+        { "services", cmdServices },
+        { "set-source", cmdSetSource },
     };
     return table;
 }
