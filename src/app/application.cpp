@@ -30,6 +30,7 @@ CBourselleApp::CBourselleApp(DataFolder dataFolder, MessageSink* messages)
     , tasks_(folder_)
     , messages_(messages ? messages : &boxes_)
 {
+    liveService_.setDataFolder(folder_.path());
 }
 
 CBourselleApp::~CBourselleApp()

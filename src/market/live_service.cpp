@@ -117,7 +117,8 @@ bool LiveServiceProcess::ensureRunning(const ServiceSettings& settings)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // The service reads the same profile (the live sources' hosts and keys) and keeps its
     // history cache in the same data folder.
-    env.insert(QStringLiteral("BOURSELLE_HOME"), QString::fromStdString(programDirectory()));
+    env.insert(QStringLiteral("BOURSELLE_HOME"),
+        QString::fromStdString(dataFolder_.empty() ? programDirectory() : dataFolder_));
     process_->setProcessEnvironment(env);
     process_->setProcessChannelMode(QProcess::SeparateChannels);
     process_->setStandardErrorFile(QProcess::nullDevice());

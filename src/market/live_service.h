@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 class QProcess;
 
@@ -24,9 +25,13 @@ public:
     LiveServiceProcess(const LiveServiceProcess&) = delete;
     LiveServiceProcess& operator=(const LiveServiceProcess&) = delete;
 
+    // The data folder a service started here is given, so it reads the same profile and keeps
+    // its cache there. Not set: the data folder of this process.
+    void setDataFolder(std::string folder) { dataFolder_ = std::move(folder); }
+
     // Makes sure the live service answers on the settings' live port: one that already runs
-    // there (started by the program or another command) is used; otherwise it is started, with
-    // the data folder of this process, so it reads the same profile and keeps its cache there.
+    // there (started by the program or another command) is used; otherwise it is started with
+    // the data folder.
     // Nothing to do for the simulated source. False with errorText() when it cannot be had.
     bool ensureRunning(const ServiceSettings& settings);
     // Stops the service if this object started it.
@@ -41,6 +46,7 @@ public:
 
 private:
     std::string executable_;
+    std::string dataFolder_;
     std::unique_ptr<QProcess> process_;
     std::string errorText_;
 };

@@ -39,6 +39,7 @@ struct OnlineSettings {
     explicit OnlineSettings(const Cli& cli)
         : settings(ServiceSettings::load(cli.dataFolder().profilePath()))
     {
+        live.setDataFolder(cli.dataFolder().path());
         if (!live.ensureRunning(settings))
             throw CommandError(live.errorText());
     }
