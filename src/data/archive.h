@@ -1,7 +1,10 @@
 // The binary archive: little-endian integers, length-prefixed 8-bit texts, object headers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,13 +31,20 @@ public:
     // A reading archive over `input`, which must outlive it.
     explicit Archive(std::string_view input)
         : input_(input)
+        , size_(input.size())
         , reading_(true)
     {
     }
+    // Reads up to `n` bytes into `into`: the number read, 0 at the end, -1 on an error.
+    using Reader = std::function<ptrdiff_t(char* into, size_t n)>;
+    // A reading archive over the `size` bytes `reader` delivers. It holds only a window of
+    // them at a time, so reading a large file does not keep the whole file in memory. Bytes
+    // missing or unreadable before `size` read as the end of the archive.
+    Archive(Reader reader, uint64_t size);
 
     bool isReading() const { return reading_; }
     bool isWriting() const { return !reading_; }
-    size_t remaining() const { return input_.size() - pos_; }
+    uint64_t remaining() const { return size_ - windowStart_ - pos_; }
     const std::string& bytes() const { return output_; }
     // Hands the written bytes to the caller and leaves the archive empty.
     std::string takeBytes() { return std::move(output_); }
@@ -78,7 +88,14 @@ public:
     void requireAvailable(uint64_t count, uint64_t minBytesEach = 1) const;
 
 private:
-    void need(size_t n) const;
+    void need(size_t n)
+    {
+        if (n > input_.size() - pos_)
+            fill(n);
+    }
+    // Moves the window on so that at least `n` bytes follow the position; throws when the
+    // archive holds fewer.
+    void fill(size_t n);
     // Appends the n bytes of `v` in little-endian order.
     template <typename T> void writeLittleEndian(T v);
     template <typename T> T readLittleEndian();
@@ -86,8 +103,15 @@ private:
     // The stored bytes of the next text (2 per character when `wide`), past its prefix.
     std::string_view readRawText(bool& wide);
 
+    // The bytes at hand: all of them for an archive over memory, else the reader's window.
     std::string_view input_;
     size_t pos_ = 0;
+    // Where input_ starts in the archive, and the archive's size.
+    uint64_t windowStart_ = 0;
+    uint64_t size_ = 0;
+    Reader reader_;
+    std::unique_ptr<char[]> window_;
+    size_t windowCapacity_ = 0;
     std::string output_;
     bool reading_ = false;
 };

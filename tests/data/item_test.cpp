@@ -386,6 +386,34 @@ TEST_F(DatabaseSaveTest, OpenAndPathRules)
     ASSERT_EQ(db.notes.count(), 1);
 }
 
+TEST_F(DatabaseSaveTest, AFileReadInPiecesOpensWholeAndACutOneDoesNot)
+{
+    // Larger than the window the file is read through, with a note longer than the window.
+    NoteDatabase large;
+    for (int32_t id = 1; id <= 20000; ++id)
+        large.addNote(id, id * 3);
+    itemAt<NoteItem>(large.notes, 777)->secret = std::string(400000, 's');
+    std::string bytes;
+    ASSERT_EQ(large.store(bytes), 0);
+    writeFileBytes(path, bytes);
+
+    NoteDatabase db;
+    db.setPath(path);
+    ASSERT_EQ(db.open(), 0);
+    std::string again;
+    ASSERT_EQ(db.store(again), 0);
+    EXPECT_EQ(again.size(), bytes.size());
+    EXPECT_TRUE(again == bytes) << "the records read differ from the records written";
+
+    for (size_t cut : { bytes.size() - 1, size_t(300000), size_t(5) }) {
+        writeFileBytes(path, bytes.substr(0, cut));
+        NoteDatabase truncated;
+        truncated.setPath(path);
+        EXPECT_EQ(truncated.open(), kSerializeError) << "cut at " << cut;
+        EXPECT_FALSE(truncated.isOpened()) << "cut at " << cut;
+    }
+}
+
 TEST_F(DatabaseSaveTest, UnchangedSaveWritesNothing)
 {
     NoteDatabase db;
