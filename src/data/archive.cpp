@@ -7,12 +7,25 @@
 #include <cstring>
 #include <type_traits>
 
-namespace {
+Archive::Archive(Writer writer)
+    : writer_(std::move(writer))
+{
+    output_.reserve(kPieceSize + kPieceSize / 4);
+}
 
-// Large enough that refills are rare, small enough to stay in the processor's cache.
-constexpr size_t kWindowSize = size_t(256) << 10;
+void Archive::flush()
+{
+    if (!writerFailed_ && !output_.empty())
+        writerFailed_ = !writer_(output_);
+    output_.clear();
+}
 
-} // namespace
+bool Archive::finish()
+{
+    if (writer_)
+        flush();
+    return !writerFailed_;
+}
 
 Archive::Archive(Reader reader, uint64_t size)
     : size_(size)
@@ -26,7 +39,7 @@ void Archive::fill(size_t n)
     if (!reader_ || n > remaining())
         throw ArchiveError("read past the end of the archive");
     const size_t kept = input_.size() - pos_;
-    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(std::max(n, kWindowSize), remaining()));
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(std::max(n, kPieceSize), remaining()));
     if (wanted > windowCapacity_) {
         auto larger = std::make_unique<char[]>(wanted);
         std::memcpy(larger.get(), input_.data() + pos_, kept);

@@ -28,6 +28,11 @@ class Archive {
 public:
     // A writing archive that collects its bytes in memory.
     Archive() = default;
+    // Takes a piece of a written archive; false when it could not be kept.
+    using Writer = std::function<bool(std::string_view piece)>;
+    // A writing archive that hands its bytes to `writer` in pieces (see flushIfFull and
+    // finish), so a large archive is never held whole.
+    explicit Archive(Writer writer);
     // A reading archive over `input`, which must outlive it.
     explicit Archive(std::string_view input)
         : input_(input)
@@ -51,6 +56,15 @@ public:
     // Makes room for `size` written bytes in one allocation (the size of the last file written,
     // say), so a large archive is not copied again and again while it grows.
     void reserve(size_t size) { output_.reserve(size); }
+    // With a writer: hands the bytes written so far to it once they fill a piece. Called
+    // between records, so the writing of each field stays a plain append.
+    void flushIfFull()
+    {
+        if (writer_ && output_.size() >= kPieceSize)
+            flush();
+    }
+    // With a writer: hands it the rest. False when the writer failed to keep any piece.
+    bool finish();
 
     void writeByte(uint8_t v);
     void writeUInt16(uint16_t v);
@@ -88,6 +102,10 @@ public:
     void requireAvailable(uint64_t count, uint64_t minBytesEach = 1) const;
 
 private:
+    // Large enough that the system is called rarely, small enough to stay in the cache.
+    static constexpr size_t kPieceSize = size_t(256) << 10;
+
+    void flush();
     void need(size_t n)
     {
         if (n > input_.size() - pos_)
@@ -110,6 +128,8 @@ private:
     uint64_t windowStart_ = 0;
     uint64_t size_ = 0;
     Reader reader_;
+    Writer writer_;
+    bool writerFailed_ = false;
     std::unique_ptr<char[]> window_;
     size_t windowCapacity_ = 0;
     std::string output_;

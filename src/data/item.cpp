@@ -135,6 +135,7 @@ int ItemList::serialize(Archive& archive)
                 archive.writeText(item->className());
                 if (int r = item->serialize(archive); r != kSerializeOk)
                     return r;
+                archive.flushIfFull();
             }
             return kSerializeOk;
         }
@@ -243,14 +244,23 @@ int Database::save()
         saveError_ = "The database file " + path_ + " no longer exists";
         return 1;
     }
-    std::string bytes;
-    if (store(bytes) != 0) {
+    // Written while it is encoded, so a large database is never held twice in memory.
+    bool encoded = true;
+    const bool saved = saveFileSafely(
+        path_,
+        [&](const ByteSink& sink) {
+            Archive archive(sink);
+            encoded = serialize(archive) == kSerializeOk;
+            return encoded && archive.finish();
+        },
+        &saveError_);
+    if (!encoded) {
         saveError_ = "The database could not be encoded";
         return 1;
     }
-    if (!saveFileSafely(path_, bytes, &saveError_)) {
+    if (!saved) {
         // A failed safe save leaves the file as it was.
-        revertToFile(bytes);
+        revertToFile();
         return 1;
     }
     changed_ = false;

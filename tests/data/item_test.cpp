@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -509,6 +512,34 @@ TEST_F(DatabaseSaveTest, SaveIntoUnwritablePlaceFails)
     db.addNote(1, 1);
     ASSERT_TRUE(db.setPath(path + "/inner.db"));
     EXPECT_EQ(db.save(), 1);
+}
+
+TEST_F(DatabaseSaveTest, AWriteFailingAfterTheFirstPiecesKeepsTheOldFileAndTakesTheChangeBack)
+{
+    // In a child process: the file size limit lets the first pieces of a large save through and
+    // fails a later one.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ignoreFileSizeSignal();
+        NoteDatabase db;
+        db.setPath(path);
+        bool ok = db.open() == 0;
+        for (int32_t id = 2; id <= 40000; ++id)
+            db.addNote(id, id);
+        struct rlimit limit {
+            600000, 600000
+        };
+        ok = ok && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        ok = ok && db.save() == 1 && db.saveErrorText().find("File too large") != std::string::npos;
+        std::vector<std::string> files;
+        listFiles(home.path(), false, files);
+        ok = ok && readFileBytes(path) == original && files.size() == 1 && db.notes.count() == 1
+            && !db.isChanged();
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST_F(DatabaseSaveTest, BadFilesGiveErrorsAndStayUntouched)
