@@ -3,17 +3,13 @@
 #include "base/files.h"
 #include "data/bvdatabase.h"
 #include "large_database.h"
+#include "testutil/fake_window.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
-
-class NullWindow : public IBVConnectionTarget {
-public:
-    void postCommand(int32_t) override { }
-};
 
 struct LargeDatabaseFile {
     LargeDatabaseFile()
@@ -36,7 +32,7 @@ void BM_LoadDatabase(benchmark::State& state)
     LargeDatabaseFile& file = sharedFile();
     for (auto _ : state) {
         BVDatabase db(file.path);
-        NullWindow window;
+        FakeWindow window;
         if (!db.connect(&window))
             state.SkipWithError("load failed");
         benchmark::DoNotOptimize(db.storedHoldings().count());
@@ -50,7 +46,7 @@ void BM_SaveDatabase(benchmark::State& state)
 {
     LargeDatabaseFile& file = sharedFile();
     BVDatabase db(file.path);
-    NullWindow window;
+    FakeWindow window;
     BVDatabaseConn* c = db.connect(&window);
     int32_t market = 0;
     for (auto _ : state) {
@@ -65,7 +61,7 @@ void BM_AddStockHolding(benchmark::State& state)
 {
     LargeDatabaseFile& file = sharedFile();
     BVDatabase db(file.path);
-    NullWindow window;
+    FakeWindow window;
     BVDatabaseConn* c = db.connect(&window);
     BVStockHoldingItem position;
     position.name = "sym1000"; // an existing symbol in another case

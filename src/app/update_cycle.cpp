@@ -9,14 +9,13 @@
 #include "market/stock_info_provider.h"
 #include "market/upgrade_checker.h"
 #include "market/web_quote_service.h"
-#include "ui/dialogs/forms.h"
 #include "view/prefs.h"
 #include "view/textformat.h"
 
 #include <QString>
 
 UpdateOutcome runUpdate(BVDatabase& database, BVDatabaseConn* connection, BVGeneralPrefs& prefs,
-                        const ServiceSettings& settings, const Clock& clock, IHttpTransport* transport)
+    const ServiceSettings& settings, const Clock& clock, IHttpTransport* transport)
 {
     UpdateOutcome outcome;
     const int64_t now = clock.now();
@@ -25,9 +24,10 @@ UpdateOutcome runUpdate(BVDatabase& database, BVDatabaseConn* connection, BVGene
         prefs.save();
         KWUpgradeChecker checker(transport);
         checker.setSettings(settings);
-        outcome.newerVersion = checker.checkForNewVersion(checker.versionDocumentUrl(), KWUpgradeChecker::kMajor,
-                                                          KWUpgradeChecker::kMinor, KWUpgradeChecker::kEdit) &&
-                               !checker.isError();
+        outcome.newerVersion
+            = checker.checkForNewVersion(checker.versionDocumentUrl(), KWUpgradeChecker::kMajor,
+                  KWUpgradeChecker::kMinor, KWUpgradeChecker::kEdit)
+            && !checker.isError();
     }
     WebQuoteService service(settings, transport);
     outcome.ok = database.updateQuotes(connection, service) == BVDatabase::Ok;
@@ -48,18 +48,20 @@ std::string marketLine(BVDatabase& database, BVDatabaseConn* connection)
 {
     std::string time;
     database.getMarketTime(connection, time);
-    return formatMessage(kMsgMarketUpdated, time.empty() ? std::string(messageText(kMsgMarketTimeMissing)) : time);
+    return formatMessage(
+        kMsgMarketUpdated, time.empty() ? std::string(messageText(kMsgMarketTimeMissing)) : time);
 }
 
-std::string quoteBarText(const std::string& typed, const StockInfo& q, bool fetchFailed, const QLocale& locale)
+std::string quoteBarText(
+    const std::string& typed, const StockInfo& q, bool fetchFailed, const QLocale& locale)
 {
     if (fetchFailed)
         return messageText(kMsgQuoteFetchFailed);
     if (q.exchange == "N/A")
         return formatMessage(kMsgNoSuchSymbol, typed);
     if (!typed.empty() && typed[0] == '^')
-        return formatMessage(kMsgQuoteBarIndex, typed, q.name, q.lastTrade, q.lastTradeTime, q.change,
-                             q.changePercent);
+        return formatMessage(
+            kMsgQuoteBarIndex, typed, q.name, q.lastTrade, q.lastTradeTime, q.change, q.changePercent);
     std::string volume = q.volume;
     if (volume != "N/A") {
         volume = formatLocaleNumber(q.volume, locale);
@@ -67,11 +69,11 @@ std::string quoteBarText(const std::string& typed, const StockInfo& q, bool fetc
             volume.resize(volume.size() - 3);
     }
     return formatMessage(kMsgQuoteBarSecurity, typed, q.name, q.lastTrade, q.lastTradeTime, q.change,
-                         q.changePercent, volume, q.bid, q.ask, q.peRatio);
+        q.changePercent, volume, q.bid, q.ask, q.peRatio);
 }
 
-std::string fetchQuoteBarText(const std::string& typed, const ServiceSettings& settings, const QLocale& locale,
-                              IHttpTransport* transport)
+std::string fetchQuoteBarText(const std::string& typed, const ServiceSettings& settings,
+    const QLocale& locale, IHttpTransport* transport)
 {
     const std::string symbol = trimBlanks(typed);
     if (symbol.empty())
@@ -85,6 +87,6 @@ std::string fetchQuoteBarText(const std::string& typed, const ServiceSettings& s
     }
     StockInfoProvider provider(transport);
     provider.setSettings(settings);
-    provider.getQuotes({&info});
+    provider.getQuotes({ &info });
     return quoteBarText(symbol, info, provider.isError(), locale);
 }

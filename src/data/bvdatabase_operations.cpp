@@ -129,25 +129,6 @@ bool validPositionValues(const BVStockHoldingItem& p)
     return !(p.saleDate > 0 && p.saleDate < p.purchaseDate);
 }
 
-// The members the editor sets, from `from` into `to`.
-void copyEditedMembers(const BVStockHoldingItem& from, BVStockHoldingItem& to)
-{
-    to.qty = from.qty;
-    to.buyPricePerShare = from.buyPricePerShare;
-    to.buyCommision = from.buyCommision;
-    to.perShareBuyTarget = from.perShareBuyTarget;
-    to.perShareSellTarget = from.perShareSellTarget;
-    to.perShareStopLossTarget = from.perShareStopLossTarget;
-    to.marginable = from.marginable;
-    to.mgnEquity = from.mgnEquity;
-    to.mgnThreshold = from.mgnThreshold;
-    to.purchaseDate = from.purchaseDate;
-    to.salePricePerShare = from.salePricePerShare;
-    to.saleCommision = from.saleCommision;
-    to.saleDate = from.saleDate;
-    to.comment = from.comment;
-}
-
 } // namespace
 
 BVDatabase::Result BVDatabase::addStockHolding(
@@ -162,7 +143,7 @@ BVDatabase::Result BVDatabase::addStockHolding(
         return NotFound;
     BVStockInfoItem* record = findOrCreateQuote(position.name);
     auto stored = std::make_unique<BVStockHoldingItem>();
-    copyEditedMembers(position, *stored);
+    position.copyEnteredValuesTo(*stored);
     stored->portfolioId = portfolioId;
     stored->quoteId = record->id;
     stored->name = record->name;
@@ -223,7 +204,7 @@ BVDatabase::Result BVDatabase::modifyStockHolding(
     if (!validPositionValues(position) || (!newSymbol.empty() && !isValidSymbol(newSymbol)))
         return Failed;
     stored->portfolioId = position.portfolioId;
-    copyEditedMembers(position, *stored);
+    position.copyEnteredValuesTo(*stored);
     touch(position.portfolioId);
     if (!newSymbol.empty()) {
         BVStockInfoItem* record = findOrCreateQuote(newSymbol);

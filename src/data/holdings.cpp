@@ -144,23 +144,28 @@ bool BVStockHoldingItem::copyStockTo(BVStockHoldingItem* other) const
 {
     if (!other || !copyHoldingTo(other))
         return false;
-    other->qty = qty;
-    other->buyPricePerShare = buyPricePerShare;
-    other->buyCommision = buyCommision;
-    other->salePricePerShare = salePricePerShare;
-    other->saleCommision = saleCommision;
-    other->perShareBuyTarget = perShareBuyTarget;
-    other->perShareSellTarget = perShareSellTarget;
-    other->perShareStopLossTarget = perShareStopLossTarget;
-    other->marginable = marginable;
-    other->mgnEquity = mgnEquity;
-    other->mgnThreshold = mgnThreshold;
-    other->purchaseDate = purchaseDate;
-    other->saleDate = saleDate;
-    other->comment = comment;
+    copyEnteredValuesTo(*other);
     other->quoteId = quoteId;
     other->quote = quote;
     return true;
+}
+
+void BVStockHoldingItem::copyEnteredValuesTo(BVStockHoldingItem& other) const
+{
+    other.qty = qty;
+    other.buyPricePerShare = buyPricePerShare;
+    other.buyCommision = buyCommision;
+    other.salePricePerShare = salePricePerShare;
+    other.saleCommision = saleCommision;
+    other.perShareBuyTarget = perShareBuyTarget;
+    other.perShareSellTarget = perShareSellTarget;
+    other.perShareStopLossTarget = perShareStopLossTarget;
+    other.marginable = marginable;
+    other.mgnEquity = mgnEquity;
+    other.mgnThreshold = mgnThreshold;
+    other.purchaseDate = purchaseDate;
+    other.saleDate = saleDate;
+    other.comment = comment;
 }
 
 bool BVStockHoldingItem::copyStockFrom(const BVStockHoldingItem* other)

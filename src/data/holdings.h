@@ -77,6 +77,10 @@ public:
     // The holding part and every member below, the quote as a whole; false for no other.
     virtual bool copyStockTo(BVStockHoldingItem* other) const;
     virtual bool copyStockFrom(const BVStockHoldingItem* other);
+    // Only the members the position editor sets (quantity, prices, commissions, targets, margin,
+    // dates, comment), never the identity, portfolio, symbol or quote. A full copy is this plus
+    // those, so a member added here reaches both the copy and the database's add and edit.
+    void copyEnteredValuesTo(BVStockHoldingItem& other) const;
 
     bool isSold() const { return salePricePerShare != 0; }
     bool isUnknownSymbol() const { return quote->exchange == "N/A"; }

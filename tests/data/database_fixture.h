@@ -3,49 +3,13 @@
 
 #include "base/files.h"
 #include "data/bvdatabase.h"
-#include "data/quote_service.h"
 #include "testutil/database_file.h"
+#include "testutil/fake_quote_service.h"
 #include "testutil/temp_home.h"
 
 #include <functional>
 #include <string>
 #include <vector>
-
-class FakeQuoteService : public IQuoteService {
-public:
-    bool fetchMarketStatus(int32_t market, std::string& time, std::string& status) override
-    {
-        marketAsked = market;
-        if (!marketOk)
-            return false;
-        time = "4:00pm";
-        status = "closed";
-        return true;
-    }
-    bool fetchQuotes(const std::vector<StockInfo*>& batch) override
-    {
-        std::vector<std::string> symbols;
-        for (StockInfo* info : batch)
-            symbols.push_back(info->symbol);
-        batches.push_back(symbols);
-        if (duringFetch)
-            duringFetch();
-        if (int(batches.size()) == failOnBatch)
-            return false;
-        for (StockInfo* info : batch) {
-            info->lastTrade = "12.34";
-            info->exchange = "NYSE";
-        }
-        return true;
-    }
-    std::string errorText() const override { return "Error fetching resource"; }
-
-    bool marketOk = true;
-    int failOnBatch = 0; // 1-based; 0 never
-    int32_t marketAsked = -1;
-    std::vector<std::vector<std::string>> batches;
-    std::function<void()> duringFetch;
-};
 
 // A database file with one portfolio (id 1) holding one position for each of `count` symbols
 // S0, S1, ...

@@ -14,6 +14,7 @@
 #include "market/upgrade_checker.h"
 #include "market/web_quote_service.h"
 #include "testutil/database_file.h"
+#include "testutil/recording_transport.h"
 #include "testutil/temp_home.h"
 #include "tools/market/chart_image.h"
 #include "tools/market/market_server.h"
@@ -30,30 +31,6 @@ namespace {
 
 // Monday 14 December 2026, 15:30 UTC: 10:30 in New York, markets open.
 constexpr int64_t kMonday1030 = 1797262200;
-
-// Counts what goes through the real transport.
-class CountingTransport : public IHttpTransport {
-public:
-    bool get(const std::string& url, int timeoutMs, const ChunkSink& onChunk, int* status) override
-    {
-        urls.push_back(url);
-        return inner.get(url, timeoutMs, onChunk, status);
-    }
-    bool download(const std::string& url, const std::string& path, int timeoutMs) override
-    {
-        urls.push_back(url);
-        return inner.download(url, path, timeoutMs);
-    }
-    int countWith(const std::string& part) const
-    {
-        int n = 0;
-        for (const std::string& u : urls)
-            n += u.find(part) != std::string::npos;
-        return n;
-    }
-    QtHttpTransport inner;
-    std::vector<std::string> urls;
-};
 
 class LocalService : public ::testing::Test {
 protected:
@@ -608,7 +585,7 @@ TEST_F(LocalService, UpdateQuotesOf450SymbolsInThreeBatches)
     d.before = readFileBytes(d.db.path());
     d.window.commands.clear();
 
-    CountingTransport transport;
+    RecordingTransport transport;
     WebQuoteService service(settings, &transport);
     ASSERT_EQ(BVDatabase::Ok, d.db.updateQuotes(d.conn, service)) << d.db.lastErrorText();
     EXPECT_EQ(3, transport.countWith("/d/quotes.csv"));
@@ -693,7 +670,8 @@ TEST(UpdateQuotesFailures, EachLeavesTheFileAndTellsNobody)
         server.mode = c.mode;
         server.reply = c.reply;
         // A network failure adds the network's reason; an unusable answer has none to add.
-        expectFailedUpdate(c.name, pointingAt(server.port(), 300), std::string("Error parsing content") + c.reason);
+        expectFailedUpdate(
+            c.name, pointingAt(server.port(), 300), std::string("Error parsing content") + c.reason);
     }
 }
 

@@ -1,4 +1,4 @@
-// Databases for tests and benchmarks: test doubles for a window and a listener, and database
+// Databases for tests and benchmarks: a recording listener (and the window double), and database
 // files built directly, without a save per record.
 #pragma once
 
@@ -6,15 +6,10 @@
 #include "data/holdings.h"
 #include "data/lists.h"
 #include "data/portfolio.h"
+#include "testutil/fake_window.h"
 
 #include <string>
 #include <vector>
-
-class FakeWindow : public IBVConnectionTarget {
-public:
-    void postCommand(int32_t commandId) override { commands.push_back(commandId); }
-    std::vector<int32_t> commands;
-};
 
 // Events as "Type:portfolio:holding" (such as "HoldingAdded:1:3") so a failure shows the whole
 // sequence by name.
@@ -22,8 +17,8 @@ class RecordingListener : public IBVDatabaseListener {
 public:
     void onDatabaseEvent(const BVDatabaseEvent& e) override
     {
-        events.push_back(eventTypeName(e.type) + ":" + std::to_string(e.portfolioId) + ":" +
-                         std::to_string(e.holdingId));
+        events.push_back(
+            eventTypeName(e.type) + ":" + std::to_string(e.portfolioId) + ":" + std::to_string(e.holdingId));
     }
     std::vector<std::string> events;
 };

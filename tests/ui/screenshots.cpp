@@ -2,6 +2,7 @@
 // choice for the README. Run under a real X server:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/tests/ui/ui_screenshots docs
 #include "data/bvdatabase.h"
+#include "testutil/fake_window.h"
 #include "testutil/scripted_message_sink.h"
 #include "testutil/temp_home.h"
 #include "tools/market/market_server.h"
@@ -26,11 +27,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class NoWindow : public IBVConnectionTarget {
-public:
-    void postCommand(int32_t) override { }
-};
 
 void settle(int ms)
 {
@@ -92,7 +88,7 @@ int main(int argc, char** argv)
     {
         BVDatabase db(home.file("Bourselle.db"));
         db.create();
-        NoWindow window;
+        FakeWindow window;
         BVDatabaseConn* conn = db.connect(&window);
         BVPortfolioItem portfolio;
         portfolio.name = "Growth & Income";

@@ -3,6 +3,7 @@
 #include "data/bvdatabase.h"
 #include "data/lists.h"
 #include "holding_fixtures.h"
+#include "testutil/fake_window.h"
 #include "testutil/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -225,20 +226,13 @@ TEST(ReportTest, FileNameAndEncoding)
     EXPECT_EQ(reportBytes("\U0001F600"), "&#128512;");
 }
 
-namespace {
-class NoWindow : public IBVConnectionTarget {
-public:
-    void postCommand(int32_t) override { }
-};
-} // namespace
-
 TEST(ReportTest, FromTheDatabase)
 {
     useNewYorkTime();
     TempHome home;
     BVDatabase db(home.file("Bourselle.db"));
     ASSERT_EQ(db.create(), BVDatabase::Ok);
-    NoWindow window;
+    FakeWindow window;
     BVDatabaseConn* conn = db.connect(&window);
     BVPortfolioItem portfolio;
     portfolio.name = "Cash box";

@@ -1,44 +1,14 @@
 #include "view/summary.h"
 
 #include "data/bvdatabase.h"
-#include "data/quote_service.h"
+#include "testutil/fake_quote_service.h"
+#include "testutil/fake_window.h"
 #include "testutil/temp_home.h"
 #include "view_test_env.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 namespace {
-
-class NoWindow : public IBVConnectionTarget {
-public:
-    void postCommand(int32_t) override { }
-};
-
-// Quotes from a table: symbol -> (last trade, change).
-class TableQuotes : public IQuoteService {
-public:
-    bool fetchMarketStatus(int32_t, std::string& time, std::string& status) override
-    {
-        time = "4:00pm";
-        status = "closed";
-        return true;
-    }
-    bool fetchQuotes(const std::vector<StockInfo*>& batch) override
-    {
-        for (StockInfo* info : batch) {
-            const auto it = prices.find(info->symbol);
-            info->exchange = "NYSE";
-            info->lastTrade = it == prices.end() ? "N/A" : it->second.first;
-            info->change = it == prices.end() ? "N/A" : it->second.second;
-        }
-        return true;
-    }
-    std::string errorText() const override { return ""; }
-
-    std::map<std::string, std::pair<std::string, std::string>> prices;
-};
 
 class SummaryTest : public ::testing::Test {
 protected:
@@ -91,12 +61,12 @@ protected:
     }
 
     TempHome home;
-    FixedClock clock{1299283200};
+    FixedClock clock { 1299283200 };
     BVDatabase db;
-    NoWindow window;
+    FakeWindow window;
     BVDatabaseConn* conn = nullptr;
     int32_t portfolio = 0;
-    TableQuotes quotes;
+    FakeQuoteService quotes;
 };
 
 } // namespace

@@ -8,7 +8,6 @@
 #include "market/live_service.h"
 #include "market/service_settings.h"
 #include "market/symbol_finder.h"
-#include "ui/dialogs/forms.h"
 #include "view/textformat.h"
 
 #include <QJsonArray>
@@ -17,6 +16,8 @@
 #include <algorithm>
 #include <cctype>
 #include <iostream>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -68,7 +69,7 @@ int cmdQuote(Cli& cli, Args& args)
     const OnlineSettings online;
     const std::string text = fetchQuoteBarText(symbol, online.settings, viewLocale());
     if (cli.json())
-        cli.printJson(QJsonObject { { "symbol", q(trimBlanks(symbol)) }, { "text", q(text) } });
+        cli.printJson(QJsonObject { { u"symbol"_s, q(trimBlanks(symbol)) }, { u"text"_s, q(text) } });
     else
         cli.out() << text << '\n';
     // A failed fetch and an unknown symbol are failures for a script.
@@ -101,10 +102,12 @@ int cmdHistory(Cli& cli, Args& args)
     if (cli.json()) {
         QJsonArray rows;
         for (const auto& p : prices)
-            rows.append(QJsonObject { { "date", q(p->dateText) }, { "time", static_cast<qint64>(p->time) },
-                { "open", q(p->open) }, { "high", q(p->high) }, { "low", q(p->low) },
-                { "close", q(p->close) }, { "adjClose", q(p->adjClose) }, { "volume", q(p->volume) } });
-        cli.printJson(QJsonObject { { "symbol", q(symbol) }, { "adjusted", adjusted }, { "prices", rows } });
+            rows.append(QJsonObject { { u"date"_s, q(p->dateText) },
+                { u"time"_s, static_cast<qint64>(p->time) }, { u"open"_s, q(p->open) },
+                { u"high"_s, q(p->high) }, { u"low"_s, q(p->low) }, { u"close"_s, q(p->close) },
+                { u"adjClose"_s, q(p->adjClose) }, { u"volume"_s, q(p->volume) } });
+        cli.printJson(
+            QJsonObject { { u"symbol"_s, q(symbol) }, { u"adjusted"_s, adjusted }, { u"prices"_s, rows } });
         return 0;
     }
     cli.out() << "Date\t" << priceHeader << "\tLow\tHigh\n";
@@ -158,9 +161,9 @@ int cmdLookup(Cli& cli, Args& args)
     if (cli.json()) {
         QJsonArray rows;
         for (const auto& r : results)
-            rows.append(QJsonObject {
-                { "symbol", q(r->symbol) }, { "name", q(r->name) }, { "exchange", q(r->exchange) } });
-        cli.printJson(QJsonObject { { "status", q(status) }, { "results", rows } });
+            rows.append(QJsonObject { { u"symbol"_s, q(r->symbol) }, { u"name"_s, q(r->name) },
+                { u"exchange"_s, q(r->exchange) } });
+        cli.printJson(QJsonObject { { u"status"_s, q(status) }, { u"results"_s, rows } });
         return 0;
     }
     cli.out() << "Symbol\tName\tExchange\n";

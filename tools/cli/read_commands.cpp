@@ -22,6 +22,7 @@
 #include <sstream>
 
 using namespace ColumnCatalogue;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -74,39 +75,39 @@ QJsonObject stockInfoJson(const StockInfo& info)
 {
     QJsonObject o;
     for (size_t i = 0; i < StockInfo::kFieldCount; ++i)
-        o.insert(StockInfo::fieldNames()[i], q(info.*StockInfo::fields()[i]));
-    o.insert("reservedStamp", static_cast<qint64>(info.reservedStamp));
+        o.insert(QLatin1StringView(StockInfo::fieldNames()[i]), q(info.*StockInfo::fields()[i]));
+    o.insert(u"reservedStamp"_s, static_cast<qint64>(info.reservedStamp));
     return o;
 }
 
 QJsonObject holdingJson(const BVHoldingItem& h)
 {
     QJsonObject o;
-    o.insert("id", h.id);
-    o.insert("tag", h.tag);
-    o.insert("name", q(h.name));
-    o.insert("portfolioId", h.portfolioId);
-    o.insert("kind", h.kind());
+    o.insert(u"id"_s, h.id);
+    o.insert(u"tag"_s, h.tag);
+    o.insert(u"name"_s, q(h.name));
+    o.insert(u"portfolioId"_s, h.portfolioId);
+    o.insert(u"kind"_s, h.kind());
     if (const auto* s = dynamic_cast<const BVStockHoldingItem*>(&h)) {
-        o.insert("qty", static_cast<qint64>(s->qty));
-        o.insert("buyPricePerShare", static_cast<qint64>(s->buyPricePerShare));
-        o.insert("buyCommision", static_cast<qint64>(s->buyCommision));
-        o.insert("salePricePerShare", static_cast<qint64>(s->salePricePerShare));
-        o.insert("saleCommision", static_cast<qint64>(s->saleCommision));
-        o.insert("perShareBuyTarget", static_cast<qint64>(s->perShareBuyTarget));
-        o.insert("perShareSellTarget", static_cast<qint64>(s->perShareSellTarget));
-        o.insert("perShareStopLossTarget", static_cast<qint64>(s->perShareStopLossTarget));
-        o.insert("marginable", s->marginable);
-        o.insert("mgnEquity", s->mgnEquity);
-        o.insert("mgnThreshold", static_cast<qint64>(s->mgnThreshold));
-        o.insert("purchaseDate", static_cast<qint64>(s->purchaseDate));
-        o.insert("saleDate", static_cast<qint64>(s->saleDate));
-        o.insert("comment", q(s->comment));
-        o.insert("quoteId", s->quoteId);
+        o.insert(u"qty"_s, static_cast<qint64>(s->qty));
+        o.insert(u"buyPricePerShare"_s, static_cast<qint64>(s->buyPricePerShare));
+        o.insert(u"buyCommision"_s, static_cast<qint64>(s->buyCommision));
+        o.insert(u"salePricePerShare"_s, static_cast<qint64>(s->salePricePerShare));
+        o.insert(u"saleCommision"_s, static_cast<qint64>(s->saleCommision));
+        o.insert(u"perShareBuyTarget"_s, static_cast<qint64>(s->perShareBuyTarget));
+        o.insert(u"perShareSellTarget"_s, static_cast<qint64>(s->perShareSellTarget));
+        o.insert(u"perShareStopLossTarget"_s, static_cast<qint64>(s->perShareStopLossTarget));
+        o.insert(u"marginable"_s, s->marginable);
+        o.insert(u"mgnEquity"_s, s->mgnEquity);
+        o.insert(u"mgnThreshold"_s, static_cast<qint64>(s->mgnThreshold));
+        o.insert(u"purchaseDate"_s, static_cast<qint64>(s->purchaseDate));
+        o.insert(u"saleDate"_s, static_cast<qint64>(s->saleDate));
+        o.insert(u"comment"_s, q(s->comment));
+        o.insert(u"quoteId"_s, s->quoteId);
     } else if (const auto* c = dynamic_cast<const BVCashHoldingItem*>(&h)) {
-        o.insert("amount", static_cast<qint64>(c->amount));
+        o.insert(u"amount"_s, static_cast<qint64>(c->amount));
     } else if (const auto* m = dynamic_cast<const BVMarginHoldingItem*>(&h)) {
-        o.insert("amountOwed", static_cast<qint64>(m->amountOwed));
+        o.insert(u"amountOwed"_s, static_cast<qint64>(m->amountOwed));
     }
     return o;
 }
@@ -150,9 +151,9 @@ int cmdPortfolios(Cli& cli, Args& args)
         QJsonArray a;
         for (int i = 0; i < list.count(); ++i) {
             auto* p = itemAt<BVPortfolioItem>(list, i);
-            a.append(QJsonObject { { "id", p->id }, { "name", q(p->name) }, { "comment", q(p->comment) },
-                { "created", static_cast<qint64>(p->create) },
-                { "modified", static_cast<qint64>(p->modified) } });
+            a.append(QJsonObject { { u"id"_s, p->id }, { u"name"_s, q(p->name) },
+                { u"comment"_s, q(p->comment) }, { u"created"_s, static_cast<qint64>(p->create) },
+                { u"modified"_s, static_cast<qint64>(p->modified) } });
         }
         cli.printJson(a);
         return 0;
@@ -207,18 +208,18 @@ int cmdHoldings(Cli& cli, Args& args)
     if (cli.json()) {
         QJsonArray columnList;
         for (int id : rows.columns)
-            columnList.append(QJsonObject { { "id", id }, { "name", q(columnName(id)) } });
+            columnList.append(QJsonObject { { u"id"_s, id }, { u"name"_s, q(columnName(id)) } });
         QJsonArray out;
         for (int i = 0; i < rows.list.count(); ++i) {
             auto* h = itemAt<BVHoldingItem>(rows.list, i);
             QJsonArray cells;
             for (int id : rows.columns)
                 cells.append(q(text(*h, id)));
-            out.append(QJsonObject { { "id", h->id }, { "kind", h->kind() }, { "cells", cells } });
+            out.append(QJsonObject { { u"id"_s, h->id }, { u"kind"_s, h->kind() }, { u"cells"_s, cells } });
         }
-        cli.printJson(QJsonObject { { "portfolio", portfolio.id }, { "view", sold ? "sold" : "held" },
-            { "sortColumn", rows.sortColumn }, { "ascending", rows.ascending }, { "columns", columnList },
-            { "rows", out } });
+        cli.printJson(QJsonObject { { u"portfolio"_s, portfolio.id },
+            { u"view"_s, sold ? u"sold"_s : u"held"_s }, { u"sortColumn"_s, rows.sortColumn },
+            { u"ascending"_s, rows.ascending }, { u"columns"_s, columnList }, { u"rows"_s, out } });
         return 0;
     }
     cli.out() << "Id";
@@ -255,7 +256,7 @@ int cmdSummary(Cli& cli, Args& args)
     if (cli.json()) {
         QJsonObject o;
         for (size_t i = 0; i < values.size(); ++i)
-            o.insert(kSummaryLabels[i], q(values[i]));
+            o.insert(QLatin1StringView(kSummaryLabels[i]), q(values[i]));
         cli.printJson(o);
         return 0;
     }
@@ -276,23 +277,23 @@ int cmdDump(Cli& cli, Args& args)
     QJsonArray quotes;
     for (int i = 0; i < db.quoteCache().count(); ++i) {
         auto* r = itemAt<BVStockInfoItem>(db.quoteCache(), i);
-        quotes.append(QJsonObject { { "id", r->id }, { "tag", r->tag }, { "name", q(r->name) },
-            { "refCount", r->refCount }, { "quote", stockInfoJson(*r->info) } });
+        quotes.append(QJsonObject { { u"id"_s, r->id }, { u"tag"_s, r->tag }, { u"name"_s, q(r->name) },
+            { u"refCount"_s, r->refCount }, { u"quote"_s, stockInfoJson(*r->info) } });
     }
     QJsonArray portfolios;
     for (int i = 0; i < db.storedPortfolios().count(); ++i) {
         auto* p = itemAt<BVPortfolioItem>(db.storedPortfolios(), i);
-        portfolios.append(QJsonObject { { "id", p->id }, { "tag", p->tag }, { "name", q(p->name) },
-            { "comment", q(p->comment) }, { "create", static_cast<qint64>(p->create) },
-            { "modified", static_cast<qint64>(p->modified) } });
+        portfolios.append(QJsonObject { { u"id"_s, p->id }, { u"tag"_s, p->tag }, { u"name"_s, q(p->name) },
+            { u"comment"_s, q(p->comment) }, { u"create"_s, static_cast<qint64>(p->create) },
+            { u"modified"_s, static_cast<qint64>(p->modified) } });
     }
     QJsonArray holdings;
     for (int i = 0; i < db.storedHoldings().count(); ++i)
         holdings.append(holdingJson(*itemAt<BVHoldingItem>(db.storedHoldings(), i)));
-    cli.printJson(QJsonObject { { "market", db.market() }, { "marketTime", q(marketTime) },
-        { "marketStatus", q(marketStatus) }, { "lastQuoteId", db.lastQuoteId() },
-        { "lastPortfolioId", db.lastPortfolioId() }, { "lastHoldingId", db.lastHoldingId() },
-        { "quotes", quotes }, { "portfolios", portfolios }, { "holdings", holdings } });
+    cli.printJson(QJsonObject { { u"market"_s, db.market() }, { u"marketTime"_s, q(marketTime) },
+        { u"marketStatus"_s, q(marketStatus) }, { u"lastQuoteId"_s, db.lastQuoteId() },
+        { u"lastPortfolioId"_s, db.lastPortfolioId() }, { u"lastHoldingId"_s, db.lastHoldingId() },
+        { u"quotes"_s, quotes }, { u"portfolios"_s, portfolios }, { u"holdings"_s, holdings } });
     return 0;
 }
 
@@ -347,9 +348,10 @@ int cmdAlerts(Cli& cli, Args& args)
     if (cli.json()) {
         QJsonArray out;
         for (const PositionAlert& a : alerts)
-            out.append(QJsonObject { { "portfolioId", a.portfolioId }, { "portfolio", q(a.portfolioName) },
-                { "id", a.holdingId }, { "symbol", q(a.symbol) }, { "alert", q(alertName(a.kind)) },
-                { "price", q(a.price) } });
+            out.append(
+                QJsonObject { { u"portfolioId"_s, a.portfolioId }, { u"portfolio"_s, q(a.portfolioName) },
+                    { u"id"_s, a.holdingId }, { u"symbol"_s, q(a.symbol) },
+                    { u"alert"_s, q(alertName(a.kind)) }, { u"price"_s, q(a.price) } });
         cli.printJson(out);
         return 0;
     }

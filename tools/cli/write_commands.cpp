@@ -5,7 +5,7 @@
 #include "base/files.h"
 #include "base/messages.h"
 #include "data/holdings.h"
-#include "ui/dialogs/forms.h"
+#include "view/forms.h"
 #include "view/operation_messages.h"
 #include "view/textformat.h"
 
@@ -19,7 +19,7 @@ namespace {
 {
     if (!failure.message.empty())
         throw CommandError(failure.message);
-    throw CommandError(formatMessage(kMsgCliInvalidValue, failure.field));
+    throw CommandError(formatMessage(kMsgCliInvalidValue, formFieldName(failure.field)));
 }
 
 // Every number on the command line is one whole number or one amount. The dialogs' checks read
@@ -123,7 +123,7 @@ int cmdAddPosition(Cli& cli, Args& args)
     BVStockHoldingItem record;
     // The companion asks nothing: with no margin settings on its command line the question
     // of the editor never comes up.
-    if (auto failure = validatePosition(fields, record, [](int, const std::string&) { return false; }))
+    if (auto failure = validatePosition(fields, record, [](MessageId, const std::string&) { return false; }))
         reject(*failure);
     cli.openForWriting();
     const BVPortfolioItem portfolio = cli.portfolio(name);

@@ -138,7 +138,7 @@ bool drawSeriesChart(std::vector<ChartSeries> series, bool relative, int size, s
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         double value = high - (high - low) * k / 4;
         p.setPen(QColor(90, 90, 90));
-        QString text = relative ? QString::number(value, 'f', 1) + "%" : QString::number(value, 'f', 2);
+        QString text = relative ? QString::number(value, 'f', 1) + u'%' : QString::number(value, 'f', 2);
         p.drawText(QRectF(plot.right() + 4, y - 8, 56, 16), Qt::AlignLeft | Qt::AlignVCenter, text);
         p.setPen(QColor(225, 225, 225));
     }

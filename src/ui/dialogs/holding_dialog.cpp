@@ -1,9 +1,9 @@
 #include "ui/dialogs/holding_dialog.h"
 
 #include "base/message_sink.h"
-#include "ui/dialogs/forms.h"
 #include "ui/dialogs/stock_holding_page.h"
 #include "ui/widgets/fields.h"
+#include "view/forms.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -55,7 +55,7 @@ bool CDlgAmountHolding::validate(BVAmountHoldingItem& record)
         return true;
     }
     sink_.warning(failure->message);
-    if (failure->field == "amount") {
+    if (failure->field == FormField::Amount) {
         // The text is selected only when it breaks the money rule; a zero or negative amount
         // just takes the focus.
         int64_t cents = 0;

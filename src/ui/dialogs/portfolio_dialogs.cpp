@@ -4,11 +4,11 @@
 #include "base/messages.h"
 #include "data/bvdatabase.h"
 #include "ui/common/wait_cursor.h"
-#include "ui/dialogs/forms.h"
 #include "ui/research/symbol_finder_dialog.h"
 #include "ui/widgets/fields.h"
 #include "view/cells.h"
 #include "view/columns.h"
+#include "view/forms.h"
 #include "view/operation_messages.h"
 
 #include <QDialogButtonBox>

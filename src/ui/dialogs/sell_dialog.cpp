@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <utility>
+
 CDlgSellHolding::CDlgSellHolding(MessageSink& sink, const ServiceSettings& services, QWidget* parent)
     : QDialog(parent)
     , sink_(sink)
@@ -80,9 +82,15 @@ void CDlgSellHolding::accept()
         price_->text().toStdString(), date_->storedDate(), commission_->text().toStdString(), answers);
     if (failure) {
         sink_.warning(failure->message);
-        QLineEdit* field = failure->field == "quantity" ? quantity_
-            : failure->field == "salePrice"             ? price_
-                                                        : commission_;
+        const std::pair<FormField, QLineEdit*> fields[] = {
+            { FormField::Quantity, quantity_ },
+            { FormField::SalePrice, price_ },
+            { FormField::SaleCommission, commission_ },
+        };
+        QLineEdit* field = commission_;
+        for (const auto& [name, edit] : fields)
+            if (name == failure->field)
+                field = edit;
         selectField(field, true);
         return;
     }

@@ -4,7 +4,7 @@
 
 #include "data/holdings.h"
 #include "market/service_settings.h"
-#include "ui/dialogs/forms.h"
+#include "view/forms.h"
 
 #include <QDialog>
 

@@ -19,6 +19,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 CDlgStockHolding::CDlgStockHolding(
     BVStockHoldingItem& record, MessageSink& sink, const ServiceSettings& services, QWidget* parent)
     : QWidget(parent)
@@ -152,7 +154,7 @@ PositionFields CDlgStockHolding::readFields() const
 
 bool CDlgStockHolding::validate(BVStockHoldingItem& record)
 {
-    const AskQuestion ask = [this](int, const std::string& text) {
+    const AskQuestion ask = [this](MessageId, const std::string& text) {
         return sink_.question(text, MessageSink::Answer::Yes) == MessageSink::Answer::Yes;
     };
     const auto failure = validatePosition(readFields(), record, ask);
@@ -166,31 +168,40 @@ void CDlgStockHolding::showFailure(const FormFailure& failure)
 {
     if (!failure.message.empty())
         sink_.warning(failure.message);
-    if (failure.tab == " Purchase ")
-        tabs_->setCurrentIndex(Purchase);
-    else if (failure.tab == " Margin Equity ")
-        tabs_->setCurrentIndex(Margin);
-    else if (failure.tab == " Sale " && sold_)
-        tabs_->setCurrentIndex(Sale);
 
-    const std::string& f = failure.field;
-    QWidget* field = f == "symbol" ? static_cast<QWidget*>(symbol_)
-        : f == "quantity"          ? static_cast<QWidget*>(sold_ ? nullptr : quantity_)
-        : f == "buyPrice"          ? purchase_->priceEdit()
-        : f == "buyCommission"     ? purchase_->commissionEdit()
-        : f == "purchaseDate"      ? static_cast<QWidget*>(purchase_->dateField())
-        : f == "equityPercent"     ? margin_->equityEdit()
-        : f == "threshold"         ? margin_->thresholdEdit()
-        : f == "salePrice"         ? sale_->priceEdit()
-        : f == "saleCommission"    ? sale_->commissionEdit()
-                                   : nullptr;
+    // The sub-page of each tab a check names; the sale page is shown only for a sold position.
+    const std::pair<FormTab, QWidget*> pages[] = {
+        { FormTab::Purchase, purchase_ },
+        { FormTab::MarginEquity, margin_ },
+        { FormTab::Sale, sold_ ? sale_ : nullptr },
+    };
+    for (const auto& [tab, page] : pages)
+        if (tab == failure.tab && page)
+            tabs_->setCurrentWidget(page);
+
+    // The widget of each field a check names; a sold position's quantity is shown, not edited.
+    const std::pair<FormField, QWidget*> fields[] = {
+        { FormField::Symbol, symbol_ },
+        { FormField::Quantity, sold_ ? nullptr : quantity_ },
+        { FormField::BuyPrice, purchase_->priceEdit() },
+        { FormField::BuyCommission, purchase_->commissionEdit() },
+        { FormField::PurchaseDate, purchase_->dateField() },
+        { FormField::EquityPercent, margin_->equityEdit() },
+        { FormField::Threshold, margin_->thresholdEdit() },
+        { FormField::SalePrice, sale_->priceEdit() },
+        { FormField::SaleCommission, sale_->commissionEdit() },
+    };
+    QWidget* field = nullptr;
+    for (const auto& [name, widget] : fields)
+        if (name == failure.field)
+            field = widget;
     if (!field) {
         tabs_->currentWidget()->setFocus(Qt::OtherFocusReason);
         return;
     }
     // A threshold that breaks the money rule fails silently: its text is selected, the focus
     // stays where it is.
-    const bool silent = failure.message.empty() && f == "threshold";
+    const bool silent = failure.message.empty() && failure.field == FormField::Threshold;
     selectField(field, !silent);
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "market/service_settings.h"
-#include "ui/dialogs/forms.h"
+#include "view/forms.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "ui/dialogs/stock_subpages.h"
 
 #include "data/holdings.h"
-#include "ui/dialogs/forms.h"
 #include "ui/widgets/fields.h"
+#include "view/forms.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

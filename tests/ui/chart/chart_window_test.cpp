@@ -1,6 +1,7 @@
 // The chart window against the local finance service, started in this process on 127.0.0.1.
 #include "ui/chart/chart_window.h"
 
+#include "testutil/recording_transport.h"
 #include "testutil/scripted_message_sink.h"
 #include "testutil/temp_home.h"
 #include "tools/market/market_server.h"
@@ -27,24 +28,6 @@ namespace {
 // Monday 14 December 2026, 15:30 UTC: 10:30 in New York, markets open.
 constexpr int64_t kMonday1030 = 1797262200;
 
-// Remembers every URL the chart provider asks for.
-class RecordingTransport : public IHttpTransport {
-public:
-    bool get(const std::string& url, int timeoutMs, const ChunkSink& onChunk, int* status) override
-    {
-        urls.push_back(url);
-        return inner.get(url, timeoutMs, onChunk, status);
-    }
-    bool download(const std::string& url, const std::string& path, int timeoutMs) override
-    {
-        urls.push_back(url);
-        return inner.download(url, path, timeoutMs);
-    }
-    QString last() const { return urls.empty() ? QString() : QString::fromStdString(urls.back()); }
-    QtHttpTransport inner;
-    std::vector<std::string> urls;
-};
-
 QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
@@ -62,6 +45,12 @@ class ChartWindowTest : public QObject {
     RecordingTransport transport;
     std::unique_ptr<BigChartsChartProvider> charts;
     ScriptedMessageSink sink;
+
+    // The last URL the chart provider asked for.
+    QString lastUrl() const
+    {
+        return transport.urls.empty() ? QString() : QString::fromStdString(transport.urls.back());
+    }
 
     std::unique_ptr<CDlgChart> makeWindow()
     {
@@ -125,7 +114,7 @@ private slots:
             w->quoteLine().startsWith(u"ACME (Acme Widgets Corporation)  "_s), qPrintable(w->quoteLine()));
         QVERIFY2(w->quoteLine().contains(u"  Vol: "_s), qPrintable(w->quoteLine()));
         QVERIFY(w->removeButton()->isEnabled());
-        QVERIFY(transport.last().contains(u"symb=ACME&size=1&time=1&freq=9&type=64&style=320"_s));
+        QVERIFY(lastUrl().contains(u"symb=ACME&size=1&time=1&freq=9&type=64&style=320"_s));
         QVERIFY(sink.entries().empty());
     }
 
@@ -153,8 +142,8 @@ private slots:
         QCOMPARE(w->windowTitle(), u"Chart for ACME, CNTS"_s);
         QCOMPARE(w->quoteLine(), QString());
         QVERIFY(w->showsImage());
-        QVERIFY2(transport.last().contains(u"symb=ACME&comp=CNTS&size=1"_s), qPrintable(transport.last()));
-        QVERIFY(transport.last().endsWith(u"&type=64&style=330"_s));
+        QVERIFY2(lastUrl().contains(u"symb=ACME&comp=CNTS&size=1"_s), qPrintable(lastUrl()));
+        QVERIFY(lastUrl().endsWith(u"&type=64&style=330"_s));
     }
 
     void everyIntervalAndOptionReachesTheRequest()
@@ -165,7 +154,7 @@ private slots:
             "&time=7&freq=1", "&time=8&freq=1", "&time=10&freq=2", "&time=12&freq=2", "&time=13&freq=3" };
         for (int i = 8; i >= 0; --i) {
             redraw(*w, [&] { w->chooseInterval(i); });
-            QVERIFY2(transport.last().contains(QLatin1StringView(times[i])), qPrintable(transport.last()));
+            QVERIFY2(lastUrl().contains(QLatin1StringView(times[i])), qPrintable(lastUrl()));
             QCOMPARE(w->intervalButton()->text(), CDlgChart::intervalLabel(i));
             int checked = -1;
             for (QAction* a : w->intervalMenu()->actions())
@@ -188,10 +177,10 @@ private slots:
         };
         for (const Case& c : cases) {
             redraw(*w, [&] { w->optionBox(c.box)->click(); });
-            QVERIFY2(transport.last().contains(QLatin1StringView(c.expected)), qPrintable(transport.last()));
+            QVERIFY2(lastUrl().contains(QLatin1StringView(c.expected)), qPrintable(lastUrl()));
         }
         redraw(*w, [&] { w->optionBox(0)->click(); });
-        QVERIFY2(transport.last().contains(u"&ma=1&maval=200"_s), qPrintable(transport.last()));
+        QVERIFY2(lastUrl().contains(u"&ma=1&maval=200"_s), qPrintable(lastUrl()));
         QVERIFY(w->params().compareSP500 && w->params().showMovingAvg200 && !w->params().showMovingAvg50);
         QVERIFY(w->showsImage());
     }
@@ -208,8 +197,8 @@ private slots:
         QCOMPARE(w->intervalButton()->text(), u"Last &Year"_s);
         QVERIFY(
             w->optionBox(1)->isChecked() && w->optionBox(3)->isChecked() && !w->optionBox(0)->isChecked());
-        QVERIFY2(transport.last().contains(u"symb=ACME&compidx=NASDAQ&size=2&time=8&freq=1&ma=1&maval=200"_s),
-            qPrintable(transport.last()));
+        QVERIFY2(lastUrl().contains(u"symb=ACME&compidx=NASDAQ&size=2&time=8&freq=1&ma=1&maval=200"_s),
+            qPrintable(lastUrl()));
     }
 
     void failedDownloadShowsTheFailureText()

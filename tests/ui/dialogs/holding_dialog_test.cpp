@@ -422,6 +422,7 @@ private slots:
             QStringList {
                 u"warning: A sold position's quantity, purchase price and\nsale price must be specified."_qs });
         QCOMPARE(s->tabs()->currentIndex(), int(CDlgStockHolding::Sale));
+        QCOMPARE(QApplication::focusWidget(), s->salePage()->priceEdit());
 
         s->salePage()->priceEdit()->setText(u"25"_qs);
         s->salePage()->dateField()->pick(purchase - 86400);
@@ -429,6 +430,20 @@ private slots:
         QCOMPARE(takeMessages(f.sink),
             QStringList { u"warning: The position's sale date cannot precede its purchase date."_qs });
         QCOMPARE(s->tabs()->currentIndex(), int(CDlgStockHolding::Purchase));
+        QWidget* purchaseDate = s->purchasePage()->dateField();
+        QVERIFY(QApplication::focusWidget() == purchaseDate
+            || purchaseDate->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(d.isVisible());
+
+        // Back on the sale page for its commission, from the purchase page.
+        s->salePage()->dateField()->pick(purchase + 86400);
+        s->salePage()->commissionEdit()->setText(u"-2"_qs);
+        pressEnter(d);
+        QCOMPARE(takeMessages(f.sink),
+            QStringList { u"warning: The sale commission cannot be a negative amount."_qs });
+        QCOMPARE(s->tabs()->currentIndex(), int(CDlgStockHolding::Sale));
+        QCOMPARE(QApplication::focusWidget(), s->salePage()->commissionEdit());
+        QCOMPARE(s->salePage()->commissionEdit()->selectedText(), u"-2"_qs);
         QVERIFY(d.isVisible());
     }
 

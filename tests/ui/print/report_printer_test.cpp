@@ -2,6 +2,7 @@
 #include "ui/print/report_printer.h"
 
 #include "data/bvdatabase.h"
+#include "testutil/fake_window.h"
 #include "testutil/scripted_message_sink.h"
 #include "testutil/temp_home.h"
 #include "view/holding_fixtures.h"
@@ -24,11 +25,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class NoWindow : public IBVConnectionTarget {
-public:
-    void postCommand(int32_t) override { }
-};
-
 // Runs a poppler tool; the output as text ("" when it failed).
 QString run(const QString& program, const QStringList& arguments)
 {
@@ -48,7 +44,7 @@ class ReportPrinterTest : public QObject {
     std::unique_ptr<TempHome> home;
     std::unique_ptr<QTemporaryDir> privateDir;
     std::unique_ptr<BVDatabase> db;
-    NoWindow window;
+    FakeWindow window;
     BVDatabaseConn* conn = nullptr;
     ScriptedMessageSink sink;
     ReportInput input;

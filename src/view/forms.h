@@ -2,6 +2,8 @@
 // dialogs and the command-line companion apply the same rules and report the same messages.
 #pragma once
 
+#include "base/messages.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -22,22 +24,57 @@ int64_t readLeadingNumber(std::string_view text, bool* ok = nullptr);
 // An amount in cents as the fields show it: "12.50"; empty for 0.
 std::string moneyFieldText(uint32_t cents);
 
-// The first failure of a check: the message to show (empty when the failure is silent, as for
-// a money text that breaks the rule), the field to select and focus, and the tab to show.
-struct FormFailure {
-    int messageId = 0;
-    std::string message;
-    std::string field;
-    std::string tab;
+// The field a failed check points at. Each dialog maps these to its own widgets.
+enum class FormField {
+    None,
+    // The position editor.
+    Symbol,
+    Quantity,
+    BuyPrice,
+    BuyCommission,
+    PurchaseDate,
+    EquityPercent,
+    Threshold,
+    SalePrice,
+    SaleCommission,
+    // The cash and margin-debt pages.
+    Amount,
+    Description,
+    // The portfolio dialog.
+    Name,
+    // The change-symbol dialog.
+    NewSymbol,
 };
 
-// Answers a Yes/No question by its message number; true for Yes.
-using AskQuestion = std::function<bool(int messageId, const std::string& text)>;
+// The page of the position editor to show for a failure; None leaves the current page.
+enum class FormTab {
+    None,
+    Purchase,
+    MarginEquity,
+    Sale,
+};
+
+// Stable names ("buyPrice", "Purchase") for messages that name a field, and for test output.
+const char* formFieldName(FormField field);
+const char* formTabName(FormTab tab);
+
+// The first failure of a check: the message to show (empty, with no id, when the failure is
+// silent, as for a money text that breaks the rule), the field to select and focus, and the tab
+// to show.
+struct FormFailure {
+    MessageId messageId {};
+    std::string message;
+    FormField field = FormField::None;
+    FormTab tab = FormTab::None;
+};
+
+// Answers a Yes/No question by its message name; true for Yes.
+using AskQuestion = std::function<bool(MessageId messageId, const std::string& text)>;
 
 // The texts and states of the position editor's security page and its sub-pages.
 struct PositionFields {
     bool editMode = false; // editing an existing position: the symbol is not read
-    bool sold = false;     // the position was sold when the page opened: the sale page is checked
+    bool sold = false; // the position was sold when the page opened: the sale page is checked
     std::string symbol;
     std::string quantity;
     std::string comment;
@@ -57,12 +94,12 @@ struct PositionFields {
 
 // Checks the fields in the editor's order and writes them into `record`. Fields written by the
 // steps before a failure stay written (the record is a working copy).
-std::optional<FormFailure> validatePosition(const PositionFields& fields, BVStockHoldingItem& record,
-                                            const AskQuestion& ask);
+std::optional<FormFailure> validatePosition(
+    const PositionFields& fields, BVStockHoldingItem& record, const AskQuestion& ask);
 
 // The cash and margin-debt pages: amount above 0 and a non-blank description.
-std::optional<FormFailure> validateAmountEntry(const std::string& amountText, const std::string& descriptionText,
-                                               uint32_t& amount, std::string& description);
+std::optional<FormFailure> validateAmountEntry(const std::string& amountText,
+    const std::string& descriptionText, uint32_t& amount, std::string& description);
 
 struct SaleAnswers {
     uint32_t qtySold = 0;
@@ -73,12 +110,11 @@ struct SaleAnswers {
 
 // The sell dialog: quantity 1..held, price above 0, commission empty or not negative.
 std::optional<FormFailure> validateSale(uint32_t heldQty, const std::string& quantityText,
-                                        const std::string& priceText, int64_t saleDate,
-                                        const std::string& commissionText, SaleAnswers& out);
+    const std::string& priceText, int64_t saleDate, const std::string& commissionText, SaleAnswers& out);
 
 // The portfolio dialog: non-blank name; both texts trimmed.
-std::optional<FormFailure> validatePortfolioFields(const std::string& nameText, const std::string& commentText,
-                                                   std::string& name, std::string& comment);
+std::optional<FormFailure> validatePortfolioFields(
+    const std::string& nameText, const std::string& commentText, std::string& name, std::string& comment);
 
 // The change-symbol dialog: a non-blank new symbol, trimmed, that follows the symbol rule.
 std::optional<FormFailure> validateNewSymbol(const std::string& text, std::string& symbol);

@@ -1,6 +1,5 @@
-#include "ui/dialogs/forms.h"
+#include "view/forms.h"
 
-#include "base/messages.h"
 #include "data/holdings.h"
 #include "data/symbol_rule.h"
 #include "view/textformat.h"
@@ -15,10 +14,15 @@ namespace {
 
 constexpr int64_t kMaxStoredAmount = 0xFFFFFFFFLL;
 
-FormFailure failure(int messageId, std::string field, std::string tab = {})
+FormFailure failure(MessageId messageId, FormField field, FormTab tab = FormTab::None)
 {
-    return FormFailure{messageId, messageId ? messageText(messageId) : std::string(), std::move(field),
-                       std::move(tab)};
+    return FormFailure { messageId, messageText(messageId), field, tab };
+}
+
+// A failure that shows no message: the field's text is only selected.
+FormFailure silentFailure(FormField field, FormTab tab)
+{
+    return FormFailure { MessageId {}, std::string(), field, tab };
 }
 
 // Money fields whose failure only selects the text; invalid and negative amounts give 0 there.
@@ -110,33 +114,79 @@ std::string moneyFieldText(uint32_t cents)
     return buf;
 }
 
-std::optional<FormFailure> validatePosition(const PositionFields& f, BVStockHoldingItem& record,
-                                            const AskQuestion& ask)
+const char* formFieldName(FormField field)
 {
-    static const std::string kPurchase = " Purchase ";
-    static const std::string kMargin = " Margin Equity ";
-    static const std::string kSale = " Sale ";
+    switch (field) {
+    case FormField::None:
+        return "";
+    case FormField::Symbol:
+        return "symbol";
+    case FormField::Quantity:
+        return "quantity";
+    case FormField::BuyPrice:
+        return "buyPrice";
+    case FormField::BuyCommission:
+        return "buyCommission";
+    case FormField::PurchaseDate:
+        return "purchaseDate";
+    case FormField::EquityPercent:
+        return "equityPercent";
+    case FormField::Threshold:
+        return "threshold";
+    case FormField::SalePrice:
+        return "salePrice";
+    case FormField::SaleCommission:
+        return "saleCommission";
+    case FormField::Amount:
+        return "amount";
+    case FormField::Description:
+        return "description";
+    case FormField::Name:
+        return "name";
+    case FormField::NewSymbol:
+        return "newSymbol";
+    }
+    return "";
+}
 
+const char* formTabName(FormTab tab)
+{
+    switch (tab) {
+    case FormTab::None:
+        return "";
+    case FormTab::Purchase:
+        return "Purchase";
+    case FormTab::MarginEquity:
+        return "Margin Equity";
+    case FormTab::Sale:
+        return "Sale";
+    }
+    return "";
+}
+
+std::optional<FormFailure> validatePosition(
+    const PositionFields& f, BVStockHoldingItem& record, const AskQuestion& ask)
+{
     const std::string symbol = trimBlanks(f.symbol);
     if (!f.editMode && symbol.empty())
-        return failure(kMsgSymbolMissing, "symbol");
+        return failure(kMsgSymbolMissing, FormField::Symbol);
     if (!f.editMode && !isValidSymbol(symbol))
-        return failure(kMsgSymbolInvalid, "symbol");
+        return failure(kMsgSymbolInvalid, FormField::Symbol);
 
     const int64_t qty = readLeadingNumber(f.quantity);
     if (qty > 1'000'000)
-        return failure(kMsgTooManyShares, "quantity");
+        return failure(kMsgTooManyShares, FormField::Quantity);
     record.qty = static_cast<uint32_t>(qty);
 
     // Purchase.
     int64_t price = 0;
     readMoney(f.buyPrice, price);
     if (price < 0)
-        return failure(kMsgPriceNegative, "buyPrice", kPurchase);
+        return failure(kMsgPriceNegative, FormField::BuyPrice, FormTab::Purchase);
     int64_t commission = 0;
     readMoney(f.buyCommission, commission);
     if (commission < 0)
-        return failure(kMsgBuyCommissionNegative, "buyCommission", kPurchase);
+        return failure(kMsgBuyCommissionNegative, FormField::BuyCommission, FormTab::Purchase);
     record.buyPricePerShare = static_cast<uint32_t>(price);
     record.buyCommision = static_cast<uint32_t>(commission);
     record.purchaseDate = f.purchaseDate;
@@ -154,15 +204,16 @@ std::optional<FormFailure> validatePosition(const PositionFields& f, BVStockHold
         bool ok = false;
         equity = readLeadingNumber(equityText, &ok);
         if (!ok || equity < 1 || equity > 100)
-            return failure(kMsgMarginEquityRange, "equityPercent", kMargin);
+            return failure(kMsgMarginEquityRange, FormField::EquityPercent, FormTab::MarginEquity);
     }
     int64_t threshold = 0;
     if (!trimBlanks(f.threshold).empty() && (!readMoney(f.threshold, threshold) || threshold < 0))
-        return failure(0, "threshold", kMargin);
+        return silentFailure(FormField::Threshold, FormTab::MarginEquity);
     if (f.marginable && !hasEquity)
-        return failure(kMsgMarginEquityRange, "equityPercent", kMargin);
-    if (!f.marginable && hasEquity && !(ask && ask(kMsgEquityNotMarginable, messageText(kMsgEquityNotMarginable))))
-        return failure(0, "equityPercent", kMargin);
+        return failure(kMsgMarginEquityRange, FormField::EquityPercent, FormTab::MarginEquity);
+    if (!f.marginable && hasEquity
+        && !(ask && ask(kMsgEquityNotMarginable, messageText(kMsgEquityNotMarginable))))
+        return silentFailure(FormField::EquityPercent, FormTab::MarginEquity);
     record.marginable = f.marginable;
     record.mgnEquity = static_cast<int32_t>(equity);
     record.mgnThreshold = static_cast<uint32_t>(threshold);
@@ -174,22 +225,24 @@ std::optional<FormFailure> validatePosition(const PositionFields& f, BVStockHold
         int64_t saleCommission = 0;
         readMoney(f.saleCommission, saleCommission);
         if (saleCommission < 0)
-            return failure(kMsgSaleCommissionNegative, "saleCommission", kSale);
+            return failure(kMsgSaleCommissionNegative, FormField::SaleCommission, FormTab::Sale);
         record.salePricePerShare = salePrice;
         record.saleCommision = static_cast<uint32_t>(saleCommission);
     }
 
     if (record.qty > 0 && record.buyPricePerShare == 0)
-        return failure(kMsgPricePaidMissing, "buyPrice", kPurchase);
+        return failure(kMsgPricePaidMissing, FormField::BuyPrice, FormTab::Purchase);
     if (record.buyPricePerShare > 0 && record.qty == 0)
-        return failure(kMsgSharesMissing, "quantity", kPurchase);
+        return failure(kMsgSharesMissing, FormField::Quantity, FormTab::Purchase);
 
     if (f.sold) {
-        if ((record.qty == 0 && record.buyPricePerShare == 0) || record.salePricePerShare == 0)
-            return failure(kMsgSoldFieldsMissing, record.buyPricePerShare == 0 ? "buyPrice" : "salePrice",
-                           record.buyPricePerShare == 0 ? kPurchase : kSale);
+        if ((record.qty == 0 && record.buyPricePerShare == 0) || record.salePricePerShare == 0) {
+            const bool noPrice = record.buyPricePerShare == 0;
+            return failure(kMsgSoldFieldsMissing, noPrice ? FormField::BuyPrice : FormField::SalePrice,
+                noPrice ? FormTab::Purchase : FormTab::Sale);
+        }
         if (record.saleDate != 0 && isEarlierDay(record.saleDate, record.purchaseDate))
-            return failure(kMsgSaleBeforePurchase, "purchaseDate", kPurchase);
+            return failure(kMsgSaleBeforePurchase, FormField::PurchaseDate, FormTab::Purchase);
     }
 
     record.comment = f.comment;
@@ -198,37 +251,36 @@ std::optional<FormFailure> validatePosition(const PositionFields& f, BVStockHold
     return std::nullopt;
 }
 
-std::optional<FormFailure> validateAmountEntry(const std::string& amountText, const std::string& descriptionText,
-                                               uint32_t& amount, std::string& description)
+std::optional<FormFailure> validateAmountEntry(const std::string& amountText,
+    const std::string& descriptionText, uint32_t& amount, std::string& description)
 {
     int64_t cents = 0;
     if (!readMoney(amountText, cents) || cents <= 0)
-        return failure(kMsgAmountMissing, "amount");
+        return failure(kMsgAmountMissing, FormField::Amount);
     std::string trimmed = trimBlanks(descriptionText);
     if (trimmed.empty())
-        return failure(kMsgDescriptionMissing, "description");
+        return failure(kMsgDescriptionMissing, FormField::Description);
     description = std::move(trimmed);
     amount = static_cast<uint32_t>(cents);
     return std::nullopt;
 }
 
 std::optional<FormFailure> validateSale(uint32_t heldQty, const std::string& quantityText,
-                                        const std::string& priceText, int64_t saleDate,
-                                        const std::string& commissionText, SaleAnswers& out)
+    const std::string& priceText, int64_t saleDate, const std::string& commissionText, SaleAnswers& out)
 {
     bool ok = false;
     const int64_t qty = readLeadingNumber(quantityText, &ok);
     if (!ok || qty < 1 || qty > static_cast<int64_t>(heldQty)) {
-        FormFailure f = failure(kMsgSoldQuantityRange, "quantity");
+        FormFailure f = failure(kMsgSoldQuantityRange, FormField::Quantity);
         f.message = formatMessage(kMsgSoldQuantityRange, static_cast<long long>(heldQty));
         return f;
     }
     int64_t price = 0;
     if (!readMoney(priceText, price) || price <= 0)
-        return failure(kMsgSalePriceInvalid, "salePrice");
+        return failure(kMsgSalePriceInvalid, FormField::SalePrice);
     int64_t commission = 0;
     if (!trimBlanks(commissionText).empty() && (!readMoney(commissionText, commission) || commission < 0))
-        return failure(kMsgSaleCommissionNegative, "saleCommission");
+        return failure(kMsgSaleCommissionNegative, FormField::SaleCommission);
     out.qtySold = static_cast<uint32_t>(qty);
     out.salePrice = static_cast<uint32_t>(price);
     out.saleCommission = static_cast<uint32_t>(commission);
@@ -236,12 +288,12 @@ std::optional<FormFailure> validateSale(uint32_t heldQty, const std::string& qua
     return std::nullopt;
 }
 
-std::optional<FormFailure> validatePortfolioFields(const std::string& nameText, const std::string& commentText,
-                                                   std::string& name, std::string& comment)
+std::optional<FormFailure> validatePortfolioFields(
+    const std::string& nameText, const std::string& commentText, std::string& name, std::string& comment)
 {
     std::string trimmed = trimBlanks(nameText);
     if (trimmed.empty())
-        return failure(kMsgPortfolioNameMissing, "name");
+        return failure(kMsgPortfolioNameMissing, FormField::Name);
     name = std::move(trimmed);
     comment = trimBlanks(commentText);
     return std::nullopt;
@@ -251,9 +303,9 @@ std::optional<FormFailure> validateNewSymbol(const std::string& text, std::strin
 {
     std::string trimmed = trimBlanks(text);
     if (trimmed.empty())
-        return failure(kMsgNewSymbolMissing, "newSymbol");
+        return failure(kMsgNewSymbolMissing, FormField::NewSymbol);
     if (!isValidSymbol(trimmed))
-        return failure(kMsgSymbolInvalid, "newSymbol");
+        return failure(kMsgSymbolInvalid, FormField::NewSymbol);
     symbol = std::move(trimmed);
     return std::nullopt;
 }

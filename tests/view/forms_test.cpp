@@ -1,4 +1,4 @@
-#include "ui/dialogs/forms.h"
+#include "view/forms.h"
 
 #include "base/messages.h"
 #include "data/holdings.h"
@@ -6,6 +6,19 @@
 #include <QDateTime>
 
 #include <gtest/gtest.h>
+
+#include <ostream>
+
+// Failures print the names of their fields and tabs.
+void PrintTo(FormField field, std::ostream* os)
+{
+    *os << "FormField(" << formFieldName(field) << ')';
+}
+
+void PrintTo(FormTab tab, std::ostream* os)
+{
+    *os << "FormTab(" << formTabName(tab) << ')';
+}
 
 TEST(FormsTest, MoneyRule)
 {
@@ -96,45 +109,69 @@ TEST(FormsTest, PositionChecksInOrder)
         const char* what;
         void (*edit)(PositionFields&);
         int message; // 0: accepted, -1: silent failure
-        const char* field;
-        const char* tab;
+        FormField field;
+        FormTab tab;
     };
     const Case cases[] = {
-        {"accepted", [](PositionFields&) {}, 0, "", ""},
-        {"watch only", [](PositionFields& f) { f.quantity = ""; f.buyPrice = ""; }, 0, "", ""},
-        {"blank symbol", [](PositionFields& f) { f.symbol = "  "; }, kMsgSymbolMissing, "symbol", ""},
-        {"24-character symbol", [](PositionFields& f) { f.symbol = " ABCDEFGHIJKLMNOPQRSTUVWX "; }, 0, "", ""},
-        {"25-character symbol", [](PositionFields& f) { f.symbol = "ABCDEFGHIJKLMNOPQRSTUVWXY"; }, kMsgSymbolInvalid,
-         "symbol", ""},
-        {"symbol with a blank", [](PositionFields& f) { f.symbol = "BRK B"; }, kMsgSymbolInvalid, "symbol", ""},
-        {"symbol with a control character", [](PositionFields& f) { f.symbol = "IB\x1bM"; }, kMsgSymbolInvalid,
-         "symbol", ""},
-        {"a million shares", [](PositionFields& f) { f.quantity = "1000000"; }, 0, "", ""},
-        {"too many shares", [](PositionFields& f) { f.quantity = "1000001"; f.buyPrice = "-3"; }, kMsgTooManyShares,
-         "quantity", ""},
-        {"text price reads 0", [](PositionFields& f) { f.buyPrice = "abc"; }, kMsgPricePaidMissing, "buyPrice",
-         " Purchase "},
-        {"negative price", [](PositionFields& f) { f.buyPrice = "-3"; }, kMsgPriceNegative, "buyPrice", " Purchase "},
-        {"negative commission", [](PositionFields& f) { f.buyCommission = "-1"; }, kMsgBuyCommissionNegative,
-         "buyCommission", " Purchase "},
-        {"price without shares", [](PositionFields& f) { f.quantity = ""; }, kMsgSharesMissing, "quantity",
-         " Purchase "},
-        {"marginable at 0%", [](PositionFields& f) { f.marginable = true; f.equityPercent = "0"; },
-         kMsgMarginEquityRange, "equityPercent", " Margin Equity "},
-        {"marginable without equity", [](PositionFields& f) { f.marginable = true; }, kMsgMarginEquityRange,
-         "equityPercent", " Margin Equity "},
-        {"equity 101", [](PositionFields& f) { f.equityPercent = "101"; }, kMsgMarginEquityRange, "equityPercent",
-         " Margin Equity "},
-        {"threshold with comma", [](PositionFields& f) { f.threshold = "1,000"; }, -1, "threshold",
-         " Margin Equity "},
-        {"equity not marginable, answered No", [](PositionFields& f) { f.equityPercent = "50"; f.comment = "no"; },
-         -1, "equityPercent", " Margin Equity "},
+        { "accepted", [](PositionFields&) {}, 0, FormField::None, FormTab::None },
+        { "watch only",
+            [](PositionFields& f) {
+                f.quantity = "";
+                f.buyPrice = "";
+            },
+            0, FormField::None, FormTab::None },
+        { "blank symbol", [](PositionFields& f) { f.symbol = "  "; }, kMsgSymbolMissing, FormField::Symbol,
+            FormTab::None },
+        { "24-character symbol", [](PositionFields& f) { f.symbol = " ABCDEFGHIJKLMNOPQRSTUVWX "; }, 0,
+            FormField::None, FormTab::None },
+        { "25-character symbol", [](PositionFields& f) { f.symbol = "ABCDEFGHIJKLMNOPQRSTUVWXY"; },
+            kMsgSymbolInvalid, FormField::Symbol, FormTab::None },
+        { "symbol with a blank", [](PositionFields& f) { f.symbol = "BRK B"; }, kMsgSymbolInvalid,
+            FormField::Symbol, FormTab::None },
+        { "symbol with a control character", [](PositionFields& f) { f.symbol = "IB\x1bM"; },
+            kMsgSymbolInvalid, FormField::Symbol, FormTab::None },
+        { "a million shares", [](PositionFields& f) { f.quantity = "1000000"; }, 0, FormField::None,
+            FormTab::None },
+        { "too many shares",
+            [](PositionFields& f) {
+                f.quantity = "1000001";
+                f.buyPrice = "-3";
+            },
+            kMsgTooManyShares, FormField::Quantity, FormTab::None },
+        { "text price reads 0", [](PositionFields& f) { f.buyPrice = "abc"; }, kMsgPricePaidMissing,
+            FormField::BuyPrice, FormTab::Purchase },
+        { "negative price", [](PositionFields& f) { f.buyPrice = "-3"; }, kMsgPriceNegative,
+            FormField::BuyPrice, FormTab::Purchase },
+        { "negative commission", [](PositionFields& f) { f.buyCommission = "-1"; }, kMsgBuyCommissionNegative,
+            FormField::BuyCommission, FormTab::Purchase },
+        { "price without shares", [](PositionFields& f) { f.quantity = ""; }, kMsgSharesMissing,
+            FormField::Quantity, FormTab::Purchase },
+        { "marginable at 0%",
+            [](PositionFields& f) {
+                f.marginable = true;
+                f.equityPercent = "0";
+            },
+            kMsgMarginEquityRange, FormField::EquityPercent, FormTab::MarginEquity },
+        { "marginable without equity", [](PositionFields& f) { f.marginable = true; }, kMsgMarginEquityRange,
+            FormField::EquityPercent, FormTab::MarginEquity },
+        { "equity 101", [](PositionFields& f) { f.equityPercent = "101"; }, kMsgMarginEquityRange,
+            FormField::EquityPercent, FormTab::MarginEquity },
+        { "threshold with comma", [](PositionFields& f) { f.threshold = "1,000"; }, -1, FormField::Threshold,
+            FormTab::MarginEquity },
+        { "equity not marginable, answered No",
+            [](PositionFields& f) {
+                f.equityPercent = "50";
+                f.comment = "no";
+            },
+            -1, FormField::EquityPercent, FormTab::MarginEquity },
     };
     for (const Case& c : cases) {
         PositionFields f = newPosition();
         c.edit(f);
         BVStockHoldingItem record;
-        auto ask = [&](int id, const std::string&) { return id == kMsgEquityNotMarginable && f.comment != "no"; };
+        auto ask = [&](MessageId id, const std::string&) {
+            return id == kMsgEquityNotMarginable && f.comment != "no";
+        };
         auto result = validatePosition(f, record, ask);
         if (c.message == 0) {
             EXPECT_FALSE(result.has_value()) << c.what << ": " << (result ? result->message : "");
@@ -161,7 +198,10 @@ TEST(FormsTest, PositionValuesWritten)
     f.comment = " kept as typed ";
     BVStockHoldingItem record;
     int asked = 0;
-    auto result = validatePosition(f, record, [&](int, const std::string&) { ++asked; return true; });
+    auto result = validatePosition(f, record, [&](MessageId, const std::string&) {
+        ++asked;
+        return true;
+    });
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(record.name, "msft");
@@ -226,7 +266,7 @@ TEST(FormsTest, MalformedAmountsFailAsInvalidText)
     r = validatePosition(f, record, nullptr);
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->messageId, 0);
-    EXPECT_EQ(r->field, "threshold");
+    EXPECT_EQ(r->field, FormField::Threshold);
     // The sale price must be one amount.
     SaleAnswers sale;
     r = validateSale(10, "10", "5.5.5", 0, "", sale);
@@ -249,14 +289,14 @@ TEST(FormsTest, SoldPositionEdits)
     auto r = validatePosition(f, record, nullptr);
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->messageId, kMsgSoldFieldsMissing);
-    EXPECT_EQ(r->tab, " Sale ");
+    EXPECT_EQ(r->tab, FormTab::Sale);
 
     f.salePrice = "30";
     f.saleDate = 1000 - 86400;
     r = validatePosition(f, record, nullptr);
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->messageId, kMsgSaleBeforePurchase);
-    EXPECT_EQ(r->tab, " Purchase ");
+    EXPECT_EQ(r->tab, FormTab::Purchase);
 
     f.saleDate = 3000;
     f.saleCommission = "-2";
@@ -313,8 +353,12 @@ TEST(FormsTest, AmountEntries)
         int message;
     };
     const Case cases[] = {
-        {"0", "x", kMsgAmountMissing}, {"", "x", kMsgAmountMissing},   {"-5", "x", kMsgAmountMissing},
-        {"12a", "x", kMsgAmountMissing}, {"0.01", "   ", kMsgDescriptionMissing}, {"0.01", " Savings ", 0},
+        { "0", "x", kMsgAmountMissing },
+        { "", "x", kMsgAmountMissing },
+        { "-5", "x", kMsgAmountMissing },
+        { "12a", "x", kMsgAmountMissing },
+        { "0.01", "   ", kMsgDescriptionMissing },
+        { "0.01", " Savings ", 0 },
     };
     for (const Case& c : cases) {
         uint32_t amount = 0;
@@ -337,17 +381,23 @@ TEST(FormsTest, Sale)
         int message;
     };
     const Case cases[] = {
-        {"1", "10", "", 0},          {"100", "10", "0", 0},         {"0", "10", "", kMsgSoldQuantityRange},
-        {"101", "10", "", kMsgSoldQuantityRange}, {"", "10", "", kMsgSoldQuantityRange},
-        {"5", "0", "", kMsgSalePriceInvalid},     {"5", "", "", kMsgSalePriceInvalid},
-        {"5", "0.001", "", kMsgSalePriceInvalid}, {"5", "10", "-1", kMsgSaleCommissionNegative},
+        { "1", "10", "", 0 },
+        { "100", "10", "0", 0 },
+        { "0", "10", "", kMsgSoldQuantityRange },
+        { "101", "10", "", kMsgSoldQuantityRange },
+        { "", "10", "", kMsgSoldQuantityRange },
+        { "5", "0", "", kMsgSalePriceInvalid },
+        { "5", "", "", kMsgSalePriceInvalid },
+        { "5", "0.001", "", kMsgSalePriceInvalid },
+        { "5", "10", "-1", kMsgSaleCommissionNegative },
     };
     for (const Case& c : cases) {
         SaleAnswers answers;
         auto r = validateSale(100, c.qty, c.price, 0, c.commission, answers);
         EXPECT_EQ(r ? r->messageId : 0, c.message) << c.qty << "/" << c.price << "/" << c.commission;
         if (r && r->messageId == kMsgSoldQuantityRange) {
-            EXPECT_EQ(r->message, "Please specify the number of shares sold\nas a quantity between 1 and 100.");
+            EXPECT_EQ(
+                r->message, "Please specify the number of shares sold\nas a quantity between 1 and 100.");
         }
     }
 }
@@ -366,11 +416,11 @@ TEST(FormsTest, PortfolioAndSymbol)
     EXPECT_EQ(r->messageId, kMsgNewSymbolMissing);
     EXPECT_FALSE(validateNewSymbol(" IBM ", symbol).has_value());
     EXPECT_EQ(symbol, "IBM");
-    for (const char* bad : {"BRK B", "ABCDEFGHIJKLMNOPQRSTUVWXY", "IBM\tX"}) {
+    for (const char* bad : { "BRK B", "ABCDEFGHIJKLMNOPQRSTUVWXY", "IBM\tX" }) {
         r = validateNewSymbol(bad, symbol);
         ASSERT_TRUE(r.has_value()) << bad;
         EXPECT_EQ(r->messageId, kMsgSymbolInvalid) << bad;
-        EXPECT_EQ(r->field, "newSymbol") << bad;
+        EXPECT_EQ(r->field, FormField::NewSymbol) << bad;
         EXPECT_EQ(symbol, "IBM") << bad;
     }
 }
