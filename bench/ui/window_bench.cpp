@@ -1,6 +1,7 @@
 // The portfolio window at scale, offscreen: the first painted window on a large database, a
 // refill of a 2,000-row list with 20 columns, and selection changes with the summary of the
 // selected rows only.
+#include "app/program_tasks.h"
 #include "base/clock.h"
 #include "data/bvdatabase.h"
 #include "large_database.h"
@@ -49,11 +50,12 @@ private:
 struct Shared {
     explicit Shared(const Folder& folder)
         : database(folder.path() + "Bourselle.db")
+        , tasks(DataFolder(folder.path()))
     {
         prefs.setFile(folder.path() + "Bourselle.ini");
         prefs.general.showDisclaimer = false;
         prefs.general.defaultPortfolio = 1;
-        shared = std::make_unique<WindowShared>(database, prefs, messages, charts, provider, clock, services);
+        shared = std::make_unique<WindowShared>(database, prefs, messages, charts, provider, clock, services, tasks);
         shared->connectionProbe = [] { return false; };
         shared->runDisclaimer = [](QWidget*, bool showAgain) { return showAgain; };
     }
@@ -64,6 +66,7 @@ struct Shared {
     BigChartsChartProvider provider;
     FixedClock clock { kNow };
     ServiceSettings services;
+    ProgramTaskRunner tasks;
     std::unique_ptr<WindowShared> shared;
 };
 

@@ -27,6 +27,7 @@ CBourselleApp::CBourselleApp(DataFolder dataFolder, MessageSink* messages)
     : folder_(std::move(dataFolder))
     , lock_(folder_.path())
     , alertState_(folder_.alertStatePath())
+    , tasks_(folder_)
     , messages_(messages ? messages : &boxes_)
 {
 }
@@ -62,7 +63,7 @@ void CBourselleApp::loadPrefs()
 {
     prefs_.setFile(folder_.profilePath());
     prefs_.load();
-    services_ = ServiceSettings::load();
+    services_ = ServiceSettings::load(folder_.profilePath());
     if (std::string error; !alertState_.load(&error))
         messages_->warning(messageText(kMsgAlertStateUnreadable), error);
 }
@@ -79,11 +80,11 @@ bool CBourselleApp::switchSource(ServiceSettings::Source source)
 {
     if (source == services_.source)
         return true;
-    if (!ServiceSettings::saveSource(source)) {
+    if (!ServiceSettings::saveSource(source, folder_.profilePath())) {
         messages_->error(messageText(kMsgSourceNotSaved), folder_.profilePath());
         return false;
     }
-    services_ = ServiceSettings::load();
+    services_ = ServiceSettings::load(folder_.profilePath());
     bool ok = true;
     if (services_.source == ServiceSettings::Source::Live) {
         ok = liveService_.ensureRunning(services_);
@@ -112,7 +113,7 @@ bool CBourselleApp::openDatabase()
 
 bool CBourselleApp::backupDatabase()
 {
-    const BackupResult result = ::backupDatabase();
+    const BackupResult result = ::backupDatabase(folder_);
     if (!result.ok)
         messages_->error(formatMessage(result.messageId, result.argument), result.reason);
     return result.ok;
@@ -121,7 +122,7 @@ bool CBourselleApp::backupDatabase()
 CMainWindow* CBourselleApp::createMainWindow()
 {
     shared_ = std::make_unique<WindowShared>(
-        *database_, prefs_, *messages_, chartWindows_, chartProvider_, SystemClock::shared(), services_);
+        *database_, prefs_, *messages_, chartWindows_, chartProvider_, SystemClock::shared(), services_, tasks_);
     shared_->dataFolder = folder_.path();
     // Chart pages, images and print files of this run live in a private folder that goes with
     // the run; nothing in the data folder is ever deleted as "temporary".

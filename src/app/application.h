@@ -2,6 +2,7 @@
 // (database, settings, data folder, chart provider, open chart windows, message boxes).
 #pragma once
 
+#include "app/program_tasks.h"
 #include "app/single_instance.h"
 #include "base/clock.h"
 #include "base/data_folder.h"
@@ -85,6 +86,7 @@ private:
     std::unique_ptr<BVDatabase> database_;
     BigChartsChartProvider chartProvider_;
     ChartWindowList chartWindows_;
+    ProgramTaskRunner tasks_;
     MessageBoxSink boxes_;
     MessageSink* messages_;
     std::unique_ptr<WindowShared> shared_;

@@ -1,24 +1,15 @@
 #include "app/backup.h"
 
+#include "base/data_folder.h"
 #include "base/files.h"
 #include "base/messages.h"
 
 #include <cerrno>
 #include <cstring>
 
-std::string backupFolder()
+bool findBackupFileName(const DataFolder& data, std::string& path, int lastNumber)
 {
-    return programDirectory() + "backup/";
-}
-
-std::string databaseFilePath()
-{
-    return joinPath(programDirectory(), "Bourselle.db");
-}
-
-bool findBackupFileName(std::string& path, int lastNumber)
-{
-    const std::string folder = backupFolder();
+    const std::string folder = data.backupFolder();
     for (int n = 1; n <= lastNumber; ++n) {
         std::string candidate = folder + "Bourselle_" + std::to_string(n) + ".db";
         if (!fileExists(candidate)) {
@@ -29,10 +20,10 @@ bool findBackupFileName(std::string& path, int lastNumber)
     return false;
 }
 
-BackupResult backupDatabaseTo(const std::string& target)
+BackupResult backupDatabaseTo(const DataFolder& data, const std::string& target)
 {
     BackupResult result;
-    if (!copyFileExclusive(databaseFilePath(), target, &result.reason)) {
+    if (!copyFileExclusive(data.databasePath(), target, &result.reason)) {
         result.messageId = kMsgBackupCopyFailed;
         result.argument = target;
         return result;
@@ -41,25 +32,25 @@ BackupResult backupDatabaseTo(const std::string& target)
     return result;
 }
 
-BackupResult backupDatabase()
+BackupResult backupDatabase(const DataFolder& data)
 {
     BackupResult result;
-    const std::string folder = backupFolder();
+    const std::string folder = data.backupFolder();
     errno = 0;
     if (!directoryExists(folder) && createDirectoryTree(folder) == 1) {
         result.messageId = kMsgBackupFolderFailed;
         result.argument = folder;
         if (errno)
-            result.reason = "Cannot create " + folder + ": " + std::strerror(errno);
+            result.reason = formatMessage(kMsgFolderNotCreated, folder, std::strerror(errno));
         return result;
     }
     std::string target;
-    if (!findBackupFileName(target)) {
+    if (!findBackupFileName(data, target)) {
         result.messageId = kMsgNoBackupName;
         result.argument = folder;
         return result;
     }
-    result = backupDatabaseTo(target);
+    result = backupDatabaseTo(data, target);
     result.argument = target;
     return result;
 }

@@ -38,20 +38,6 @@ UpdateOutcome runUpdate(BVDatabase& database, BVDatabaseConn* connection, BVGene
     return outcome;
 }
 
-FailureMessage updateFailureMessage(const UpdateOutcome& outcome)
-{
-    return FailureMessage { messageText(outcome.saveFailed ? kMsgUpdateSaveFailed : kMsgUpdateFailed),
-        outcome.errorText };
-}
-
-std::string marketLine(BVDatabase& database, BVDatabaseConn* connection)
-{
-    std::string time;
-    database.getMarketTime(connection, time);
-    return formatMessage(
-        kMsgMarketUpdated, time.empty() ? std::string(messageText(kMsgMarketTimeMissing)) : time);
-}
-
 std::string quoteBarText(
     const std::string& typed, const StockInfo& q, bool fetchFailed, const QLocale& locale)
 {

@@ -2,6 +2,8 @@
 // the command-line companion.
 #pragma once
 
+#include "view/operation_messages.h"
+
 #include <QLocale>
 
 #include <cstdint>
@@ -18,26 +20,11 @@ struct StockInfo;
 // The version check runs when this many seconds or more have passed since the last one.
 constexpr int64_t kUpgradeCheckInterval = 604801;
 
-struct UpdateOutcome {
-    bool ok = false;
-    bool newerVersion = false; // the weekly version check found a newer release
-    bool saveFailed = false; // the quotes arrived but the database could not be saved
-    std::string errorText; // why it failed: the provider's error, or the save's with the system's reason
-};
-
-struct FailureMessage;
-// The message of a failed update: the update-failed text for a failed download, the
-// save-failed text when saving failed; the reason is the outcome's error text.
-FailureMessage updateFailureMessage(const UpdateOutcome& outcome);
-
 // Update: at most once a week the version check (the check time is stored and the settings
 // saved first, so a failing check waits a week too), then the database's refresh of the market
 // status and of every cached quote. `transport` may be null (a Qt transport per download).
 UpdateOutcome runUpdate(BVDatabase& database, BVDatabaseConn* connection, BVGeneralPrefs& prefs,
                         const ServiceSettings& settings, const Clock& clock, IHttpTransport* transport = nullptr);
-
-// "Updated: <market time>" or "Updated: (Market time not available)".
-std::string marketLine(BVDatabase& database, BVDatabaseConn* connection);
 
 // The quote bar's text for a typed symbol and the quote fetched for it.
 std::string quoteBarText(const std::string& typed, const StockInfo& quote, bool fetchFailed, const QLocale& locale);

@@ -1,9 +1,11 @@
 #include "base/iniprofile.h"
 
 #include "base/files.h"
+#include "base/text.h"
 
 #include <glib.h>
 
+#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -97,8 +99,28 @@ std::string IniProfile::toText() const
 {
     gsize length = 0;
     gchar* data = g_key_file_to_data(d_->file, &length, nullptr);
-    std::string text = data ? std::string(data, length) : std::string();
+    const std::string raw = data ? std::string(data, length) : std::string();
     g_free(data);
+    // GKeyFile keeps the blank lines of a section as entries of it, so a section whose keys were
+    // replaced would carry them to its top and gain one with every save. A section starts
+    // right below its header, and runs of blank lines are one.
+    std::string text;
+    text.reserve(raw.size());
+    bool afterHeader = false;
+    bool afterBlank = false;
+    size_t start = 0;
+    while (start < raw.size()) {
+        size_t end = raw.find('\n', start);
+        end = end == std::string::npos ? raw.size() : end + 1;
+        const std::string_view line(raw.data() + start, end - start);
+        start = end;
+        const bool blank = line.find_first_not_of(" \t\r\n") == std::string_view::npos;
+        if (blank && (afterHeader || afterBlank))
+            continue;
+        text += line;
+        afterBlank = blank;
+        afterHeader = !blank && line.front() == '[';
+    }
     return text;
 }
 
@@ -142,6 +164,28 @@ std::optional<std::string> IniProfile::value(const std::string& section, const s
     std::string result = text;
     g_free(text);
     return result;
+}
+
+std::optional<std::string> IniProfile::text(const std::string& section, const std::string& key) const
+{
+    std::optional<std::string> raw = value(section, key);
+    if (!raw)
+        return raw;
+    std::string text = trimBlanks(*raw);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = trimBlanks(std::string_view(text).substr(1, text.size() - 2));
+    return text;
+}
+
+int IniProfile::number(const std::string& section, const std::string& key, int fallback, int low, int high) const
+{
+    const std::optional<std::string> t = text(section, key);
+    if (!t || t->empty())
+        return fallback;
+    int result = 0;
+    const char* end = t->data() + t->size();
+    const auto [ptr, ec] = std::from_chars(t->data(), end, result);
+    return ec == std::errc() && ptr == end && result >= low && result <= high ? result : fallback;
 }
 
 void IniProfile::setValue(const std::string& section, const std::string& key, const std::string& value)

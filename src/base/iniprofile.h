@@ -25,6 +25,12 @@ public:
 
     // Section and key names match without regard to ASCII case, as in Windows profiles.
     std::optional<std::string> value(const std::string& section, const std::string& key) const;
+    // The value trimmed, without the double quotes a profile may put around it: the text a
+    // setting is read from.
+    std::optional<std::string> text(const std::string& section, const std::string& key) const;
+    // The value as a whole number from `low` to `high`, or `fallback` when it is missing or is
+    // anything else.
+    int number(const std::string& section, const std::string& key, int fallback, int low, int high) const;
     // Appends the key at the end of its section (or replaces its value in place).
     void setValue(const std::string& section, const std::string& key, const std::string& value);
     // Removes every key of the section; the section keeps its place in the file.

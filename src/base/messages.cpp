@@ -136,6 +136,17 @@ constexpr Entry kMessages[] = {
     { kMsgCliPositionsUnreadable, "Unable to read the positions of this portfolio." },
     { kMsgCliInvalidValue, "Invalid value for %s." },
     { kMsgCliItemsFound, " %d items found" },
+    { kMsgPositionAccessFailed,
+        "Bourselle was unable to access one or more positions.\nThe Bourselle database may be corrupt." },
+    { kMsgSummaryFailed, "Bourselle was unable to retrieve this portfolio's\nsummary." },
+    { kMsgAlertReached, "%s: %s reached" },
+    { kMsgAlertPrice, "Price %s in portfolio %s" },
+    { kMsgAlertPortfoliosUnreadable, "Unable to read the portfolios." },
+    { kMsgAlertPositionsUnreadable, "Unable to read the positions of portfolio \"%s\"." },
+    { kMsgAlertFileUnreadable, "%s: the file cannot be read." },
+    { kMsgAlertFileInvalid, "%s: the file is not an alert state file." },
+    { kMsgChartImageMissing, "Unable to obtain stock chart" },
+    { kMsgFolderNotCreated, "Cannot create %s: %s" },
 };
 
 static_assert(std::is_sorted(std::begin(kMessages), std::end(kMessages),

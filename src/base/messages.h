@@ -116,6 +116,16 @@ enum MessageId : int {
     kMsgCliPositionsUnreadable = 10031,
     kMsgCliInvalidValue = 10032,
     kMsgCliItemsFound = 10033,
+    kMsgPositionAccessFailed = 10034,
+    kMsgSummaryFailed = 10035,
+    kMsgAlertReached = 10036,
+    kMsgAlertPrice = 10037,
+    kMsgAlertPortfoliosUnreadable = 10038,
+    kMsgAlertPositionsUnreadable = 10039,
+    kMsgAlertFileUnreadable = 10040,
+    kMsgAlertFileInvalid = 10041,
+    kMsgChartImageMissing = 10042,
+    kMsgFolderNotCreated = 10043,
 };
 
 // A failure message with the system's reason: the main text, then the reason on a line of its

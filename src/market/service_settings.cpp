@@ -1,10 +1,12 @@
 #include "market/service_settings.h"
 
 #include "base/files.h"
+#include "base/iniprofile.h"
+#include "base/text.h"
 
-#include <QFile>
-#include <QSettings>
-#include <QString>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -50,31 +52,36 @@ bool ServiceSettings::isValidHost(const std::string& host)
     return true;
 }
 
+namespace {
+
+void readHost(const IniProfile& profile, const char* key, std::string& target)
+{
+    const std::optional<std::string> value = profile.text(kGroup, key);
+    if (value && ServiceSettings::isValidHost(*value))
+        target = *value;
+}
+
+} // namespace
+
 ServiceSettings ServiceSettings::load()
 {
+    return load(iniFilePath());
+}
+
+ServiceSettings ServiceSettings::load(const std::string& profilePath)
+{
+    IniProfile profile;
+    profile.load(profilePath);
     ServiceSettings s;
-    QSettings ini(QString::fromStdString(iniFilePath()), QSettings::IniFormat);
-    ini.beginGroup(kGroup);
-    auto readHost = [&](const char* key, std::string& target) {
-        std::string value = ini.value(key, QString::fromStdString(target)).toString().trimmed().toStdString();
-        if (isValidHost(value))
-            target = value;
-    };
-    readHost("QuoteHost", s.quoteHost);
-    readHost("ChartHost", s.chartHost);
-    readHost("SiteHost", s.siteHost);
-    bool ok = false;
-    int timeout = ini.value("TimeoutSeconds", s.timeoutMs / 1000).toInt(&ok);
-    if (ok && timeout >= 1 && timeout <= 3600)
-        s.timeoutMs = timeout * 1000;
-    int livePort = ini.value(QStringLiteral("LivePort"), s.livePort).toInt(&ok);
-    if (ok && livePort >= 1 && livePort <= 65535)
-        s.livePort = livePort;
+    readHost(profile, "QuoteHost", s.quoteHost);
+    readHost(profile, "ChartHost", s.chartHost);
+    readHost(profile, "SiteHost", s.siteHost);
+    s.timeoutMs = profile.number(kGroup, "TimeoutSeconds", s.timeoutMs / 1000, 1, 3600) * 1000;
+    s.livePort = profile.number(kGroup, "LivePort", s.livePort, 1, 65535);
     // Anything but "simulated" is live: a user who mistypes the key still gets real prices,
     // never invented ones taken for real.
-    const QString source = ini.value(QStringLiteral("Source")).toString().trimmed().toLower();
-    s.source = source == QLatin1String("simulated") ? Source::Simulated : Source::Live;
-    ini.endGroup();
+    const std::string source = asciiLower(profile.text(kGroup, "Source").value_or(std::string()));
+    s.source = source == "simulated" ? Source::Simulated : Source::Live;
     if (s.source == Source::Live) {
         const std::string port = ":" + std::to_string(s.livePort);
         s.quoteHost = "finance.localhost" + port;
@@ -91,108 +98,68 @@ const char* ServiceSettings::sourceName(Source source)
 
 bool ServiceSettings::saveSource(Source source)
 {
-    ServiceSettings s = load();
+    return saveSource(source, iniFilePath());
+}
+
+bool ServiceSettings::saveSource(Source source, const std::string& profilePath)
+{
+    ServiceSettings s = load(profilePath);
     s.source = source;
     if (source == Source::Simulated) {
         // The hosts the profile names (or the defaults), not the live service's.
-        ServiceSettings defaults;
-        QSettings ini(QString::fromStdString(iniFilePath()), QSettings::IniFormat);
-        ini.beginGroup(QLatin1String(kGroup));
-        auto readHost = [&](const char* key, std::string& target) {
-            std::string value = ini.value(QLatin1String(key)).toString().trimmed().toStdString();
-            target = isValidHost(value) ? value : target;
-        };
+        IniProfile profile;
+        profile.load(profilePath);
+        const ServiceSettings defaults;
         s.quoteHost = defaults.quoteHost;
         s.chartHost = defaults.chartHost;
         s.siteHost = defaults.siteHost;
-        readHost("QuoteHost", s.quoteHost);
-        readHost("ChartHost", s.chartHost);
-        readHost("SiteHost", s.siteHost);
+        readHost(profile, "QuoteHost", s.quoteHost);
+        readHost(profile, "ChartHost", s.chartHost);
+        readHost(profile, "SiteHost", s.siteHost);
     }
-    return s.save();
+    return s.save(profilePath);
 }
 
 bool ServiceSettings::save() const
 {
-    if (!isValidHost(quoteHost) || !isValidHost(chartHost) || !isValidHost(siteHost) || timeoutMs < 1000)
+    return save(iniFilePath());
+}
+
+bool ServiceSettings::save(const std::string& profilePath) const
+{
+    if (!isValidHost(quoteHost) || !isValidHost(chartHost) || !isValidHost(siteHost) || timeoutMs < 1000
+        || livePort < 1 || livePort > 65535)
         return false;
-    // The section is replaced as text so that every other section of the profile (the
-    // preferences keep theirs in a fixed key order, with comments) stays byte for byte.
-    if (livePort < 1 || livePort > 65535)
-        return false;
-    std::string section = std::string("[") + kGroup + "]\n";
-    section += std::string("Source=") + sourceName(source) + "\n";
-    if (source == Source::Simulated) {
-        section += "QuoteHost=" + quoteHost + "\n";
-        section += "ChartHost=" + chartHost + "\n";
-        section += "SiteHost=" + siteHost + "\n";
-    }
-    section += "TimeoutSeconds=" + std::to_string(timeoutMs / 1000) + "\n";
-    section += "LivePort=" + std::to_string(livePort) + "\n";
+    IniProfile profile;
+    profile.load(profilePath);
     // The live sources' hosts and keys (read by the live service), and with the live source the
-    // hosts, are carried over unchanged; other keys of the section are dropped.
+    // hosts, are carried over unchanged in their order; other keys of the section are dropped.
     const char* const carried[]
         = { "LiveChartHost", "LiveQuoteHost", "LiveCookieHost", "FinnhubHost", "AlphaVantageHost",
               "TwelveDataHost", "FinnhubKey", "AlphaVantageKey", "TwelveDataKey", "LiveTimeoutSeconds" };
     const char* const hosts[] = { "QuoteHost", "ChartHost", "SiteHost" };
-    auto keyOf = [](const std::string& line) {
-        std::string key = line.substr(0, line.find('='));
-        while (!key.empty() && (key.back() == ' ' || key.back() == '\t'))
-            key.pop_back();
-        return key;
-    };
-
-    std::string old;
-    const std::string path = iniFilePath();
-    if (fileExists(path)) {
-        QFile file(QString::fromStdString(path));
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        old = file.readAll().toStdString();
-    }
-    std::string out;
-    bool inSection = false;
-    bool written = false;
-    size_t start = 0;
-    while (start < old.size()) {
-        size_t end = old.find('\n', start);
-        std::string line = old.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
-        start = end == std::string::npos ? old.size() : end + 1;
-        std::string trimmed = line;
-        while (
-            !trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r' || trimmed.back() == ' '))
-            trimmed.pop_back();
-        if (!trimmed.empty() && trimmed.front() == '[') {
-            inSection = trimmed == std::string("[") + kGroup + "]";
-            if (inSection && !written) {
-                out += section;
-                written = true;
-            }
-            if (inSection)
-                continue;
-        }
-        if (!inSection) {
-            out += line;
-            continue;
-        }
-        // A line of the old section (the new one was written in its place just before).
-        const std::string key = keyOf(trimmed);
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (const std::string& key : profile.keys(kGroup)) {
         bool keep = false;
-        for (const char* k : carried)
-            keep = keep || key == k;
-        for (const char* k : hosts)
-            keep = keep || (source == Source::Live && key == k);
+        for (const char* name : carried)
+            keep = keep || asciiEqualsNoCase(key, name);
+        for (const char* name : hosts)
+            keep = keep || (source == Source::Live && asciiEqualsNoCase(key, name));
         if (keep)
-            out += trimmed + "\n";
+            kept.emplace_back(key, profile.value(kGroup, key).value_or(std::string()));
     }
-    if (!written) {
-        if (!out.empty() && out.back() != '\n')
-            out += '\n';
-        if (!out.empty())
-            out += '\n';
-        out += section;
+    profile.clearSection(kGroup);
+    profile.setValue(kGroup, "Source", sourceName(source));
+    if (source == Source::Simulated) {
+        profile.setValue(kGroup, "QuoteHost", quoteHost);
+        profile.setValue(kGroup, "ChartHost", chartHost);
+        profile.setValue(kGroup, "SiteHost", siteHost);
     }
-    return saveFileSafely(path, out);
+    profile.setValue(kGroup, "TimeoutSeconds", std::to_string(timeoutMs / 1000));
+    profile.setValue(kGroup, "LivePort", std::to_string(livePort));
+    for (const auto& [key, value] : kept)
+        profile.setValue(kGroup, key, value);
+    return profile.save(profilePath);
 }
 
 std::string serviceBaseUrl(const std::string& host)
@@ -202,10 +169,7 @@ std::string serviceBaseUrl(const std::string& host)
 
 bool isLoopbackHost(const std::string& host)
 {
-    std::string name = hostPart(host);
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    const std::string name = asciiLower(hostPart(host));
     if (name == "localhost" || name == "::1")
         return true;
     const std::string suffix = ".localhost";

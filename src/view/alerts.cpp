@@ -1,18 +1,18 @@
 #include "view/alerts.h"
 
 #include "base/files.h"
+#include "base/messages.h"
 #include "data/bvdatabase.h"
 #include "data/holdings.h"
 #include "data/lists.h"
 #include "data/portfolio.h"
+#include "view/columns.h"
 
 #include <charconv>
 #include <sstream>
 
 namespace {
 
-constexpr int kAlertColumn = 41;
-constexpr int kTradeColumn = 3;
 // The first line of the state file; a later format gets another number.
 constexpr std::string_view kHeader = "Bourselle alerts 1";
 
@@ -36,7 +36,7 @@ std::string alertName(AlertKind kind)
 AlertKind alertOf(const BVHoldingItem& holding, const CellContext& context)
 {
     // The Alert column is the one definition of an alert; its text names the target.
-    const std::string text = cellText(holding, kAlertColumn, context);
+    const std::string text = cellText(holding, ColAlert, context);
     for (AlertKind kind : { AlertKind::StopLoss, AlertKind::SellTarget, AlertKind::BuyTarget })
         if (text == alertName(kind))
             return kind;
@@ -61,8 +61,8 @@ std::vector<PositionAlert> alertsOf(const std::vector<const BVHoldingItem*>& hel
         alert.symbol = position->name;
         alert.kind = kind;
         // "N/A" and an empty trade are no price.
-        if (sortValue(*position, kTradeColumn, context) > 0)
-            alert.price = cellText(*position, kTradeColumn, context);
+        if (sortValue(*position, ColTrade, context) > 0)
+            alert.price = cellText(*position, ColTrade, context);
         out.push_back(std::move(alert));
     }
     return out;
@@ -74,7 +74,7 @@ bool collectAlerts(BVDatabase& database, BVDatabaseConn* connection, int32_t por
     BVPortfolioItemList portfolios;
     if (database.getPortfolios(connection, portfolios) != BVDatabase::Ok) {
         if (error)
-            *error = "Unable to read the portfolios.";
+            *error = messageText(kMsgAlertPortfoliosUnreadable);
         return false;
     }
     for (int i = 0; i < portfolios.count(); ++i) {
@@ -84,7 +84,7 @@ bool collectAlerts(BVDatabase& database, BVDatabaseConn* connection, int32_t por
         BVHoldingItemList holdings;
         if (database.getHoldings(connection, portfolio->id, true, false, holdings) != BVDatabase::Ok) {
             if (error)
-                *error = "Unable to read the positions of portfolio \"" + portfolio->name + "\".";
+                *error = formatMessage(kMsgAlertPositionsUnreadable, portfolio->name);
             return false;
         }
         std::vector<const BVHoldingItem*> held;
@@ -98,12 +98,12 @@ bool collectAlerts(BVDatabase& database, BVDatabaseConn* connection, int32_t por
 
 std::string notificationTitle(const PositionAlert& alert)
 {
-    return alert.symbol + ": " + alertName(alert.kind) + " reached";
+    return formatMessage(kMsgAlertReached, alert.symbol, alertName(alert.kind));
 }
 
 std::string notificationBody(const PositionAlert& alert)
 {
-    return "Price " + alert.price + " in portfolio " + alert.portfolioName;
+    return formatMessage(kMsgAlertPrice, alert.price, alert.portfolioName);
 }
 
 AlertState::AlertState(std::string path)
@@ -121,7 +121,7 @@ bool AlertState::load(std::string* error)
     std::string bytes;
     if (opened != 0 || !file.readAll(bytes)) {
         if (error)
-            *error = path_ + ": the file cannot be read.";
+            *error = formatMessage(kMsgAlertFileUnreadable, path_);
         return false;
     }
     std::istringstream in(bytes);
@@ -149,12 +149,12 @@ bool AlertState::load(std::string* error)
             }
         }
         if (error)
-            *error = path_ + ": the file is not an alert state file.";
+            *error = formatMessage(kMsgAlertFileInvalid, path_);
         return false;
     }
     if (first && !bytes.empty()) {
         if (error)
-            *error = path_ + ": the file is not an alert state file.";
+            *error = formatMessage(kMsgAlertFileInvalid, path_);
         return false;
     }
     on_ = std::move(read);

@@ -122,7 +122,7 @@ std::string chartPageHtml(bool haveImage, std::string_view imageSource)
     if (haveImage)
         page += "<img src=\"" + escapeHtml(imageSource) + "\">\n";
     else
-        page += "Unable to obtain stock chart\n";
+        page += std::string(messageText(kMsgChartImageMissing)) + "\n";
     page += "</center>\n</html>\n";
     return page;
 }

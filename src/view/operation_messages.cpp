@@ -39,3 +39,16 @@ std::string operationFailureMessage(
     }
     return {};
 }
+
+FailureMessage updateFailureMessage(const UpdateOutcome& outcome)
+{
+    return FailureMessage { messageText(outcome.saveFailed ? kMsgUpdateSaveFailed : kMsgUpdateFailed),
+        outcome.errorText };
+}
+
+std::string marketLine(BVDatabase& database, BVDatabaseConn* connection)
+{
+    std::string time;
+    database.getMarketTime(connection, time);
+    return formatMessage(kMsgMarketUpdated, time.empty() ? std::string(messageText(kMsgMarketTimeMissing)) : time);
+}

@@ -2,6 +2,7 @@
 // dialogs and the command line, so every caller reports a result the same way.
 #pragma once
 
+#include "base/messages.h"
 #include "data/bvdatabase.h"
 
 #include <string>
@@ -25,3 +26,18 @@ enum class UserOperation {
 // for results the user is not told about (unselling a position that is not sold or is gone).
 std::string operationFailureMessage(
     UserOperation operation, BVDatabase::Result result, const std::string& subject = {});
+
+// What an Update came to: shared by the windows and the command line.
+struct UpdateOutcome {
+    bool ok = false;
+    bool newerVersion = false; // the weekly version check found a newer release
+    bool saveFailed = false; // the quotes arrived but the database could not be saved
+    std::string errorText; // why it failed: the provider's error, or the save's with the system's reason
+};
+
+// The message of a failed update: the update-failed text for a failed download, the
+// save-failed text when saving failed; the reason is the outcome's error text.
+FailureMessage updateFailureMessage(const UpdateOutcome& outcome);
+
+// "Updated: <market time>" or "Updated: (Market time not available)".
+std::string marketLine(BVDatabase& database, BVDatabaseConn* connection);

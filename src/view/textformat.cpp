@@ -9,10 +9,6 @@
 
 namespace {
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -270,16 +266,6 @@ std::string dropLastChars(std::string text, int count)
         text.erase(end);
     }
     return text;
-}
-
-std::string trimBlanks(std::string_view text)
-{
-    size_t b = 0, e = text.size();
-    while (b < e && isBlank(text[b]))
-        ++b;
-    while (e > b && isBlank(text[e - 1]))
-        --e;
-    return std::string(text.substr(b, e - b));
 }
 
 QLocale viewLocale()

@@ -1,6 +1,8 @@
 // Text functions shared by the list cells, the summary and the report. Texts are UTF-8.
 #pragma once
 
+#include "base/text.h"
+
 #include <QLocale>
 
 #include <cstdint>
@@ -40,7 +42,6 @@ std::string prefixed(std::string_view prefix, std::string_view text);
 std::string replaceAll(std::string text, std::string_view from, std::string_view to);
 // Removes the last `count` characters (UTF-8 aware); fewer when the text is shorter.
 std::string dropLastChars(std::string text, int count);
-std::string trimBlanks(std::string_view text);
 
 // The locale whose number form the cells use: the one set by setViewLocale, otherwise the
 // user's locale from the environment (LC_ALL, LC_NUMERIC, LANG).

@@ -1,5 +1,6 @@
 #include "app/backup.h"
 
+#include "base/data_folder.h"
 #include "base/files.h"
 #include "base/messages.h"
 #include "testutil/temp_home.h"
@@ -10,9 +11,9 @@ TEST(BackupTest, FirstStartCreatesTheFolderAndCopiesToNumberOne)
 {
     TempHome home;
     writeFileBytes(home.file("Bourselle.db"), std::string("db\0bytes", 8));
-    BackupResult r = backupDatabase();
+    BackupResult r = backupDatabase(DataFolder(home.path()));
     ASSERT_TRUE(r.ok) << r.messageId << " " << r.argument;
-    EXPECT_EQ(backupFolder(), home.file("backup/"));
+    EXPECT_EQ(DataFolder(home.path()).backupFolder(), home.file("backup/"));
     EXPECT_EQ(readFileBytes(home.file("backup/Bourselle_1.db")), std::string("db\0bytes", 8));
 }
 
@@ -25,10 +26,10 @@ TEST(BackupTest, GapsAreFilledFirst)
         writeFileBytes(home.file("backup/Bourselle_" + std::to_string(n) + ".db"), "old");
 
     std::string name;
-    ASSERT_TRUE(findBackupFileName(name));
+    ASSERT_TRUE(findBackupFileName(DataFolder(home.path()), name));
     EXPECT_EQ(name, home.file("backup/Bourselle_3.db"));
-    ASSERT_TRUE(backupDatabase().ok);
-    ASSERT_TRUE(backupDatabase().ok);
+    ASSERT_TRUE(backupDatabase(DataFolder(home.path())).ok);
+    ASSERT_TRUE(backupDatabase(DataFolder(home.path())).ok);
     EXPECT_EQ(readFileBytes(home.file("backup/Bourselle_3.db")), "current");
     EXPECT_EQ(readFileBytes(home.file("backup/Bourselle_5.db")), "current");
     EXPECT_EQ(readFileBytes(home.file("backup/Bourselle_4.db")), "old");
@@ -41,9 +42,9 @@ TEST(BackupTest, NoFreeNumber)
     for (int n = 1; n <= 3; ++n)
         writeFileBytes(home.file("backup/Bourselle_" + std::to_string(n) + ".db"), "old");
     std::string name = "unchanged";
-    EXPECT_FALSE(findBackupFileName(name, 3));
+    EXPECT_FALSE(findBackupFileName(DataFolder(home.path()), name, 3));
     EXPECT_EQ(name, "unchanged");
-    EXPECT_TRUE(findBackupFileName(name, 4));
+    EXPECT_TRUE(findBackupFileName(DataFolder(home.path()), name, 4));
     EXPECT_EQ(name, home.file("backup/Bourselle_4.db"));
 }
 
@@ -67,7 +68,7 @@ TEST(BackupTest, FailuresNameTheFolderOrTheFile)
             writeFileBytes(home.file("Bourselle.db"), "db");
         if (c.blockFolderWithFile)
             writeFileBytes(home.file("backup"), "not a folder");
-        BackupResult r = backupDatabase();
+        BackupResult r = backupDatabase(DataFolder(home.path()));
         EXPECT_FALSE(r.ok) << c.name;
         EXPECT_EQ(r.messageId, c.message) << c.name;
         EXPECT_EQ(r.argument, home.file(c.argument)) << c.name;
@@ -82,9 +83,9 @@ TEST(BackupTest, CommandAfterTheFolderWasDeleted)
     writeFileBytes(home.file("Bourselle.db"), "db");
     // The folder is not checked: the first name is offered, and the copy then fails.
     std::string name;
-    ASSERT_TRUE(findBackupFileName(name));
+    ASSERT_TRUE(findBackupFileName(DataFolder(home.path()), name));
     EXPECT_EQ(name, home.file("backup/Bourselle_1.db"));
-    BackupResult r = backupDatabaseTo(name);
+    BackupResult r = backupDatabaseTo(DataFolder(home.path()), name);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.messageId, kMsgBackupCopyFailed);
     EXPECT_EQ(r.argument, name);
@@ -97,11 +98,11 @@ TEST(BackupTest, CommandNeverOverwrites)
     writeFileBytes(home.file("Bourselle.db"), "db");
     ASSERT_EQ(createDirectoryTree(home.file("backup/")), 0);
     writeFileBytes(home.file("backup/Bourselle_1.db"), "older copy");
-    BackupResult r = backupDatabaseTo(home.file("backup/Bourselle_1.db"));
+    BackupResult r = backupDatabaseTo(DataFolder(home.path()), home.file("backup/Bourselle_1.db"));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.messageId, kMsgBackupCopyFailed);
     EXPECT_NE(r.reason.find("File exists"), std::string::npos) << r.reason;
     EXPECT_EQ(readFileBytes(home.file("backup/Bourselle_1.db")), "older copy");
-    ASSERT_TRUE(backupDatabaseTo(home.file("backup/Bourselle_2.db")).ok);
+    ASSERT_TRUE(backupDatabaseTo(DataFolder(home.path()), home.file("backup/Bourselle_2.db")).ok);
     EXPECT_EQ(readFileBytes(home.file("backup/Bourselle_2.db")), "db");
 }

@@ -279,10 +279,15 @@ TEST(ServiceSettings, SavedInTheServicesSectionOnly)
     EXPECT_EQ(s.chartHost, back.chartHost);
     EXPECT_EQ(s.siteHost, back.siteHost);
     EXPECT_EQ(12000, back.timeoutMs);
-    EXPECT_EQ(general
-            + "\n[Services]\nSource=simulated\nQuoteHost=quotes.example.org\nChartHost=127.0.0.1:8080\n"
-              "SiteHost=site.localhost:9\nTimeoutSeconds=12\nLivePort=47812\n[Other]\nKey=\"a b\"\n",
-        readFileBytes(iniFilePath()));
+    // The one profile writer keeps the other sections' keys and comments (a ";" comment becomes
+    // a "#" one) and the blank lines between sections.
+    const std::string saved = readFileBytes(iniFilePath());
+    EXPECT_EQ("#; preferences\n\n[General]\nMarket=28\nColumns=1,2, 3\n\n[Services]\nSource=simulated\n"
+              "QuoteHost=quotes.example.org\nChartHost=127.0.0.1:8080\nSiteHost=site.localhost:9\n"
+              "TimeoutSeconds=12\nLivePort=47812\n\n[Other]\nKey=\"a b\"\n",
+        saved);
+    ASSERT_TRUE(s.save());
+    EXPECT_EQ(saved, readFileBytes(iniFilePath())) << "saving again changes nothing";
 
     // A profile without the section gets it appended; a new profile holds only it.
     writeFileBytes(iniFilePath(), "[General]\nMarket=3");

@@ -36,8 +36,8 @@ std::string upper(std::string s)
 // The service settings of a command that goes on line. With the live source the live market
 // service is made sure of first, and stopped again when the command ends if it started it here.
 struct OnlineSettings {
-    OnlineSettings()
-        : settings(ServiceSettings::load())
+    explicit OnlineSettings(const Cli& cli)
+        : settings(ServiceSettings::load(cli.dataFolder().profilePath()))
     {
         if (!live.ensureRunning(settings))
             throw CommandError(live.errorText());
@@ -52,7 +52,7 @@ int cmdUpdate(Cli& cli, Args& args)
 {
     args.finish();
     cli.openForWriting();
-    const OnlineSettings online;
+    const OnlineSettings online(cli);
     const UpdateOutcome outcome = runUpdate(cli.db(), cli.conn(), cli.prefs(), online.settings, cli.clock());
     if (outcome.newerVersion)
         std::cerr << messageText(kMsgCliNewVersion) << '\n';
@@ -66,7 +66,7 @@ int cmdQuote(Cli& cli, Args& args)
 {
     const std::string symbol = args.positional("SYMBOL");
     args.finish();
-    const OnlineSettings online;
+    const OnlineSettings online(cli);
     const std::string text = fetchQuoteBarText(symbol, online.settings, viewLocale());
     if (cli.json())
         cli.printJson(QJsonObject { { u"symbol"_s, q(trimBlanks(symbol)) }, { u"text"_s, q(text) } });
@@ -90,7 +90,7 @@ int cmdHistory(Cli& cli, Args& args)
         throw UsageError("MONTH must be 1 to 12");
     if (year < 1900 || year > 9999)
         throw UsageError("YEAR must be 1900 to 9999");
-    const OnlineSettings online;
+    const OnlineSettings online(cli);
     HistoricalPriceProvider provider;
     provider.setSettings(online.settings);
     std::vector<std::unique_ptr<HistoricalPrice>> prices;
@@ -138,7 +138,7 @@ int cmdLookup(Cli& cli, Args& args)
     else if (text.size() < 3)
         throw CommandError(messageText(kMsgLookupTextTooShort));
 
-    const OnlineSettings online;
+    const OnlineSettings online(cli);
     SymbolFinder finder;
     finder.setSettings(online.settings);
     finder.setPageDelayMs(0);
@@ -200,7 +200,7 @@ int cmdChart(Cli& cli, Args& args)
         infos[i].symbol = upper(trimBlanks(words[i]));
         symbols.push_back(&infos[i]);
     }
-    const OnlineSettings online;
+    const OnlineSettings online(cli);
     BigChartsChartProvider provider;
     provider.setSettings(online.settings);
     if (!provider.downloadChart(symbols, params, file))

@@ -233,7 +233,7 @@ int cmdBackup(Cli& cli, Args& args)
     if (!fileExists(cli.dataFolder().databasePath()))
         throw CommandError(formatMessage(kMsgCliNoDatabaseToBackUp, cli.dataFolder().path()));
     // The database file is only ever replaced whole, so copying it is safe while the program runs.
-    const BackupResult result = backupDatabase();
+    const BackupResult result = backupDatabase(cli.dataFolder());
     if (!result.ok)
         throw CommandError(
             FailureMessage { formatMessage(result.messageId, result.argument), result.reason }.joined());

@@ -1,6 +1,6 @@
 // bourselle-market: the local finance service. Answers the quote service, chart service and
 // maker's-site requests from a simulated market, on 127.0.0.1 only.
-#include "base/files.h"
+#include "base/data_folder.h"
 #include "tools/market/chart_image.h"
 #include "tools/market/live/live_backend.h"
 #include "tools/market/market_server.h"
@@ -86,11 +86,13 @@ int main(int argc, char** argv)
         }
     }
 
+    // The live mode reads the program's profile and keeps its history cache in its data folder.
+    const DataFolder folder = DataFolder::fromEnvironment();
     // The live mode's upstream client lives as long as the server that uses it.
     live::QtUpstreamClient upstream;
     if (liveMode)
-        config.live = std::make_shared<live::LiveBackend>(live::LiveSettings::load(), upstream, config.clock,
-            programDirectory(),
+        config.live = std::make_shared<live::LiveBackend>(live::LiveSettings::load(folder.profilePath()), upstream, config.clock,
+            folder.path(),
             [](std::vector<sim::ChartSeries> series, bool relative, int size, std::string& png) {
                 return sim::drawSeriesChart(std::move(series), relative, size, png);
             });

@@ -1,6 +1,5 @@
 #include "ui/main/main_commands.h"
 
-#include "app/backup.h"
 #include "base/clock.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
@@ -14,6 +13,7 @@
 #include "ui/main/command_ids.h"
 #include "ui/main/main_texts.h"
 #include "ui/main/mainwindow.h"
+#include "ui/main/program_tasks.h"
 #include "ui/main/update_controller.h"
 #include "ui/main/window_shared.h"
 #include "view/prefs.h"
@@ -28,16 +28,6 @@
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// printf-style "%s" of a message pattern filled with a value taken as it is.
-std::string fill(const char* pattern, const std::string& value)
-{
-    return formatText(pattern, value);
-}
-
-} // namespace
 
 MainCommands::MainCommands(CMainWindow& window)
     : window_(window)
@@ -129,7 +119,7 @@ void MainCommands::run(int commandId)
 
 void MainCommands::notImplemented()
 {
-    shared_.messages.information(MainText::kNotImplemented);
+    shared_.messages.information(messageText(kMsgNotImplemented));
     window_.focusList();
 }
 
@@ -140,20 +130,20 @@ void MainCommands::importPortfolios()
 
 void MainCommands::backup()
 {
-    std::string target;
-    if (!findBackupFileName(target)) {
-        shared_.messages.error(formatMessage(kMsgNoBackupName, backupFolder()));
+    FailureMessage failure;
+    const std::optional<std::string> target = shared_.tasks.nextBackupName(failure);
+    if (!target) {
+        shared_.messages.error(failure.text, failure.reason);
         window_.focusList();
         return;
     }
-    if (shared_.messages.question(formatMessage(kMsgBackupConfirm, target), MessageSink::Answer::Yes)
+    if (shared_.messages.question(formatMessage(kMsgBackupConfirm, *target), MessageSink::Answer::Yes)
         != MessageSink::Answer::Yes) {
         window_.focusList();
         return;
     }
-    const BackupResult result = backupDatabaseTo(target);
-    if (!result.ok) {
-        shared_.messages.error(formatMessage(result.messageId, result.argument), result.reason);
+    if (const std::optional<FailureMessage> failed = shared_.tasks.backupTo(*target)) {
+        shared_.messages.error(failed->text, failed->reason);
         window_.focusList();
     }
 }
@@ -174,7 +164,7 @@ void MainCommands::deletePortfolio()
     if (id == 0)
         return;
     const std::string name = window_.currentPortfolioName();
-    if (shared_.messages.question(fill(MainText::kDeletePortfolioAsk, name), MessageSink::Answer::No)
+    if (shared_.messages.question(formatMessage(kMsgDeletePortfolioConfirm, name), MessageSink::Answer::No)
         != MessageSink::Answer::Yes)
         return;
     int result;
@@ -184,7 +174,7 @@ void MainCommands::deletePortfolio()
     }
     if (result != BVDatabase::Ok)
         shared_.messages.warning(
-            fill(MainText::kDeletePortfolioFailed, name), shared_.database.lastErrorText());
+            formatMessage(kMsgDeletePortfolioFailed, name), shared_.database.lastErrorText());
 }
 
 void MainCommands::exportPortfolios()
@@ -192,11 +182,11 @@ void MainCommands::exportPortfolios()
     BVPortfolioItemList portfolios;
     if (shared_.database.getPortfolios(window_.connection(), portfolios) != BVDatabase::Ok
         || portfolios.count() == 0) {
-        shared_.messages.information(MainText::kNoPortfolios);
+        shared_.messages.information(messageText(kMsgNoPortfoliosToExport));
         window_.focusList();
         return;
     }
-    if (shared_.messages.question(MainText::kExportAllNote, MessageSink::Answer::Yes)
+    if (shared_.messages.question(messageText(kMsgExportAllNotice), MessageSink::Answer::Yes)
         != MessageSink::Answer::Yes)
         return;
     const std::string startFolder = shared_.prefs.general.exportDir.empty() ? QDir::homePath().toStdString()
@@ -223,7 +213,7 @@ void MainCommands::exportPortfolios()
 bool MainCommands::exportTo(const QString& path)
 {
     QPointer<CMainWindow> alive(&window_);
-    window_.setStatusText(QString::fromUtf8(MainText::kExporting).replace(u"%s"_s, path));
+    window_.setStatusText(QString::fromStdString(formatMessage(kMsgExporting, path.toStdString())));
     int result;
     {
         BusyGuard busy(window_.busy());
@@ -240,7 +230,7 @@ bool MainCommands::exportTo(const QString& path)
     window_.updateCycle()->showStatus();
     if (result != BVDatabase::Ok) {
         shared_.messages.warning(
-            fill(MainText::kExportFailed, path.toStdString()), shared_.database.lastErrorText());
+            formatMessage(kMsgExportFailed, path.toStdString()), shared_.database.lastErrorText());
         return false;
     }
     return true;
@@ -252,17 +242,17 @@ void MainCommands::deletePositions()
         return;
     const std::vector<int32_t> ids = window_.selectedIds();
     if (ids.empty()) {
-        shared_.messages.information(MainText::kSelectToDelete);
+        shared_.messages.information(messageText(kMsgSelectPositionsToDelete));
         window_.focusList();
         return;
     }
-    if (shared_.messages.question(MainText::kDeletePositionsAsk, MessageSink::Answer::No)
+    if (shared_.messages.question(messageText(kMsgDeletePositionsConfirm), MessageSink::Answer::No)
         != MessageSink::Answer::Yes)
         return;
     WaitCursor wait;
     for (int32_t id : ids) {
         if (shared_.database.deleteHolding(window_.connection(), id) != BVDatabase::Ok) {
-            shared_.messages.error(MainText::kDeletePositionsFailed, shared_.database.lastErrorText());
+            shared_.messages.error(messageText(kMsgDeletePositionsFailed), shared_.database.lastErrorText());
             break;
         }
     }
@@ -309,7 +299,7 @@ bool MainCommands::selectedSecurities(std::vector<BVStockHoldingItem>& out)
     for (int32_t id : window_.selectedIds()) {
         std::unique_ptr<BVHoldingItem> holding;
         if (shared_.database.getHolding(window_.connection(), id, holding) != BVDatabase::Ok || !holding) {
-            shared_.messages.error(MainText::kAccessFailed);
+            shared_.messages.error(messageText(kMsgPositionAccessFailed));
             return false;
         }
         if (holding->kind() == BVHoldingItem::Stock)
@@ -389,6 +379,6 @@ void MainCommands::welcome()
     if (shared_.database.getPortfolios(window_.connection(), portfolios) != BVDatabase::Ok
         || portfolios.count() > 0)
         return;
-    if (shared_.messages.question(MainText::kWelcome, MessageSink::Answer::Yes) == MessageSink::Answer::Yes)
+    if (shared_.messages.question(messageText(kMsgWelcome), MessageSink::Answer::Yes) == MessageSink::Answer::Yes)
         window_.postCommand(Command::NewPortfolio);
 }

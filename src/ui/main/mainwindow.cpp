@@ -448,7 +448,7 @@ void CMainWindow::refillLists()
         const int soldResult = shared_.database.getHoldings(connection_, portfolioId_, false, true, sold);
         for (int result : { heldResult, soldResult }) {
             if (result != BVDatabase::Ok && result != BVDatabase::NotFound) {
-                shared_.messages.error(MainText::kListFailed);
+                shared_.messages.error(messageText(kMsgPositionListFailed));
                 return;
             }
         }
@@ -691,12 +691,12 @@ bool CMainWindow::exitProgram()
     if (!startFailed_) {
         for (const QPointer<CMainWindow>& w : secondary_) {
             if (w->isBusy()) {
-                shared_.messages.information(MainText::kTasksInProgress);
+                shared_.messages.information(messageText(kMsgTasksInProgress));
                 return false;
             }
         }
         if ((!secondary_.isEmpty() || shared_.chartWindows.count() > 0)
-            && shared_.messages.question(MainText::kConfirmExit, MessageSink::Answer::No)
+            && shared_.messages.question(messageText(kMsgExitConfirm), MessageSink::Answer::No)
                 != MessageSink::Answer::Yes)
             return false;
     }

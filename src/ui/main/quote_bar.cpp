@@ -1,8 +1,8 @@
 #include "ui/main/quote_bar.h"
 
-#include "app/update_cycle.h"
 #include "ui/common/busy_guard.h"
 #include "ui/common/wait_cursor.h"
+#include "ui/main/program_tasks.h"
 #include "ui/main/window_shared.h"
 
 #include <QEvent>
@@ -134,7 +134,7 @@ void QuoteBar::quote(bool fromEnterKey)
     {
         BusyGuard busy(busy_);
         WaitCursor wait;
-        text = fetchQuoteBarText(typed.toStdString(), shared_.services, QLocale(), shared_.transport);
+        text = shared_.tasks.fetchQuoteBarText(typed.toStdString(), shared_.services, QLocale(), shared_.transport);
     }
     if (!alive)
         return;

@@ -2,6 +2,7 @@
 // and the about box.
 #include "ui/main/main_commands.h"
 
+#include "base/messages.h"
 #include "base/message_sink.h"
 #include "market/web_resource_provider.h"
 #include "ui/chart/chart_window.h"
@@ -52,7 +53,7 @@ void MainCommands::print()
     const CellContext context(CellContext::current().locale, shared_.clock);
     if (printer.print(&window_, shared_.database, window_.connection(), input, context)
         == ReportPrinter::Result::NoPositions)
-        shared_.messages.error(MainText::kListFailed);
+        shared_.messages.error(messageText(kMsgPositionListFailed));
 }
 
 void MainCommands::chooseColumns()

@@ -1,5 +1,6 @@
 #include "ui/main/summary_panel.h"
 
+#include "base/messages.h"
 #include "base/message_sink.h"
 #include "data/bvdatabase.h"
 #include "ui/main/main_texts.h"
@@ -80,7 +81,7 @@ bool SummaryPanel::refresh(BVDatabaseConn* connection, int32_t portfolioId, bool
         hideAll();
         markup_.clear();
         if (result != BVDatabase::NotFound)
-            messages_.error(MainText::kSummaryFailed);
+            messages_.error(messageText(kMsgSummaryFailed));
         return false;
     }
     const std::string markup = summaryMarkup(texts, heldView);

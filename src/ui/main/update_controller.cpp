@@ -1,6 +1,5 @@
 #include "ui/main/update_controller.h"
 
-#include "app/update_cycle.h"
 #include "base/clock.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
@@ -10,9 +9,11 @@
 #include "ui/common/wait_cursor.h"
 #include "ui/main/main_texts.h"
 #include "ui/main/mainwindow.h"
+#include "ui/main/program_tasks.h"
 #include "ui/main/window_shared.h"
 #include "view/alerts.h"
 #include "view/cells.h"
+#include "view/operation_messages.h"
 #include "view/prefs.h"
 
 #include <QApplication>
@@ -91,7 +92,7 @@ void UpdateCycle::update()
     {
         BusyGuard busy(window_.busy());
         WaitCursor wait;
-        outcome = runUpdate(window_.database(), window_.connection(), shared.prefs.general, shared.services,
+        outcome = shared.tasks.runUpdate(window_.database(), window_.connection(), shared.prefs.general, shared.services,
             shared.clock, shared.transport);
     }
     if (!alive)
@@ -106,7 +107,7 @@ void UpdateCycle::update()
         shared.messages.warning(failure.text, failure.reason);
     }
     if (outcome.newerVersion
-        && shared.messages.question(MainText::kNewVersion, MessageSink::Answer::Yes)
+        && shared.messages.question(messageText(kMsgNewVersion), MessageSink::Answer::Yes)
             == MessageSink::Answer::Yes
         && shared.openUrl)
         shared.openUrl(siteHomePageUrl(shared.services));

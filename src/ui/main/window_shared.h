@@ -16,12 +16,13 @@ class Clock;
 class IHttpTransport;
 class INotificationSink;
 class MessageSink;
+class ProgramTasks;
 class QPrinter;
 class QWidget;
 
 struct WindowShared {
     WindowShared(BVDatabase& db, BVPrefs& settings, MessageSink& sink, ChartWindowList& charts,
-        BigChartsChartProvider& provider, const Clock& time, const ServiceSettings& hosts)
+        BigChartsChartProvider& provider, const Clock& time, const ServiceSettings& hosts, ProgramTasks& program)
         : database(db)
         , prefs(settings)
         , messages(sink)
@@ -29,6 +30,7 @@ struct WindowShared {
         , chartProvider(provider)
         , clock(time)
         , services(hosts)
+        , tasks(program)
     {
     }
 
@@ -40,6 +42,8 @@ struct WindowShared {
     const Clock& clock;
     // The finance service hosts (section "Services" of the profile).
     ServiceSettings services;
+    // The Update, the quote bar's quote and the backup copy, carried out by the program.
+    ProgramTasks& tasks;
     // The data folder, ending with "/".
     std::string dataFolder;
     // This run's private folder for chart pages and print files, ending with "/"; removed at exit.

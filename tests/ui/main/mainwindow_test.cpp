@@ -73,7 +73,7 @@ private slots:
         QCOMPARE(w->itemCountLabel()->text(), u"No items"_s);
         const auto& e = f.messages.entries().front();
         QCOMPARE(e.kind, MessageSink::Kind::Question);
-        QCOMPARE(e.text, std::string(MainText::kWelcome));
+        QCOMPARE(e.text, std::string(messageText(kMsgWelcome)));
     }
 
     void welcomeYesCreatesFirstPortfolioThroughItsDialog()
@@ -248,7 +248,7 @@ private slots:
         w->runCommand(Command::Update);
         QCOMPARE(f.messages.entries().size(), size_t(1));
         QCOMPARE(f.messages.entries()[0].kind, MessageSink::Kind::Warning);
-        QCOMPARE(f.messages.entries()[0].text, std::string(MainText::kUpdateFailed));
+        QCOMPARE(f.messages.entries()[0].text, std::string(messageText(kMsgUpdateFailed)));
         // The detail says what the network said, not only that the answer was unusable.
         const std::string& detail = f.messages.entries()[0].detail;
         QVERIFY2(detail.find("Connection refused") != std::string::npos, detail.c_str());
@@ -292,7 +292,7 @@ private slots:
         // The welcome question comes first (No), then the new-version question (Yes).
         QTRY_COMPARE(f.messages.entries().size(), size_t(1));
         w->runCommand(Command::Update);
-        QCOMPARE(f.messages.lastText(), std::string(MainText::kNewVersion));
+        QCOMPARE(f.messages.lastText(), std::string(messageText(kMsgNewVersion)));
         QCOMPARE(f.openedUrls.size(), size_t(1));
         f.clock.set(kMonday1030 + 604800);
         w->runCommand(Command::Update);
@@ -381,7 +381,7 @@ private slots:
 
         f.messages.script({ MessageSink::Answer::No });
         QVERIFY(!w->exitProgram());
-        QCOMPARE(f.messages.lastText(), std::string(MainText::kConfirmExit));
+        QCOMPARE(f.messages.lastText(), std::string(messageText(kMsgExitConfirm)));
         QCOMPARE(f.messages.entries().back().defaultAnswer, MessageSink::Answer::No);
         QVERIFY(w->isVisible());
 
@@ -416,7 +416,7 @@ private slots:
         {
             BusyGuard busy(second->busy());
             QVERIFY(!w->exitProgram());
-            QCOMPARE(f.messages.lastText(), std::string(MainText::kTasksInProgress));
+            QCOMPARE(f.messages.lastText(), std::string(messageText(kMsgTasksInProgress)));
             QCOMPARE(f.messages.entries().back().kind, MessageSink::Kind::Information);
         }
         f.messages.script({ MessageSink::Answer::Yes });
@@ -544,7 +544,7 @@ private slots:
         f.addPosition(p, "CCC", 1, 100);
         CMainWindow* w = f.open(p);
         w->runCommand(Command::DeletePosition);
-        QCOMPARE(f.messages.lastText(), std::string(MainText::kSelectToDelete));
+        QCOMPARE(f.messages.lastText(), std::string(messageText(kMsgSelectPositionsToDelete)));
         w->list(CMainWindow::Held)->selectIds({ a, b });
         w->runCommand(Command::DeletePosition); // No
         QCOMPARE(w->model(CMainWindow::Held)->rowCount(), 3);
@@ -607,10 +607,10 @@ private slots:
             const char* text;
         };
         const Case cases[] = {
-            { "refill", [w] { w->refillLists(); }, MainText::kListFailed },
-            { "summary", [w] { w->refreshSummary(); }, MainText::kSummaryFailed },
-            { "chart of the selected", [w] { w->runCommand(Command::Chart); }, MainText::kAccessFailed },
-            { "print", [w] { w->runCommand(Command::Print); }, MainText::kListFailed },
+            { "refill", [w] { w->refillLists(); }, messageText(kMsgPositionListFailed) },
+            { "summary", [w] { w->refreshSummary(); }, messageText(kMsgSummaryFailed) },
+            { "chart of the selected", [w] { w->runCommand(Command::Chart); }, messageText(kMsgPositionAccessFailed) },
+            { "print", [w] { w->runCommand(Command::Print); }, messageText(kMsgPositionListFailed) },
         };
         for (const Case& c : cases) {
             f.messages.clear();
@@ -633,7 +633,7 @@ private slots:
             w->runCommand(id);
             QCOMPARE(f.messages.entries().size(), size_t(1));
             QCOMPARE(f.messages.entries()[0].kind, MessageSink::Kind::Information);
-            QCOMPARE(f.messages.entries()[0].text, std::string(MainText::kNotImplemented));
+            QCOMPARE(f.messages.entries()[0].text, std::string(messageText(kMsgNotImplemented)));
         }
     }
 
@@ -660,7 +660,7 @@ private slots:
         CMainWindow* w = f.open();
         f.messages.clear();
         w->runCommand(Command::Export);
-        QCOMPARE(f.messages.lastText(), std::string(MainText::kNoPortfolios));
+        QCOMPARE(f.messages.lastText(), std::string(messageText(kMsgNoPortfoliosToExport)));
         f.addPortfolio("A");
         f.exportPath = f.home.file("missing-folder/out.xml");
         f.messages.script({ MessageSink::Answer::Yes });
@@ -778,7 +778,7 @@ private slots:
         writeFileBytes(f.home.file("Bourselle.db"), "not a database");
         BVDatabase broken(f.home.file("Bourselle.db"));
         f.shared = std::make_unique<WindowShared>(
-            broken, f.prefs, f.messages, f.charts, f.chartProvider, f.clock, f.services);
+            broken, f.prefs, f.messages, f.charts, f.chartProvider, f.clock, f.services, f.tasks);
         f.shared->connectionProbe = [] { return true; };
         f.prefs.general.width = 777;
         auto w = std::make_unique<CMainWindow>(*f.shared);

@@ -2,6 +2,7 @@
 // and, when asked for, the local finance service running in this process.
 #pragma once
 
+#include "app/program_tasks.h"
 #include "base/clock.h"
 #include "data/bvdatabase.h"
 #include "data/holdings.h"
@@ -44,7 +45,7 @@ public:
         if (withService)
             startService();
         shared = std::make_unique<WindowShared>(
-            database, prefs, messages, charts, chartProvider, clock, services);
+            database, prefs, messages, charts, chartProvider, clock, services, tasks);
         shared->dataFolder = home.path();
         shared->temporaryFolder = home.path();
         shared->connectionProbe = [this] { return online; };
@@ -154,6 +155,7 @@ public:
     FixedClock clock { kMonday1030 };
     ServiceSettings services;
     std::unique_ptr<sim::MarketServer> server;
+    ProgramTaskRunner tasks { DataFolder(home.path()) };
     std::unique_ptr<WindowShared> shared;
     FakeWindow setupWindow;
     BVDatabaseConn* setup = nullptr;

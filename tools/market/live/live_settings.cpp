@@ -1,22 +1,22 @@
 #include "tools/market/live/live_settings.h"
 
-#include "base/files.h"
+#include "base/iniprofile.h"
 #include "market/service_settings.h"
 
-#include <QSettings>
-#include <QString>
+#include <optional>
 
 namespace live {
 
-LiveSettings LiveSettings::load()
+LiveSettings LiveSettings::load(const std::string& profilePath)
 {
     LiveSettings s;
-    QSettings ini(QString::fromStdString(iniFilePath()), QSettings::IniFormat);
-    ini.beginGroup(QStringLiteral("Services"));
+    IniProfile profile;
+    profile.load(profilePath);
+    const std::string group = "Services";
     auto readHost = [&](const char* key, std::string& target) {
-        std::string value = ini.value(QLatin1String(key)).toString().trimmed().toStdString();
-        if (ServiceSettings::isValidHost(value))
-            target = value;
+        const std::optional<std::string> value = profile.text(group, key);
+        if (value && ServiceSettings::isValidHost(*value))
+            target = *value;
     };
     readHost("LiveChartHost", s.chartHost);
     readHost("LiveQuoteHost", s.quoteHost);
@@ -25,7 +25,7 @@ LiveSettings LiveSettings::load()
     readHost("AlphaVantageHost", s.alphaVantageHost);
     readHost("TwelveDataHost", s.twelveDataHost);
     auto readKey = [&](const char* key, std::string& target) {
-        std::string value = ini.value(QLatin1String(key)).toString().trimmed().toStdString();
+        const std::string value = profile.text(group, key).value_or(std::string());
         // A key goes into a query value; only plain key characters are taken.
         bool plain = value.size() <= 128;
         for (char c : value)
@@ -38,11 +38,7 @@ LiveSettings LiveSettings::load()
     readKey("FinnhubKey", s.finnhubKey);
     readKey("AlphaVantageKey", s.alphaVantageKey);
     readKey("TwelveDataKey", s.twelveDataKey);
-    bool ok = false;
-    int timeout = ini.value(QStringLiteral("LiveTimeoutSeconds")).toInt(&ok);
-    if (ok && timeout >= 1 && timeout <= 120)
-        s.timeoutMs = timeout * 1000;
-    ini.endGroup();
+    s.timeoutMs = profile.number(group, "LiveTimeoutSeconds", s.timeoutMs / 1000, 1, 120) * 1000;
     return s;
 }
 

@@ -23,7 +23,7 @@ struct LiveSettings {
 
     // Keys: LiveChartHost, LiveQuoteHost, LiveCookieHost, FinnhubHost, AlphaVantageHost,
     // TwelveDataHost, FinnhubKey, AlphaVantageKey, TwelveDataKey, LiveTimeoutSeconds.
-    static LiveSettings load();
+    static LiveSettings load(const std::string& profilePath);
 };
 
 } // namespace live

@@ -1,0 +1,23 @@
+// Text helpers every folder needs: ASCII case folding (symbols, host names and profile keys
+// compare without regard to ASCII case, never by the user's locale) and trimming.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+constexpr char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+constexpr char asciiUpper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string asciiLower(std::string_view text);
+std::string asciiUpper(std::string_view text);
+bool asciiEqualsNoCase(std::string_view a, std::string_view b);
+
+// The text without the white space (blanks, tabs, line ends) around it.
+std::string trimBlanks(std::string_view text);
