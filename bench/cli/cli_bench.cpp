@@ -2,7 +2,8 @@
 // its floor in the same iteration, so the ratios hold even on a machine busy with other work:
 // - a writing command (add-cash) against reading the file, writing a copy, fsync and rename;
 // - a reading command (portfolios) against `cat` of the file;
-// - the peak resident memory of the writing command against the file size.
+// - the peak resident memory of the two commands against the file size (the benchmark's own
+//   peak, which the system counts in, stays below theirs: see writeLargeDatabase).
 #include "base/files.h"
 #include "large_database.h"
 
@@ -82,13 +83,26 @@ double copyFloor(const std::string& path, const std::string& copyPath)
     return secondsSince(start);
 }
 
+// Writes the large database from a child process. The peak resident memory the system reports
+// for a started command also counts what its parent held when it started it, so the benchmark
+// keeps the records and bytes of the database out of its own memory.
+bool writeLargeDatabase(const std::string& path)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(saveFileSafely(path, largeDatabaseBytes()) ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)
+        && WEXITSTATUS(status) == 0;
+}
+
 void BM_CommandsOnLargeDatabase(benchmark::State& state)
 {
     QTemporaryDir home;
     const std::string folder = home.path().toStdString();
     const std::string path = folder + "/Bourselle.db";
     const std::string copyPath = folder + "/copy.db";
-    if (!saveFileSafely(path, largeDatabaseBytes())) {
+    if (!writeLargeDatabase(path)) {
         state.SkipWithError("cannot write the database");
         return;
     }

@@ -424,6 +424,13 @@ void ignoreFileSizeSignal()
 
 bool saveFileSafely(const std::string& path, std::string_view bytes, std::string* error)
 {
+    return saveFileSafely(
+        path, [bytes](const ByteSink& sink) { return sink(bytes); }, error);
+}
+
+bool saveFileSafely(
+    const std::string& path, const std::function<bool(const ByteSink&)>& produce, std::string* error)
+{
     errno = 0;
     std::string folder = parentDirectory(path);
     if (folder.empty())
@@ -477,8 +484,19 @@ bool saveFileSafely(const std::string& path, std::string_view bytes, std::string
         mode = st.st_mode & 07777;
     if (::fchmod(fd, mode) != 0)
         return abandon("Cannot set the permissions of " + tmpl);
-    if (failAt("write") || !writeAll(fd, bytes))
+    if (failAt("write"))
         return abandon("Cannot write " + tmpl);
+    bool written = true;
+    const bool complete = produce([&](std::string_view piece) {
+        written = written && writeAll(fd, piece);
+        return written;
+    });
+    if (!written)
+        return abandon("Cannot write " + tmpl);
+    if (!complete) {
+        errno = 0;
+        return abandon("Cannot make the content of " + path);
+    }
     if (failAt("fsync") || ::fsync(fd) != 0)
         return abandon("Cannot flush " + tmpl);
     // The lock is held through the rename, so no cleaner takes the file for a leftover.

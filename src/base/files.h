@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,8 +56,14 @@ void listSubdirectories(const std::string& folder, bool recurse, std::vector<std
 class File {
 public:
     File() = default;
-    explicit File(int fd) : fd_(fd) {}
-    File(File&& other) noexcept : fd_(other.release()) {}
+    explicit File(int fd)
+        : fd_(fd)
+    {
+    }
+    File(File&& other) noexcept
+        : fd_(other.release())
+    {
+    }
     File& operator=(File&& other) noexcept;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
@@ -92,6 +99,14 @@ bool copyFileExclusive(const std::string& source, const std::string& target, std
 // and stays locked (flock) by its writer until it is renamed, so a leftover of a killed save
 // can be told from a save in progress.
 bool saveFileSafely(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
+// Takes one piece of a file being written; false when it could not be written.
+using ByteSink = std::function<bool(std::string_view piece)>;
+// The same, the content made piece by piece while it is written, so a large file is never
+// held whole: `produce` hands the pieces to the sink in order and returns true when the content
+// is complete. When it returns false, or a piece could not be written, nothing is replaced.
+bool saveFileSafely(const std::string& path, const std::function<bool(const ByteSink&)>& produce,
+    std::string* error = nullptr);
 
 // True for a name that saveFileSafely gives its temporary files.
 bool isSafeSaveTemporaryName(std::string_view name);

@@ -2,14 +2,64 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <type_traits>
 
-void Archive::need(size_t n) const
+Archive::Archive(Writer writer)
+    : writer_(std::move(writer))
 {
-    if (n > input_.size() - pos_)
+    output_.reserve(kPieceSize + kPieceSize / 4);
+}
+
+void Archive::flush()
+{
+    if (!writerFailed_ && !output_.empty())
+        writerFailed_ = !writer_(output_);
+    output_.clear();
+}
+
+bool Archive::finish()
+{
+    if (writer_)
+        flush();
+    return !writerFailed_;
+}
+
+Archive::Archive(Reader reader, uint64_t size)
+    : size_(size)
+    , reader_(std::move(reader))
+    , reading_(true)
+{
+}
+
+void Archive::fill(size_t n)
+{
+    if (!reader_ || n > remaining())
         throw ArchiveError("read past the end of the archive");
+    const size_t kept = input_.size() - pos_;
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(std::max(n, kPieceSize), remaining()));
+    if (wanted > windowCapacity_) {
+        auto larger = std::make_unique<char[]>(wanted);
+        std::memcpy(larger.get(), input_.data() + pos_, kept);
+        window_ = std::move(larger);
+        windowCapacity_ = wanted;
+    } else if (kept > 0) {
+        std::memmove(window_.get(), input_.data() + pos_, kept);
+    }
+    windowStart_ += pos_;
+    pos_ = 0;
+    size_t have = kept;
+    while (have < wanted) {
+        const ptrdiff_t got = reader_(window_.get() + have, wanted - have);
+        if (got <= 0)
+            break;
+        have += static_cast<size_t>(got);
+    }
+    input_ = std::string_view(window_.get(), have);
+    if (have < n)
+        throw ArchiveError("the archive ended early");
 }
 
 void Archive::requireAvailable(uint64_t count, uint64_t minBytesEach) const
@@ -159,6 +209,7 @@ std::string_view Archive::readRawText(bool& wide)
     const uint64_t bytes = length * (wide ? 2 : 1);
     if (bytes > remaining())
         throw ArchiveError("text longer than the archive");
+    need(static_cast<size_t>(bytes));
     std::string_view raw = input_.substr(pos_, static_cast<size_t>(bytes));
     pos_ += static_cast<size_t>(bytes);
     return raw;

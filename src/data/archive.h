@@ -1,7 +1,10 @@
 // The binary archive: little-endian integers, length-prefixed 8-bit texts, object headers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,22 +28,43 @@ class Archive {
 public:
     // A writing archive that collects its bytes in memory.
     Archive() = default;
+    // Takes a piece of a written archive; false when it could not be kept.
+    using Writer = std::function<bool(std::string_view piece)>;
+    // A writing archive that hands its bytes to `writer` in pieces (see flushIfFull and
+    // finish), so a large archive is never held whole.
+    explicit Archive(Writer writer);
     // A reading archive over `input`, which must outlive it.
     explicit Archive(std::string_view input)
         : input_(input)
+        , size_(input.size())
         , reading_(true)
     {
     }
+    // Reads up to `n` bytes into `into`: the number read, 0 at the end, -1 on an error.
+    using Reader = std::function<ptrdiff_t(char* into, size_t n)>;
+    // A reading archive over the `size` bytes `reader` delivers. It holds only a window of
+    // them at a time, so reading a large file does not keep the whole file in memory. Bytes
+    // missing or unreadable before `size` read as the end of the archive.
+    Archive(Reader reader, uint64_t size);
 
     bool isReading() const { return reading_; }
     bool isWriting() const { return !reading_; }
-    size_t remaining() const { return input_.size() - pos_; }
+    uint64_t remaining() const { return size_ - windowStart_ - pos_; }
     const std::string& bytes() const { return output_; }
     // Hands the written bytes to the caller and leaves the archive empty.
     std::string takeBytes() { return std::move(output_); }
     // Makes room for `size` written bytes in one allocation (the size of the last file written,
     // say), so a large archive is not copied again and again while it grows.
     void reserve(size_t size) { output_.reserve(size); }
+    // With a writer: hands the bytes written so far to it once they fill a piece. Called
+    // between records, so the writing of each field stays a plain append.
+    void flushIfFull()
+    {
+        if (writer_ && output_.size() >= kPieceSize)
+            flush();
+    }
+    // With a writer: hands it the rest. False when the writer failed to keep any piece.
+    bool finish();
 
     void writeByte(uint8_t v);
     void writeUInt16(uint16_t v);
@@ -78,7 +102,18 @@ public:
     void requireAvailable(uint64_t count, uint64_t minBytesEach = 1) const;
 
 private:
-    void need(size_t n) const;
+    // Large enough that the system is called rarely, small enough to stay in the cache.
+    static constexpr size_t kPieceSize = size_t(256) << 10;
+
+    void flush();
+    void need(size_t n)
+    {
+        if (n > input_.size() - pos_)
+            fill(n);
+    }
+    // Moves the window on so that at least `n` bytes follow the position; throws when the
+    // archive holds fewer.
+    void fill(size_t n);
     // Appends the n bytes of `v` in little-endian order.
     template <typename T> void writeLittleEndian(T v);
     template <typename T> T readLittleEndian();
@@ -86,8 +121,17 @@ private:
     // The stored bytes of the next text (2 per character when `wide`), past its prefix.
     std::string_view readRawText(bool& wide);
 
+    // The bytes at hand: all of them for an archive over memory, else the reader's window.
     std::string_view input_;
     size_t pos_ = 0;
+    // Where input_ starts in the archive, and the archive's size.
+    uint64_t windowStart_ = 0;
+    uint64_t size_ = 0;
+    Reader reader_;
+    Writer writer_;
+    bool writerFailed_ = false;
+    std::unique_ptr<char[]> window_;
+    size_t windowCapacity_ = 0;
     std::string output_;
     bool reading_ = false;
 };

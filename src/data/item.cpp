@@ -3,6 +3,9 @@
 #include "base/files.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 int Item::serialize(Archive& archive)
 {
@@ -132,6 +135,7 @@ int ItemList::serialize(Archive& archive)
                 archive.writeText(item->className());
                 if (int r = item->serialize(archive); r != kSerializeOk)
                     return r;
+                archive.flushIfFull();
             }
             return kSerializeOk;
         }
@@ -169,12 +173,17 @@ bool Database::setPath(const std::string& path)
 int Database::load(std::string_view bytes)
 {
     Archive archive(bytes);
+    return load(archive, bytes.size());
+}
+
+int Database::load(Archive& archive, size_t size)
+{
     clear();
     int r = serialize(archive);
     if (r == kSerializeOk) {
         opened_ = true;
         // The first save of this database is about as large as the file it came from.
-        lastStoredSize_ = bytes.size();
+        lastStoredSize_ = size;
     }
     return r;
 }
@@ -201,11 +210,25 @@ int Database::open()
         return 5;
     if (r != 0)
         return 1;
-    std::string bytes;
-    if (!file.readAll(bytes))
+    // Read in pieces: a large file is never held whole beside the records made from it.
+    struct stat info { };
+    if (::fstat(file.fd(), &info) != 0 || info.st_size < 0)
         return 1;
-    file.close();
-    return load(bytes);
+    bool readFailed = false;
+    Archive archive(
+        [&](char* into, size_t n) -> ptrdiff_t {
+            for (;;) {
+                const ssize_t got = ::read(file.fd(), into, n);
+                if (got >= 0 || errno != EINTR) {
+                    readFailed = readFailed || got < 0;
+                    return got;
+                }
+            }
+        },
+        static_cast<uint64_t>(info.st_size));
+    const int loaded = load(archive, static_cast<size_t>(info.st_size));
+    // A file that could not be read is not a damaged one.
+    return readFailed ? 1 : loaded;
 }
 
 int Database::save()
@@ -221,14 +244,23 @@ int Database::save()
         saveError_ = "The database file " + path_ + " no longer exists";
         return 1;
     }
-    std::string bytes;
-    if (store(bytes) != 0) {
+    // Written while it is encoded, so a large database is never held twice in memory.
+    bool encoded = true;
+    const bool saved = saveFileSafely(
+        path_,
+        [&](const ByteSink& sink) {
+            Archive archive(sink);
+            encoded = serialize(archive) == kSerializeOk;
+            return encoded && archive.finish();
+        },
+        &saveError_);
+    if (!encoded) {
         saveError_ = "The database could not be encoded";
         return 1;
     }
-    if (!saveFileSafely(path_, bytes, &saveError_)) {
+    if (!saved) {
         // A failed safe save leaves the file as it was.
-        revertToFile(bytes);
+        revertToFile();
         return 1;
     }
     changed_ = false;

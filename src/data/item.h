@@ -2,6 +2,7 @@
 #pragma once
 
 #include "data/archive.h"
+#include "data/record_pool.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,10 @@ public:
 
 class Item : public ISerializable {
 public:
+    // Records come from the record pool; a deleted record gives back the size of its own class.
+    static void* operator new(size_t size) { return recordpool::allocate(size); }
+    static void operator delete(void* p, size_t size) noexcept { recordpool::release(p, size); }
+
     int32_t id = 0;
     int32_t tag = 0;
     std::string name;
@@ -142,6 +147,8 @@ protected:
     void setChanged() { changed_ = true; }
 
 private:
+    int load(Archive& archive, size_t size);
+
     bool changed_ = false;
     bool opened_ = false;
     std::string path_;

@@ -200,12 +200,12 @@ TEST(FilesTest, SafeSaveFailsCleanlyAtEveryStage)
         const char* expectedContent;
         const char* reason; // part of the error text
     } cases[] = {
-        {"", "new content", nullptr},
-        {"create", "old", "Cannot create a temporary file"},
-        {"write", "old", "Cannot write"},
-        {"fsync", "old", "Cannot flush"},
-        {"rename", "old", "Cannot replace"},
-        {"dirsync", "new content", "Cannot flush the folder"},
+        { "", "new content", nullptr },
+        { "create", "old", "Cannot create a temporary file" },
+        { "write", "old", "Cannot write" },
+        { "fsync", "old", "Cannot flush" },
+        { "rename", "old", "Cannot replace" },
+        { "dirsync", "new content", "Cannot flush the folder" },
     };
     for (const auto& c : cases) {
         TempHome home;
@@ -222,12 +222,12 @@ TEST(FilesTest, SafeSaveFailsCleanlyAtEveryStage)
             EXPECT_NE(error.find(c.reason), std::string::npos) << c.stage << ": " << error;
         }
         EXPECT_EQ(readFileBytes(path), c.expectedContent) << c.stage;
-        struct stat st {};
+        struct stat st { };
         ASSERT_EQ(::stat(path.c_str(), &st), 0) << c.stage;
         EXPECT_EQ(st.st_mode & 0777, 0640u) << c.stage << ": the target keeps its permissions";
         std::vector<std::string> files;
         listFiles(home.path(), false, files);
-        EXPECT_EQ(files, std::vector<std::string>{path}) << c.stage << ": no temporary file may be left";
+        EXPECT_EQ(files, std::vector<std::string> { path }) << c.stage << ": no temporary file may be left";
     }
 }
 
@@ -379,4 +379,45 @@ TEST(FilesTest, SaveBeyondTheFileSizeLimitFailsInsteadOfKillingTheProcess)
     removeSafeSaveLeftovers(home.path());
     EXPECT_EQ(saveBeyondFileSizeLimit(path, true), 0);
     EXPECT_EQ(readFileBytes(path), "old");
+}
+
+TEST(FilesTest, SaveInPiecesWritesEveryPieceOrNothing)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> pieces;
+        bool complete; // what the producer answers after handing out its pieces
+        const char* expectedContent;
+    } cases[] = {
+        { "pieces in order", { "new ", "", std::string(300000, 'c'), " end" }, true, nullptr },
+        { "no piece at all", {}, true, "" },
+        { "the producer gives up halfway", { "new ", "half" }, false, "old" },
+    };
+    for (const auto& c : cases) {
+        TempHome home;
+        const std::string path = home.file("Bourselle.db");
+        writeFileBytes(path, "old");
+        std::string error;
+        const bool ok = saveFileSafely(
+            path,
+            [&](const ByteSink& sink) {
+                for (const std::string& piece : c.pieces)
+                    if (!sink(piece))
+                        return false;
+                return c.complete;
+            },
+            &error);
+        EXPECT_EQ(ok, c.complete) << c.name;
+        std::string joined;
+        for (const std::string& piece : c.pieces)
+            joined += piece;
+        EXPECT_TRUE(readFileBytes(path) == (c.expectedContent ? std::string(c.expectedContent) : joined))
+            << c.name;
+        if (!c.complete) {
+            EXPECT_NE(error.find("Cannot make the content of"), std::string::npos) << c.name << ": " << error;
+        }
+        std::vector<std::string> files;
+        listFiles(home.path(), false, files);
+        EXPECT_EQ(files, std::vector<std::string> { path }) << c.name << ": no temporary file may be left";
+    }
 }

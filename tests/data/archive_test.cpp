@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -240,4 +244,73 @@ TEST(ArchiveTest, RandomBytesNeverReadPastTheEnd)
         }
         EXPECT_LE(r.remaining(), bytes.size());
     }
+}
+
+namespace {
+
+// A reader over `bytes` that hands out at most `piece` bytes per call, and fails (-1) once
+// `failAt` bytes were handed out.
+Archive::Reader pieceReader(const std::string& bytes, size_t piece, size_t failAt = std::string::npos)
+{
+    auto offset = std::make_shared<size_t>(0);
+    return [&bytes, piece, failAt, offset](char* into, size_t n) -> ptrdiff_t {
+        if (*offset >= failAt)
+            return -1;
+        const size_t count = std::min({ n, piece, bytes.size() - *offset });
+        std::memcpy(into, bytes.data() + *offset, count);
+        *offset += count;
+        return static_cast<ptrdiff_t>(count);
+    };
+}
+
+} // namespace
+
+TEST(ArchiveTest, ReadingInPiecesGivesWhatReadingFromMemoryGives)
+{
+    // Texts on both sides of the reader's window, one larger than the window, integers cut by
+    // the pieces' edges.
+    const std::vector<std::string> texts
+        = { "first", std::string(300000, 'L'), "", std::string(70000, 'm'), "last" };
+    Archive w;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        w.writeInt32(static_cast<int32_t>(i) - 2);
+        w.writeComplementedText(texts[i]);
+        w.writeInt64(int64_t(i) << 40);
+    }
+    const std::string bytes = w.bytes();
+    for (size_t piece : { size_t(1), size_t(7), size_t(4096), bytes.size() }) {
+        Archive r(pieceReader(bytes, piece), bytes.size());
+        for (size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_EQ(r.readInt32(), static_cast<int32_t>(i) - 2) << "pieces of " << piece;
+            EXPECT_EQ(r.readComplementedText(), texts[i]) << "pieces of " << piece << ", text " << i;
+            EXPECT_EQ(r.readInt64(), int64_t(i) << 40) << "pieces of " << piece;
+        }
+        EXPECT_EQ(r.remaining(), 0u) << "pieces of " << piece;
+        EXPECT_THROW(r.readByte(), ArchiveError) << "pieces of " << piece;
+    }
+}
+
+TEST(ArchiveTest, AReaderThatEndsEarlyOrFailsEndsTheArchive)
+{
+    Archive w;
+    w.writeText(std::string(400000, 'x'));
+    const std::string bytes = w.bytes();
+    const std::string cut = bytes.substr(0, 300000);
+    const struct {
+        const char* name;
+        Archive::Reader reader;
+        uint64_t size;
+    } cases[] = {
+        { "the bytes end before the size given", pieceReader(cut, 65536), bytes.size() },
+        { "a read fails halfway", pieceReader(bytes, 65536, 200000), bytes.size() },
+        { "a read fails at once", pieceReader(bytes, 65536, 0), bytes.size() },
+    };
+    for (const auto& c : cases) {
+        Archive r(c.reader, c.size);
+        EXPECT_THROW(r.readText(), ArchiveError) << c.name;
+    }
+    // A count is checked against the size given, not against the bytes at hand.
+    Archive r(pieceReader(bytes, 16), bytes.size());
+    EXPECT_NO_THROW(r.requireAvailable(bytes.size()));
+    EXPECT_THROW(r.requireAvailable(bytes.size() + 1), ArchiveError);
 }

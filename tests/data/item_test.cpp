@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -386,6 +389,34 @@ TEST_F(DatabaseSaveTest, OpenAndPathRules)
     ASSERT_EQ(db.notes.count(), 1);
 }
 
+TEST_F(DatabaseSaveTest, AFileReadInPiecesOpensWholeAndACutOneDoesNot)
+{
+    // Larger than the window the file is read through, with a note longer than the window.
+    NoteDatabase large;
+    for (int32_t id = 1; id <= 20000; ++id)
+        large.addNote(id, id * 3);
+    itemAt<NoteItem>(large.notes, 777)->secret = std::string(400000, 's');
+    std::string bytes;
+    ASSERT_EQ(large.store(bytes), 0);
+    writeFileBytes(path, bytes);
+
+    NoteDatabase db;
+    db.setPath(path);
+    ASSERT_EQ(db.open(), 0);
+    std::string again;
+    ASSERT_EQ(db.store(again), 0);
+    EXPECT_EQ(again.size(), bytes.size());
+    EXPECT_TRUE(again == bytes) << "the records read differ from the records written";
+
+    for (size_t cut : { bytes.size() - 1, size_t(300000), size_t(5) }) {
+        writeFileBytes(path, bytes.substr(0, cut));
+        NoteDatabase truncated;
+        truncated.setPath(path);
+        EXPECT_EQ(truncated.open(), kSerializeError) << "cut at " << cut;
+        EXPECT_FALSE(truncated.isOpened()) << "cut at " << cut;
+    }
+}
+
 TEST_F(DatabaseSaveTest, UnchangedSaveWritesNothing)
 {
     NoteDatabase db;
@@ -481,6 +512,34 @@ TEST_F(DatabaseSaveTest, SaveIntoUnwritablePlaceFails)
     db.addNote(1, 1);
     ASSERT_TRUE(db.setPath(path + "/inner.db"));
     EXPECT_EQ(db.save(), 1);
+}
+
+TEST_F(DatabaseSaveTest, AWriteFailingAfterTheFirstPiecesKeepsTheOldFileAndTakesTheChangeBack)
+{
+    // In a child process: the file size limit lets the first pieces of a large save through and
+    // fails a later one.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ignoreFileSizeSignal();
+        NoteDatabase db;
+        db.setPath(path);
+        bool ok = db.open() == 0;
+        for (int32_t id = 2; id <= 40000; ++id)
+            db.addNote(id, id);
+        struct rlimit limit {
+            600000, 600000
+        };
+        ok = ok && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        ok = ok && db.save() == 1 && db.saveErrorText().find("File too large") != std::string::npos;
+        std::vector<std::string> files;
+        listFiles(home.path(), false, files);
+        ok = ok && readFileBytes(path) == original && files.size() == 1 && db.notes.count() == 1
+            && !db.isChanged();
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST_F(DatabaseSaveTest, BadFilesGiveErrorsAndStayUntouched)

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <iostream>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -52,32 +53,39 @@ Exit codes: 0 success, 1 failure, 2 usage.
 
 using Command = int (*)(Cli&, Args&);
 
-const std::map<std::string, Command>& commands()
+struct CommandEntry {
+    Command run;
+    // Talks to the finance services, which need the Qt application and its event loop. The
+    // other commands work on the data folder alone and start faster without them.
+    bool usesServices = false;
+};
+
+const std::map<std::string, CommandEntry>& commands()
 {
-    static const std::map<std::string, Command> table = {
-        { "portfolios", cmdPortfolios },
-        { "holdings", cmdHoldings },
-        { "summary", cmdSummary },
-        { "dump", cmdDump },
-        { "report", cmdReport },
-        { "alerts", cmdAlerts },
-        { "update", cmdUpdate },
-        { "quote", cmdQuote },
-        { "history", cmdHistory },
-        { "lookup", cmdLookup },
-        { "chart", cmdChart },
-        { "add-portfolio", cmdAddPortfolio },
-        { "add-position", cmdAddPosition },
-        { "add-cash", cmdAddCash },
-        { "add-margin", cmdAddMargin },
-        { "sell", cmdSell },
-        { "unsell", cmdUnsell },
-        { "delete-holding", cmdDeleteHolding },
-        { "delete-portfolio", cmdDeletePortfolio },
-        { "export", cmdExport },
-        { "backup", cmdBackup },
-        { "services", cmdServices },
-        { "set-source", cmdSetSource },
+    static const std::map<std::string, CommandEntry> table = {
+        { "portfolios", { cmdPortfolios } },
+        { "holdings", { cmdHoldings } },
+        { "summary", { cmdSummary } },
+        { "dump", { cmdDump } },
+        { "report", { cmdReport } },
+        { "alerts", { cmdAlerts } },
+        { "update", { cmdUpdate, true } },
+        { "quote", { cmdQuote, true } },
+        { "history", { cmdHistory, true } },
+        { "lookup", { cmdLookup, true } },
+        { "chart", { cmdChart, true } },
+        { "add-portfolio", { cmdAddPortfolio } },
+        { "add-position", { cmdAddPosition } },
+        { "add-cash", { cmdAddCash } },
+        { "add-margin", { cmdAddMargin } },
+        { "sell", { cmdSell } },
+        { "unsell", { cmdUnsell } },
+        { "delete-holding", { cmdDeleteHolding } },
+        { "delete-portfolio", { cmdDeletePortfolio } },
+        { "export", { cmdExport } },
+        { "backup", { cmdBackup } },
+        { "services", { cmdServices } },
+        { "set-source", { cmdSetSource } },
     };
     return table;
 }
@@ -90,7 +98,7 @@ const std::set<std::string> kValueOptions = { "columns", "sort", "selected", "da
 int main(int argc, char** argv)
 {
     ignoreFileSizeSignal();
-    QCoreApplication app(argc, argv);
+    std::optional<QCoreApplication> app;
     std::vector<std::string> words(argv + 1, argv + argc);
     try {
         size_t i = 0;
@@ -113,6 +121,8 @@ int main(int argc, char** argv)
         auto it = commands().find(name);
         if (it == commands().end())
             throw UsageError("unknown command \"" + name + "\"");
+        if (it->second.usesServices)
+            app.emplace(argc, argv);
         // Made once, after --home: every path of the run comes from it.
         const DataFolder dataFolder = DataFolder::fromEnvironment();
         // An installed program's first use may come from here (a scheduler, say).
@@ -124,7 +134,7 @@ int main(int argc, char** argv)
             std::vector<std::string>(words.begin() + static_cast<long>(i) + 1, words.end()), kValueOptions);
         const bool json = args.flag("json");
         Cli cli(std::cout, dataFolder, now.value_or(static_cast<int64_t>(std::time(nullptr))), json);
-        return it->second(cli, args);
+        return it->second.run(cli, args);
     } catch (const UsageError& e) {
         std::cerr << "bourselle-cli: " << e.what() << "\n\n" << kUsage;
         return 2;
