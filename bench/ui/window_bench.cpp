@@ -55,7 +55,8 @@ struct Shared {
         prefs.setFile(folder.path() + "Bourselle.ini");
         prefs.general.showDisclaimer = false;
         prefs.general.defaultPortfolio = 1;
-        shared = std::make_unique<WindowShared>(database, prefs, messages, charts, provider, clock, services, tasks);
+        shared = std::make_unique<WindowShared>(
+            database, prefs, messages, charts, provider, clock, services, tasks);
         shared->connectionProbe = [] { return false; };
         shared->runDisclaimer = [](QWidget*, bool showAgain) { return showAgain; };
     }

@@ -122,8 +122,8 @@ bool CBourselleApp::backupDatabase()
 
 CMainWindow* CBourselleApp::createMainWindow()
 {
-    shared_ = std::make_unique<WindowShared>(
-        *database_, prefs_, *messages_, chartWindows_, chartProvider_, SystemClock::shared(), services_, tasks_);
+    shared_ = std::make_unique<WindowShared>(*database_, prefs_, *messages_, chartWindows_, chartProvider_,
+        SystemClock::shared(), services_, tasks_);
     shared_->dataFolder = folder_.path();
     // Chart pages, images and print files of this run live in a private folder that goes with
     // the run; nothing in the data folder is ever deleted as "temporary".

@@ -8,14 +8,14 @@ ProgramTaskRunner::ProgramTaskRunner(DataFolder folder)
 {
 }
 
-UpdateOutcome ProgramTaskRunner::runUpdate(BVDatabase& database, BVDatabaseConn* connection, BVGeneralPrefs& prefs,
-    const ServiceSettings& settings, const Clock& clock, IHttpTransport* transport)
+UpdateOutcome ProgramTaskRunner::runUpdate(BVDatabase& database, BVDatabaseConn* connection,
+    BVGeneralPrefs& prefs, const ServiceSettings& settings, const Clock& clock, IHttpTransport* transport)
 {
     return ::runUpdate(database, connection, prefs, settings, clock, transport);
 }
 
-std::string ProgramTaskRunner::fetchQuoteBarText(
-    const std::string& typed, const ServiceSettings& settings, const QLocale& locale, IHttpTransport* transport)
+std::string ProgramTaskRunner::fetchQuoteBarText(const std::string& typed, const ServiceSettings& settings,
+    const QLocale& locale, IHttpTransport* transport)
 {
     return ::fetchQuoteBarText(typed, settings, locale, transport);
 }

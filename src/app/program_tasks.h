@@ -10,8 +10,8 @@ public:
 
     UpdateOutcome runUpdate(BVDatabase& database, BVDatabaseConn* connection, BVGeneralPrefs& prefs,
         const ServiceSettings& settings, const Clock& clock, IHttpTransport* transport) override;
-    std::string fetchQuoteBarText(const std::string& typed, const ServiceSettings& settings, const QLocale& locale,
-        IHttpTransport* transport) override;
+    std::string fetchQuoteBarText(const std::string& typed, const ServiceSettings& settings,
+        const QLocale& locale, IHttpTransport* transport) override;
     std::optional<std::string> nextBackupName(FailureMessage& failure) const override;
     std::optional<FailureMessage> backupTo(const std::string& target) const override;
 

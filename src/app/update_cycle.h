@@ -24,12 +24,13 @@ constexpr int64_t kUpgradeCheckInterval = 604801;
 // saved first, so a failing check waits a week too), then the database's refresh of the market
 // status and of every cached quote. `transport` may be null (a Qt transport per download).
 UpdateOutcome runUpdate(BVDatabase& database, BVDatabaseConn* connection, BVGeneralPrefs& prefs,
-                        const ServiceSettings& settings, const Clock& clock, IHttpTransport* transport = nullptr);
+    const ServiceSettings& settings, const Clock& clock, IHttpTransport* transport = nullptr);
 
 // The quote bar's text for a typed symbol and the quote fetched for it.
-std::string quoteBarText(const std::string& typed, const StockInfo& quote, bool fetchFailed, const QLocale& locale);
+std::string quoteBarText(
+    const std::string& typed, const StockInfo& quote, bool fetchFailed, const QLocale& locale);
 
 // Fetches one quote for the typed text (trimmed) and returns the quote bar's text; an empty
 // text gives an empty result without a request.
-std::string fetchQuoteBarText(const std::string& typed, const ServiceSettings& settings, const QLocale& locale,
-                              IHttpTransport* transport = nullptr);
+std::string fetchQuoteBarText(const std::string& typed, const ServiceSettings& settings,
+    const QLocale& locale, IHttpTransport* transport = nullptr);

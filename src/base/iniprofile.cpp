@@ -177,7 +177,8 @@ std::optional<std::string> IniProfile::text(const std::string& section, const st
     return text;
 }
 
-int IniProfile::number(const std::string& section, const std::string& key, int fallback, int low, int high) const
+int IniProfile::number(
+    const std::string& section, const std::string& key, int fallback, int low, int high) const
 {
     const std::optional<std::string> t = text(section, key);
     if (!t || t->empty())

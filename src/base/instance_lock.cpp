@@ -10,7 +10,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-InstanceLock::InstanceLock(std::string folder) : folder_(std::move(folder)) {}
+InstanceLock::InstanceLock(std::string folder)
+    : folder_(std::move(folder))
+{
+}
 
 InstanceLock::~InstanceLock()
 {

@@ -89,10 +89,12 @@ constexpr Entry kMessages[] = {
     { kMsgSymbolInvalid, "A symbol must be 1 to 24 characters long, without\nblanks or control characters." },
     { kMsgUpdateSaveFailed, "Bourselle fetched the quotes but was unable to save\nthem to its database." },
     { kMsgUpdateFailed,
-        "Bourselle was unable to update its database.\nPlease check that you are connected to the Internet." },
+        "Bourselle was unable to update its database.\nPlease check that you are connected to the "
+        "Internet." },
     { kMsgAlertCheckFailed, "Bourselle updated its database but was unable to check\nyour price targets." },
     { kMsgAlertStateUnreadable,
-        "Bourselle was unable to read which price alerts it has\nannounced. Alerts that are on will be announced "
+        "Bourselle was unable to read which price alerts it has\nannounced. Alerts that are on will be "
+        "announced "
         "again." },
     { kMsgLiveServiceUnavailable,
         "Live market data is not available: the live market service\ncould not be started. Updates will fail "

@@ -50,8 +50,9 @@ public:
 // Every operation that takes a connection holds the (re-entrant) lock while it works and
 // releases it before it notifies connections and dispatches events. Successful changes are
 // saved at once; a failed save returns 1, tells nobody and takes the change back (the records
-// return to what the file holds), so a change reported as failed never reaches the file later. Callers receive copies of records; security positions handed out carry a copy of
-// their cached quote and the cache's symbol.
+// return to what the file holds), so a change reported as failed never reaches the file later. Callers
+// receive copies of records; security positions handed out carry a copy of their cached quote and the cache's
+// symbol.
 //
 // While updateQuotes runs (it may pump window events during downloads), every operation that
 // would change the records or save the file returns 1, so nothing changes under the update
@@ -148,8 +149,8 @@ public:
         const BVStockHoldingItem& position);
     Result modifyCashHolding(BVDatabaseConn* connection, int32_t id, int32_t portfolioId, uint32_t amount,
         const std::string& description);
-    Result modifyMarginHolding(BVDatabaseConn* connection, int32_t id, int32_t portfolioId, uint32_t amountOwed,
-        const std::string& description);
+    Result modifyMarginHolding(BVDatabaseConn* connection, int32_t id, int32_t portfolioId,
+        uint32_t amountOwed, const std::string& description);
     Result deleteHolding(BVDatabaseConn* connection, int32_t id);
     // The "holding added" event names the copied holding, not the new copy.
     Result copyHolding(BVDatabaseConn* connection, int32_t id, int32_t destPortfolioId);
@@ -192,8 +193,9 @@ private:
     BVHoldingItem* findHolding(int32_t id) const;
     bool nameClash(const std::string& name, int32_t exceptId) const;
     // The shared work of the cash and margin-debt operations; `entry` is the new record.
-    Result addAmountHolding(BVDatabaseConn* connection, int32_t portfolioId, std::unique_ptr<BVAmountHoldingItem> entry,
-        uint32_t amount, const std::string& description, int32_t& id);
+    Result addAmountHolding(BVDatabaseConn* connection, int32_t portfolioId,
+        std::unique_ptr<BVAmountHoldingItem> entry, uint32_t amount, const std::string& description,
+        int32_t& id);
     Result modifyAmountHolding(BVDatabaseConn* connection, int32_t id, int32_t kind, int32_t portfolioId,
         uint32_t amount, const std::string& description);
     // The first cache record of the symbol (any case), or a new one named in upper case.
@@ -202,7 +204,8 @@ private:
     void touch(int32_t portfolioId);
     // Marks changed and saves, releases the lock, then on success notifies `notifyType` and
     // dispatches `events` in order: Ok, or Failed when the save failed.
-    Result finishChange(Operation& operation, Notification notifyType, std::initializer_list<BVDatabaseEvent> events);
+    Result finishChange(
+        Operation& operation, Notification notifyType, std::initializer_list<BVDatabaseEvent> events);
     // Every position takes its symbol from the cache; false when a quote record is missing.
     bool syncPositionNames();
     void resetContent();

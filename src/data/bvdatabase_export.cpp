@@ -9,8 +9,8 @@
 
 // ---- export
 
-BVDatabase::Result BVDatabase::exportPortfolios(BVDatabaseConn* connection, int32_t portfolioId, bool includeCash,
-    bool includeMargin, bool includeIndexes, const std::string& path, bool overwrite)
+BVDatabase::Result BVDatabase::exportPortfolios(BVDatabaseConn* connection, int32_t portfolioId,
+    bool includeCash, bool includeMargin, bool includeIndexes, const std::string& path, bool overwrite)
 {
     Operation op(*this, connection, false);
     if (!op.allowed())

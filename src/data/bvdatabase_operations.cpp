@@ -65,7 +65,8 @@ BVDatabase::Result BVDatabase::modifyPortfolio(BVDatabaseConn* connection, const
     if (!stored)
         return NotFound;
     stored->copyPortfolioFrom(&portfolio);
-    return finishChange(op, NotifyPortfolios, { BVDatabaseEvent(portfolio.id, 0, BVDatabaseEvent::PortfolioChanged) });
+    return finishChange(
+        op, NotifyPortfolios, { BVDatabaseEvent(portfolio.id, 0, BVDatabaseEvent::PortfolioChanged) });
 }
 
 BVDatabase::Result BVDatabase::deletePortfolio(BVDatabaseConn* connection, int32_t id)
@@ -107,7 +108,8 @@ BVDatabase::Result BVDatabase::getHoldings(BVDatabaseConn* connection, int32_t p
     return Ok;
 }
 
-BVDatabase::Result BVDatabase::getHolding(BVDatabaseConn* connection, int32_t id, std::unique_ptr<BVHoldingItem>& out)
+BVDatabase::Result BVDatabase::getHolding(
+    BVDatabaseConn* connection, int32_t id, std::unique_ptr<BVHoldingItem>& out)
 {
     Operation op(*this, connection, false);
     if (!op.allowed())
@@ -152,7 +154,8 @@ BVDatabase::Result BVDatabase::addStockHolding(
     id = stored->id;
     holdings_.add(std::move(stored));
     touch(portfolioId);
-    return finishChange(op, NotifyHoldings, { BVDatabaseEvent(portfolioId, id, BVDatabaseEvent::HoldingAdded) });
+    return finishChange(
+        op, NotifyHoldings, { BVDatabaseEvent(portfolioId, id, BVDatabaseEvent::HoldingAdded) });
 }
 
 BVDatabase::Result BVDatabase::addAmountHolding(BVDatabaseConn* connection, int32_t portfolioId,
@@ -170,18 +173,19 @@ BVDatabase::Result BVDatabase::addAmountHolding(BVDatabaseConn* connection, int3
     id = entry->id;
     holdings_.add(std::move(entry));
     touch(portfolioId);
-    return finishChange(op, NotifyHoldings, { BVDatabaseEvent(portfolioId, id, BVDatabaseEvent::HoldingAdded) });
+    return finishChange(
+        op, NotifyHoldings, { BVDatabaseEvent(portfolioId, id, BVDatabaseEvent::HoldingAdded) });
 }
 
-BVDatabase::Result BVDatabase::addCashHolding(BVDatabaseConn* connection, int32_t portfolioId, uint32_t amount,
-    const std::string& description, int32_t& id)
+BVDatabase::Result BVDatabase::addCashHolding(BVDatabaseConn* connection, int32_t portfolioId,
+    uint32_t amount, const std::string& description, int32_t& id)
 {
     return addAmountHolding(
         connection, portfolioId, std::make_unique<BVCashHoldingItem>(), amount, description, id);
 }
 
-BVDatabase::Result BVDatabase::addMarginHolding(BVDatabaseConn* connection, int32_t portfolioId, uint32_t amountOwed,
-    const std::string& description, int32_t& id)
+BVDatabase::Result BVDatabase::addMarginHolding(BVDatabaseConn* connection, int32_t portfolioId,
+    uint32_t amountOwed, const std::string& description, int32_t& id)
 {
     return addAmountHolding(
         connection, portfolioId, std::make_unique<BVMarginHoldingItem>(), amountOwed, description, id);
@@ -216,8 +220,8 @@ BVDatabase::Result BVDatabase::modifyStockHolding(
         op, NotifyHoldings, { BVDatabaseEvent(position.portfolioId, id, BVDatabaseEvent::HoldingChanged) });
 }
 
-BVDatabase::Result BVDatabase::modifyAmountHolding(BVDatabaseConn* connection, int32_t id, int32_t kind, int32_t portfolioId,
-    uint32_t amount, const std::string& description)
+BVDatabase::Result BVDatabase::modifyAmountHolding(BVDatabaseConn* connection, int32_t id, int32_t kind,
+    int32_t portfolioId, uint32_t amount, const std::string& description)
 {
     Operation op(*this, connection, true);
     if (!op.allowed())
@@ -234,7 +238,8 @@ BVDatabase::Result BVDatabase::modifyAmountHolding(BVDatabaseConn* connection, i
     entry->name = description;
     entry->setAmountCents(amount);
     touch(portfolioId);
-    return finishChange(op, NotifyHoldings, { BVDatabaseEvent(portfolioId, id, BVDatabaseEvent::HoldingChanged) });
+    return finishChange(
+        op, NotifyHoldings, { BVDatabaseEvent(portfolioId, id, BVDatabaseEvent::HoldingChanged) });
 }
 
 BVDatabase::Result BVDatabase::modifyCashHolding(BVDatabaseConn* connection, int32_t id, int32_t portfolioId,
@@ -243,8 +248,8 @@ BVDatabase::Result BVDatabase::modifyCashHolding(BVDatabaseConn* connection, int
     return modifyAmountHolding(connection, id, BVHoldingItem::Cash, portfolioId, amount, description);
 }
 
-BVDatabase::Result BVDatabase::modifyMarginHolding(BVDatabaseConn* connection, int32_t id, int32_t portfolioId,
-    uint32_t amountOwed, const std::string& description)
+BVDatabase::Result BVDatabase::modifyMarginHolding(BVDatabaseConn* connection, int32_t id,
+    int32_t portfolioId, uint32_t amountOwed, const std::string& description)
 {
     return modifyAmountHolding(connection, id, BVHoldingItem::Margin, portfolioId, amountOwed, description);
 }
@@ -261,7 +266,8 @@ BVDatabase::Result BVDatabase::deleteHolding(BVDatabaseConn* connection, int32_t
     holdings_.remove(id);
     purgeUnusedQuotes();
     touch(portfolioId);
-    return finishChange(op, NotifyHoldings, { BVDatabaseEvent(portfolioId, id, BVDatabaseEvent::HoldingRemoved) });
+    return finishChange(
+        op, NotifyHoldings, { BVDatabaseEvent(portfolioId, id, BVDatabaseEvent::HoldingRemoved) });
 }
 
 BVDatabase::Result BVDatabase::copyHolding(BVDatabaseConn* connection, int32_t id, int32_t destPortfolioId)
@@ -283,7 +289,8 @@ BVDatabase::Result BVDatabase::copyHolding(BVDatabaseConn* connection, int32_t i
     typed->id = ++lastHoldingId_;
     holdings_.add(std::move(copy));
     touch(destPortfolioId);
-    return finishChange(op, NotifyHoldings, { BVDatabaseEvent(destPortfolioId, id, BVDatabaseEvent::HoldingAdded) });
+    return finishChange(
+        op, NotifyHoldings, { BVDatabaseEvent(destPortfolioId, id, BVDatabaseEvent::HoldingAdded) });
 }
 
 BVDatabase::Result BVDatabase::moveHolding(BVDatabaseConn* connection, int32_t id, int32_t destPortfolioId)
@@ -304,8 +311,8 @@ BVDatabase::Result BVDatabase::moveHolding(BVDatabaseConn* connection, int32_t i
             BVDatabaseEvent(destPortfolioId, id, BVDatabaseEvent::HoldingAdded) });
 }
 
-BVDatabase::Result BVDatabase::sellHolding(BVDatabaseConn* connection, int32_t id, uint32_t qtySold, uint32_t salePrice,
-    uint32_t saleCommission, int64_t saleDate, int32_t& remainderId)
+BVDatabase::Result BVDatabase::sellHolding(BVDatabaseConn* connection, int32_t id, uint32_t qtySold,
+    uint32_t salePrice, uint32_t saleCommission, int64_t saleDate, int32_t& remainderId)
 {
     remainderId = 0;
     Operation op(*this, connection, true);
@@ -338,7 +345,8 @@ BVDatabase::Result BVDatabase::sellHolding(BVDatabaseConn* connection, int32_t i
     const int32_t portfolioId = position->portfolioId;
     touch(portfolioId);
     if (remainderId == 0)
-        return finishChange(op, NotifyHoldings, { BVDatabaseEvent(portfolioId, id, BVDatabaseEvent::HoldingChanged) });
+        return finishChange(
+            op, NotifyHoldings, { BVDatabaseEvent(portfolioId, id, BVDatabaseEvent::HoldingChanged) });
     return finishChange(op, NotifyHoldings,
         { BVDatabaseEvent(portfolioId, id, BVDatabaseEvent::HoldingChanged),
             BVDatabaseEvent(portfolioId, remainderId, BVDatabaseEvent::HoldingAdded) });

@@ -18,7 +18,11 @@ public:
 
     BVDatabaseEvent() = default;
     BVDatabaseEvent(int32_t portfolio, int32_t holding, int32_t eventType)
-        : portfolioId(portfolio), holdingId(holding), type(eventType) {}
+        : portfolioId(portfolio)
+        , holdingId(holding)
+        , type(eventType)
+    {
+    }
     virtual ~BVDatabaseEvent() = default;
 
     int32_t portfolioId = 0;

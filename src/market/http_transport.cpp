@@ -65,8 +65,8 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
 }
 
 // Runs the reply to its end, handing every piece of the body to `onChunk`.
-bool runReply(QNetworkReply* reply, qint64 maxBodyBytes, const IHttpTransport::ChunkSink& onChunk, int* status,
-    std::string& reason)
+bool runReply(QNetworkReply* reply, qint64 maxBodyBytes, const IHttpTransport::ChunkSink& onChunk,
+    int* status, std::string& reason)
 {
     QEventLoop loop;
     qint64 total = 0;

@@ -174,7 +174,8 @@ public:
         }
         case ColDistanceYearLow:
         case ColDistanceYearHigh: {
-            const double t = value(ColTrade), mark = value(column == ColDistanceYearLow ? ColYearLow : ColYearHigh);
+            const double t = value(ColTrade),
+                         mark = value(column == ColDistanceYearLow ? ColYearLow : ColYearHigh);
             return mark > 0 && t > 0 ? t - mark : 0.0;
         }
         case ColPercentAverageVolume: {
@@ -183,7 +184,8 @@ public:
         }
         case ColPercentSellDistance:
         case ColPercentBuyDistance: {
-            const uint32_t target = column == ColPercentSellDistance ? p_.perShareSellTarget : p_.perShareBuyTarget;
+            const uint32_t target
+                = column == ColPercentSellDistance ? p_.perShareSellTarget : p_.perShareBuyTarget;
             const uint32_t price = p_.currentPriceCents();
             if (target == 0 || price == 0)
                 return 0.0;
@@ -213,8 +215,8 @@ public:
 private:
     const QLocale& locale() const { return c_.locale; }
 
-    // The money figures behind the Gain, Post-Sale Gain and Sale Value columns, exact in cents; zero where the column
-    // has no value.
+    // The money figures behind the Gain, Post-Sale Gain and Sale Value columns, exact in cents; zero where
+    // the column has no value.
     BVCurrency gain() const
     {
         if (p_.qty == 0 || p_.buyPricePerShare == 0)
@@ -560,9 +562,12 @@ double sortValue(const BVHoldingItem& holding, int column, const CellContext& co
     case BVHoldingItem::Stock:
         return StockCells(static_cast<const BVStockHoldingItem&>(holding), context).value(column);
     case BVHoldingItem::Cash:
-        return column == ColCurrentValue ? static_cast<const BVCashHoldingItem&>(holding).amount / 100.0 : 0.0;
+        return column == ColCurrentValue ? static_cast<const BVCashHoldingItem&>(holding).amount / 100.0
+                                         : 0.0;
     case BVHoldingItem::Margin:
-        return column == ColCurrentValue ? -(static_cast<const BVMarginHoldingItem&>(holding).amountOwed / 100.0) : 0.0;
+        return column == ColCurrentValue
+            ? -(static_cast<const BVMarginHoldingItem&>(holding).amountOwed / 100.0)
+            : 0.0;
     default:
         return 0.0;
     }

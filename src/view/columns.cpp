@@ -228,8 +228,10 @@ std::vector<int> categoryColumns(int index)
 std::vector<int> defaultColumns(bool heldView)
 {
     if (heldView)
-        return {ColSymbol, ColName, ColTrade, ColChange, ColQuantity, ColCurrentValue, ColTotalPaid, ColGain};
-    return {ColSymbol, ColName, ColQuantity, ColTotalPaid, ColDateBought, ColSaleValue, ColDateSold, ColGain, ColHeld};
+        return { ColSymbol, ColName, ColTrade, ColChange, ColQuantity, ColCurrentValue, ColTotalPaid,
+            ColGain };
+    return { ColSymbol, ColName, ColQuantity, ColTotalPaid, ColDateBought, ColSaleValue, ColDateSold, ColGain,
+        ColHeld };
 }
 
 std::string formatColumnList(const std::vector<int>& ids)

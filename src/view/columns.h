@@ -86,7 +86,6 @@ enum ColumnId : int {
     ColSaleValue = 73,
 };
 
-
 namespace ColumnCatalogue {
 
 constexpr int kColumnCount = 74;

@@ -50,5 +50,6 @@ std::string marketLine(BVDatabase& database, BVDatabaseConn* connection)
 {
     std::string time;
     database.getMarketTime(connection, time);
-    return formatMessage(kMsgMarketUpdated, time.empty() ? std::string(messageText(kMsgMarketTimeMissing)) : time);
+    return formatMessage(
+        kMsgMarketUpdated, time.empty() ? std::string(messageText(kMsgMarketTimeMissing)) : time);
 }

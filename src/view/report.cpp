@@ -89,8 +89,8 @@ const char* alignmentWord(ColumnAlignment alignment)
 
 bool redWhenNegativeColumn(int column)
 {
-    return column == ColChange || column == ColValueChange || column == ColPriceChange || column == ColGain ||
-           column == ColPercentGain;
+    return column == ColChange || column == ColValueChange || column == ColPriceChange || column == ColGain
+        || column == ColPercentGain;
 }
 
 } // namespace

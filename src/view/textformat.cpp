@@ -1,6 +1,5 @@
 #include "view/textformat.h"
 
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>

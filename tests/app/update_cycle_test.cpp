@@ -1,5 +1,5 @@
-#include "base/messages.h"
 #include "app/update_cycle.h"
+#include "base/messages.h"
 #include "market/scripted_transport.h"
 #include "market/service_settings.h"
 #include "testutil/temp_home.h"

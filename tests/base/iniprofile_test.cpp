@@ -6,7 +6,8 @@
 TEST(IniProfileTest, SettingsAreReadAsProfileReadersTakeThem)
 {
     IniProfile profile;
-    profile.loadText("[services]\nquotehost = \" q.localhost:9 \" \nPort=5000\nBig=70000\nWord=12a\nEmpty=\n");
+    profile.loadText(
+        "[services]\nquotehost = \" q.localhost:9 \" \nPort=5000\nBig=70000\nWord=12a\nEmpty=\n");
     struct Case {
         const char* key;
         std::optional<std::string> text;

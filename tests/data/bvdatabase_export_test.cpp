@@ -112,7 +112,8 @@ TEST(BVDatabaseExportTest, FiltersAndSinglePortfolio)
     };
     for (const auto& c : cases) {
         std::string path = t.home.file(std::string("filter-") + c.name + ".xml");
-        ASSERT_EQ(t.db.exportPortfolios(t.conn, c.portfolio, c.cash, c.margin, c.indexes, path, false), BVDatabase::Ok)
+        ASSERT_EQ(t.db.exportPortfolios(t.conn, c.portfolio, c.cash, c.margin, c.indexes, path, false),
+            BVDatabase::Ok)
             << c.name;
         std::string xml = readFileBytes(path);
         EXPECT_EQ(elementNames(xml), c.elements) << c.name;
@@ -139,8 +140,8 @@ TEST(BVDatabaseExportTest, ExistingFileMissingPortfolioAndFailedWrite)
 
     EXPECT_EQ(t.db.exportPortfolios(t.conn, 0, true, true, true, path, true), BVDatabase::Ok);
     EXPECT_EQ(readFileBytes(path), golden("export_all.xml"));
-    EXPECT_EQ(
-        t.db.exportPortfolios(t.conn, 0, true, true, true, t.home.file("no/such/folder/x.xml"), true), BVDatabase::Failed);
+    EXPECT_EQ(t.db.exportPortfolios(t.conn, 0, true, true, true, t.home.file("no/such/folder/x.xml"), true),
+        BVDatabase::Failed);
 }
 
 TEST(BVDatabaseExportTest, NoPortfoliosGivesThreeAndWritesNothing)
@@ -165,7 +166,8 @@ TEST(BVDatabaseExportTest, NextExportRemovesLeftoversOfKilledExports)
         writeFileBytes(t.home.file(name), "<?xml half");
     for (const auto& name : userFiles)
         writeFileBytes(t.home.file(name), "mine");
-    ASSERT_EQ(t.db.exportPortfolios(t.conn, 0, true, true, true, t.home.file("new.xml"), true), BVDatabase::Ok);
+    ASSERT_EQ(
+        t.db.exportPortfolios(t.conn, 0, true, true, true, t.home.file("new.xml"), true), BVDatabase::Ok);
     for (const auto& name : leftovers)
         EXPECT_FALSE(fileExists(t.home.file(name))) << name;
     for (const auto& name : userFiles)

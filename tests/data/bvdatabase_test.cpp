@@ -820,17 +820,22 @@ TEST(BVDatabaseHoldingTest, ModifyChecks)
     } cases[] = {
         { "stock missing", t.db.modifyStockHolding(t.conn, 99, "", good), BVDatabase::NotFound },
         { "stock on cash", t.db.modifyStockHolding(t.conn, cash, "", good), BVDatabase::Failed },
-        { "stock portfolio missing", t.db.modifyStockHolding(t.conn, ibm, "", badPortfolio), BVDatabase::NotFound },
+        { "stock portfolio missing", t.db.modifyStockHolding(t.conn, ibm, "", badPortfolio),
+            BVDatabase::NotFound },
         { "stock equity", t.db.modifyStockHolding(t.conn, ibm, "", badEquity), BVDatabase::Failed },
         { "stock sale date", t.db.modifyStockHolding(t.conn, ibm, "", badDate), BVDatabase::Failed },
-        { "new symbol too long", t.db.modifyStockHolding(t.conn, ibm, std::string(25, 'A'), good), BVDatabase::Failed },
-        { "new symbol with a blank", t.db.modifyStockHolding(t.conn, ibm, "BRK B", good), BVDatabase::Failed },
+        { "new symbol too long", t.db.modifyStockHolding(t.conn, ibm, std::string(25, 'A'), good),
+            BVDatabase::Failed },
+        { "new symbol with a blank", t.db.modifyStockHolding(t.conn, ibm, "BRK B", good),
+            BVDatabase::Failed },
         { "cash missing", t.db.modifyCashHolding(t.conn, 99, folio, 1, "x"), BVDatabase::NotFound },
         { "cash on margin", t.db.modifyCashHolding(t.conn, debt, folio, 1, "x"), BVDatabase::Failed },
         { "cash portfolio missing", t.db.modifyCashHolding(t.conn, cash, 99, 1, "x"), BVDatabase::NotFound },
         { "margin on stock", t.db.modifyMarginHolding(t.conn, ibm, folio, 1, "x"), BVDatabase::Failed },
-        { "margin portfolio missing", t.db.modifyMarginHolding(t.conn, debt, 0, 1, "x"), BVDatabase::NotFound },
-        { "cash into missing portfolio", t.db.addCashHolding(t.conn, 99, 1, "x", cash), BVDatabase::NotFound },
+        { "margin portfolio missing", t.db.modifyMarginHolding(t.conn, debt, 0, 1, "x"),
+            BVDatabase::NotFound },
+        { "cash into missing portfolio", t.db.addCashHolding(t.conn, 99, 1, "x", cash),
+            BVDatabase::NotFound },
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.result, c.expected) << c.name;
@@ -940,13 +945,13 @@ TEST(BVDatabaseTest, ResultsPrintAsNames)
         BVDatabase::Result result;
         const char* name;
     } cases[] = {
-        {BVDatabase::Ok, "Ok"},
-        {BVDatabase::Failed, "Failed"},
-        {BVDatabase::NameClash, "NameClash"},
-        {BVDatabase::NotFound, "NotFound"},
-        {BVDatabase::AlreadySold, "AlreadySold"},
-        {BVDatabase::NotSold, "NotSold"},
-        {static_cast<BVDatabase::Result>(9), "Result(9)"},
+        { BVDatabase::Ok, "Ok" },
+        { BVDatabase::Failed, "Failed" },
+        { BVDatabase::NameClash, "NameClash" },
+        { BVDatabase::NotFound, "NotFound" },
+        { BVDatabase::AlreadySold, "AlreadySold" },
+        { BVDatabase::NotSold, "NotSold" },
+        { static_cast<BVDatabase::Result>(9), "Result(9)" },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(resultName(c.result), c.name);

@@ -8,8 +8,8 @@ namespace {
 
 std::string show(const BVCurrency& c)
 {
-    return std::string(c.negative ? "-" : "+") + std::to_string(c.units) + "." + (c.cents < 10 ? "0" : "") +
-           std::to_string(c.cents);
+    return std::string(c.negative ? "-" : "+") + std::to_string(c.units) + "." + (c.cents < 10 ? "0" : "")
+        + std::to_string(c.cents);
 }
 
 } // namespace
@@ -115,13 +115,13 @@ TEST(CurrencyTest, WholeCentsKeepsExactQuotesAndCutsRealFractions)
         int64_t expected;
     };
     const Case cases[] = {
-        {149.98 * 100, 14998},        // 14997.999... in binary
-        {80.10 * 100 * 100, 801000},  // 100 shares at 80.10
-        {12.345 * 100, 1234},         // a real fraction of a cent is cut off
-        {-0.29 * 100, -29},
-        {0.999, 0},
-        {1e16, 0},                    // beyond any real amount
-        {123456.78 * 100 * 1000000, 12345678000000},
+        { 149.98 * 100, 14998 }, // 14997.999... in binary
+        { 80.10 * 100 * 100, 801000 }, // 100 shares at 80.10
+        { 12.345 * 100, 1234 }, // a real fraction of a cent is cut off
+        { -0.29 * 100, -29 },
+        { 0.999, 0 },
+        { 1e16, 0 }, // beyond any real amount
+        { 123456.78 * 100 * 1000000, 12345678000000 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(wholeCents(c.cents), c.expected) << c.cents;

@@ -98,8 +98,9 @@ TEST_F(LiveService, ASymbolNoExchangeListsIsUnknownAndTheBatchStillPrices)
     const std::string tooLong(65, 'A');
     std::string body;
     int status = 0;
-    ASSERT_TRUE(t.get("http://" + settings.quoteHost + "/d/quotes.csv?s=" + tooLong + "+AAPL+A%20B&f="
-            + StockInfoProvider::kTags,
+    ASSERT_TRUE(t.get(
+        "http://" + settings.quoteHost + "/d/quotes.csv?s=" + tooLong
+            + "+AAPL+A%20B&f=" + StockInfoProvider::kTags,
         5000, [&](std::string_view c) { body.append(c); }, &status));
     ASSERT_EQ(200, status) << body;
     std::vector<std::string> lines;

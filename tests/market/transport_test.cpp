@@ -248,18 +248,21 @@ TEST(ServiceSettings, SwitchingTheSourceKeepsTheOtherKeys)
 {
     TempHome home;
     const std::string rest = "[General]\nMarket=3\n\n";
-    writeFileBytes(iniFilePath(),
-        rest + "[Services]\nQuoteHost=q.localhost:9\nFinnhubKey=abc\nTimeoutSeconds=7\n");
+    writeFileBytes(
+        iniFilePath(), rest + "[Services]\nQuoteHost=q.localhost:9\nFinnhubKey=abc\nTimeoutSeconds=7\n");
     ASSERT_TRUE(ServiceSettings::saveSource(ServiceSettings::Source::Simulated));
-    EXPECT_EQ(rest + "[Services]\nSource=simulated\nQuoteHost=q.localhost:9\nChartHost=charts.localhost:47811\n"
-                     "SiteHost=bourselle.localhost:47811\nTimeoutSeconds=7\nLivePort=47812\nFinnhubKey=abc\n",
+    EXPECT_EQ(rest
+            + "[Services]\nSource=simulated\nQuoteHost=q.localhost:9\nChartHost=charts.localhost:47811\n"
+              "SiteHost=bourselle.localhost:47811\nTimeoutSeconds=7\nLivePort=47812\nFinnhubKey=abc\n",
         readFileBytes(iniFilePath()));
     ASSERT_TRUE(ServiceSettings::saveSource(ServiceSettings::Source::Live));
-    EXPECT_EQ(rest + "[Services]\nSource=live\nTimeoutSeconds=7\nLivePort=47812\nQuoteHost=q.localhost:9\n"
-                     "ChartHost=charts.localhost:47811\nSiteHost=bourselle.localhost:47811\nFinnhubKey=abc\n",
+    EXPECT_EQ(rest
+            + "[Services]\nSource=live\nTimeoutSeconds=7\nLivePort=47812\nQuoteHost=q.localhost:9\n"
+              "ChartHost=charts.localhost:47811\nSiteHost=bourselle.localhost:47811\nFinnhubKey=abc\n",
         readFileBytes(iniFilePath()));
     ASSERT_TRUE(ServiceSettings::saveSource(ServiceSettings::Source::Simulated));
-    EXPECT_EQ("q.localhost:9", ServiceSettings::load().quoteHost) << "the simulated hosts survive a round trip";
+    EXPECT_EQ("q.localhost:9", ServiceSettings::load().quoteHost)
+        << "the simulated hosts survive a round trip";
 }
 
 TEST(ServiceSettings, SavedInTheServicesSectionOnly)
@@ -292,7 +295,8 @@ TEST(ServiceSettings, SavedInTheServicesSectionOnly)
     // A profile without the section gets it appended; a new profile holds only it.
     writeFileBytes(iniFilePath(), "[General]\nMarket=3");
     ASSERT_TRUE(s.save());
-    EXPECT_EQ(0u, readFileBytes(iniFilePath()).find("[General]\nMarket=3\n\n[Services]\nSource=simulated\nQuoteHost="));
+    EXPECT_EQ(0u,
+        readFileBytes(iniFilePath()).find("[General]\nMarket=3\n\n[Services]\nSource=simulated\nQuoteHost="));
     deleteFile(iniFilePath());
     ASSERT_TRUE(s.save());
     EXPECT_EQ(0u, readFileBytes(iniFilePath()).find("[Services]\n"));
@@ -318,8 +322,8 @@ TEST(ServiceSettings, UnusableValuesKeepTheDefaults)
     };
     for (const Case& c : cases) {
         TempHome home;
-        writeFileBytes(
-            iniFilePath(), std::string("[Services]\nSource=simulated\nQuoteHost=\"") + c.value + "\"\nTimeoutSeconds=0\n");
+        writeFileBytes(iniFilePath(),
+            std::string("[Services]\nSource=simulated\nQuoteHost=\"") + c.value + "\"\nTimeoutSeconds=0\n");
         ServiceSettings s = ServiceSettings::load();
         EXPECT_EQ("finance.localhost:47811", s.quoteHost) << c.name;
         EXPECT_EQ(30000, s.timeoutMs) << c.name;

@@ -159,8 +159,8 @@ void startMarket(QProcess& market, const TempHome& home)
     const std::string port = line.section(':', -1).toStdString();
     ASSERT_FALSE(port.empty()) << line.toStdString();
     writeFileBytes(home.file("Bourselle.ini"),
-        "[Services]\nSource=simulated\nQuoteHost=finance.localhost:" + port + "\nChartHost=charts.localhost:" + port
-            + "\nSiteHost=bourselle.localhost:" + port + "\nTimeoutSeconds=20\n");
+        "[Services]\nSource=simulated\nQuoteHost=finance.localhost:" + port + "\nChartHost=charts.localhost:"
+            + port + "\nSiteHost=bourselle.localhost:" + port + "\nTimeoutSeconds=20\n");
 }
 
 void stopMarket(QProcess& market)

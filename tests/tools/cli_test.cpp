@@ -4,20 +4,20 @@
 #include "base/instance_lock.h"
 #include "data/bvdatabase.h"
 #include "data/holdings.h"
+#include "testutil/database_file.h"
+#include "testutil/temp_home.h"
 #include "view/cells.h"
-#include "view/displayrules.h"
 #include "view/columns.h"
 #include "view/comparer.h"
+#include "view/displayrules.h"
 #include "view/prefs.h"
 #include "view/summary.h"
 #include "view/textformat.h"
-#include "testutil/database_file.h"
-#include "testutil/temp_home.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonArray>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -27,7 +27,6 @@
 namespace {
 
 constexpr int64_t kNow = 1765000000; // a fixed "now" for durations and stamps
-
 
 struct CliRun {
     int code = -1;
@@ -50,15 +49,15 @@ protected:
     {
         QProcess p;
         p.setProcessEnvironment(childEnvironment());
-        QStringList all = {"--home", QString::fromStdString(home.path()), "--now", QString::number(kNow)};
+        QStringList all = { "--home", QString::fromStdString(home.path()), "--now", QString::number(kNow) };
         all += args;
         p.start(BOURSELLE_CLI, all);
         if (!p.waitForFinished(60000)) {
             p.kill();
             p.waitForFinished();
         }
-        return CliRun{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput().toStdString(),
-                   p.readAllStandardError().toStdString()};
+        return CliRun { p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString() };
     }
 
     std::string ok(const QStringList& args)
@@ -71,15 +70,15 @@ protected:
     void startMarket()
     {
         market.setProcessEnvironment(childEnvironment());
-        market.start(BOURSELLE_MARKET, {"--port", "0", "--time", QString::number(kNow)});
+        market.start(BOURSELLE_MARKET, { "--port", "0", "--time", QString::number(kNow) });
         ASSERT_TRUE(market.waitForReadyRead(20000)) << market.readAllStandardError().toStdString();
         const QString line = QString::fromUtf8(market.readLine()).trimmed();
         const QString port = line.section(':', -1);
         ASSERT_FALSE(port.isEmpty()) << line.toStdString();
-        writeFileBytes(home.file("Bourselle.ini"), "[Services]\nSource=simulated\nQuoteHost=finance.localhost:" + port.toStdString() +
-                                                       "\nChartHost=charts.localhost:" + port.toStdString() +
-                                                       "\nSiteHost=bourselle.localhost:" + port.toStdString() +
-                                                       "\nTimeoutSeconds=20\n");
+        writeFileBytes(home.file("Bourselle.ini"),
+            "[Services]\nSource=simulated\nQuoteHost=finance.localhost:" + port.toStdString()
+                + "\nChartHost=charts.localhost:" + port.toStdString()
+                + "\nSiteHost=bourselle.localhost:" + port.toStdString() + "\nTimeoutSeconds=20\n");
     }
 
     void TearDown() override
@@ -116,7 +115,7 @@ std::string expectedHoldings(const std::string& dbPath, int32_t portfolioId, boo
     const std::vector<int>& columns = sold ? prefs.soldColumns : prefs.heldColumns;
     CellContext context(QLocale(QLocale::English, QLocale::UnitedStates), kNow);
     sortHoldings(list, sold ? prefs.soldSortBy : prefs.heldSortBy,
-                 sold ? prefs.soldSortAscending : prefs.heldSortAscending, context);
+        sold ? prefs.soldSortAscending : prefs.heldSortAscending, context);
     std::string out = "Id";
     for (int id : columns)
         out += "\t" + ColumnCatalogue::columnName(id);
@@ -137,59 +136,58 @@ TEST_F(CliTest, ScriptedSession)
 {
     ASSERT_NO_FATAL_FAILURE(startMarket());
 
-    EXPECT_EQ(ok({"add-portfolio", "Growth", "--comment", "long term"}), "1\n");
-    EXPECT_EQ(ok({"add-portfolio", "Income"}), "2\n");
-    EXPECT_EQ(ok({"add-position", "growth", "acme", "100", "25.50", "--date", "2024-01-02", "--commission", "9.99",
-                  "--sell-target", "400"}),
-              "1\n");
-    EXPECT_EQ(ok({"add-position", "Growth", "CNTS", "10", "120"}), "2\n");
-    EXPECT_EQ(ok({"add-position", "Growth", "^DJI", "", ""}), "3\n");
-    EXPECT_EQ(ok({"add-cash", "Growth", "1000", " Savings "}), "4\n");
-    EXPECT_EQ(ok({"add-margin", "Growth", "250.50", "Broker loan"}), "5\n");
-    EXPECT_EQ(ok({"add-position", "2", "HWF", "50", "60"}), "6\n");
+    EXPECT_EQ(ok({ "add-portfolio", "Growth", "--comment", "long term" }), "1\n");
+    EXPECT_EQ(ok({ "add-portfolio", "Income" }), "2\n");
+    EXPECT_EQ(ok({ "add-position", "growth", "acme", "100", "25.50", "--date", "2024-01-02", "--commission",
+                  "9.99", "--sell-target", "400" }),
+        "1\n");
+    EXPECT_EQ(ok({ "add-position", "Growth", "CNTS", "10", "120" }), "2\n");
+    EXPECT_EQ(ok({ "add-position", "Growth", "^DJI", "", "" }), "3\n");
+    EXPECT_EQ(ok({ "add-cash", "Growth", "1000", " Savings " }), "4\n");
+    EXPECT_EQ(ok({ "add-margin", "Growth", "250.50", "Broker loan" }), "5\n");
+    EXPECT_EQ(ok({ "add-position", "2", "HWF", "50", "60" }), "6\n");
 
     // Selling 40 of 100 splits off the held rest; unselling restores the sold part only.
-    EXPECT_EQ(ok({"sell", "1", "40", "30", "--date", "2024-06-03"}), "7\n");
-    CliRun again = cli({"sell", "1", "10", "30"});
+    EXPECT_EQ(ok({ "sell", "1", "40", "30", "--date", "2024-06-03" }), "7\n");
+    CliRun again = cli({ "sell", "1", "10", "30" });
     EXPECT_EQ(again.code, 1);
     EXPECT_EQ(again.err, "The selected position has already been sold.\n");
-    ok({"unsell", "1"});
-    EXPECT_EQ(ok({"sell", "1", "40", "31"}), "0\n"); // all 40 now: no rest
+    ok({ "unsell", "1" });
+    EXPECT_EQ(ok({ "sell", "1", "40", "31" }), "0\n"); // all 40 now: no rest
 
-    const std::string update = ok({"update"});
+    const std::string update = ok({ "update" });
     EXPECT_EQ(update.rfind("Updated: ", 0), 0u) << update;
     EXPECT_NE(update, "Updated: (Market time not available)\n");
 
     const std::string dbPath = home.file("Bourselle.db");
-    const std::string held = ok({"holdings", "Growth"});
+    const std::string held = ok({ "holdings", "Growth" });
     EXPECT_EQ(held, expectedHoldings(dbPath, 1, false));
     const auto heldLines = lines(held);
     ASSERT_EQ(heldLines.size(), 6u) << held; // header, cash, margin, index, CNTS, the ACME rest
     EXPECT_NE(held.find("ACME"), std::string::npos);
     EXPECT_NE(held.find("[Cash]"), std::string::npos);
-    EXPECT_EQ(ok({"holdings", "Growth", "--sold"}), expectedHoldings(dbPath, 1, true));
+    EXPECT_EQ(ok({ "holdings", "Growth", "--sold" }), expectedHoldings(dbPath, 1, true));
 
     // The summary texts are the view model's.
-    const std::string summary = ok({"summary", "Growth"});
+    const std::string summary = ok({ "summary", "Growth" });
     {
         BVDatabase db(dbPath);
         FakeWindow target;
         BVDatabaseConn* conn = db.connect(&target);
         SummaryTexts texts;
-        ASSERT_EQ(getPortfolioSummary(db, conn, 1, true, nullptr, QLocale(QLocale::English, QLocale::UnitedStates),
-                                      texts),
-                  0);
-        const std::string expected = "Current Value\t" + texts.currentValue + "\nChange\t" + texts.change +
-                                     "\nGain\t" + texts.gain + "\nEquity\t" + texts.equity +
-                                     "\nMarginable Equity\t" + texts.marginableEquity + "\nMargin Owed\t" +
-                                     texts.marginOwed + "\nMargin Available\t" + texts.marginAvailable +
-                                     "\nNet Proceeds\t" + texts.netProceeds + "\nPost-Sale Gain\t" +
-                                     texts.postSaleGain + "\n";
+        ASSERT_EQ(getPortfolioSummary(
+                      db, conn, 1, true, nullptr, QLocale(QLocale::English, QLocale::UnitedStates), texts),
+            0);
+        const std::string expected = "Current Value\t" + texts.currentValue + "\nChange\t" + texts.change
+            + "\nGain\t" + texts.gain + "\nEquity\t" + texts.equity + "\nMarginable Equity\t"
+            + texts.marginableEquity + "\nMargin Owed\t" + texts.marginOwed + "\nMargin Available\t"
+            + texts.marginAvailable + "\nNet Proceeds\t" + texts.netProceeds + "\nPost-Sale Gain\t"
+            + texts.postSaleGain + "\n";
         EXPECT_EQ(summary, expected);
     }
     EXPECT_NE(summary.find("Margin Owed\t250.50"), std::string::npos) << summary;
 
-    const std::string dump = ok({"dump"});
+    const std::string dump = ok({ "dump" });
     const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(dump)).object();
     EXPECT_EQ(root["portfolios"].toArray().size(), 2);
     EXPECT_EQ(root["holdings"].toArray().size(), 7);
@@ -202,60 +200,61 @@ TEST_F(CliTest, ScriptedSession)
 
     const std::string exportPath = home.file("out/export.xml");
     createDirectoryTree(home.file("out"));
-    ok({"export", QString::fromStdString(exportPath)});
+    ok({ "export", QString::fromStdString(exportPath) });
     const std::string xml = readFileBytes(exportPath);
     EXPECT_EQ(xml.rfind("<?xml version=\"1.0\"?>", 0), 0u) << xml.substr(0, 60);
     EXPECT_NE(xml.find("<BVPortfolio"), std::string::npos);
     EXPECT_NE(xml.find("<BVMargin"), std::string::npos);
 
-    EXPECT_EQ(ok({"backup"}), home.file("backup/Bourselle_1.db") + "\n");
+    EXPECT_EQ(ok({ "backup" }), home.file("backup/Bourselle_1.db") + "\n");
     EXPECT_EQ(readFileBytes(home.file("backup/Bourselle_1.db")), readFileBytes(dbPath));
-    EXPECT_EQ(ok({"backup"}), home.file("backup/Bourselle_2.db") + "\n");
+    EXPECT_EQ(ok({ "backup" }), home.file("backup/Bourselle_2.db") + "\n");
 
-    const std::string quote = ok({"quote", "^DJI"});
+    const std::string quote = ok({ "quote", "^DJI" });
     EXPECT_EQ(quote.rfind(" ^DJI (", 0), 0u) << quote;
     EXPECT_EQ(quote.find("Vol:"), std::string::npos);
-    CliRun unknown = cli({"quote", "NOSUCHSYM"});
+    CliRun unknown = cli({ "quote", "NOSUCHSYM" });
     EXPECT_EQ(unknown.code, 1);
     EXPECT_EQ(unknown.out, " No such ticker symbol \"NOSUCHSYM\"\n");
 
-    const auto history = lines(ok({"history", "ACME", "3", "2024"}));
+    const auto history = lines(ok({ "history", "ACME", "3", "2024" }));
     ASSERT_GT(history.size(), 15u);
     EXPECT_EQ(history[0], "Date\tClose\tLow\tHigh");
 
     const std::string report = home.file("report.htm");
-    ok({"report", "Growth", QString::fromStdString(report)});
+    ok({ "report", "Growth", QString::fromStdString(report) });
     EXPECT_NE(readFileBytes(report).find("Growth"), std::string::npos);
 
-    ok({"delete-holding", "2"});
-    ok({"delete-portfolio", "Income"});
-    EXPECT_EQ(lines(ok({"portfolios"})).size(), 2u);
+    ok({ "delete-holding", "2" });
+    ok({ "delete-portfolio", "Income" });
+    EXPECT_EQ(lines(ok({ "portfolios" })).size(), 2u);
 }
 
 TEST_F(CliTest, CheckFailuresGiveTheDialogMessagesAndChangeNothing)
 {
-    ok({"add-portfolio", "Growth"});
-    ok({"add-position", "Growth", "ACME", "100", "25"});
+    ok({ "add-portfolio", "Growth" });
+    ok({ "add-position", "Growth", "ACME", "100", "25" });
     const std::string before = readFileBytes(home.file("Bourselle.db"));
     struct Case {
         QStringList args;
         std::string message;
     };
     const Case cases[] = {
-        {{"add-portfolio", "GROWTH"}, "\"GROWTH\"\n\nThis portfolio already exists.\n"},
-        {{"add-portfolio", "   "}, "Please specify a portfolio name or click\nCancel to quit.\n"},
-        {{"add-position", "Growth", "IBM", "1000001", "5"}, "The number of shares cannot exceed 1,000,000.\n"},
-        {{"add-position", "Growth", "IBM", "10", "-3"}, "The price paid cannot be negative.\n"},
-        {{"add-position", "Growth", "IBM", "", "5"}, "Please specify the number of shares purchased.\n"},
-        {{"add-cash", "Growth", "0", "x"}, "Please specify an amount.\n"},
-        {{"add-margin", "Growth", "5", "  "}, "Please specify a description.\n"},
-        {{"sell", "1", "101", "10"},
-         "Please specify the number of shares sold\nas a quantity between 1 and 100.\n"},
-        {{"sell", "1", "10", "0"}, "The per-share sale price is invalid or missing.\n"},
-        {{"sell", "1", "10", "5", "--date", "1999-01-01", "--commission", "-1"},
-         "The sale commission cannot be a negative amount.\n"},
-        {{"sell", "9", "1", "1"}, "That position no longer exists.\n"},
-        {{"add-position", "Nope", "IBM", "1", "1"}, "No portfolio \"Nope\".\n"},
+        { { "add-portfolio", "GROWTH" }, "\"GROWTH\"\n\nThis portfolio already exists.\n" },
+        { { "add-portfolio", "   " }, "Please specify a portfolio name or click\nCancel to quit.\n" },
+        { { "add-position", "Growth", "IBM", "1000001", "5" },
+            "The number of shares cannot exceed 1,000,000.\n" },
+        { { "add-position", "Growth", "IBM", "10", "-3" }, "The price paid cannot be negative.\n" },
+        { { "add-position", "Growth", "IBM", "", "5" }, "Please specify the number of shares purchased.\n" },
+        { { "add-cash", "Growth", "0", "x" }, "Please specify an amount.\n" },
+        { { "add-margin", "Growth", "5", "  " }, "Please specify a description.\n" },
+        { { "sell", "1", "101", "10" },
+            "Please specify the number of shares sold\nas a quantity between 1 and 100.\n" },
+        { { "sell", "1", "10", "0" }, "The per-share sale price is invalid or missing.\n" },
+        { { "sell", "1", "10", "5", "--date", "1999-01-01", "--commission", "-1" },
+            "The sale commission cannot be a negative amount.\n" },
+        { { "sell", "9", "1", "1" }, "That position no longer exists.\n" },
+        { { "add-position", "Nope", "IBM", "1", "1" }, "No portfolio \"Nope\".\n" },
     };
     for (const Case& c : cases) {
         CliRun r = cli(c.args);
@@ -321,34 +320,43 @@ TEST_F(CliTest, MalformedNumbersAreRefusedNamingTheArgument)
 TEST_F(CliTest, UsageErrorsGiveTwo)
 {
     const QStringList cases[] = {
-        {}, {"frobnicate"}, {"holdings"}, {"add-position", "Growth", "IBM"}, {"portfolios", "--bogus"},
-        {"holdings", "Growth", "--columns", "74"}, {"history", "ACME", "13", "2024"}, {"add-position", "G", "I",
-        "1", "1", "--date", "2024-13-01"}, {"portfolios", "extra"},
+        {},
+        { "frobnicate" },
+        { "holdings" },
+        { "add-position", "Growth", "IBM" },
+        { "portfolios", "--bogus" },
+        { "holdings", "Growth", "--columns", "74" },
+        { "history", "ACME", "13", "2024" },
+        { "add-position", "G", "I", "1", "1", "--date", "2024-13-01" },
+        { "portfolios", "extra" },
     };
     for (const QStringList& args : cases) {
         CliRun r = cli(args);
         EXPECT_EQ(r.code, 2) << args.join(' ').toStdString() << "\n" << r.err;
         EXPECT_NE(r.err.find("usage: bourselle-cli"), std::string::npos) << args.join(' ').toStdString();
     }
-    EXPECT_FALSE(fileExists(home.file("Bourselle.db"))) << "reading and usage errors never create the database";
+    EXPECT_FALSE(fileExists(home.file("Bourselle.db")))
+        << "reading and usage errors never create the database";
 }
 
 TEST_F(CliTest, MarketDataSettingsAreReadAndChosenAsTheProgramDoes)
 {
     // No profile: live, not chosen; the live service's hosts.
-    EXPECT_EQ(ok({"services"}),
-        "source=live\nsource-chosen=no\nquote-host=finance.localhost:47812\nchart-host=charts.localhost:47812\n"
+    EXPECT_EQ(ok({ "services" }),
+        "source=live\nsource-chosen=no\nquote-host=finance.localhost:47812\nchart-host=charts.localhost:"
+        "47812\n"
         "site-host=bourselle.localhost:47812\nlive-port=47812\n");
     // Keys in any case; other sections stay.
-    writeFileBytes(home.file("Bourselle.ini"), "[General]\nMarket=3\n\n[services]\nquotehost=q.localhost:9\n");
-    ok({"set-source", "simulated"});
-    const std::string shown = ok({"services"});
+    writeFileBytes(
+        home.file("Bourselle.ini"), "[General]\nMarket=3\n\n[services]\nquotehost=q.localhost:9\n");
+    ok({ "set-source", "simulated" });
+    const std::string shown = ok({ "services" });
     EXPECT_EQ(shown.rfind("source=simulated\nsource-chosen=yes\nquote-host=q.localhost:9\n", 0), 0u) << shown;
     EXPECT_EQ(readFileBytes(home.file("Bourselle.ini")).rfind("[General]\nMarket=3\n", 0), 0u);
 
     const std::string before = readFileBytes(home.file("Bourselle.ini"));
-    for (const QStringList& args : {QStringList{"set-source", "offline"}, QStringList{"set-source"},
-             QStringList{"services", "extra"}}) {
+    for (const QStringList& args : { QStringList { "set-source", "offline" }, QStringList { "set-source" },
+             QStringList { "services", "extra" } }) {
         CliRun r = cli(args);
         EXPECT_EQ(r.code, 2) << args.join(' ').toStdString();
     }
@@ -357,33 +365,35 @@ TEST_F(CliTest, MarketDataSettingsAreReadAndChosenAsTheProgramDoes)
 
 TEST_F(CliTest, LockedFolderRefusesWritesButServesReads)
 {
-    ok({"add-portfolio", "Growth"});
+    ok({ "add-portfolio", "Growth" });
     const std::string before = readFileBytes(home.file("Bourselle.db"));
     InstanceLock program(home.path());
     ASSERT_EQ(program.tryAcquire(), InstanceLock::Result::Acquired);
 
-    CliRun r = cli({"add-portfolio", "Other"});
+    CliRun r = cli({ "add-portfolio", "Other" });
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("Bourselle is running on this data folder"), std::string::npos) << r.err;
     EXPECT_EQ(readFileBytes(home.file("Bourselle.db")), before);
-    EXPECT_EQ(cli({"update"}).code, 1);
+    EXPECT_EQ(cli({ "update" }).code, 1);
     EXPECT_EQ(readFileBytes(home.file("Bourselle.db")), before);
 
-    EXPECT_EQ(lines(ok({"portfolios"})).size(), 2u);
+    EXPECT_EQ(lines(ok({ "portfolios" })).size(), 2u);
     program.release();
-    EXPECT_EQ(ok({"add-portfolio", "Other"}), "2\n");
+    EXPECT_EQ(ok({ "add-portfolio", "Other" }), "2\n");
 }
 
 TEST_F(CliTest, JsonOutput)
 {
-    ok({"add-portfolio", "Growth"});
-    ok({"add-cash", "Growth", "12.5", "Cash"});
-    const QJsonArray portfolios = QJsonDocument::fromJson(QByteArray::fromStdString(ok({"portfolios", "--json"}))).array();
+    ok({ "add-portfolio", "Growth" });
+    ok({ "add-cash", "Growth", "12.5", "Cash" });
+    const QJsonArray portfolios
+        = QJsonDocument::fromJson(QByteArray::fromStdString(ok({ "portfolios", "--json" }))).array();
     ASSERT_EQ(portfolios.size(), 1);
     EXPECT_EQ(portfolios[0].toObject()["name"].toString(), "Growth");
     EXPECT_EQ(portfolios[0].toObject()["created"].toInteger(), kNow);
-    const QJsonObject holdings =
-        QJsonDocument::fromJson(QByteArray::fromStdString(ok({"holdings", "Growth", "--json", "--columns", "0,1"}))).object();
+    const QJsonObject holdings = QJsonDocument::fromJson(
+        QByteArray::fromStdString(ok({ "holdings", "Growth", "--json", "--columns", "0,1" })))
+                                     .object();
     ASSERT_EQ(holdings["rows"].toArray().size(), 1);
     EXPECT_EQ(holdings["rows"].toArray()[0].toObject()["cells"].toArray()[0].toString(), "[Cash]");
 }

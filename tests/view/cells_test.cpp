@@ -34,7 +34,8 @@ void runTextCases(const std::vector<TextCase>& cases, const CellContext& context
         BVStockHoldingItem p = heldPosition();
         if (c.change)
             c.change(p);
-        EXPECT_EQ(cellText(p, c.column, context), c.expected) << c.name << ", column " << ColumnCatalogue::columnName(c.column);
+        EXPECT_EQ(cellText(p, c.column, context), c.expected)
+            << c.name << ", column " << ColumnCatalogue::columnName(c.column);
     }
 }
 
@@ -51,7 +52,8 @@ void runValueCases(const std::vector<ValueCase>& cases, const CellContext& conte
         BVStockHoldingItem p = heldPosition();
         if (c.change)
             c.change(p);
-        EXPECT_DOUBLE_EQ(sortValue(p, c.column, context), c.expected) << c.name << ", column " << ColumnCatalogue::columnName(c.column);
+        EXPECT_DOUBLE_EQ(sortValue(p, c.column, context), c.expected)
+            << c.name << ", column " << ColumnCatalogue::columnName(c.column);
     }
 }
 
@@ -591,7 +593,8 @@ TEST(DisplayRulesTest, TradeFallbackMarkerAndColours)
         { ColBuyDistance, "", CellColor::Default },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(cellColor(c.column, c.text), c.expected) << ColumnCatalogue::columnName(c.column) << " '" << c.text << "'";
+        EXPECT_EQ(cellColor(c.column, c.text), c.expected)
+            << ColumnCatalogue::columnName(c.column) << " '" << c.text << "'";
     EXPECT_EQ(cellColorRgb(CellColor::Red), 0xFF0000);
     EXPECT_EQ(cellColorRgb(CellColor::Green), 0x008000);
     EXPECT_EQ(cellColorRgb(CellColor::Navy), 0x000080);

@@ -333,8 +333,8 @@ TEST_F(MoneyPropertyTest, EveryMoneyFigureEqualsItsIntegerComputation)
                     for (const auto& [column, text] : expectedCells(s))
                         EXPECT_EQ(cellText(*h, column, context), text) << row << " column " << column;
                 } else if (h->kind() == BVHoldingItem::Cash) {
-                    EXPECT_EQ(
-                        cellText(*h, ColCurrentValue, context), money(static_cast<const BVCashHoldingItem*>(h)->amount))
+                    EXPECT_EQ(cellText(*h, ColCurrentValue, context),
+                        money(static_cast<const BVCashHoldingItem*>(h)->amount))
                         << row;
                 } else {
                     const uint32_t owed = static_cast<const BVMarginHoldingItem*>(h)->amountOwed;

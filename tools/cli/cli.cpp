@@ -103,7 +103,8 @@ std::unique_ptr<BVHoldingItem> Cli::holding(const std::string& idText)
 {
     const int64_t id = parseWholeNumber(idText, "holding id");
     std::unique_ptr<BVHoldingItem> out;
-    if (id <= 0 || id > INT32_MAX || db_->getHolding(conn_, static_cast<int32_t>(id), out) != BVDatabase::Ok || !out)
+    if (id <= 0 || id > INT32_MAX || db_->getHolding(conn_, static_cast<int32_t>(id), out) != BVDatabase::Ok
+        || !out)
         throw CommandError(messageText(kMsgPositionGone));
     return out;
 }

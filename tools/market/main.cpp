@@ -91,8 +91,8 @@ int main(int argc, char** argv)
     // The live mode's upstream client lives as long as the server that uses it.
     live::QtUpstreamClient upstream;
     if (liveMode)
-        config.live = std::make_shared<live::LiveBackend>(live::LiveSettings::load(folder.profilePath()), upstream, config.clock,
-            folder.path(),
+        config.live = std::make_shared<live::LiveBackend>(live::LiveSettings::load(folder.profilePath()),
+            upstream, config.clock, folder.path(),
             [](std::vector<sim::ChartSeries> series, bool relative, int size, std::string& png) {
                 return sim::drawSeriesChart(std::move(series), relative, size, png);
             });

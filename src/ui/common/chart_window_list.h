@@ -53,7 +53,10 @@ public:
     }
 
 private:
-    void prune() { windows_.removeIf([](const QPointer<QWidget>& w) { return w.isNull(); }); }
+    void prune()
+    {
+        windows_.removeIf([](const QPointer<QWidget>& w) { return w.isNull(); });
+    }
 
     QList<QPointer<QWidget>> windows_;
 };

@@ -193,7 +193,8 @@ void CDlgChooseColumnsNew::addColumn()
     }
     const std::vector<int> current = columns();
     if (std::find(current.begin(), current.end(), id) != current.end()
-        && sink_.question(formatMessage(kMsgColumnAlreadySelected, ColumnCatalogue::columnName(id)), MessageSink::Answer::No)
+        && sink_.question(formatMessage(kMsgColumnAlreadySelected, ColumnCatalogue::columnName(id)),
+               MessageSink::Answer::No)
             != MessageSink::Answer::Yes)
         return;
     const int row = list_->currentRow();

@@ -114,7 +114,8 @@ CDlgOptions::CDlgOptions(
     if (source) {
         auto* data = new QGroupBox(u"Market data"_s, this);
         live_ = new QRadioButton(u"Li&ve prices from public sources on the internet"_s, data);
-        simulated_ = new QRadioButton(u"Simula&ted prices from this computer (not real, works offline)"_s, data);
+        simulated_
+            = new QRadioButton(u"Simula&ted prices from this computer (not real, works offline)"_s, data);
         auto* dataLayout = new QVBoxLayout(data);
         dataLayout->addWidget(live_);
         dataLayout->addWidget(simulated_);
@@ -148,7 +149,8 @@ OptionsValues CDlgOptions::values() const
 
 ServiceSettings::Source CDlgOptions::source() const
 {
-    return simulated_ && simulated_->isChecked() ? ServiceSettings::Source::Simulated : ServiceSettings::Source::Live;
+    return simulated_ && simulated_->isChecked() ? ServiceSettings::Source::Simulated
+                                                 : ServiceSettings::Source::Live;
 }
 
 void CDlgOptions::resetOptions()

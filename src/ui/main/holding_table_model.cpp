@@ -107,8 +107,8 @@ void HoldingTableModel::refill(const BVHoldingItemList& holdings, const CellCont
         row.colors.reserve(columns_.size());
         for (int column : columns_) {
             // The Trade column shows the previous close when there has been no trade yet.
-            const std::string text
-                = column == ColTrade ? tradeDisplayText(*holding, context) : cellText(*holding, column, context);
+            const std::string text = column == ColTrade ? tradeDisplayText(*holding, context)
+                                                        : cellText(*holding, column, context);
             row.colors.push_back(cellColor(column, text));
             row.cells.push_back(QString::fromStdString(text));
         }

@@ -379,6 +379,7 @@ void MainCommands::welcome()
     if (shared_.database.getPortfolios(window_.connection(), portfolios) != BVDatabase::Ok
         || portfolios.count() > 0)
         return;
-    if (shared_.messages.question(messageText(kMsgWelcome), MessageSink::Answer::Yes) == MessageSink::Answer::Yes)
+    if (shared_.messages.question(messageText(kMsgWelcome), MessageSink::Answer::Yes)
+        == MessageSink::Answer::Yes)
         window_.postCommand(Command::NewPortfolio);
 }

@@ -134,7 +134,8 @@ void QuoteBar::quote(bool fromEnterKey)
     {
         BusyGuard busy(busy_);
         WaitCursor wait;
-        text = shared_.tasks.fetchQuoteBarText(typed.toStdString(), shared_.services, QLocale(), shared_.transport);
+        text = shared_.tasks.fetchQuoteBarText(
+            typed.toStdString(), shared_.services, QLocale(), shared_.transport);
     }
     if (!alive)
         return;

@@ -2,8 +2,8 @@
 // and the about box.
 #include "ui/main/main_commands.h"
 
-#include "base/messages.h"
 #include "base/message_sink.h"
+#include "base/messages.h"
 #include "market/web_resource_provider.h"
 #include "ui/chart/chart_window.h"
 #include "ui/common/chart_window_list.h"

@@ -1,7 +1,7 @@
 #include "ui/main/summary_panel.h"
 
-#include "base/messages.h"
 #include "base/message_sink.h"
+#include "base/messages.h"
 #include "data/bvdatabase.h"
 #include "ui/main/main_texts.h"
 #include "ui/widgets/mini_markup.h"

@@ -92,8 +92,8 @@ void UpdateCycle::update()
     {
         BusyGuard busy(window_.busy());
         WaitCursor wait;
-        outcome = shared.tasks.runUpdate(window_.database(), window_.connection(), shared.prefs.general, shared.services,
-            shared.clock, shared.transport);
+        outcome = shared.tasks.runUpdate(window_.database(), window_.connection(), shared.prefs.general,
+            shared.services, shared.clock, shared.transport);
     }
     if (!alive)
         return;

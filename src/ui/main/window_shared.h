@@ -22,7 +22,8 @@ class QWidget;
 
 struct WindowShared {
     WindowShared(BVDatabase& db, BVPrefs& settings, MessageSink& sink, ChartWindowList& charts,
-        BigChartsChartProvider& provider, const Clock& time, const ServiceSettings& hosts, ProgramTasks& program)
+        BigChartsChartProvider& provider, const Clock& time, const ServiceSettings& hosts,
+        ProgramTasks& program)
         : database(db)
         , prefs(settings)
         , messages(sink)

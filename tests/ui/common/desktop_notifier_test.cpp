@@ -36,13 +36,13 @@ public:
 public slots:
     QStringList GetCapabilities()
     {
-        return markup ? QStringList{u"body"_s, u"body-markup"_s} : QStringList{u"body"_s};
+        return markup ? QStringList { u"body"_s, u"body-markup"_s } : QStringList { u"body"_s };
     }
-    uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary, const QString& body,
-                const QStringList& /*actions*/, const QVariantMap& hints, int timeout)
+    uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary,
+        const QString& body, const QStringList& /*actions*/, const QVariantMap& hints, int timeout)
     {
         QMutexLocker lock(&mutex_);
-        calls_.append(Call{app, icon, summary, body, replaces, timeout, hints});
+        calls_.append(Call { app, icon, summary, body, replaces, timeout, hints });
         return static_cast<uint>(calls_.size());
     }
 
@@ -84,13 +84,14 @@ void DesktopNotifierTest::init()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                "<busconfig><type>session</type><listen>unix:dir=" +
-                dir_.path().toUtf8() +
-                "</listen><auth>EXTERNAL</auth>"
-                "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n"));
+                "<busconfig><type>session</type><listen>unix:dir="
+        + dir_.path().toUtf8()
+        + "</listen><auth>EXTERNAL</auth>"
+          "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+          "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n"));
     file.close();
-    daemon_.start(daemon, {u"--config-file="_s + config, u"--nofork"_s, u"--nopidfile"_s, u"--print-address=1"_s});
+    daemon_.start(
+        daemon, { u"--config-file="_s + config, u"--nofork"_s, u"--nopidfile"_s, u"--print-address=1"_s });
     QVERIFY2(daemon_.waitForReadyRead(10000), qPrintable(QString::fromUtf8(daemon_.readAllStandardError())));
     address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     QVERIFY(!address_.isEmpty());
@@ -128,8 +129,8 @@ void DesktopNotifierTest::messageArrivesAtTheService()
     serviceThread.start();
     QDBusConnection serviceBus = connect(u"service"_s);
     QVERIFY(serviceBus.isConnected());
-    QVERIFY(serviceBus.registerObject(QLatin1StringView(DesktopNotifier::kPath), &fake,
-                                      QDBusConnection::ExportAllSlots));
+    QVERIFY(serviceBus.registerObject(
+        QLatin1StringView(DesktopNotifier::kPath), &fake, QDBusConnection::ExportAllSlots));
     QVERIFY(serviceBus.registerService(QLatin1StringView(DesktopNotifier::kService)));
 
     QStringList statusLines;
@@ -167,14 +168,14 @@ void DesktopNotifierTest::withoutAServiceTheStatusBarTellsIt()
     notifier.notify("ACME: Stop loss reached", "Price 9.00 in portfolio Growth");
     QCOMPARE(notifier.lastRoute(), DesktopNotifier::Route::StatusBar);
     QVERIFY(!notifier.lastServiceError().isEmpty());
-    QCOMPARE(statusLines, QStringList{u"ACME: Stop loss reached  Price 9.00 in portfolio Growth"_s});
+    QCOMPARE(statusLines, QStringList { u"ACME: Stop loss reached  Price 9.00 in portfolio Growth"_s });
 }
 
 void DesktopNotifierTest::withoutABusTheStatusBarTellsIt()
 {
     QStringList statusLines;
-    DesktopNotifier notifier(QDBusConnection(u"never connected"_s), nullptr,
-                             [&](const QString& t) { statusLines << t; });
+    DesktopNotifier notifier(
+        QDBusConnection(u"never connected"_s), nullptr, [&](const QString& t) { statusLines << t; });
     notifier.notify("ACME: Buy target reached", "Price 1.00 in portfolio Growth");
     QCOMPARE(notifier.lastRoute(), DesktopNotifier::Route::StatusBar);
     QCOMPARE(notifier.lastServiceError(), u"no session bus"_s);

@@ -1,8 +1,8 @@
 #include "ui/main/mainwindow.h"
 
-#include "tests/ui/main/window_fixture.h"
 #include "base/files.h"
 #include "base/messages.h"
+#include "tests/ui/main/window_fixture.h"
 #include "ui/common/busy_guard.h"
 #include "ui/dialogs/portfolio_dialogs.h"
 #include "ui/main/command_ids.h"
@@ -328,7 +328,8 @@ private slots:
             else
                 bar->quoteButton()->click();
             const QString text = bar->quoteLabel()->text();
-            QVERIFY2(text.startsWith(QString::fromUtf8(c.starts)), qPrintable(QString::fromUtf8(c.typed) + u" -> "_s + text));
+            QVERIFY2(text.startsWith(QString::fromUtf8(c.starts)),
+                qPrintable(QString::fromUtf8(c.typed) + u" -> "_s + text));
             QCOMPARE(text.contains(u"Vol: "_s), c.volume);
             QCOMPARE(bar->symbolEdit()->text(), QString::fromUtf8(c.editAfter));
         }
@@ -609,7 +610,8 @@ private slots:
         const Case cases[] = {
             { "refill", [w] { w->refillLists(); }, messageText(kMsgPositionListFailed) },
             { "summary", [w] { w->refreshSummary(); }, messageText(kMsgSummaryFailed) },
-            { "chart of the selected", [w] { w->runCommand(Command::Chart); }, messageText(kMsgPositionAccessFailed) },
+            { "chart of the selected", [w] { w->runCommand(Command::Chart); },
+                messageText(kMsgPositionAccessFailed) },
             { "print", [w] { w->runCommand(Command::Print); }, messageText(kMsgPositionListFailed) },
         };
         for (const Case& c : cases) {

@@ -13,14 +13,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QLabel>
-#include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
 
