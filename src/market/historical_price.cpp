@@ -1,5 +1,7 @@
 #include "market/historical_price.h"
 
+#include "base/calendar_names.h"
+
 #include <cstdio>
 #include <ctime>
 
@@ -46,15 +48,13 @@ int daysInMonth(int month, int year)
 
 std::string formatDayMonthYear(int64_t time)
 {
-    static const char* months[]
-        = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
     time_t t = static_cast<time_t>(time);
     struct tm local { };
     if (!localtime_r(&t, &local))
         return {};
     char buffer[32];
-    std::snprintf(
-        buffer, sizeof buffer, "%d-%s-%d", local.tm_mday, months[local.tm_mon % 12], local.tm_year + 1900);
+    std::snprintf(buffer, sizeof buffer, "%d-%s-%d", local.tm_mday, kMonthAbbreviations[local.tm_mon % 12],
+        local.tm_year + 1900);
     return buffer;
 }
 

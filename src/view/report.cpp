@@ -1,5 +1,6 @@
 #include "view/report.h"
 
+#include "base/calendar_names.h"
 #include "base/files.h"
 #include "data/bvdatabase.h"
 #include "data/lists.h"
@@ -16,8 +17,6 @@ const char* const kProductName = "Bourselle 0.15j";
 namespace {
 
 const char* const kWeekdays[7] = { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
-const char* const kMonths[12]
-    = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
 
 std::tm localTime(int64_t time)
 {
@@ -36,8 +35,8 @@ std::string createdText(int64_t time)
     std::strftime(zone, sizeof zone, "%Z", &tm);
     char buffer[160];
     std::snprintf(buffer, sizeof buffer, "%s %d %s %04d %d:%02d:%02d %s", kWeekdays[(tm.tm_wday % 7 + 7) % 7],
-        tm.tm_mday, kMonths[(tm.tm_mon % 12 + 12) % 12], tm.tm_year + 1900, hour12, tm.tm_min, tm.tm_sec,
-        zone);
+        tm.tm_mday, kMonthAbbreviations[(tm.tm_mon % 12 + 12) % 12], tm.tm_year + 1900, hour12, tm.tm_min,
+        tm.tm_sec, zone);
     return buffer;
 }
 

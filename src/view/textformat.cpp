@@ -1,5 +1,7 @@
 #include "view/textformat.h"
 
+#include "base/calendar_names.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -16,9 +18,6 @@ bool isLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-
-const char* const kMonths[12]
-    = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
 
 std::optional<std::tm> toLocalTime(int64_t time)
 {
@@ -181,8 +180,8 @@ std::string formatDate(int64_t time)
     if (!tm || tm->tm_mon < 0 || tm->tm_mon > 11)
         return {};
     char buffer[48];
-    std::snprintf(
-        buffer, sizeof buffer, "%02d-%s-%04d", tm->tm_mday, kMonths[tm->tm_mon], tm->tm_year + 1900);
+    std::snprintf(buffer, sizeof buffer, "%02d-%s-%04d", tm->tm_mday, kMonthAbbreviations[tm->tm_mon],
+        tm->tm_year + 1900);
     return buffer;
 }
 

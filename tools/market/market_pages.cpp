@@ -1,5 +1,7 @@
 #include "tools/market/market_pages.h"
 
+#include "base/calendar_names.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -7,8 +9,6 @@ namespace sim {
 
 namespace {
 
-    const char* kMonthNames[]
-        = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
     const char* kDayNames[] = { "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun" };
 
     std::string lowerText(std::string text)
@@ -185,8 +185,8 @@ std::string marketTimeSpan(Market& market, const MarketClock& clock, int64_t now
     int hour = local.minute / 60;
     char when[96];
     std::snprintf(when, sizeof when, "%s, %s %2d, %d, %d:%02d%s %s", kDayNames[weekday(local.day)],
-        kMonthNames[m - 1], d, y, hour % 12 == 0 ? 12 : hour % 12, local.minute % 60, hour < 12 ? "AM" : "PM",
-        local.zoneAbbreviation.c_str());
+        kMonthAbbreviations[m - 1], d, y, hour % 12 == 0 ? 12 : hour % 12, local.minute % 60,
+        hour < 12 ? "AM" : "PM", local.zoneAbbreviation.c_str());
 
     std::string status;
     bool trading = isTradingDay(local.day);

@@ -1,5 +1,7 @@
 #include "tools/market/market_sim.h"
 
+#include "base/calendar_names.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 
@@ -646,10 +648,8 @@ std::string Market::quoteLine(const std::string& symbol, int64_t now)
 
     int y = 0, mo = 0, dd = 0;
     civilFromDays(m.day + 45 + static_cast<int>(next() * 40), y, mo, dd);
-    static const char* months[]
-        = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
     char payDate[16];
-    std::snprintf(payDate, sizeof payDate, "%s %d", months[mo - 1], dd);
+    std::snprintf(payDate, sizeof payDate, "%s %d", kMonthAbbreviations[mo - 1], dd);
 
     LocalTime tradeLocal = toLocal(clock.zone, m.tradeTime);
     double spread = std::max(0.01, m.last * 0.0004);

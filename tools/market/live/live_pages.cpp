@@ -1,5 +1,6 @@
 #include "tools/market/live/live_pages.h"
 
+#include "base/calendar_names.h"
 #include "tools/market/market_pages.h"
 
 #include <algorithm>
@@ -11,8 +12,6 @@ namespace live {
 
 namespace {
 
-    const char* kMonthNames[]
-        = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
     const char* kDayNames[] = { "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun" };
 
     std::string durationText(int minutes)
@@ -58,8 +57,8 @@ std::string marketPageHtml(const sim::MarketClock& clock, int64_t now, const Liv
     int hour = local.minute / 60;
     char when[96];
     std::snprintf(when, sizeof when, "%s, %s %2d, %d, %d:%02d%s %s", kDayNames[sim::weekday(local.day)],
-        kMonthNames[m - 1], d, y, hour % 12 == 0 ? 12 : hour % 12, local.minute % 60, hour < 12 ? "AM" : "PM",
-        local.zoneAbbreviation.c_str());
+        kMonthAbbreviations[m - 1], d, y, hour % 12 == 0 ? 12 : hour % 12, local.minute % 60,
+        hour < 12 ? "AM" : "PM", local.zoneAbbreviation.c_str());
 
     const bool scheduleDay = sim::isTradingDay(local.day);
     const bool inSession
