@@ -112,15 +112,15 @@ CDlgOptions::CDlgOptions(
     layout->addWidget(colors);
     layout->addWidget(alerts);
     if (source) {
-        auto* data = new QGroupBox(u"Market data"_s, this);
-        live_ = new QRadioButton(u"Li&ve prices from public sources on the internet"_s, data);
-        simulated_
-            = new QRadioButton(u"Simula&ted prices from this computer (not real, works offline)"_s, data);
-        auto* dataLayout = new QVBoxLayout(data);
-        dataLayout->addWidget(live_);
-        dataLayout->addWidget(simulated_);
+        auto* sourceBox = new QGroupBox(u"Market data"_s, this);
+        live_ = new QRadioButton(u"Li&ve prices from public sources on the internet"_s, sourceBox);
+        simulated_ = new QRadioButton(
+            u"Simula&ted prices from this computer (not real, works offline)"_s, sourceBox);
+        auto* sourceLayout = new QVBoxLayout(sourceBox);
+        sourceLayout->addWidget(live_);
+        sourceLayout->addWidget(simulated_);
         (*source == ServiceSettings::Source::Live ? live_ : simulated_)->setChecked(true);
-        layout->addWidget(data);
+        layout->addWidget(sourceBox);
     }
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
