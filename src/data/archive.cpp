@@ -42,7 +42,9 @@ void Archive::fill(size_t n)
     const size_t wanted = static_cast<size_t>(std::min<uint64_t>(std::max(n, kPieceSize), remaining()));
     if (wanted > windowCapacity_) {
         auto larger = std::make_unique<char[]>(wanted);
-        std::memcpy(larger.get(), input_.data() + pos_, kept);
+        // The first window has no bytes yet (and no buffer to copy from).
+        if (kept > 0)
+            std::memcpy(larger.get(), input_.data() + pos_, kept);
         window_ = std::move(larger);
         windowCapacity_ = wanted;
     } else if (kept > 0) {
