@@ -29,16 +29,6 @@ bool failAt(std::string_view stage)
     return true;
 }
 
-std::string executablePath()
-{
-    std::string buf(4096, '\0');
-    ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-    if (n <= 0)
-        return {};
-    buf.resize(static_cast<size_t>(n));
-    return buf;
-}
-
 std::string withSlash(std::string folder)
 {
     if (folder.empty() || folder.back() != '/')
@@ -117,6 +107,16 @@ DataFolderChoice chooseDataFolder(const std::string& bourselleHome, const std::s
     if (!xdgDataHome.empty() && xdgDataHome.front() == '/')
         return { withSlash(joinPath(xdgDataHome, "bourselle")), DataFolderRule::UserData };
     return { withSlash(joinPath(userHome, ".local/share/bourselle")), DataFolderRule::UserData };
+}
+
+std::string executablePath()
+{
+    std::string buf(4096, '\0');
+    ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0)
+        return {};
+    buf.resize(static_cast<size_t>(n));
+    return buf;
 }
 
 DataFolderChoice currentDataFolder()

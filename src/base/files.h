@@ -35,6 +35,9 @@ DataFolderChoice currentDataFolder();
 // existing folder is left as it is. False with the reason on failure.
 bool makePrivateFolder(const std::string& folder, std::string* error = nullptr);
 
+// The running program's executable, from /proc/self/exe; empty when it cannot be read.
+std::string executablePath();
+
 // The data folder (currentDataFolder().path). Always ends with "/".
 std::string programDirectory();
 // The settings profile "Bourselle.ini" in programDirectory(), shared by the program and

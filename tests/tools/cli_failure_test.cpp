@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -50,6 +51,7 @@ struct RunOptions {
     // temporary file appeared in `home`); negative: let it finish.
     std::chrono::microseconds killAfter { -1 };
     bool killWhileSaving = false;
+    std::string program = BOURSELLE_CLI;
 };
 
 size_t leftoverCount(const std::string& folder);
@@ -63,7 +65,7 @@ CliRun runCli(const std::string& home, const std::vector<std::string>& args, con
     const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 
-    std::vector<std::string> words = { BOURSELLE_CLI, "--home", home, "--now", std::to_string(kNow) };
+    std::vector<std::string> words = { options.program, "--home", home, "--now", std::to_string(kNow) };
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& w : words)
@@ -452,4 +454,37 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// The network commands run in bourselle-cli-services, started from beside bourselle-cli. A copy
+// of bourselle-cli without it reports the program it could not start and changes nothing; its
+// local commands still work.
+TEST(CliFailureTest, MissingServicesProgramIsReportedByName)
+{
+    TempHome home;
+    QTemporaryDir alone;
+    ASSERT_TRUE(alone.isValid());
+    const std::string h = home.path();
+    const std::string copy = alone.path().toStdString() + "/bourselle-cli";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BOURSELLE_CLI), QString::fromStdString(copy)));
+    ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
+    RunOptions options;
+    options.program = copy;
+    ASSERT_EQ(runCli(h, { "add-portfolio", "Growth" }, options).code, 0);
+    const std::string before = readFileBytes(home.file("Bourselle.db"));
+
+    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>> {
+             { "update" }, { "quote", "ACME" }, { "history", "ACME", "3", "2024" } }) {
+        const CliRun run = runCli(h, command, options);
+        EXPECT_EQ(run.code, 1) << describe(run);
+        EXPECT_EQ(run.err,
+            "Cannot start " + alone.path().toStdString()
+                + "/bourselle-cli-services: No such file or directory\n")
+            << describe(run);
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+    EXPECT_EQ(readFileBytes(home.file("Bourselle.db")), before);
+    const CliRun list = runCli(h, { "portfolios" }, options);
+    EXPECT_EQ(list.code, 0) << describe(list);
+    EXPECT_NE(list.out.find("Growth"), std::string::npos) << list.out;
 }

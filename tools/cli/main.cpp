@@ -1,79 +1,59 @@
-// bourselle-cli [--home DIR] [--now SECONDS] COMMAND [ARGS]
-#include "cli.h"
+// bourselle-cli: the commands that work on the data folder alone. The commands that use the
+// finance services run in bourselle-cli-services, which this program starts in its own place
+// (exec), so that the local commands never load the network libraries.
+#include "command_line.h"
 
-#include "base/data_folder.h"
 #include "base/files.h"
-#include "base/messages.h"
 
-#include <QCoreApplication>
-
+#include <cerrno>
 #include <cstdlib>
-#include <ctime>
-#include <iostream>
-#include <map>
-#include <optional>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
-const char* const kUsage = R"(usage: bourselle-cli [--home DIR] [--now SECONDS] COMMAND [ARGS]
+const char* const kServicesProgram = "bourselle-cli-services";
 
-Reading (add --json for JSON):
-  portfolios
-  holdings PORTFOLIO [--sold] [--columns IDS|all] [--sort ID] [--descending]
-  summary PORTFOLIO [--sold] [--selected ID,...]
-  dump
-  report PORTFOLIO [--sold] FILE
-  alerts [PORTFOLIO]    held positions whose stop loss, sell or buy target is reached
-Using the finance services:
-  update
-  quote SYMBOL
-  history SYMBOL MONTH YEAR [--adjusted]
-  lookup TEXT [--category 0..4] [--worldwide]
-  chart SYMBOL... [--interval N] [--ma50] [--ma200] [--djia] [--nasdaq] [--sp500] FILE
-Writing:
-  add-portfolio NAME [--comment TEXT]
-  add-position PORTFOLIO SYMBOL QTY PRICE [--date YYYY-MM-DD] [--commission C]
-               [--buy-target C] [--sell-target C] [--stop-loss C] [--comment TEXT]
-  add-cash PORTFOLIO AMOUNT DESCRIPTION
-  add-margin PORTFOLIO AMOUNT DESCRIPTION
-  sell HOLDING QTY PRICE [--date YYYY-MM-DD] [--commission C]
-  unsell HOLDING
-  delete-holding HOLDING
-  delete-portfolio PORTFOLIO
-  export FILE [--portfolio PORTFOLIO] [--no-cash] [--no-margin] [--no-indexes]
-  backup
-Market data settings:
-  services              where prices come from (source=live|simulated) and the service hosts
-  set-source live|simulated
-
-PORTFOLIO is an id or a name (any case); HOLDING is a holding id (first column of holdings).
-QTY is a whole number; PRICE, AMOUNT and C are amounts such as 12.50 (a point, no grouping).
-Exit codes: 0 success, 1 failure, 2 usage.
-)";
-
-using Command = int (*)(Cli&, Args&);
-
-struct CommandEntry {
-    Command run;
-    // Talks to the finance services, which need the Qt application and its event loop. The
-    // other commands work on the data folder alone and start faster without them.
-    bool usesServices = false;
-};
-
-const std::map<std::string, CommandEntry>& commands()
+// The services program lies beside this one: in the build tree and once installed.
+std::string servicesProgram()
 {
-    static const std::map<std::string, CommandEntry> table = {
+    const std::string self = executablePath();
+    const auto slash = self.rfind('/');
+    return (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) + kServicesProgram;
+}
+
+void runServicesProgram(const DataFolder& dataFolder, char** argv)
+{
+    // The folder chosen here holds for the services program too, whatever its own place says.
+    ::setenv("BOURSELLE_HOME", dataFolder.path().c_str(), 1);
+    const std::string program = servicesProgram();
+    std::vector<char*> args(argv, argv + 1);
+    args[0] = const_cast<char*>(program.c_str());
+    for (char** a = argv + 1; *a; ++a)
+        args.push_back(*a);
+    args.push_back(nullptr);
+    ::execv(program.c_str(), args.data());
+    throw CommandError("Cannot start " + program + ": " + std::strerror(errno));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Command inServicesProgram = nullptr;
+    static const CommandTable table = {
         { "portfolios", { cmdPortfolios } },
         { "holdings", { cmdHoldings } },
         { "summary", { cmdSummary } },
         { "dump", { cmdDump } },
         { "report", { cmdReport } },
         { "alerts", { cmdAlerts } },
-        { "update", { cmdUpdate, true } },
-        { "quote", { cmdQuote, true } },
-        { "history", { cmdHistory, true } },
-        { "lookup", { cmdLookup, true } },
-        { "chart", { cmdChart, true } },
+        { "update", { inServicesProgram, true } },
+        { "quote", { inServicesProgram, true } },
+        { "history", { inServicesProgram, true } },
+        { "lookup", { inServicesProgram, true } },
+        { "chart", { inServicesProgram, true } },
         { "add-portfolio", { cmdAddPortfolio } },
         { "add-position", { cmdAddPosition } },
         { "add-cash", { cmdAddCash } },
@@ -87,59 +67,5 @@ const std::map<std::string, CommandEntry>& commands()
         { "services", { cmdServices } },
         { "set-source", { cmdSetSource } },
     };
-    return table;
-}
-
-const std::set<std::string> kValueOptions = { "columns", "sort", "selected", "date", "commission",
-    "buy-target", "sell-target", "stop-loss", "comment", "category", "interval", "portfolio" };
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    ignoreFileSizeSignal();
-    std::optional<QCoreApplication> app;
-    std::vector<std::string> words(argv + 1, argv + argc);
-    try {
-        size_t i = 0;
-        std::optional<int64_t> now;
-        for (; i < words.size(); ++i) {
-            if (words[i] == "--home" && i + 1 < words.size()) {
-                ::setenv("BOURSELLE_HOME", words[++i].c_str(), 1);
-            } else if (words[i] == "--now" && i + 1 < words.size()) {
-                now = parseWholeNumber(words[++i], "--now");
-            } else if (words[i] == "--help" || words[i] == "-h" || words[i] == "help") {
-                std::cout << kUsage;
-                return 0;
-            } else {
-                break;
-            }
-        }
-        if (i >= words.size())
-            throw UsageError("no command given");
-        const std::string name = words[i];
-        auto it = commands().find(name);
-        if (it == commands().end())
-            throw UsageError("unknown command \"" + name + "\"");
-        if (it->second.usesServices)
-            app.emplace(argc, argv);
-        // Made once, after --home: every path of the run comes from it.
-        const DataFolder dataFolder = DataFolder::fromEnvironment();
-        // An installed program's first use may come from here (a scheduler, say).
-        if (std::string error; !dataFolder.prepare(&error))
-            throw CommandError(error);
-        if (!directoryExists(dataFolder.path()))
-            throw CommandError(formatMessage(kMsgCliDataFolderMissing, dataFolder.path()));
-        Args args(
-            std::vector<std::string>(words.begin() + static_cast<long>(i) + 1, words.end()), kValueOptions);
-        const bool json = args.flag("json");
-        Cli cli(std::cout, dataFolder, now.value_or(static_cast<int64_t>(std::time(nullptr))), json);
-        return it->second.run(cli, args);
-    } catch (const UsageError& e) {
-        std::cerr << "bourselle-cli: " << e.what() << "\n\n" << kUsage;
-        return 2;
-    } catch (const CommandError& e) {
-        std::cerr << e.what() << '\n';
-        return 1;
-    }
+    return runCommandLine(argc, argv, table, runServicesProgram);
 }

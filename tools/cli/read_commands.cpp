@@ -1,7 +1,6 @@
 // The commands that only read the database.
 #include "cli.h"
 
-#include "app/update_cycle.h"
 #include "base/files.h"
 #include "base/messages.h"
 #include "data/holdings.h"
@@ -11,6 +10,7 @@
 #include "view/columns.h"
 #include "view/comparer.h"
 #include "view/displayrules.h"
+#include "view/operation_messages.h"
 #include "view/report.h"
 #include "view/summary.h"
 #include "view/textformat.h"
