@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
@@ -98,8 +99,11 @@ bool writeLargeDatabase(const std::string& path)
 
 void BM_CommandsOnLargeDatabase(benchmark::State& state)
 {
+    // BENCH_FOLDER keeps the database in that folder for profiling the commands by hand
+    // (valgrind --tool=callgrind bourselle-cli --home FOLDER portfolios).
     QTemporaryDir home;
-    const std::string folder = home.path().toStdString();
+    const char* kept = std::getenv("BENCH_FOLDER");
+    const std::string folder = kept && *kept ? std::string(kept) : home.path().toStdString();
     const std::string path = folder + "/Bourselle.db";
     const std::string copyPath = folder + "/copy.db";
     if (!writeLargeDatabase(path)) {

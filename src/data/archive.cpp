@@ -70,38 +70,12 @@ void Archive::requireAvailable(uint64_t count, uint64_t minBytesEach) const
         throw ArchiveError("count exceeds the archive");
 }
 
-namespace {
-
-// The stored order is little-endian; on a big-endian machine the bytes are turned around.
-template <typename U> U toOrFromLittleEndian(U v)
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        return v;
-    } else {
-        U out = 0;
-        for (size_t i = 0; i < sizeof(U); ++i)
-            out = static_cast<U>((out << 8) | ((v >> (8 * i)) & 0xFF));
-        return out;
-    }
-}
-
-} // namespace
-
 template <typename T> void Archive::writeLittleEndian(T v)
 {
     const auto u = toOrFromLittleEndian(static_cast<std::make_unsigned_t<T>>(v));
     char bytes[sizeof(T)];
     std::memcpy(bytes, &u, sizeof(T));
     output_.append(bytes, sizeof(T));
-}
-
-template <typename T> T Archive::readLittleEndian()
-{
-    need(sizeof(T));
-    std::make_unsigned_t<T> u;
-    std::memcpy(&u, input_.data() + pos_, sizeof(T));
-    pos_ += sizeof(T);
-    return static_cast<T>(toOrFromLittleEndian(u));
 }
 
 void Archive::writeByte(uint8_t v)
@@ -159,28 +133,7 @@ void Archive::writeComplementedText(std::string_view text)
         output_[i] = static_cast<char>(~static_cast<unsigned char>(output_[i]));
 }
 
-uint8_t Archive::readByte()
-{
-    need(1);
-    return static_cast<uint8_t>(input_[pos_++]);
-}
-
-uint16_t Archive::readUInt16()
-{
-    return readLittleEndian<uint16_t>();
-}
-
-uint32_t Archive::readUInt32()
-{
-    return readLittleEndian<uint32_t>();
-}
-
-int64_t Archive::readInt64()
-{
-    return readLittleEndian<int64_t>();
-}
-
-std::string_view Archive::readRawText(bool& wide)
+std::string_view Archive::readRawTextInGeneral(bool& wide)
 {
     wide = false;
     uint64_t length = readByte();
@@ -217,10 +170,7 @@ std::string_view Archive::readRawText(bool& wide)
     return raw;
 }
 
-namespace {
-
-// 16-bit characters (UTF-16, little-endian) become the program's 8-bit texts (UTF-8).
-std::string fromWide(std::string_view raw)
+std::string Archive::fromWide(std::string_view raw)
 {
     std::u16string units(raw.size() / 2, u'\0');
     for (size_t i = 0; i < units.size(); ++i)
@@ -228,6 +178,8 @@ std::string fromWide(std::string_view raw)
             static_cast<uint8_t>(raw[2 * i]) | (static_cast<uint8_t>(raw[2 * i + 1]) << 8));
     return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size())).toStdString();
 }
+
+namespace {
 
 void complementInPlace(std::string& text)
 {
@@ -237,27 +189,11 @@ void complementInPlace(std::string& text)
 
 } // namespace
 
-void Archive::readText(std::string& out)
-{
-    bool wide = false;
-    const std::string_view raw = readRawText(wide);
-    if (wide)
-        out = fromWide(raw);
-    else
-        out.assign(raw.data(), raw.size());
-}
-
 std::string Archive::readText()
 {
     std::string text;
     readText(text);
     return text;
-}
-
-void Archive::readComplementedText(std::string& out)
-{
-    readText(out);
-    complementInPlace(out);
 }
 
 std::string Archive::readComplementedText()
@@ -267,7 +203,7 @@ std::string Archive::readComplementedText()
     return text;
 }
 
-int Archive::header(std::string_view className, int32_t version, int32_t* storedVersion)
+int Archive::headerInGeneral(std::string_view className, int32_t version, int32_t* storedVersion)
 {
     if (!reading_) {
         writeText(className);

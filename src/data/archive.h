@@ -1,13 +1,16 @@
 // The binary archive: little-endian integers, length-prefixed 8-bit texts, object headers.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 // Thrown by a reading archive on a read past the end or an unrepresentable length.
 // It never leaves a serialize operation: every level turns it into result 2.
@@ -74,16 +77,35 @@ public:
     void writeText(std::string_view text);
     void writeComplementedText(std::string_view text);
 
-    uint8_t readByte();
-    uint16_t readUInt16();
-    uint32_t readUInt32();
+    // The reading functions are inline: a large database is a few million small fields, and
+    // each read is a bounds check and a copy out of the window.
+    uint8_t readByte()
+    {
+        need(1);
+        return static_cast<uint8_t>(input_[pos_++]);
+    }
+    uint16_t readUInt16() { return readLittleEndian<uint16_t>(); }
+    uint32_t readUInt32() { return readLittleEndian<uint32_t>(); }
     int32_t readInt32() { return static_cast<int32_t>(readUInt32()); }
-    int64_t readInt64();
+    int64_t readInt64() { return readLittleEndian<int64_t>(); }
     std::string readText();
     std::string readComplementedText();
     // The same, into `out`: it reuses out's storage, so a short text allocates nothing.
-    void readText(std::string& out);
-    void readComplementedText(std::string& out);
+    void readText(std::string& out)
+    {
+        bool wide = false;
+        const std::string_view raw = readRawText(wide);
+        if (wide)
+            out = fromWide(raw);
+        else
+            out.assign(raw.data(), raw.size());
+    }
+    void readComplementedText(std::string& out)
+    {
+        readText(out);
+        for (char& c : out)
+            c = static_cast<char>(~static_cast<unsigned char>(c));
+    }
 
     // Read or write, by the archive's mode.
     void io(int32_t& v) { reading_ ? void(v = readInt32()) : writeInt32(v); }
@@ -95,7 +117,21 @@ public:
     // Writes, or reads and checks, an object header. Reading: a different class name gives 2,
     // a version above `version` gives 3; the version read is stored in `storedVersion`.
     // Archive errors propagate as ArchiveError.
-    int header(std::string_view className, int32_t version, int32_t* storedVersion = nullptr);
+    int header(std::string_view className, int32_t version, int32_t* storedVersion = nullptr)
+    {
+        // Nearly every header read is the expected name in 8-bit characters with a one-byte
+        // length, inside the window: compared in place. Anything else takes the general way.
+        const size_t n = className.size();
+        if (reading_ && n < 0xFF && input_.size() - pos_ >= n + 1 + sizeof(int32_t)
+            && static_cast<uint8_t>(input_[pos_]) == n && sameBytes(input_.data() + pos_ + 1, className)) {
+            pos_ += n + 1;
+            const int32_t stored = readInt32();
+            if (storedVersion)
+                *storedVersion = stored;
+            return stored > version ? kSerializeNewerVersion : kSerializeOk;
+        }
+        return headerInGeneral(className, version, storedVersion);
+    }
 
     // Throws unless `count` items of at least `minBytesEach` bytes can still be read; used to
     // reject hostile counts before anything is allocated for them.
@@ -116,10 +152,55 @@ private:
     void fill(size_t n);
     // Appends the n bytes of `v` in little-endian order.
     template <typename T> void writeLittleEndian(T v);
-    template <typename T> T readLittleEndian();
+    template <typename T> T readLittleEndian()
+    {
+        need(sizeof(T));
+        std::make_unsigned_t<T> u;
+        std::memcpy(&u, input_.data() + pos_, sizeof(T));
+        pos_ += sizeof(T);
+        return static_cast<T>(toOrFromLittleEndian(u));
+    }
+    // The stored order is little-endian; on a big-endian machine the bytes are turned around.
+    template <typename U> static U toOrFromLittleEndian(U v)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            return v;
+        } else {
+            U out = 0;
+            for (size_t i = 0; i < sizeof(U); ++i)
+                out = static_cast<U>((out << 8) | ((v >> (8 * i)) & 0xFF));
+            return out;
+        }
+    }
     void writeLength(uint64_t n);
     // The stored bytes of the next text (2 per character when `wide`), past its prefix.
-    std::string_view readRawText(bool& wide);
+    std::string_view readRawText(bool& wide)
+    {
+        // Most texts are 8-bit, shorter than 255 bytes and inside the window.
+        if (pos_ < input_.size()) {
+            const size_t length = static_cast<uint8_t>(input_[pos_]);
+            if (length < 0xFF && length < input_.size() - pos_) {
+                wide = false;
+                const std::string_view raw(input_.data() + pos_ + 1, length);
+                pos_ += length + 1;
+                return raw;
+            }
+        }
+        return readRawTextInGeneral(wide);
+    }
+    // Every prefix form, and texts that cross the end of the window.
+    std::string_view readRawTextInGeneral(bool& wide);
+    int headerInGeneral(std::string_view className, int32_t version, int32_t* storedVersion);
+    static bool sameBytes(const char* at, std::string_view name)
+    {
+        // Class names are a few letters: a loop beats a call to memcmp.
+        for (size_t i = 0; i < name.size(); ++i)
+            if (at[i] != name[i])
+                return false;
+        return true;
+    }
+    // 16-bit characters (UTF-16, little-endian) become the program's 8-bit texts (UTF-8).
+    static std::string fromWide(std::string_view raw);
 
     // The bytes at hand: all of them for an archive over memory, else the reader's window.
     std::string_view input_;

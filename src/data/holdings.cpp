@@ -65,9 +65,7 @@ int BVHoldingItem::serialize(Archive& archive)
     return guardSerialize([&] {
         if (int r = archive.header(className(), version()); r != kSerializeOk)
             return r;
-        invertName();
-        int r = Item::serialize(archive);
-        invertName();
+        int r = serializeItemPart(archive, true);
         if (r != kSerializeOk)
             return r;
         archive.io(portfolioId);

@@ -9,12 +9,20 @@
 
 int Item::serialize(Archive& archive)
 {
+    return serializeItemPart(archive, false);
+}
+
+int Item::serializeItemPart(Archive& archive, bool complementedName)
+{
     return guardSerialize([&] {
         if (int r = archive.header(className(), version()); r != kSerializeOk)
             return r;
         archive.io(id);
         archive.io(tag);
-        archive.ioText(name);
+        if (complementedName)
+            archive.ioComplementedText(name);
+        else
+            archive.ioText(name);
         return int(kSerializeOk);
     });
 }
@@ -32,13 +40,6 @@ bool Item::copyTo(Item* other) const
 bool Item::copyFrom(const Item* other)
 {
     return other && other->copyTo(this);
-}
-
-Item* ItemList::at(int index) const
-{
-    if (index < 0 || index >= count())
-        return nullptr;
-    return items_[static_cast<size_t>(index)].get();
 }
 
 bool ItemList::idsAscend() const
@@ -116,7 +117,7 @@ bool ItemList::reorder(const std::vector<int>& order)
             return false;
         seen[static_cast<size_t>(index)] = true;
     }
-    std::vector<std::unique_ptr<Item>> sorted;
+    Entries sorted;
     sorted.reserve(n);
     for (int index : order)
         sorted.push_back(std::move(items_[static_cast<size_t>(index)]));
@@ -149,8 +150,10 @@ int ItemList::serialize(Archive& archive)
         if (!factory)
             return kSerializeNoArchive;
         items_.reserve(n);
+        std::string itemClass;
         for (uint32_t i = 0; i < n; ++i) {
-            std::unique_ptr<Item> item = factory->create(archive.readText());
+            archive.readText(itemClass);
+            std::unique_ptr<Item> item = factory->create(itemClass);
             if (!item)
                 return kSerializeError;
             if (int r = item->serialize(archive); r != kSerializeOk)

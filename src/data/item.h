@@ -37,7 +37,11 @@ public:
 
     const std::string& getName() const { return name; }
     void setName(std::string value) { name = std::move(value); }
-    void invertName() { name = complementText(name); }
+
+protected:
+    // What serialize does, with the name stored complemented (one's complement of each byte)
+    // when `complementedName`, as the records of the database store it.
+    int serializeItemPart(Archive& archive, bool complementedName);
 };
 
 class IItemFactory {
@@ -69,7 +73,10 @@ public:
     virtual const IItemFactory* getFactory() const = 0;
 
     int count() const { return static_cast<int>(items_.size()); }
-    Item* at(int index) const;
+    Item* at(int index) const
+    {
+        return index < 0 || index >= count() ? nullptr : items_[static_cast<size_t>(index)].get();
+    }
     // The index of the first item with `id`, or -1. The ids of listed items are not to be
     // changed in place: while they ascend (records are appended as their ids are handed out),
     // the list finds by halving.
@@ -95,7 +102,8 @@ public:
 private:
     bool idsAscend() const;
 
-    std::vector<std::unique_ptr<Item>> items_;
+    using Entries = std::vector<std::unique_ptr<Item>, recordpool::ListAllocator<std::unique_ptr<Item>>>;
+    Entries items_;
     // Every id is above the one before it (so none is repeated).
     bool ascending_ = true;
 };

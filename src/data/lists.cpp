@@ -2,17 +2,26 @@
 
 std::unique_ptr<Item> BVItemFactory::create(const std::string& className) const
 {
-    if (className == "P")
-        return std::make_unique<BVPortfolioItem>();
-    if (className == "SI")
-        return std::make_unique<BVStockInfoItem>();
-    if (className == "SH")
-        return std::make_unique<BVStockHoldingItem>();
-    if (className == "CH")
-        return std::make_unique<BVCashHoldingItem>();
-    if (className == "MH")
-        return std::make_unique<BVMarginHoldingItem>();
-    return nullptr;
+    // Called once per record of a file: the names are told apart by their letters, not by
+    // comparing whole texts one after the other.
+    const std::string_view name = className;
+    if (name.size() == 1)
+        return name[0] == 'P' ? std::make_unique<BVPortfolioItem>() : nullptr;
+    if (name.size() != 2)
+        return nullptr;
+    if (name[1] == 'H') {
+        switch (name[0]) {
+        case 'S':
+            return std::make_unique<BVStockHoldingItem>();
+        case 'C':
+            return std::make_unique<BVCashHoldingItem>();
+        case 'M':
+            return std::make_unique<BVMarginHoldingItem>();
+        default:
+            return nullptr;
+        }
+    }
+    return name == "SI" ? std::make_unique<BVStockInfoItem>() : nullptr;
 }
 
 const BVItemFactory& BVItemFactory::shared()

@@ -5,9 +5,7 @@ int BVPortfolioItem::serialize(Archive& archive)
     return guardSerialize([&] {
         if (int r = archive.header(className(), version()); r != kSerializeOk)
             return r;
-        invertName();
-        int r = Item::serialize(archive);
-        invertName();
+        int r = serializeItemPart(archive, true);
         if (r != kSerializeOk)
             return r;
         archive.ioComplementedText(comment);

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
+#include <thread>
 
 namespace recordpool {
 
@@ -19,8 +21,25 @@ namespace {
         FreeRecord* next;
     };
 
+    // Taking or giving back a record is a few instructions; a spin lock costs two atomic
+    // operations where a mutex costs two library calls, and a load or a clear does it for every
+    // record. A waiter yields, so a thread preempted while holding it does not stall the others.
+    class SpinLock {
+    public:
+        void lock() noexcept
+        {
+            while (flag_.test_and_set(std::memory_order_acquire))
+                while (flag_.test(std::memory_order_relaxed))
+                    std::this_thread::yield();
+        }
+        void unlock() noexcept { flag_.clear(std::memory_order_release); }
+
+    private:
+        std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
+    };
+
     struct Pool {
-        std::mutex mutex;
+        SpinLock lock;
         std::array<FreeRecord*, kClasses> freeLists {};
         char* cursor = nullptr;
         char* end = nullptr;
@@ -74,7 +93,7 @@ void* allocate(size_t size)
     const size_t c = classOf(size);
     const size_t rounded = (c + 1) * kGranule;
     Pool& p = pool();
-    std::lock_guard lock(p.mutex);
+    std::lock_guard held(p.lock);
     if (FreeRecord* record = p.freeLists[c]) {
         p.freeLists[c] = record->next;
         return record;
@@ -115,17 +134,49 @@ void release(void* memory, size_t size) noexcept
     }
     const size_t c = classOf(size);
     Pool& p = pool();
-    std::lock_guard lock(p.mutex);
+    std::lock_guard held(p.lock);
     auto* record = static_cast<FreeRecord*>(memory);
     record->next = p.freeLists[c];
     p.freeLists[c] = record;
 #endif
 }
 
+namespace {
+    // Below this a list comes from the general heap, which reuses freed memory.
+    constexpr size_t kMappedList = size_t(256) << 10;
+} // namespace
+
+void* allocateList(size_t bytes)
+{
+#if BOURSELLE_RECORD_POOL
+    if (bytes >= kMappedList) {
+        void* p = ::mmap(
+            nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        return p;
+    }
+#endif
+    return ::operator new(bytes);
+}
+
+void releaseList(void* p, size_t bytes) noexcept
+{
+    if (!p)
+        return;
+#if BOURSELLE_RECORD_POOL
+    if (bytes >= kMappedList) {
+        ::munmap(p, bytes);
+        return;
+    }
+#endif
+    ::operator delete(p);
+}
+
 size_t reservedBytes()
 {
     Pool& p = pool();
-    std::lock_guard lock(p.mutex);
+    std::lock_guard held(p.lock);
     return p.reserved;
 }
 

@@ -158,17 +158,27 @@ int StockInfo::serialize(Archive& archive)
     });
 }
 
+namespace {
+
+// Quote records come from the record pool like the records that hold them.
+template <typename... Args> std::shared_ptr<StockInfo> makeQuote(Args&&... args)
+{
+    return std::allocate_shared<StockInfo>(recordpool::Allocator<StockInfo>(), std::forward<Args>(args)...);
+}
+
+} // namespace
+
 SharedQuote::SharedQuote(StockInfo info)
-    : data_(std::make_shared<StockInfo>(std::move(info)))
+    : data_(makeQuote(std::move(info)))
 {
 }
 
 StockInfo& SharedQuote::edit()
 {
     if (!data_)
-        data_ = std::make_shared<StockInfo>();
+        data_ = makeQuote();
     else if (data_.use_count() > 1)
-        data_ = std::make_shared<StockInfo>(*data_);
+        data_ = makeQuote(*data_);
     return *data_;
 }
 
@@ -184,9 +194,7 @@ int BVStockInfoItem::serialize(Archive& archive)
         if (int r = archive.header(className(), version()); r != kSerializeOk)
             return r;
         // The symbol is stored complemented, like every text of the cache.
-        invertName();
-        int r = Item::serialize(archive);
-        invertName();
+        int r = serializeItemPart(archive, true);
         if (r != kSerializeOk)
             return r;
         // Writing only reads the fields, so a shared quote is written as it is, not copied first.
