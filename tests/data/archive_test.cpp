@@ -314,3 +314,38 @@ TEST(ArchiveTest, AReaderThatEndsEarlyOrFailsEndsTheArchive)
     EXPECT_NO_THROW(r.requireAvailable(bytes.size()));
     EXPECT_THROW(r.requireAvailable(bytes.size() + 1), ArchiveError);
 }
+
+TEST(ArchiveTest, ShortTextsAndHeadersAcrossTheWindowEdgeReadAsFromMemory)
+{
+    // Records as a database stores them (headers, short texts, integers), over more than two
+    // windows. Each leading offset moves the window's edges to other places in the records, so
+    // the short forms read in place meet the edge at every byte of their own.
+    for (size_t lead = 0; lead < 12; ++lead) {
+        Archive w;
+        for (size_t i = 0; i < lead; ++i)
+            w.writeByte(0);
+        size_t records = 0;
+        while (w.bytes().size() < (size_t(600) << 10)) {
+            w.header(records % 3 ? "SH" : "CH", 6);
+            w.writeInt32(static_cast<int32_t>(records));
+            w.writeComplementedText(std::string(records % 23, char('a' + records % 26)));
+            w.writeText(std::string((records * 7) % 40, 'x'));
+            w.writeInt64(int64_t(records) << 33);
+            ++records;
+        }
+        const std::string bytes = w.bytes();
+        Archive r(pieceReader(bytes, 4093), bytes.size());
+        for (size_t i = 0; i < lead; ++i)
+            r.readByte();
+        for (size_t n = 0; n < records; ++n) {
+            int32_t version = 0;
+            ASSERT_EQ(r.header(n % 3 ? "SH" : "CH", 6, &version), kSerializeOk) << lead << " " << n;
+            ASSERT_EQ(version, 6);
+            ASSERT_EQ(r.readInt32(), static_cast<int32_t>(n));
+            ASSERT_EQ(r.readComplementedText(), std::string(n % 23, char('a' + n % 26))) << lead << " " << n;
+            ASSERT_EQ(r.readText(), std::string((n * 7) % 40, 'x')) << lead << " " << n;
+            ASSERT_EQ(r.readInt64(), int64_t(n) << 33);
+        }
+        EXPECT_EQ(r.remaining(), 0u);
+    }
+}

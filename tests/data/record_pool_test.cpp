@@ -50,3 +50,19 @@ TEST(RecordPoolTest, AFreedRecordIsReusedForTheNextOfItsClass)
     EXPECT_EQ(again->qty, 0u);
     EXPECT_TRUE(again->comment.empty());
 }
+
+TEST(RecordPoolTest, ListsKeepTheirEntriesAsTheyGrowPastTheMappedSize)
+{
+    // Grown one entry at a time, a list moves from the general heap to mapped memory and from
+    // one mapping to a larger one; a copy and a cleared list give theirs back.
+    std::vector<uint64_t, recordpool::ListAllocator<uint64_t>> list;
+    for (uint64_t i = 0; i < 200000; ++i)
+        list.push_back(i * 2654435761u);
+    for (uint64_t i = 0; i < list.size(); ++i)
+        ASSERT_EQ(list[i], i * 2654435761u) << i;
+    auto copy = list;
+    list.clear();
+    list.shrink_to_fit();
+    EXPECT_EQ(copy.size(), 200000u);
+    EXPECT_EQ(copy.back(), 199999u * 2654435761u);
+}
