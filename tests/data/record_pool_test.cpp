@@ -64,5 +64,5 @@ TEST(RecordPoolTest, ListsKeepTheirEntriesAsTheyGrowPastTheMappedSize)
     list.clear();
     list.shrink_to_fit();
     EXPECT_EQ(copy.size(), 200000u);
-    EXPECT_EQ(copy.back(), 199999u * 2654435761u);
+    EXPECT_EQ(copy.back(), uint64_t(199999) * 2654435761u);
 }
