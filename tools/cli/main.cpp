@@ -4,6 +4,7 @@
 #include "command_line.h"
 
 #include "base/files.h"
+#include "base/messages.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -34,7 +35,7 @@ void runServicesProgram(const DataFolder& dataFolder, char** argv)
         args.push_back(*a);
     args.push_back(nullptr);
     ::execv(program.c_str(), args.data());
-    throw CommandError("Cannot start " + program + ": " + std::strerror(errno));
+    throw CommandError(formatMessage(kMsgCliCannotStart, program, std::strerror(errno)));
 }
 
 } // namespace
