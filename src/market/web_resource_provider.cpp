@@ -6,7 +6,6 @@
 
 CWebResourceProvider::CWebResourceProvider(IHttpTransport* transport)
     : transport_(transport)
-    , settings_(ServiceSettings::load())
 {
 }
 
@@ -59,11 +58,6 @@ bool isInternetConnected(const ServiceSettings& settings)
             return true;
     }
     return false;
-}
-
-bool isInternetConnected()
-{
-    return isInternetConnected(ServiceSettings::load());
 }
 
 std::string quotePageUrl(const ServiceSettings& settings, const std::string& symbol)
