@@ -1,6 +1,7 @@
 #include "base/data_folder.h"
 
 #include "base/files.h"
+#include "base/messages.h"
 
 #include <QTemporaryDir>
 
@@ -66,7 +67,7 @@ std::string DataFolder::temporaryFolder(std::string* error) const
         auto dir = std::make_unique<QTemporaryDir>();
         if (!dir->isValid()) {
             if (error)
-                *error = "Unable to create a temporary folder: " + dir->errorString().toStdString();
+                *error = formatMessage(kMsgTemporaryFolderFailed, dir->errorString().toStdString());
             return {};
         }
         run_->dir = std::move(dir);

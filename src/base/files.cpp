@@ -1,5 +1,7 @@
 #include "base/files.h"
 
+#include "base/messages.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -153,17 +155,17 @@ bool makePrivateFolder(const std::string& folder, std::string* error)
     const std::string parent = parentDirectory(path);
     errno = 0;
     if (!parent.empty() && createDirectoryTree(parent) == 1) {
-        setError(error, "Unable to create the folder " + parent);
+        setError(error, formatMessage(kMsgFolderCreateFailed, parent));
         return false;
     }
     errno = 0;
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        setError(error, "Unable to create the data folder " + folder);
+        setError(error, formatMessage(kMsgDataFolderCreateFailed, folder));
         return false;
     }
     if (!directoryExists(folder)) {
         errno = 0;
-        setError(error, "Unable to create the data folder " + folder + ": a file of that name is in the way");
+        setError(error, formatMessage(kMsgDataFolderBlocked, folder));
         return false;
     }
     return true;
@@ -342,22 +344,22 @@ bool copyFileExclusive(const std::string& source, const std::string& target, std
     errno = 0;
     File in;
     if (openExistingFile(source, FileAccess::Read, in) != FileOpenResult::Ok) {
-        setError(error, "Cannot open " + source);
+        setError(error, formatMessage(kMsgFileOpenFailed, source));
         return false;
     }
     std::string bytes;
     if (!in.readAll(bytes)) {
-        setError(error, "Cannot read " + source);
+        setError(error, formatMessage(kMsgFileReadFailed, source));
         return false;
     }
     int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-        setError(error, "Cannot create " + target);
+        setError(error, formatMessage(kMsgFileCreateFailed, target));
         return false;
     }
     File out(fd);
     if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
-        setError(error, "Cannot write " + target);
+        setError(error, formatMessage(kMsgFileWriteFailed, target));
         out.close();
         ::unlink(target.c_str());
         return false;
@@ -432,7 +434,7 @@ bool saveFileSafely(
 
     // A read-only or immutable target stays as it is, although the folder would let us replace it.
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
-        setError(error, "Cannot write " + path);
+        setError(error, formatMessage(kMsgFileWriteFailed, path));
         return false;
     }
     errno = 0;
@@ -445,7 +447,7 @@ bool saveFileSafely(
         tmpl = folder + "." + name + std::string(kTemporaryMarker) + "XXXXXX";
         int fd = failAt("create") ? -1 : ::mkstemp(tmpl.data());
         if (fd < 0) {
-            setError(error, "Cannot create a temporary file in " + folder);
+            setError(error, formatMessage(kMsgTemporaryFileFailed, folder));
             return false;
         }
         File candidate(fd);
@@ -456,7 +458,7 @@ bool saveFileSafely(
             tmp = std::move(candidate);
     }
     if (!tmp.isOpen()) {
-        setError(error, "Cannot create a temporary file in " + folder);
+        setError(error, formatMessage(kMsgTemporaryFileFailed, folder));
         return false;
     }
     const int fd = tmp.fd();
@@ -476,25 +478,25 @@ bool saveFileSafely(
     if (::stat(path.c_str(), &st) == 0)
         mode = st.st_mode & 07777;
     if (::fchmod(fd, mode) != 0)
-        return abandon("Cannot set the permissions of " + tmpl);
+        return abandon(formatMessage(kMsgFilePermissionsFailed, tmpl));
     if (failAt("write"))
-        return abandon("Cannot write " + tmpl);
+        return abandon(formatMessage(kMsgFileWriteFailed, tmpl));
     bool written = true;
     const bool complete = produce([&](std::string_view piece) {
         written = written && writeAll(fd, piece);
         return written;
     });
     if (!written)
-        return abandon("Cannot write " + tmpl);
+        return abandon(formatMessage(kMsgFileWriteFailed, tmpl));
     if (!complete) {
         errno = 0;
-        return abandon("Cannot make the content of " + path);
+        return abandon(formatMessage(kMsgFileContentFailed, path));
     }
     if (failAt("fsync") || ::fsync(fd) != 0)
-        return abandon("Cannot flush " + tmpl);
+        return abandon(formatMessage(kMsgFileFlushFailed, tmpl));
     // The lock is held through the rename, so no cleaner takes the file for a leftover.
     if (failAt("rename") || ::rename(tmpl.c_str(), path.c_str()) != 0)
-        return abandon("Cannot replace " + path);
+        return abandon(formatMessage(kMsgFileReplaceFailed, path));
     tmp.close();
 
     // The rename is only durable once the folder itself is flushed.
@@ -507,7 +509,7 @@ bool saveFileSafely(
             // The new content is in place but may not survive a crash; report it so the
             // caller keeps its unsaved state and tries again.
             errno = savedErrno;
-            setError(error, "Cannot flush the folder " + folder);
+            setError(error, formatMessage(kMsgFolderFlushFailed, folder));
             return false;
         }
     }

@@ -149,6 +149,115 @@ constexpr Entry kMessages[] = {
     { kMsgAlertFileInvalid, "%s: the file is not an alert state file." },
     { kMsgChartImageMissing, "Unable to obtain stock chart" },
     { kMsgFolderNotCreated, "Cannot create %s: %s" },
+    { kMsgFolderCreateFailed, "Unable to create the folder %s" },
+    { kMsgDataFolderCreateFailed, "Unable to create the data folder %s" },
+    { kMsgDataFolderBlocked, "Unable to create the data folder %s: a file of that name is in the way" },
+    { kMsgFileOpenFailed, "Cannot open %s" },
+    { kMsgFileReadFailed, "Cannot read %s" },
+    { kMsgFileCreateFailed, "Cannot create %s" },
+    { kMsgFileWriteFailed, "Cannot write %s" },
+    { kMsgTemporaryFileFailed, "Cannot create a temporary file in %s" },
+    { kMsgFilePermissionsFailed, "Cannot set the permissions of %s" },
+    { kMsgFileContentFailed, "Cannot make the content of %s" },
+    { kMsgFileFlushFailed, "Cannot flush %s" },
+    { kMsgFileReplaceFailed, "Cannot replace %s" },
+    { kMsgFolderFlushFailed, "Cannot flush the folder %s" },
+    { kMsgTemporaryFolderFailed, "Unable to create a temporary folder: %s" },
+    { kMsgAnswerTooLarge, "The answer was larger than %d bytes." },
+    { kMsgServiceTimedOut, "The service did not answer in time." },
+    { kMsgNotHttpAddress, "Not an http address." },
+    { kMsgHttpStatus, "HTTP status %d." },
+    { kMsgDownloadNotSaved, "The download could not be saved to %s." },
+    { kMsgLiveSimulatedOnPort,
+        "The simulated market runs on %s, where the live market service belongs. Stop it, or set "
+        "another LivePort in section \"Services\" of the profile." },
+    { kMsgLivePortTaken,
+        "Another program answers on %s. Set a free LivePort in section \"Services\" of the profile." },
+    { kMsgLiveServiceMissing,
+        "The live market service (bourselle-market) was not found beside the program." },
+    { kMsgLiveServiceStartFailed, "The live market service could not be started: %s" },
+    { kMsgLiveServiceListenFailed, "The live market service could not listen on %s." },
+    { kMsgErrorParsing, "Error parsing content" },
+    { kMsgErrorFetching, "Error fetching resource" },
+    { kMsgErrorInit, "Unable to initialize resource provider" },
+    { kMsgSummarySelectionNote,
+        "To display the portfolio summary, select one or more positions or uncheck the \"For "
+        "selected items only\" box." },
+    { kMsgPrintFailed,
+        "[ %s ]\n\nBourselle was unable to print this file.  Please\nverify that your printer is "
+        "properly installed." },
+    { kMsgReportWriteFailed, "[ %s ]\n\nBourselle was unable to write this file." },
+    { kMsgNoPassingFolder, "no folder for passing files" },
+    { kMsgCliUsage,
+        "usage: bourselle-cli [--home DIR] [--now SECONDS] COMMAND [ARGS]\n"
+        "\n"
+        "Reading (add --json for JSON):\n"
+        "  portfolios\n"
+        "  holdings PORTFOLIO [--sold] [--columns IDS|all] [--sort ID] [--descending]\n"
+        "  summary PORTFOLIO [--sold] [--selected ID,...]\n"
+        "  dump\n"
+        "  report PORTFOLIO [--sold] FILE\n"
+        "  alerts [PORTFOLIO]    held positions whose stop loss, sell or buy target is reached\n"
+        "Using the finance services:\n"
+        "  update\n"
+        "  quote SYMBOL\n"
+        "  history SYMBOL MONTH YEAR [--adjusted]\n"
+        "  lookup TEXT [--category 0..4] [--worldwide]\n"
+        "  chart SYMBOL... [--interval N] [--ma50] [--ma200] [--djia] [--nasdaq] [--sp500] FILE\n"
+        "Writing:\n"
+        "  add-portfolio NAME [--comment TEXT]\n"
+        "  add-position PORTFOLIO SYMBOL QTY PRICE [--date YYYY-MM-DD] [--commission C]\n"
+        "               [--buy-target C] [--sell-target C] [--stop-loss C] [--comment TEXT]\n"
+        "  add-cash PORTFOLIO AMOUNT DESCRIPTION\n"
+        "  add-margin PORTFOLIO AMOUNT DESCRIPTION\n"
+        "  sell HOLDING QTY PRICE [--date YYYY-MM-DD] [--commission C]\n"
+        "  unsell HOLDING\n"
+        "  delete-holding HOLDING\n"
+        "  delete-portfolio PORTFOLIO\n"
+        "  export FILE [--portfolio PORTFOLIO] [--no-cash] [--no-margin] [--no-indexes]\n"
+        "  backup\n"
+        "Market data settings:\n"
+        "  services              where prices come from (source=live|simulated) and the service hosts\n"
+        "  set-source live|simulated\n"
+        "\n"
+        "PORTFOLIO is an id or a name (any case); HOLDING is a holding id (first column of holdings).\n"
+        "QTY is a whole number; PRICE, AMOUNT and C are amounts such as 12.50 (a point, no grouping).\n"
+        "Exit codes: 0 success, 1 failure, 2 usage.\n" },
+    { kMsgCliNoCommand, "no command given" },
+    { kMsgCliUnknownCommand, "unknown command \"%s\"" },
+    { kMsgCliNotUtf8, "%s is not valid UTF-8 text" },
+    { kMsgCliOptionName, "option --%s" },
+    { kMsgCliOptionNeedsValue, "option --%s needs a value" },
+    { kMsgCliOptionTakesNoValue, "option --%s takes no value" },
+    { kMsgCliMissingArgument, "missing %s" },
+    { kMsgCliUnknownOption, "unknown option --%s" },
+    { kMsgCliUnexpectedArgument, "unexpected argument \"%s\"" },
+    { kMsgCliNotWholeNumber, "%s must be a whole number: \"%s\"" },
+    { kMsgCliBadDate, "a date must be written YYYY-MM-DD: \"%s\"" },
+    { kMsgCliBadAmount,
+        "%s must be an amount such as 12.50 (digits with at most one point, at most 42949672.95): "
+        "\"%s\"" },
+    { kMsgCliNoSuchColumn, "no column %s (ids are 0 to 73)" },
+    { kMsgCliNoColumns, "--columns needs at least one column id" },
+    { kMsgCliColumnNotSortable, "column %s cannot be sorted" },
+    { kMsgCliAlertsArguments, "alerts takes at most one portfolio" },
+    { kMsgCliMonthRange, "MONTH must be 1 to 12" },
+    { kMsgCliYearRange, "YEAR must be 1900 to 9999" },
+    { kMsgCliCategoryRange, "category must be 0 (stock) to 4 (index)" },
+    { kMsgCliIntervalRange, "interval must be 0 (intraday) to 8 (ten years)" },
+    { kMsgCliChartArguments, "chart needs at least one SYMBOL and the FILE" },
+    { kMsgCliSourceChoice, "SOURCE is live or simulated" },
+    { kMsgCliSummaryFailed, "Unable to add up this portfolio." },
+    { kMsgCliReportFailed, "Unable to write the report: %s" },
+    { kMsgCliChartFailed, "Unable to download the chart of %s." },
+    { kMsgMarketUsage,
+        "usage: bourselle-market [--port N] [--quote-host NAME] [--chart-host NAME] [--site-host NAME]\n"
+        "                        [--version MAJOR.MINOR.EDIT] [--time SECONDS] [--live]\n"
+        "Listens on 127.0.0.1:N (0 = any free port; the port is printed on start).\n"
+        "--live answers quotes, history, market pages, look-ups and charts from today's public\n"
+        "sources (section \"Services\" of the profile in the data folder names them) instead of\n"
+        "the simulated market.\n" },
+    { kMsgMarketCannotListen, "bourselle-market: cannot listen on 127.0.0.1:%d" },
 };
 
 static_assert(std::is_sorted(std::begin(kMessages), std::end(kMessages),

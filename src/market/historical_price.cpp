@@ -1,6 +1,7 @@
 #include "market/historical_price.h"
 
 #include "base/calendar_names.h"
+#include "base/messages.h"
 
 #include <cstdio>
 #include <ctime>
@@ -61,7 +62,7 @@ std::string formatDayMonthYear(int64_t time)
 void HistoricalPriceProvider::getPrices(const std::string& symbol, int fromMonth, int fromYear, int toMonth,
     int toYear, std::vector<std::unique_ptr<HistoricalPrice>>& result)
 {
-    setError(kErrorParsing);
+    setError(messageText(kMsgErrorParsing));
     std::string trimmed = symbol;
     trimText(trimmed);
     if (trimmed.empty() || toYear < fromYear || (toYear == fromYear && toMonth < fromMonth))
@@ -98,7 +99,7 @@ bool readThreeNumbers(const std::string& text, int& a, int& b, int& c)
 
 void HistoricalPriceProvider::parse()
 {
-    setError(kErrorParsing);
+    setError(messageText(kMsgErrorParsing));
     if (!skipPastNoCase("Date,Open,High,Low,Close,Volume,Adj Close"))
         return;
     int added = 0;

@@ -1,6 +1,7 @@
 #include "market/http_transport.h"
 
 #include "base/files.h"
+#include "base/messages.h"
 #include "market/service_settings.h"
 
 #include <QCoreApplication>
@@ -95,14 +96,14 @@ bool runReply(QNetworkReply* reply, qint64 maxBodyBytes, const IHttpTransport::C
     if (status)
         *status = code.isValid() ? code.toInt() : 0;
     if (tooLarge) {
-        reason = "The answer was larger than " + std::to_string(maxBodyBytes) + " bytes.";
+        reason = formatMessage(kMsgAnswerTooLarge, maxBodyBytes);
         return false;
     }
     if (!code.isValid() || isTransportFailure(reply->error())) {
         // Only the transfer time-out cancels a reply here; Qt's own words for it ("Operation
         // canceled") would mislead.
         reason = reply->error() == QNetworkReply::OperationCanceledError
-            ? std::string("The service did not answer in time.")
+            ? std::string(messageText(kMsgServiceTimedOut))
             : reply->errorString().toStdString();
         return false;
     }
@@ -118,7 +119,7 @@ bool QtHttpTransport::get(const std::string& url, int timeoutMs, const ChunkSink
     lastError_.clear();
     QUrl check(QString::fromStdString(url), QUrl::TolerantMode);
     if (!check.isValid() || check.scheme() != QLatin1String("http")) {
-        lastError_ = "Not an http address.";
+        lastError_ = messageText(kMsgNotHttpAddress);
         return false;
     }
     QNetworkReply* reply = session_->manager.get(makeRequest(url, timeoutMs, session_->manager));
@@ -135,11 +136,11 @@ bool QtHttpTransport::download(const std::string& url, const std::string& path, 
             url, timeoutMs, [&](std::string_view chunk) { body.append(chunk); }, &status))
         return false;
     if (status < 200 || status > 299) {
-        lastError_ = "HTTP status " + std::to_string(status) + ".";
+        lastError_ = formatMessage(kMsgHttpStatus, status);
         return false;
     }
     if (!saveFileSafely(path, body)) {
-        lastError_ = "The download could not be saved to " + path + ".";
+        lastError_ = formatMessage(kMsgDownloadNotSaved, path);
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "market/live_service.h"
 
 #include "base/files.h"
+#include "base/messages.h"
 #include "market/http_transport.h"
 
 #include <QCoreApplication>
@@ -97,13 +98,10 @@ bool LiveServiceProcess::ensureRunning(const ServiceSettings& settings)
     case Probe::Live:
         return true;
     case Probe::Simulated:
-        errorText_ = "The simulated market runs on " + where
-            + ", where the live market service belongs. Stop it, or set another LivePort in section "
-              "\"Services\" of the profile.";
+        errorText_ = formatMessage(kMsgLiveSimulatedOnPort, where);
         return false;
     case Probe::Other:
-        errorText_ = "Another program answers on " + where
-            + ". Set a free LivePort in section \"Services\" of the profile.";
+        errorText_ = formatMessage(kMsgLivePortTaken, where);
         return false;
     case Probe::Nothing:
         break;
@@ -111,7 +109,7 @@ bool LiveServiceProcess::ensureRunning(const ServiceSettings& settings)
     stop();
     const std::string exe = executable_.empty() ? findExecutable() : executable_;
     if (exe.empty()) {
-        errorText_ = "The live market service (bourselle-market) was not found beside the program.";
+        errorText_ = messageText(kMsgLiveServiceMissing);
         return false;
     }
     process_ = std::make_unique<QProcess>();
@@ -125,7 +123,7 @@ bool LiveServiceProcess::ensureRunning(const ServiceSettings& settings)
     process_->start(QString::fromStdString(exe),
         { QStringLiteral("--live"), QStringLiteral("--port"), QString::number(port) });
     if (!process_->waitForStarted(10000)) {
-        errorText_ = "The live market service could not be started: " + process_->errorString().toStdString();
+        errorText_ = formatMessage(kMsgLiveServiceStartFailed, process_->errorString().toStdString());
         process_.reset();
         return false;
     }
@@ -140,6 +138,6 @@ bool LiveServiceProcess::ensureRunning(const ServiceSettings& settings)
     process_.reset();
     if (probe(port) == Probe::Live)
         return true;
-    errorText_ = "The live market service could not listen on " + where + ".";
+    errorText_ = formatMessage(kMsgLiveServiceListenFailed, where);
     return false;
 }

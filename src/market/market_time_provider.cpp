@@ -1,5 +1,7 @@
 #include "market/market_time_provider.h"
 
+#include "base/messages.h"
+
 namespace {
 
 struct MarketEntry {
@@ -72,7 +74,7 @@ void MarketTimeProvider::buildUrl(std::string& url)
 
 void MarketTimeProvider::parse()
 {
-    setError(kErrorParsing);
+    setError(messageText(kMsgErrorParsing));
     std::string start;
     std::string end;
     timeMarkers(market, start, end);

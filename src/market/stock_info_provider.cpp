@@ -1,5 +1,7 @@
 #include "market/stock_info_provider.h"
 
+#include "base/messages.h"
+
 void StockInfoProvider::getQuotes(const std::vector<StockInfo*>& list)
 {
     list_ = list;
@@ -147,7 +149,7 @@ bool StockInfoProvider::parseRecord(StockInfo& info)
 
 void StockInfoProvider::parse()
 {
-    setError(kErrorParsing);
+    setError(messageText(kMsgErrorParsing));
     for (StockInfo* info : list_) {
         if (!info || !parseRecord(*info))
             return;

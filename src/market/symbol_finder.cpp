@@ -1,5 +1,7 @@
 #include "market/symbol_finder.h"
 
+#include "base/messages.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -100,7 +102,7 @@ void SymbolFinder::parse()
         return;
     }
     retries_ = 0;
-    setError(kErrorParsing);
+    setError(messageText(kMsgErrorParsing));
     if (category == Index || category < 0 || category > Index)
         parseIndexList();
     else

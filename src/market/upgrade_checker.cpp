@@ -1,5 +1,7 @@
 #include "market/upgrade_checker.h"
 
+#include "base/messages.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -60,7 +62,7 @@ void KWUpgradeChecker::parse()
 {
     if (isError())
         return;
-    setError(kErrorParsing);
+    setError(messageText(kMsgErrorParsing));
     int major = 0;
     int minor = 0;
     int edit = 0;

@@ -1,5 +1,7 @@
 #include "market/web_resource_provider.h"
 
+#include "base/messages.h"
+
 #include <QNetworkInterface>
 
 #include <memory>
@@ -33,14 +35,14 @@ void CWebResourceProvider::download(const std::string& url)
         transport = own.get();
     }
     if (!transport) {
-        setError(kErrorInit);
+        setError(messageText(kMsgErrorInit));
         return;
     }
     int status = 0;
     bool ok = transport->get(
         url, settings_.timeoutMs, [this](std::string_view chunk) { content_.append(chunk); }, &status);
     if (!ok) {
-        setError(std::string(kErrorFetching) + url);
+        setError(messageText(kMsgErrorFetching) + url);
         failureReason_ = transport->lastError();
     }
 }

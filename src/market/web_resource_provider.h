@@ -49,10 +49,6 @@ public:
     }
     int position() const { return position_; }
 
-    static constexpr const char* kErrorParsing = "Error parsing content";
-    static constexpr const char* kErrorFetching = "Error fetching resource";
-    static constexpr const char* kErrorInit = "Unable to initialize resource provider";
-
 protected:
     void setError(const std::string& text)
     {

@@ -7,9 +7,6 @@
 #include <algorithm>
 #include <mutex>
 
-const char* const kSummarySelectionNote = "To display the portfolio summary, select one or more positions or "
-                                          "uncheck the \"For selected items only\" box.";
-
 namespace {
 
 BVCurrency minus(BVCurrency a, const BVCurrency& b)

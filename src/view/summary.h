@@ -65,5 +65,5 @@ std::string summaryMarkup(const SummaryTexts& texts, bool heldView);
 enum class SummaryPanelState { Hidden, Note, Table };
 SummaryPanelState summaryPanelState(bool hasPortfolio, bool selectedOnly, int selectedRows);
 
-// The note the panel shows instead of the table when only selected rows count and none is.
-extern const char* const kSummarySelectionNote;
+// The panel shows the note kMsgSummarySelectionNote instead of the table when only selected rows
+// count and none is.

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
 TEST(MessagesTest, TextsAndArguments)
 {
     EXPECT_STREQ(messageText(kMsgOpenDatabaseFailed),
@@ -49,4 +54,23 @@ TEST(MessagesTest, EveryNamedTextIsInTheTable)
         { kMsgNoSuchSymbol, kMsgPageCount, kMsgCreateDatabaseFailed, kMsgBackupConfirm, kMsgSymbolInvalid,
             kMsgSourceNotSaved, kMsgNotImplemented, kMsgCliItemsFound, kMsgUpdateFailed, kMsgExportFailed })
         EXPECT_STRNE(messageText(id), "") << id;
+}
+
+// A name added to the list without its text would show the user an empty box.
+TEST(MessagesTest, EveryNameInTheHeaderHasOneText)
+{
+    std::ifstream header(BOURSELLE_SOURCE_DIR "/base/messages.h");
+    ASSERT_TRUE(header.is_open());
+    std::stringstream content;
+    content << header.rdbuf();
+    const std::string text = content.str();
+    static const std::regex entry(R"((kMsg\w+) = (\d+),)");
+    std::set<int> seen;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), entry); it != std::sregex_iterator();
+         ++it) {
+        const int id = std::stoi((*it)[2].str());
+        EXPECT_STRNE(messageText(id), "") << (*it)[1].str();
+        EXPECT_TRUE(seen.insert(id).second) << (*it)[1].str() << " repeats the number " << id;
+    }
+    EXPECT_GT(seen.size(), 150u);
 }

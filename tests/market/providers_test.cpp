@@ -1,3 +1,4 @@
+#include "base/messages.h"
 #include "market/chart_provider.h"
 #include "market/historical_price.h"
 #include "market/market_time_provider.h"
@@ -347,7 +348,7 @@ TEST(StockInfoProvider, TruncatedResponseFailsButKeepsEarlierRecords)
     std::vector<std::string> symbols = { "A", "B", "C" };
     QuoteRun run = parseQuotes(symbols, body);
     EXPECT_TRUE(run.error);
-    EXPECT_EQ("Error parsing content", run.errorText);
+    EXPECT_EQ(std::string(messageText(kMsgErrorParsing)), run.errorText);
     EXPECT_EQ("Alpha", run.infos[0].name);
     EXPECT_EQ("Beta", run.infos[1].name); // partly updated
     EXPECT_EQ("", run.infos[2].name);
@@ -365,7 +366,7 @@ TEST(StockInfoProvider, EmptyListAndFailedDownload)
     StockInfoProvider p(&t);
     p.getQuotes(list);
     EXPECT_TRUE(p.isError());
-    EXPECT_EQ("Error parsing content", p.errorText());
+    EXPECT_EQ(std::string(messageText(kMsgErrorParsing)), p.errorText());
 
     QuoteRun foreign = parseQuotes({ "IBM" }, "<html><body>Service unavailable</body></html>");
     EXPECT_TRUE(foreign.error);
@@ -585,7 +586,7 @@ TEST(HistoricalPriceProvider, RefusedRequestsSendNothing)
         p.getPrices(c.symbol, c.fromMonth, c.fromYear, c.toMonth, c.toYear, rows);
         EXPECT_TRUE(t.urls.empty()) << c.name;
         EXPECT_TRUE(p.isError()) << c.name;
-        EXPECT_EQ("Error parsing content", p.errorText()) << c.name;
+        EXPECT_EQ(std::string(messageText(kMsgErrorParsing)), p.errorText()) << c.name;
     }
 }
 
@@ -902,7 +903,7 @@ TEST(MarketTimeProvider, ParsesTheSpan)
             EXPECT_EQ(c.time, p.marketTime) << c.name;
             EXPECT_EQ(c.status, p.marketStatus) << c.name;
         } else {
-            EXPECT_EQ("Error parsing content", p.errorText()) << c.name;
+            EXPECT_EQ(std::string(messageText(kMsgErrorParsing)), p.errorText()) << c.name;
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "base/files.h"
+#include "base/messages.h"
 #include "fake_http_server.h"
 #include "market/http_transport.h"
 #include "market/service_settings.h"
@@ -102,7 +103,7 @@ TEST(QtHttpTransport, TransportFailures)
         Fetched f = fetchUrl(server.url("/x"), 300);
         EXPECT_FALSE(f.ok) << "no answer within the time-out";
         EXPECT_LT(timer.elapsed(), 5000);
-        EXPECT_EQ("The service did not answer in time.", f.reason);
+        EXPECT_EQ(messageText(kMsgServiceTimedOut), f.reason);
     }
     {
         FakeHttpServer server;
@@ -115,7 +116,7 @@ TEST(QtHttpTransport, TransportFailures)
     for (const char* url : { "file:///etc/passwd", "ftp://127.0.0.1/x", "not a url", "" }) {
         Fetched f = fetchUrl(url);
         EXPECT_FALSE(f.ok) << url;
-        EXPECT_EQ("Not an http address.", f.reason) << url;
+        EXPECT_EQ(messageText(kMsgNotHttpAddress), f.reason) << url;
     }
 }
 
@@ -129,7 +130,7 @@ TEST(QtHttpTransport, OversizedBodyIsBrokenOff)
     EXPECT_FALSE(small.get(
         server.url("/x"), 5000, [&](std::string_view c) { body.append(c); }, &status));
     EXPECT_LE(body.size(), 10000u);
-    EXPECT_EQ("The answer was larger than 10000 bytes.", small.lastError());
+    EXPECT_EQ(formatMessage(kMsgAnswerTooLarge, 10000), small.lastError());
     QtHttpTransport enough(20000);
     body.clear();
     EXPECT_TRUE(enough.get(

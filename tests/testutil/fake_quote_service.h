@@ -3,6 +3,7 @@
 // and can fail the market status or one batch, or run code in the middle of a fetch.
 #pragma once
 
+#include "base/messages.h"
 #include "data/quote_service.h"
 
 #include <functional>
@@ -43,7 +44,7 @@ public:
         }
         return true;
     }
-    std::string errorText() const override { return "Error fetching resource"; }
+    std::string errorText() const override { return messageText(kMsgErrorFetching); }
 
     std::map<std::string, std::pair<std::string, std::string>> prices; // symbol -> (last trade, change)
     bool marketOk = true;

@@ -1,5 +1,6 @@
 #include "view/summary.h"
 
+#include "base/messages.h"
 #include "data/bvdatabase.h"
 #include "testutil/fake_quote_service.h"
 #include "testutil/fake_window.h"
@@ -321,7 +322,7 @@ TEST(SummaryPanelTest, WhatThePanelShows)
     for (const Case& c : cases)
         EXPECT_EQ(summaryPanelState(c.portfolio, c.selectedOnly, c.selected), c.expected)
             << c.portfolio << c.selectedOnly << c.selected;
-    EXPECT_EQ(std::string(kSummarySelectionNote),
+    EXPECT_EQ(std::string(messageText(kMsgSummarySelectionNote)),
         "To display the portfolio summary, select one or more positions or uncheck the \"For selected items "
         "only\" box.");
 }

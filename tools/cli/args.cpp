@@ -1,11 +1,12 @@
 #include "args.h"
 
+#include "base/messages.h"
 #include "data/symbol_rule.h"
 
 void requireUtf8(const std::string& text, const std::string& what)
 {
     if (!isValidUtf8(text))
-        throw UsageError(what + " is not valid UTF-8 text");
+        throw UsageError(formatMessage(kMsgCliNotUtf8, what));
 }
 
 Args::Args(const std::vector<std::string>& words, const std::set<std::string>& valueOptions)
@@ -24,7 +25,7 @@ Args::Args(const std::vector<std::string>& words, const std::set<std::string>& v
                 name = name.substr(0, eq);
             } else if (valueOptions.count(name)) {
                 if (i + 1 >= words.size())
-                    throw UsageError("option --" + name + " needs a value");
+                    throw UsageError(formatMessage(kMsgCliOptionNeedsValue, name));
                 value = words[++i];
             }
             options_.emplace_back(name, value);
@@ -39,7 +40,7 @@ bool Args::flag(const std::string& name)
     for (const auto& [n, v] : options_) {
         if (n == name) {
             if (v)
-                throw UsageError("option --" + name + " takes no value");
+                throw UsageError(formatMessage(kMsgCliOptionTakesNoValue, name));
             used_.insert(name);
             return true;
         }
@@ -52,8 +53,8 @@ std::optional<std::string> Args::option(const std::string& name)
     for (const auto& [n, v] : options_) {
         if (n == name) {
             if (!v)
-                throw UsageError("option --" + name + " needs a value");
-            requireUtf8(*v, "option --" + name);
+                throw UsageError(formatMessage(kMsgCliOptionNeedsValue, name));
+            requireUtf8(*v, formatMessage(kMsgCliOptionName, name));
             used_.insert(name);
             return v;
         }
@@ -71,7 +72,7 @@ std::string Args::positional(const std::string& what)
 std::string Args::positionalPath(const std::string& what)
 {
     if (next_ >= positional_.size())
-        throw UsageError("missing " + what);
+        throw UsageError(formatMessage(kMsgCliMissingArgument, what));
     return positional_[next_++];
 }
 
@@ -86,7 +87,7 @@ void Args::finish() const
 {
     for (const auto& [n, v] : options_)
         if (!used_.count(n))
-            throw UsageError("unknown option --" + n);
+            throw UsageError(formatMessage(kMsgCliUnknownOption, n));
     if (next_ < positional_.size())
-        throw UsageError("unexpected argument \"" + positional_[next_] + "\"");
+        throw UsageError(formatMessage(kMsgCliUnexpectedArgument, positional_[next_]));
 }

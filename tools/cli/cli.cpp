@@ -126,7 +126,7 @@ int64_t parseWholeNumber(const std::string& text, const std::string& what)
     if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), [](char c) {
             return std::isdigit(static_cast<unsigned char>(c));
         }))
-        throw UsageError(what + " must be a whole number: \"" + text + "\"");
+        throw UsageError(formatMessage(kMsgCliNotWholeNumber, what, text));
     return std::stoll(text);
 }
 
@@ -134,7 +134,7 @@ int64_t parseDate(const std::string& text)
 {
     const QDate date = QDate::fromString(QString::fromStdString(text), Qt::ISODate);
     if (!date.isValid() || text.size() != 10)
-        throw UsageError("a date must be written YYYY-MM-DD: \"" + text + "\"");
+        throw UsageError(formatMessage(kMsgCliBadDate, text));
     return QDateTime(date, QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch();
 }
 

@@ -15,42 +15,6 @@
 
 namespace {
 
-const char* const kUsage = R"(usage: bourselle-cli [--home DIR] [--now SECONDS] COMMAND [ARGS]
-
-Reading (add --json for JSON):
-  portfolios
-  holdings PORTFOLIO [--sold] [--columns IDS|all] [--sort ID] [--descending]
-  summary PORTFOLIO [--sold] [--selected ID,...]
-  dump
-  report PORTFOLIO [--sold] FILE
-  alerts [PORTFOLIO]    held positions whose stop loss, sell or buy target is reached
-Using the finance services:
-  update
-  quote SYMBOL
-  history SYMBOL MONTH YEAR [--adjusted]
-  lookup TEXT [--category 0..4] [--worldwide]
-  chart SYMBOL... [--interval N] [--ma50] [--ma200] [--djia] [--nasdaq] [--sp500] FILE
-Writing:
-  add-portfolio NAME [--comment TEXT]
-  add-position PORTFOLIO SYMBOL QTY PRICE [--date YYYY-MM-DD] [--commission C]
-               [--buy-target C] [--sell-target C] [--stop-loss C] [--comment TEXT]
-  add-cash PORTFOLIO AMOUNT DESCRIPTION
-  add-margin PORTFOLIO AMOUNT DESCRIPTION
-  sell HOLDING QTY PRICE [--date YYYY-MM-DD] [--commission C]
-  unsell HOLDING
-  delete-holding HOLDING
-  delete-portfolio PORTFOLIO
-  export FILE [--portfolio PORTFOLIO] [--no-cash] [--no-margin] [--no-indexes]
-  backup
-Market data settings:
-  services              where prices come from (source=live|simulated) and the service hosts
-  set-source live|simulated
-
-PORTFOLIO is an id or a name (any case); HOLDING is a holding id (first column of holdings).
-QTY is a whole number; PRICE, AMOUNT and C are amounts such as 12.50 (a point, no grouping).
-Exit codes: 0 success, 1 failure, 2 usage.
-)";
-
 using Command = int (*)(Cli&, Args&);
 
 struct CommandEntry {
@@ -109,18 +73,18 @@ int main(int argc, char** argv)
             } else if (words[i] == "--now" && i + 1 < words.size()) {
                 now = parseWholeNumber(words[++i], "--now");
             } else if (words[i] == "--help" || words[i] == "-h" || words[i] == "help") {
-                std::cout << kUsage;
+                std::cout << messageText(kMsgCliUsage);
                 return 0;
             } else {
                 break;
             }
         }
         if (i >= words.size())
-            throw UsageError("no command given");
+            throw UsageError(messageText(kMsgCliNoCommand));
         const std::string name = words[i];
         auto it = commands().find(name);
         if (it == commands().end())
-            throw UsageError("unknown command \"" + name + "\"");
+            throw UsageError(formatMessage(kMsgCliUnknownCommand, name));
         if (it->second.usesServices)
             app.emplace(argc, argv);
         // Made once, after --home: every path of the run comes from it.
@@ -136,7 +100,7 @@ int main(int argc, char** argv)
         Cli cli(std::cout, dataFolder, now.value_or(static_cast<int64_t>(std::time(nullptr))), json);
         return it->second.run(cli, args);
     } catch (const UsageError& e) {
-        std::cerr << "bourselle-cli: " << e.what() << "\n\n" << kUsage;
+        std::cerr << "bourselle-cli: " << e.what() << "\n\n" << messageText(kMsgCliUsage);
         return 2;
     } catch (const CommandError& e) {
         std::cerr << e.what() << '\n';

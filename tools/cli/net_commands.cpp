@@ -88,9 +88,9 @@ int cmdHistory(Cli& cli, Args& args)
     const bool adjusted = args.flag("adjusted");
     args.finish();
     if (month < 1 || month > 12)
-        throw UsageError("MONTH must be 1 to 12");
+        throw UsageError(messageText(kMsgCliMonthRange));
     if (year < 1900 || year > 9999)
-        throw UsageError("YEAR must be 1900 to 9999");
+        throw UsageError(messageText(kMsgCliYearRange));
     const OnlineSettings online(cli);
     HistoricalPriceProvider provider;
     provider.setSettings(online.settings);
@@ -127,7 +127,7 @@ int cmdLookup(Cli& cli, Args& args)
     const bool worldwideFlag = args.flag("worldwide");
     args.finish();
     if (category > SymbolFinder::Index)
-        throw UsageError("category must be 0 (stock) to 4 (index)");
+        throw UsageError(messageText(kMsgCliCategoryRange));
     std::string text;
     for (const auto& w : words)
         text += (text.empty() ? "" : " ") + w;
@@ -180,7 +180,7 @@ int cmdChart(Cli& cli, Args& args)
     if (auto interval = args.option("interval")) {
         params.interval = static_cast<int>(parseWholeNumber(*interval, "interval"));
         if (params.interval > 8)
-            throw UsageError("interval must be 0 (intraday) to 8 (ten years)");
+            throw UsageError(messageText(kMsgCliIntervalRange));
     }
     params.showMovingAvg50 = args.flag("ma50");
     params.showMovingAvg200 = args.flag("ma200");
@@ -190,7 +190,7 @@ int cmdChart(Cli& cli, Args& args)
     std::vector<std::string> words = args.rest();
     args.finish();
     if (words.size() < 2)
-        throw UsageError("chart needs at least one SYMBOL and the FILE");
+        throw UsageError(messageText(kMsgCliChartArguments));
     const std::string file = words.back();
     words.pop_back();
     for (const auto& w : words)
@@ -205,7 +205,7 @@ int cmdChart(Cli& cli, Args& args)
     BigChartsChartProvider provider;
     provider.setSettings(online.settings);
     if (!provider.downloadChart(symbols, params, file))
-        throw CommandError("Unable to download the chart of " + infos[0].symbol + ".");
+        throw CommandError(formatMessage(kMsgCliChartFailed, infos[0].symbol));
     (void)cli;
     return 0;
 }

@@ -53,11 +53,11 @@ std::vector<int> parseColumnIds(const std::string& text)
     while (std::getline(in, part, ',')) {
         int64_t id = parseWholeNumber(part, "column id");
         if (!isValidColumn(static_cast<int>(id)))
-            throw UsageError("no column " + part + " (ids are 0 to 73)");
+            throw UsageError(formatMessage(kMsgCliNoSuchColumn, part));
         ids.push_back(static_cast<int>(id));
     }
     if (ids.empty())
-        throw UsageError("--columns needs at least one column id");
+        throw UsageError(messageText(kMsgCliNoColumns));
     return ids;
 }
 
@@ -183,7 +183,7 @@ int cmdHoldings(Cli& cli, Args& args)
     if (sortText) {
         sortColumn = static_cast<int>(parseWholeNumber(*sortText, "sort column"));
         if (!isValidColumn(sortColumn) || !isSortableColumn(sortColumn))
-            throw UsageError("column " + *sortText + " cannot be sorted");
+            throw UsageError(formatMessage(kMsgCliColumnNotSortable, *sortText));
     }
     cli.openForReading();
     const BVPortfolioItem portfolio = cli.portfolio(name);
@@ -251,7 +251,7 @@ int cmdSummary(Cli& cli, Args& args)
     if (getPortfolioSummary(cli.db(), cli.conn(), portfolio.id, !sold, selectedText ? &selection : nullptr,
             viewLocale(), texts)
         != 0)
-        throw CommandError("Unable to add up this portfolio.");
+        throw CommandError(messageText(kMsgCliSummaryFailed));
     const std::vector<std::string> values = summaryValues(texts);
     if (cli.json()) {
         QJsonObject o;
@@ -327,7 +327,7 @@ int cmdReport(Cli& cli, Args& args)
 
     std::string error;
     if (!saveFileSafely(file, reportBytes(document), &error))
-        throw CommandError("Unable to write the report: " + error);
+        throw CommandError(formatMessage(kMsgCliReportFailed, error));
     return 0;
 }
 
@@ -336,7 +336,7 @@ int cmdAlerts(Cli& cli, Args& args)
     const auto rest = args.rest();
     args.finish();
     if (rest.size() > 1)
-        throw UsageError("alerts takes at most one portfolio");
+        throw UsageError(messageText(kMsgCliAlertsArguments));
     cli.openForReading();
     int32_t portfolioId = 0;
     if (!rest.empty())

@@ -34,7 +34,7 @@ int cmdSetSource(Cli& cli, Args& args)
     else if (name == ServiceSettings::sourceName(ServiceSettings::Source::Simulated))
         source = ServiceSettings::Source::Simulated;
     else
-        throw UsageError("SOURCE is live or simulated");
+        throw UsageError(messageText(kMsgCliSourceChoice));
     if (!ServiceSettings::saveSource(source, cli.dataFolder().profilePath()))
         throw CommandError(
             FailureMessage { messageText(kMsgSourceNotSaved), cli.dataFolder().profilePath() }.joined());

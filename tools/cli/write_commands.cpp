@@ -37,10 +37,7 @@ std::string amountArgument(const std::string& text, const std::string& what)
 {
     int64_t cents = 0;
     if (!trimBlanks(text).empty() && !readMoney(text, cents))
-        throw UsageError(what
-            + " must be an amount such as 12.50 (digits with at most one point, at most "
-              "42949672.95): \""
-            + text + "\"");
+        throw UsageError(formatMessage(kMsgCliBadAmount, what, text));
     return text;
 }
 

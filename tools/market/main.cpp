@@ -1,6 +1,7 @@
 // bourselle-market: the local finance service. Answers the quote service, chart service and
 // maker's-site requests from a simulated market, on 127.0.0.1 only.
 #include "base/data_folder.h"
+#include "base/messages.h"
 #include "tools/market/chart_image.h"
 #include "tools/market/live/live_backend.h"
 #include "tools/market/market_server.h"
@@ -26,13 +27,7 @@ void onSignal(int)
 
 void usage()
 {
-    std::fprintf(stderr,
-        "usage: bourselle-market [--port N] [--quote-host NAME] [--chart-host NAME] [--site-host NAME]\n"
-        "                        [--version MAJOR.MINOR.EDIT] [--time SECONDS] [--live]\n"
-        "Listens on 127.0.0.1:N (0 = any free port; the port is printed on start).\n"
-        "--live answers quotes, history, market pages, look-ups and charts from today's public\n"
-        "sources (section \"Services\" of the profile in the data folder names them) instead of\n"
-        "the simulated market.\n");
+    std::fputs(messageText(kMsgMarketUsage), stderr);
 }
 
 bool parseInt(const char* text, long low, long high, long& out)
@@ -102,7 +97,7 @@ int main(int argc, char** argv)
     sim::MarketServer server(config);
     int bound = server.start(static_cast<int>(port));
     if (bound < 0) {
-        std::fprintf(stderr, "bourselle-market: cannot listen on 127.0.0.1:%ld\n", port);
+        std::fprintf(stderr, "%s\n", formatMessage(kMsgMarketCannotListen, port).c_str());
         return 1;
     }
     std::printf("bourselle-market%s listening on 127.0.0.1:%d\n", liveMode ? " (live)" : "", bound);

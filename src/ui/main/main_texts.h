@@ -17,7 +17,6 @@ inline constexpr const char* kStatusSeparator = "  |  ";
 inline constexpr const char* kNoItems = "No items";
 inline constexpr const char* kItems = "%d item(s)";
 inline constexpr const char* kItemsSelected = "%d item(s), %d selected";
-inline constexpr const char* kExporting = "Exporting data to %s ...";
 inline constexpr const char* kSimulatedPrices = "Simulated prices, not real market data";
 // Save-file dialog of the export
 inline constexpr const char* kExportFilter = "Bourselle 0.15 Export Files (*.xml);;All Files (*)";

@@ -33,7 +33,7 @@ SummaryPanel::SummaryPanel(BVDatabase& database, MessageSink& messages, QWidget*
     icon_->setAlignment(Qt::AlignTop);
     note_->setTextFormat(Qt::PlainText);
     note_->setWordWrap(true);
-    note_->setText(QString::fromUtf8(kSummarySelectionNote));
+    note_->setText(QString::fromUtf8(messageText(kMsgSummarySelectionNote)));
     layout->addWidget(table_, 1);
     layout->addWidget(icon_, 0, Qt::AlignTop);
     layout->addWidget(note_, 1, Qt::AlignTop);

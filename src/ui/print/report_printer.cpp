@@ -19,10 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const char* const kPrintFailed = "[ %s ]\n\nBourselle was unable to print this file.  Please\nverify that "
-                                 "your printer is properly installed.";
-const char* const kWriteFailed = "[ %s ]\n\nBourselle was unable to write this file.";
-
 bool chooseWithDialog(QPrinter& printer, QWidget* parent)
 {
     QPrintDialog dialog(&printer, parent);
@@ -113,8 +109,8 @@ ReportPrinter::Result ReportPrinter::build(
     std::string error;
     if (privateFolder_.empty() || !saveFileSafely(lastFile_, reportBytes(document), &error)) {
         if (privateFolder_.empty())
-            error = "no folder for passing files";
-        sink_.error(formatText(kWriteFailed, lastFile_), error);
+            error = messageText(kMsgNoPassingFolder);
+        sink_.error(formatMessage(kMsgReportWriteFailed, lastFile_), error);
         return Result::WriteFailed;
     }
     return Result::Printed;
@@ -136,7 +132,7 @@ ReportPrinter::Result ReportPrinter::print(QWidget* parent, BVDatabase& database
         printed = renderReport(lastDocument_, printer);
     }
     if (!printed) {
-        sink_.warning(formatText(kPrintFailed, lastFile_));
+        sink_.warning(formatMessage(kMsgPrintFailed, lastFile_));
         return Result::PrintFailed;
     }
     return Result::Printed;
@@ -161,7 +157,7 @@ ReportPrinter::Result ReportPrinter::preview(QWidget* parent, BVDatabase& databa
         onPreviewShown(&dialog);
     dialog.exec();
     if (failed) {
-        sink_.warning(formatText(kPrintFailed, lastFile_));
+        sink_.warning(formatMessage(kMsgPrintFailed, lastFile_));
         return Result::PrintFailed;
     }
     return Result::Printed;

@@ -1,6 +1,7 @@
 // Printing the report: to a PDF file through QPrinter, read back with pdftotext and pdftoppm.
 #include "ui/print/report_printer.h"
 
+#include "base/messages.h"
 #include "data/bvdatabase.h"
 #include "testutil/fake_window.h"
 #include "testutil/scripted_message_sink.h"
@@ -203,10 +204,8 @@ private slots:
                 return true;
             });
             QCOMPARE(printer.print(nullptr, *db, conn, input, context()), ReportPrinter::Result::PrintFailed);
-            const std::string expected = "Warning: [ " + printer.lastFile()
-                + " ]\n\nBourselle was unable to print this file.  Please\nverify that your printer is "
-                  "properly "
-                  "installed.\n";
+            const std::string expected
+                = "Warning: " + formatMessage(kMsgPrintFailed, printer.lastFile()) + "\n";
             QVERIFY2(sink.transcript() == expected, c.name);
         }
     }
@@ -225,8 +224,7 @@ private slots:
         QCOMPARE(sink.entries().size(), size_t(1));
         QCOMPARE(sink.entries()[0].kind, MessageSink::Kind::Error);
         QCOMPARE(QString::fromStdString(sink.entries()[0].text),
-            QString::fromStdString(
-                "[ " + printer.lastFile() + " ]\n\nBourselle was unable to write this file."));
+            QString::fromStdString(formatMessage(kMsgReportWriteFailed, printer.lastFile())));
         QVERIFY(!sink.entries()[0].detail.empty()); // the system's reason
     }
 
