@@ -75,7 +75,7 @@ double copyFloor(const std::string& path, const std::string& copyPath)
     const Clock::time_point start = Clock::now();
     File in;
     std::string bytes;
-    if (openExistingFile(path, 0, in) != 0 || !in.readAll(bytes))
+    if (openExistingFile(path, FileAccess::Read, in) != FileOpenResult::Ok || !in.readAll(bytes))
         return -1;
     in.close();
     if (!saveFileSafely(copyPath, bytes))

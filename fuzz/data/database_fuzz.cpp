@@ -15,13 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (db.load(bytes) != 0)
         return 0;
     std::string first;
-    if (db.store(first) != 0)
+    if (!db.store(first))
         std::abort();
     BVDatabase again;
     if (again.load(first) != 0)
         std::abort();
     std::string second;
-    if (again.store(second) != 0 || second != first)
+    if (!again.store(second) || second != first)
         std::abort();
     // Read in small pieces (as a file is read), the same bytes give the same database, and
     // written in pieces (as a file is saved) it gives the same bytes.

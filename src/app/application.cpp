@@ -27,10 +27,10 @@ CBourselleApp::CBourselleApp(DataFolder dataFolder, MessageSink* messages)
     : folder_(std::move(dataFolder))
     , lock_(folder_.path())
     , alertState_(folder_.alertStatePath())
+    , liveService_(folder_.path())
     , tasks_(folder_)
     , messages_(messages ? messages : &boxes_)
 {
-    liveService_.setDataFolder(folder_.path());
 }
 
 CBourselleApp::~CBourselleApp()

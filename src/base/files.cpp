@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ostream>
+
 namespace {
 
 std::string g_failStage;
@@ -169,17 +171,6 @@ bool makePrivateFolder(const std::string& folder, std::string* error)
     return true;
 }
 
-std::string programDirectory()
-{
-    return currentDataFolder().path;
-}
-
-std::string iniFilePath()
-{
-    // One profile per data folder, shared by the desktop program and its tools.
-    return programDirectory() + "Bourselle.ini";
-}
-
 std::string joinPath(std::string_view folder, std::string_view name)
 {
     std::string path(folder);
@@ -308,49 +299,51 @@ bool File::readAll(std::string& out) const
     }
 }
 
-int openExistingFile(const std::string& path, int mode, File& out)
+FileOpenResult openExistingFile(const std::string& path, FileAccess access, File& out)
 {
     if (!fileExists(path))
-        return 3;
-    int flags;
-    switch (mode) {
-    case 0:
-        flags = O_RDONLY;
-        break;
-    case 1:
-    case 2:
-        flags = O_RDWR;
-        break;
-    default:
-        return 1;
-    }
+        return FileOpenResult::Missing;
+    const int flags = access == FileAccess::Read ? O_RDONLY : O_RDWR;
     if (g_failWriteOpen && flags != O_RDONLY) {
         errno = EACCES;
-        return 1;
+        return FileOpenResult::Failed;
     }
     int fd = ::open(path.c_str(), flags | O_CLOEXEC);
     if (fd < 0)
-        return 1;
+        return errno == ENOENT ? FileOpenResult::Missing : FileOpenResult::Failed;
     out = File(fd);
-    return 0;
+    return FileOpenResult::Ok;
 }
 
-int createNewFile(const std::string& path, File& out)
+FileOpenResult createNewFile(const std::string& path, File& out)
 {
-    if (fileExists(path))
-        return 2;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
-        return 1;
+        return errno == EEXIST ? FileOpenResult::Exists : FileOpenResult::Failed;
     out = File(fd);
-    return 0;
+    return FileOpenResult::Ok;
+}
+
+std::ostream& operator<<(std::ostream& out, FileOpenResult result)
+{
+    switch (result) {
+    case FileOpenResult::Ok:
+        return out << "Ok";
+    case FileOpenResult::Failed:
+        return out << "Failed";
+    case FileOpenResult::Exists:
+        return out << "Exists";
+    case FileOpenResult::Missing:
+        return out << "Missing";
+    }
+    return out << "FileOpenResult(" << static_cast<int>(result) << ')';
 }
 
 bool copyFileExclusive(const std::string& source, const std::string& target, std::string* error)
 {
     errno = 0;
     File in;
-    if (openExistingFile(source, 0, in) != 0) {
+    if (openExistingFile(source, FileAccess::Read, in) != FileOpenResult::Ok) {
         setError(error, formatMessage(kMsgFileOpenFailed, source));
         return false;
     }

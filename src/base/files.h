@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,12 +35,6 @@ DataFolderChoice currentDataFolder();
 // Makes `folder` when it is missing, with mode 0700 (the parents with the usual mode); an
 // existing folder is left as it is. False with the reason on failure.
 bool makePrivateFolder(const std::string& folder, std::string* error = nullptr);
-
-// The data folder (currentDataFolder().path). Always ends with "/".
-std::string programDirectory();
-// The settings profile "Bourselle.ini" in programDirectory(), shared by the program and
-// its tools (so BOURSELLE_HOME moves it too).
-std::string iniFilePath();
 
 std::string joinPath(std::string_view folder, std::string_view name);
 std::string parentDirectory(std::string_view path);
@@ -80,10 +75,18 @@ private:
     int fd_ = -1;
 };
 
-// Mode 0: read; 1 and 2: read and write. 0 success, 1 failure, 3 missing file.
-int openExistingFile(const std::string& path, int mode, File& out);
-// 0 success, 1 failure, 2 the file exists already.
-int createNewFile(const std::string& path, File& out);
+enum class FileAccess { Read, ReadWrite };
+
+// What opening or creating a file came to; the numbers are the ones callers have always stored.
+enum class FileOpenResult : int { Ok = 0, Failed = 1, Exists = 2, Missing = 3 };
+
+// Ok, Failed or Missing.
+FileOpenResult openExistingFile(const std::string& path, FileAccess access, File& out);
+// Ok, Failed or Exists. The check and the creation are one step, so of two creators of the
+// same file exactly one gets Ok.
+FileOpenResult createNewFile(const std::string& path, File& out);
+// The result's name, for logs and test output.
+std::ostream& operator<<(std::ostream& out, FileOpenResult result);
 
 // Copies a file; fails when the target exists. On failure no partial target is left.
 bool copyFileExclusive(const std::string& source, const std::string& target, std::string* error = nullptr);

@@ -157,15 +157,15 @@ BVDatabase::Result BVDatabase::create()
     if (target.empty())
         return Failed;
     File file;
-    int r = createNewFile(target, file);
-    if (r == 2)
+    const FileOpenResult created = createNewFile(target, file);
+    if (created == FileOpenResult::Exists)
         return NameClash;
-    if (r != 0)
+    if (created != FileOpenResult::Ok)
         return Failed;
     file.close();
     std::string bytes;
-    // The file exists now (so a second creator gets 2); its content is put in place atomically.
-    if (store(bytes) != 0 || !saveFileSafely(target, bytes)) {
+    // The file exists now (so a second creator is told it exists); its content is put in place atomically.
+    if (!store(bytes) || !saveFileSafely(target, bytes)) {
         deleteFile(target);
         return Failed;
     }
@@ -191,7 +191,7 @@ BVDatabaseConn* BVDatabase::connect(
     connections_.push_back(std::move(connection));
     if (connections_.size() == 1) {
         std::lock_guard lock(mutex_);
-        if (open() != 0) {
+        if (open() != OpenResult::Ok) {
             connections_.clear();
             // A failed load leaves partial lists; keep nothing of it.
             resetContent();
@@ -263,9 +263,9 @@ BVDatabase::Result BVDatabase::finishChange(
     Operation& operation, Notification notifyType, std::initializer_list<BVDatabaseEvent> events)
 {
     setChanged();
-    int r = save();
+    const bool saved = save();
     operation.release();
-    if (r != 0) {
+    if (!saved) {
         lastError_ = saveErrorText();
         saveFailed_ = true;
         return Failed;
@@ -345,9 +345,9 @@ BVDatabase::Result BVDatabase::updateQuotes(BVDatabaseConn* connection, IQuoteSe
     } while (start < all.size());
 
     setChanged();
-    int r = save();
+    const bool saved = save();
     op.release();
-    if (r != 0) {
+    if (!saved) {
         lastError_ = saveErrorText();
         saveFailed_ = true;
         return Failed;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -188,32 +189,32 @@ int Database::load(Archive& archive, size_t size)
     return r;
 }
 
-int Database::store(std::string& out)
+bool Database::store(std::string& out)
 {
     Archive archive;
     // The file is written whole each time; room for the last size spares the copies of growing.
     archive.reserve(lastStoredSize_ + lastStoredSize_ / 16);
     if (serialize(archive) != kSerializeOk)
-        return 1;
+        return false;
     out = archive.takeBytes();
     lastStoredSize_ = out.size();
-    return 0;
+    return true;
 }
 
-int Database::open()
+Database::OpenResult Database::open()
 {
     if (path_.empty())
-        return 1;
+        return OpenResult::Unreadable;
     File file;
-    int r = openExistingFile(path_, 0, file);
-    if (r == 3)
-        return 5;
-    if (r != 0)
-        return 1;
+    const FileOpenResult opened = openExistingFile(path_, FileAccess::Read, file);
+    if (opened == FileOpenResult::Missing)
+        return OpenResult::Missing;
+    if (opened != FileOpenResult::Ok)
+        return OpenResult::Unreadable;
     // Read in pieces: a large file is never held whole beside the records made from it.
     struct stat info { };
     if (::fstat(file.fd(), &info) != 0 || info.st_size < 0)
-        return 1;
+        return OpenResult::Unreadable;
     bool readFailed = false;
     Archive archive(
         [&](char* into, size_t n) -> ptrdiff_t {
@@ -228,21 +229,32 @@ int Database::open()
         static_cast<uint64_t>(info.st_size));
     const int loaded = load(archive, static_cast<size_t>(info.st_size));
     // A file that could not be read is not a damaged one.
-    return readFailed ? 1 : loaded;
+    if (readFailed)
+        return OpenResult::Unreadable;
+    switch (loaded) {
+    case kSerializeOk:
+        return OpenResult::Ok;
+    case kSerializeNewerVersion:
+        return OpenResult::NewerVersion;
+    case kSerializeNoArchive:
+        return OpenResult::Unreadable;
+    default:
+        return OpenResult::Damaged;
+    }
 }
 
-int Database::save()
+bool Database::save()
 {
     saveError_.clear();
     if (!changed_)
-        return 0;
+        return true;
     if (path_.empty()) {
         saveError_ = "No database file";
-        return 1;
+        return false;
     }
     if (!fileExists(path_)) {
         saveError_ = "The database file " + path_ + " no longer exists";
-        return 1;
+        return false;
     }
     // Written while it is encoded, so a large database is never held twice in memory.
     bool encoded = true;
@@ -256,26 +268,27 @@ int Database::save()
         &saveError_);
     if (!encoded) {
         saveError_ = "The database could not be encoded";
-        return 1;
+        return false;
     }
     if (!saved) {
         // A failed safe save leaves the file as it was.
         revertToFile();
-        return 1;
+        return false;
     }
     changed_ = false;
-    return 0;
+    return true;
 }
 
 bool Database::revertToFile(const std::string& unsaved)
 {
     std::string stored;
     File file;
-    if (path_.empty() || openExistingFile(path_, 0, file) != 0 || !file.readAll(stored))
+    if (path_.empty() || openExistingFile(path_, FileAccess::Read, file) != FileOpenResult::Ok
+        || !file.readAll(stored))
         return false;
     file.close();
     std::string keep = unsaved;
-    if (keep.empty() && store(keep) != 0)
+    if (keep.empty() && !store(keep))
         return false;
     if (load(stored) == kSerializeOk) {
         changed_ = false;
@@ -285,4 +298,21 @@ bool Database::revertToFile(const std::string& unsaved)
     load(keep);
     changed_ = true;
     return false;
+}
+
+std::ostream& operator<<(std::ostream& out, Database::OpenResult result)
+{
+    switch (result) {
+    case Database::OpenResult::Ok:
+        return out << "Ok";
+    case Database::OpenResult::Unreadable:
+        return out << "Unreadable";
+    case Database::OpenResult::Damaged:
+        return out << "Damaged";
+    case Database::OpenResult::NewerVersion:
+        return out << "NewerVersion";
+    case Database::OpenResult::Missing:
+        return out << "Missing";
+    }
+    return out << "OpenResult(" << static_cast<int>(result) << ')';
 }

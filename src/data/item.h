@@ -5,6 +5,7 @@
 #include "data/record_pool.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,17 +124,24 @@ public:
     bool isChanged() const { return changed_; }
     bool isOpened() const { return opened_; }
 
-    // Reads `bytes` as the archive of this database: clear, then serialize; 0 sets opened.
+    // What opening the database file came to. The numbers are those the file operations have
+    // always reported (a damaged or newer file gives the serialisation's own code).
+    enum class OpenResult : int { Ok = 0, Unreadable = 1, Damaged = 2, NewerVersion = 3, Missing = 5 };
+
+    // Reads `bytes` as the archive of this database: clear, then serialize; kSerializeOk sets
+    // opened.
     int load(std::string_view bytes);
-    // Serializes into `out`; 0 or 1.
-    int store(std::string& out);
+    // Serializes into `out`; false when a record cannot be encoded.
+    bool store(std::string& out);
     // Reads the file at path(), opened for reading only (a read-only file loads; saving it
-    // fails later): 1 no path or unreadable, 5 missing file, else load's result.
-    int open();
-    // Writes the file at path() safely when changed: 0 nothing to do or written, 1 failure
-    // (no path, file missing, serialisation or write failed; the old file stays intact). After
-    // a failed write the records go back to what the file holds (see revertToFile).
-    int save();
+    // fails later): Unreadable for no path or a file that cannot be read, Missing, Damaged,
+    // NewerVersion, or Ok.
+    OpenResult open();
+    // Writes the file at path() safely when changed: true when there was nothing to do or it is
+    // written; false on failure (no path, file missing, serialisation or write failed; the old
+    // file stays intact, saveErrorText() says why). After a failed write the records go back to
+    // what the file holds (see revertToFile).
+    bool save();
     // Goes back to the records the file holds, dropping changes made since it was last read or
     // written: a change reported as failed must not reach the file with the next save that
     // succeeds. When the file cannot be read back, `unsaved` (this database's own archive, or
@@ -155,3 +163,6 @@ private:
     size_t lastStoredSize_ = 0;
     std::string saveError_;
 };
+
+// The result's name, for logs and test output.
+std::ostream& operator<<(std::ostream& out, Database::OpenResult result);

@@ -7,7 +7,6 @@
 
 ChartProvider::ChartProvider(IHttpTransport* transport)
     : transport_(transport)
-    , settings_(ServiceSettings::load())
 {
 }
 

@@ -33,6 +33,8 @@ public:
         const std::vector<const StockInfo*>& symbols, const ChartProviderParams& params, std::string& url)
         = 0;
 
+    // The hosts the requests go to; until set, the built-in ones (no profile is read here: the
+    // caller hands down the settings of its data folder).
     const ServiceSettings& settings() const { return settings_; }
     void setSettings(const ServiceSettings& settings) { settings_ = settings; }
 

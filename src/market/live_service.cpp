@@ -20,8 +20,9 @@ std::string liveFailureLine(const std::string& content)
     return line;
 }
 
-LiveServiceProcess::LiveServiceProcess(std::string executable)
-    : executable_(std::move(executable))
+LiveServiceProcess::LiveServiceProcess(std::string dataFolder, std::string executable)
+    : dataFolder_(std::move(dataFolder))
+    , executable_(std::move(executable))
 {
 }
 
@@ -115,8 +116,7 @@ bool LiveServiceProcess::ensureRunning(const ServiceSettings& settings)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // The service reads the same profile (the live sources' hosts and keys) and keeps its
     // history cache in the same data folder.
-    env.insert(QStringLiteral("BOURSELLE_HOME"),
-        QString::fromStdString(dataFolder_.empty() ? programDirectory() : dataFolder_));
+    env.insert(QStringLiteral("BOURSELLE_HOME"), QString::fromStdString(dataFolder_));
     process_->setProcessEnvironment(env);
     process_->setProcessChannelMode(QProcess::SeparateChannels);
     process_->setStandardErrorFile(QProcess::nullDevice());

@@ -19,15 +19,13 @@ std::string liveFailureLine(const std::string& content);
 
 class LiveServiceProcess {
 public:
-    // `executable` empty: found beside the running program, in the build tree, or on the PATH.
-    explicit LiveServiceProcess(std::string executable = {});
+    // A service started here is given `dataFolder`, so it reads the same profile and keeps its
+    // cache there. `executable` empty: found beside the running program, in the build tree, or
+    // on the PATH.
+    explicit LiveServiceProcess(std::string dataFolder, std::string executable = {});
     ~LiveServiceProcess(); // stops the service when this object started it
     LiveServiceProcess(const LiveServiceProcess&) = delete;
     LiveServiceProcess& operator=(const LiveServiceProcess&) = delete;
-
-    // The data folder a service started here is given, so it reads the same profile and keeps
-    // its cache there. Not set: the data folder of this process.
-    void setDataFolder(std::string folder) { dataFolder_ = std::move(folder); }
 
     // Makes sure the live service answers on the settings' live port: one that already runs
     // there (started by the program or another command) is used; otherwise it is started with
@@ -45,8 +43,8 @@ public:
     static std::string findExecutable();
 
 private:
-    std::string executable_;
     std::string dataFolder_;
+    std::string executable_;
     std::unique_ptr<QProcess> process_;
     std::string errorText_;
 };

@@ -63,11 +63,6 @@ void readHost(const IniProfile& profile, const char* key, std::string& target)
 
 } // namespace
 
-ServiceSettings ServiceSettings::load()
-{
-    return load(iniFilePath());
-}
-
 ServiceSettings ServiceSettings::load(const std::string& profilePath)
 {
     IniProfile profile;
@@ -96,11 +91,6 @@ const char* ServiceSettings::sourceName(Source source)
     return source == Source::Live ? "live" : "simulated";
 }
 
-bool ServiceSettings::saveSource(Source source)
-{
-    return saveSource(source, iniFilePath());
-}
-
 bool ServiceSettings::saveSource(Source source, const std::string& profilePath)
 {
     ServiceSettings s = load(profilePath);
@@ -118,11 +108,6 @@ bool ServiceSettings::saveSource(Source source, const std::string& profilePath)
         readHost(profile, "SiteHost", s.siteHost);
     }
     return s.save(profilePath);
-}
-
-bool ServiceSettings::save() const
-{
-    return save(iniFilePath());
 }
 
 bool ServiceSettings::save(const std::string& profilePath) const

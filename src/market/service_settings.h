@@ -24,18 +24,14 @@ struct ServiceSettings {
     Source source = Source::Simulated;
     int livePort = kDefaultLivePort;
 
-    // Reads the "Services" section of the profile beside the program; missing or unusable
-    // values keep their defaults.
-    static ServiceSettings load();
-    // The same from the profile at `profilePath`.
+    // Reads the "Services" section of the profile at `profilePath` (the data folder's); missing
+    // or unusable values keep their defaults.
     static ServiceSettings load(const std::string& profilePath);
     // Writes the "Services" section; false when the profile could not be written. With the live
     // source the host keys already in the profile are kept (the hosts above are the live
     // service's then).
-    bool save() const;
     bool save(const std::string& profilePath) const;
     // Changes only the key "Source" (the rest of the profile stays as it is).
-    static bool saveSource(Source source);
     static bool saveSource(Source source, const std::string& profilePath);
     // "live" or "simulated", as the profile writes it.
     static const char* sourceName(Source source);

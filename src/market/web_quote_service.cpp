@@ -19,11 +19,6 @@ std::string errorOf(const CWebResourceProvider& provider)
 
 } // namespace
 
-WebQuoteService::WebQuoteService(IHttpTransport* transport)
-    : WebQuoteService(ServiceSettings::load(), transport)
-{
-}
-
 WebQuoteService::WebQuoteService(const ServiceSettings& settings, IHttpTransport* transport)
     : settings_(settings)
     , transport_(transport)

@@ -10,8 +10,7 @@
 class WebQuoteService : public IQuoteService {
 public:
     // `transport` is not owned; null means the providers' own Qt transport per download.
-    explicit WebQuoteService(IHttpTransport* transport = nullptr);
-    WebQuoteService(const ServiceSettings& settings, IHttpTransport* transport = nullptr);
+    explicit WebQuoteService(const ServiceSettings& settings, IHttpTransport* transport = nullptr);
 
     bool fetchMarketStatus(int32_t market, std::string& time, std::string& status) override;
     bool fetchQuotes(const std::vector<StockInfo*>& batch) override;

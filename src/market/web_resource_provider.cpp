@@ -8,7 +8,6 @@
 
 CWebResourceProvider::CWebResourceProvider(IHttpTransport* transport)
     : transport_(transport)
-    , settings_(ServiceSettings::load())
 {
 }
 
@@ -61,11 +60,6 @@ bool isInternetConnected(const ServiceSettings& settings)
             return true;
     }
     return false;
-}
-
-bool isInternetConnected()
-{
-    return isInternetConnected(ServiceSettings::load());
 }
 
 std::string quotePageUrl(const ServiceSettings& settings, const std::string& symbol)

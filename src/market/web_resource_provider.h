@@ -34,6 +34,8 @@ public:
     // Downloads one URL into `content` (used by fetch).
     void download(const std::string& url);
 
+    // The hosts the requests go to; until set, the built-in ones (no profile is read here: the
+    // caller hands down the settings of its data folder).
     const ServiceSettings& settings() const { return settings_; }
     void setSettings(const ServiceSettings& settings) { settings_ = settings; }
     const std::string& url() const { return url_; }
@@ -91,7 +93,6 @@ private:
 // True when the machine has a network interface up other than loopback, or when the simulated
 // quote service is configured on this machine (then no outside network is needed).
 bool isInternetConnected(const ServiceSettings& settings);
-bool isInternetConnected();
 
 // The quote service's page of `symbol`, for the user's browser.
 std::string quotePageUrl(const ServiceSettings& settings, const std::string& symbol);

@@ -115,11 +115,11 @@ bool AlertState::load(std::string* error)
 {
     on_.clear();
     File file;
-    const int opened = openExistingFile(path_, 0, file);
-    if (opened == 3)
+    const FileOpenResult opened = openExistingFile(path_, FileAccess::Read, file);
+    if (opened == FileOpenResult::Missing)
         return true;
     std::string bytes;
-    if (opened != 0 || !file.readAll(bytes)) {
+    if (opened != FileOpenResult::Ok || !file.readAll(bytes)) {
         if (error)
             *error = formatMessage(kMsgAlertFileUnreadable, path_);
         return false;

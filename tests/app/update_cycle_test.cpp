@@ -12,7 +12,7 @@ TEST(UpdateCycleTest, QuoteBarAsksNoServiceForASymbolThatBreaksTheRule)
 {
     TempHome home;
     ScriptedTransport transport; // answers nothing
-    const ServiceSettings settings = ServiceSettings::load();
+    const ServiceSettings settings = ServiceSettings::load(home.file("Bourselle.ini"));
     struct Case {
         std::string typed;
         std::string text;

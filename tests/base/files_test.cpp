@@ -27,11 +27,12 @@ TEST(FilesTest, PathTexts)
     EXPECT_EQ(fileExtension("noext"), "");
 }
 
-TEST(FilesTest, ProgramDirectoryFollowsHome)
+TEST(FilesTest, DataFolderFollowsHome)
 {
     TempHome home;
-    EXPECT_EQ(programDirectory(), home.path());
-    EXPECT_EQ(iniFilePath(), home.path() + "Bourselle.ini");
+    const DataFolder folder = DataFolder::fromEnvironment();
+    EXPECT_EQ(folder.path(), home.path());
+    EXPECT_EQ(folder.profilePath(), home.path() + "Bourselle.ini");
 }
 
 TEST(FilesTest, DataFolderRule)
@@ -132,13 +133,18 @@ TEST(FilesTest, OpenAndCreate)
 {
     TempHome home;
     File f;
-    EXPECT_EQ(openExistingFile(home.file("none"), 0, f), 3);
-    EXPECT_EQ(createNewFile(home.file("new"), f), 0);
+    EXPECT_EQ(openExistingFile(home.file("none"), FileAccess::Read, f), FileOpenResult::Missing);
+    EXPECT_EQ(createNewFile(home.file("new"), f), FileOpenResult::Ok);
     EXPECT_TRUE(f.isOpen());
     f.close();
-    EXPECT_EQ(createNewFile(home.file("new"), f), 2);
-    EXPECT_EQ(openExistingFile(home.file("new"), 2, f), 0);
-    EXPECT_EQ(openExistingFile(home.file("new"), 7, f), 1);
+    EXPECT_EQ(createNewFile(home.file("new"), f), FileOpenResult::Exists);
+    EXPECT_EQ(openExistingFile(home.file("new"), FileAccess::ReadWrite, f), FileOpenResult::Ok);
+    EXPECT_EQ(openExistingFile(home.file("no folder/new"), FileAccess::Read, f), FileOpenResult::Missing);
+    EXPECT_EQ(createNewFile(home.file("no folder/new"), f), FileOpenResult::Failed);
+    // A link that points nowhere is not followed to create its target.
+    ASSERT_EQ(::symlink(home.file("elsewhere").c_str(), home.file("link").c_str()), 0);
+    EXPECT_EQ(createNewFile(home.file("link"), f), FileOpenResult::Exists);
+    EXPECT_FALSE(fileExists(home.file("elsewhere")));
 }
 
 // Whatever the file's size says, reading gives exactly its bytes: empty, around the block
@@ -153,7 +159,7 @@ TEST(FilesTest, ReadAllGivesTheWholeFile)
         const std::string path = home.file("f" + std::to_string(size));
         ASSERT_TRUE(saveFileSafely(path, bytes));
         File f;
-        ASSERT_EQ(openExistingFile(path, 2, f), 0);
+        ASSERT_EQ(openExistingFile(path, FileAccess::ReadWrite, f), FileOpenResult::Ok);
         std::string read = "left over";
         ASSERT_TRUE(f.readAll(read)) << "size " << size;
         EXPECT_EQ(read, bytes) << "size " << size;
@@ -169,7 +175,7 @@ TEST(FilesTest, ReadAllGivesTheWholeFile)
 
     // Files of the system report a size of 0 but have content.
     File status;
-    ASSERT_EQ(openExistingFile("/proc/self/status", 0, status), 0);
+    ASSERT_EQ(openExistingFile("/proc/self/status", FileAccess::Read, status), FileOpenResult::Ok);
     std::string text;
     ASSERT_TRUE(status.readAll(text));
     EXPECT_NE(text.find("Name:"), std::string::npos);
@@ -274,7 +280,8 @@ TEST(FilesTest, OnlyLeftoversOfEndedSavesAreRemoved)
     // A save in progress holds its file locked.
     writeFileBytes(home.file(".Bourselle.db.saving-inWork"), "writing");
     File inWork;
-    ASSERT_EQ(openExistingFile(home.file(".Bourselle.db.saving-inWork"), 0, inWork), 0);
+    ASSERT_EQ(openExistingFile(home.file(".Bourselle.db.saving-inWork"), FileAccess::Read, inWork),
+        FileOpenResult::Ok);
     ASSERT_EQ(::flock(inWork.fd(), LOCK_EX), 0);
 
     EXPECT_EQ(removeSafeSaveLeftovers(home.path()), 2);

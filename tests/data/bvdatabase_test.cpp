@@ -198,7 +198,7 @@ TEST(BVDatabaseFileTest, RoundTripOfEveryRecordKind)
     FakeWindow window;
     ASSERT_NE(again.connect(&window), nullptr);
     std::string rewritten;
-    ASSERT_EQ(again.store(rewritten), 0);
+    ASSERT_TRUE(again.store(rewritten));
     EXPECT_EQ(rewritten, bytes);
     EXPECT_EQ(again.market(), 5);
     EXPECT_EQ(again.lastHoldingId(), rest);
@@ -299,16 +299,16 @@ TEST(BVDatabaseFileTest, BadFilesFailToLoadWithoutChange)
     struct Case {
         const char* name;
         std::string bytes;
-        int openResult;
+        Database::OpenResult openResult;
     } cases[] = {
-        { "newer version", newer, kSerializeNewerVersion },
-        { "other class", wrongClass, kSerializeError },
-        { "empty", "", kSerializeError },
-        { "truncated", good.substr(0, good.size() / 2), kSerializeError },
-        { "one byte short", good.substr(0, good.size() - 1), kSerializeError },
+        { "newer version", newer, Database::OpenResult::NewerVersion },
+        { "other class", wrongClass, Database::OpenResult::Damaged },
+        { "empty", "", Database::OpenResult::Damaged },
+        { "truncated", good.substr(0, good.size() / 2), Database::OpenResult::Damaged },
+        { "one byte short", good.substr(0, good.size() - 1), Database::OpenResult::Damaged },
         { "huge list count", emptyDatabaseBytes().substr(0, 31) + std::string("\xFF\xFF\xFF\x7F", 4),
-            kSerializeError },
-        { "record of the wrong class in a list", portfolioAmongHoldings, kSerializeError },
+            Database::OpenResult::Damaged },
+        { "record of the wrong class in a list", portfolioAmongHoldings, Database::OpenResult::Damaged },
     };
     for (const auto& c : cases) {
         TempHome home;
@@ -394,7 +394,7 @@ TEST(BVDatabaseFileTest, SaveWithoutChangeWritesNothing)
     ConnectedDatabase t;
     t.addPortfolio("P");
     writeFileBytes(t.db.path(), "sentinel");
-    EXPECT_EQ(t.db.save(), 0);
+    EXPECT_TRUE(t.db.save());
     EXPECT_EQ(t.fileBytes(), "sentinel");
 }
 
@@ -739,7 +739,7 @@ TEST(BVDatabaseHoldingTest, MoveAndCopy)
     EXPECT_EQ(t.fileBytes(), "sentinel");
     EXPECT_TRUE(t.listener.events.empty());
     EXPECT_TRUE(t.window.commands.empty());
-    ASSERT_EQ(t.db.save(), 0);
+    ASSERT_TRUE(t.db.save());
 
     EXPECT_EQ(t.db.moveHolding(t.conn, 99, b), BVDatabase::NotFound);
     EXPECT_EQ(t.db.moveHolding(t.conn, id, 99), BVDatabase::NotFound);

@@ -364,7 +364,7 @@ protected:
         db.setPath(path);
         db.addNote(1, 10);
         std::string bytes;
-        ASSERT_EQ(db.store(bytes), 0);
+        ASSERT_TRUE(db.store(bytes));
         writeFileBytes(path, bytes);
         original = bytes;
     }
@@ -378,11 +378,11 @@ protected:
 TEST_F(DatabaseSaveTest, OpenAndPathRules)
 {
     NoteDatabase db;
-    EXPECT_EQ(db.open(), 1); // no path
+    EXPECT_EQ(db.open(), Database::OpenResult::Unreadable); // no path
     db.setPath(home.file("missing.db"));
-    EXPECT_EQ(db.open(), 5);
+    EXPECT_EQ(db.open(), Database::OpenResult::Missing);
     EXPECT_TRUE(db.setPath(path));
-    EXPECT_EQ(db.open(), 0);
+    EXPECT_EQ(db.open(), Database::OpenResult::Ok);
     EXPECT_TRUE(db.isOpened());
     EXPECT_FALSE(db.setPath(home.file("other.db")));
     EXPECT_EQ(db.path(), path);
@@ -397,14 +397,14 @@ TEST_F(DatabaseSaveTest, AFileReadInPiecesOpensWholeAndACutOneDoesNot)
         large.addNote(id, id * 3);
     itemAt<NoteItem>(large.notes, 777)->secret = std::string(400000, 's');
     std::string bytes;
-    ASSERT_EQ(large.store(bytes), 0);
+    ASSERT_TRUE(large.store(bytes));
     writeFileBytes(path, bytes);
 
     NoteDatabase db;
     db.setPath(path);
-    ASSERT_EQ(db.open(), 0);
+    ASSERT_EQ(db.open(), Database::OpenResult::Ok);
     std::string again;
-    ASSERT_EQ(db.store(again), 0);
+    ASSERT_TRUE(db.store(again));
     EXPECT_EQ(again.size(), bytes.size());
     EXPECT_TRUE(again == bytes) << "the records read differ from the records written";
 
@@ -412,7 +412,7 @@ TEST_F(DatabaseSaveTest, AFileReadInPiecesOpensWholeAndACutOneDoesNot)
         writeFileBytes(path, bytes.substr(0, cut));
         NoteDatabase truncated;
         truncated.setPath(path);
-        EXPECT_EQ(truncated.open(), kSerializeError) << "cut at " << cut;
+        EXPECT_EQ(truncated.open(), Database::OpenResult::Damaged) << "cut at " << cut;
         EXPECT_FALSE(truncated.isOpened()) << "cut at " << cut;
     }
 }
@@ -421,11 +421,11 @@ TEST_F(DatabaseSaveTest, UnchangedSaveWritesNothing)
 {
     NoteDatabase db;
     db.setPath(path);
-    ASSERT_EQ(db.open(), 0);
+    ASSERT_EQ(db.open(), Database::OpenResult::Ok);
     struct stat before { };
     ::stat(path.c_str(), &before);
     ::unlink(path.c_str());
-    EXPECT_EQ(db.save(), 0); // nothing changed: not even the missing file matters
+    EXPECT_TRUE(db.save()); // nothing changed: not even the missing file matters
     EXPECT_FALSE(fileExists(path));
 }
 
@@ -436,16 +436,16 @@ TEST_F(DatabaseSaveTest, SaveReplacesFileExactlyAndKeepsPermissions)
     ::chmod(path.c_str(), 0640);
     NoteDatabase db;
     db.setPath(path);
-    ASSERT_EQ(db.open(), 0);
+    ASSERT_EQ(db.open(), Database::OpenResult::Ok);
     db.notes.clear();
     db.addNote(2, 20);
-    ASSERT_EQ(db.save(), 0);
+    ASSERT_TRUE(db.save());
     EXPECT_FALSE(db.isChanged());
 
     NoteDatabase expected;
     expected.addNote(2, 20);
     std::string bytes;
-    expected.store(bytes);
+    ASSERT_TRUE(expected.store(bytes));
     EXPECT_EQ(readFileBytes(path), bytes);
     struct stat st { };
     ::stat(path.c_str(), &st);
@@ -460,16 +460,16 @@ TEST_F(DatabaseSaveTest, FailingSaveKeepsOldFileAndTakesTheChangeBack)
     for (const char* stage : { "create", "write", "fsync", "rename" }) {
         NoteDatabase db;
         db.setPath(path);
-        ASSERT_EQ(db.open(), 0);
+        ASSERT_EQ(db.open(), Database::OpenResult::Ok);
         db.addNote(5, 50);
         setSafeSaveFailureForTesting(stage);
-        EXPECT_EQ(db.save(), 1) << stage;
+        EXPECT_FALSE(db.save()) << stage;
         EXPECT_EQ(readFileBytes(path), original) << stage;
         // The records are the file's again: the failed change cannot reach the file later.
         EXPECT_FALSE(db.isChanged()) << stage;
         EXPECT_EQ(db.notes.count(), 1) << stage;
         std::string now;
-        ASSERT_EQ(db.store(now), 0);
+        ASSERT_TRUE(db.store(now));
         EXPECT_EQ(now, original) << stage;
         std::vector<std::string> files;
         listFiles(home.path(), false, files);
@@ -482,15 +482,15 @@ TEST_F(DatabaseSaveTest, AFileThatNoLongerReadsKeepsTheUnsavedRecords)
 {
     NoteDatabase db;
     db.setPath(path);
-    ASSERT_EQ(db.open(), 0);
+    ASSERT_EQ(db.open(), Database::OpenResult::Ok);
     db.addNote(5, 50);
     std::string unsaved;
-    ASSERT_EQ(db.store(unsaved), 0);
+    ASSERT_TRUE(db.store(unsaved));
     writeFileBytes(path, "not a database");
     EXPECT_FALSE(db.revertToFile());
     EXPECT_TRUE(db.isChanged());
     std::string now;
-    ASSERT_EQ(db.store(now), 0);
+    ASSERT_TRUE(db.store(now));
     EXPECT_EQ(now, unsaved);
 }
 
@@ -498,10 +498,10 @@ TEST_F(DatabaseSaveTest, SaveAfterFileDeletedFails)
 {
     NoteDatabase db;
     db.setPath(path);
-    ASSERT_EQ(db.open(), 0);
+    ASSERT_EQ(db.open(), Database::OpenResult::Ok);
     db.addNote(5, 50);
     ::unlink(path.c_str());
-    EXPECT_EQ(db.save(), 1);
+    EXPECT_FALSE(db.save());
     EXPECT_FALSE(fileExists(path));
 }
 
@@ -511,7 +511,7 @@ TEST_F(DatabaseSaveTest, SaveIntoUnwritablePlaceFails)
     NoteDatabase db;
     db.addNote(1, 1);
     ASSERT_TRUE(db.setPath(path + "/inner.db"));
-    EXPECT_EQ(db.save(), 1);
+    EXPECT_FALSE(db.save());
 }
 
 TEST_F(DatabaseSaveTest, AWriteFailingAfterTheFirstPiecesKeepsTheOldFileAndTakesTheChangeBack)
@@ -523,14 +523,14 @@ TEST_F(DatabaseSaveTest, AWriteFailingAfterTheFirstPiecesKeepsTheOldFileAndTakes
         ignoreFileSizeSignal();
         NoteDatabase db;
         db.setPath(path);
-        bool ok = db.open() == 0;
+        bool ok = db.open() == Database::OpenResult::Ok;
         for (int32_t id = 2; id <= 40000; ++id)
             db.addNote(id, id);
         struct rlimit limit {
             600000, 600000
         };
         ok = ok && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-        ok = ok && db.save() == 1 && db.saveErrorText().find("File too large") != std::string::npos;
+        ok = ok && !db.save() && db.saveErrorText().find("File too large") != std::string::npos;
         std::vector<std::string> files;
         listFiles(home.path(), false, files);
         ok = ok && readFileBytes(path) == original && files.size() == 1 && db.notes.count() == 1
@@ -547,15 +547,15 @@ TEST_F(DatabaseSaveTest, BadFilesGiveErrorsAndStayUntouched)
     struct Case {
         const char* what;
         std::string bytes;
-        int expected;
+        Database::OpenResult expected;
     };
     std::string newer = original;
     newer[4] = 2; // the database header version
     const Case cases[] = {
-        { "empty file", "", 2 },
-        { "truncated", original.substr(0, original.size() - 3), 2 },
-        { "newer version", newer, 3 },
-        { "wrong class", "\x03XDB" + original.substr(4), 2 },
+        { "empty file", "", Database::OpenResult::Damaged },
+        { "truncated", original.substr(0, original.size() - 3), Database::OpenResult::Damaged },
+        { "newer version", newer, Database::OpenResult::NewerVersion },
+        { "wrong class", "\x03XDB" + original.substr(4), Database::OpenResult::Damaged },
     };
     for (const Case& c : cases) {
         writeFileBytes(path, c.bytes);

@@ -94,7 +94,7 @@ void expectSameBytesAfterRoundTrip(const std::string& bytes, const std::string& 
     ConnectedDatabase t(bytes);
     ASSERT_NE(t.conn, nullptr) << what;
     std::string rewritten;
-    ASSERT_EQ(t.db.store(rewritten), 0) << what;
+    ASSERT_TRUE(t.db.store(rewritten)) << what;
     EXPECT_EQ(rewritten.size(), bytes.size()) << what;
     EXPECT_TRUE(rewritten == bytes) << what << ": the stored bytes differ";
     ASSERT_EQ(t.db.setMarket(t.conn, t.db.market()), BVDatabase::Ok) << what;

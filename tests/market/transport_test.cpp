@@ -211,7 +211,7 @@ TEST(QtHttpTransport, ProviderFetchError)
 TEST(ServiceSettings, DefaultsPointAtTheLiveService)
 {
     TempHome home;
-    ServiceSettings s = ServiceSettings::load();
+    ServiceSettings s = ServiceSettings::load(home.file("Bourselle.ini"));
     EXPECT_EQ(ServiceSettings::Source::Live, s.source);
     EXPECT_EQ("finance.localhost:47812", s.quoteHost);
     EXPECT_EQ("charts.localhost:47812", s.chartHost);
@@ -238,8 +238,8 @@ TEST(ServiceSettings, SourceDecidesWhereRequestsGo)
     };
     for (const Case& c : cases) {
         TempHome home;
-        writeFileBytes(iniFilePath(), std::string("[Services]\n") + c.section);
-        ServiceSettings s = ServiceSettings::load();
+        writeFileBytes(home.file("Bourselle.ini"), std::string("[Services]\n") + c.section);
+        ServiceSettings s = ServiceSettings::load(home.file("Bourselle.ini"));
         EXPECT_EQ(c.source, s.source) << c.name;
         EXPECT_EQ(c.quoteHost, s.quoteHost) << c.name;
     }
@@ -249,20 +249,20 @@ TEST(ServiceSettings, SwitchingTheSourceKeepsTheOtherKeys)
 {
     TempHome home;
     const std::string rest = "[General]\nMarket=3\n\n";
-    writeFileBytes(
-        iniFilePath(), rest + "[Services]\nQuoteHost=q.localhost:9\nFinnhubKey=abc\nTimeoutSeconds=7\n");
-    ASSERT_TRUE(ServiceSettings::saveSource(ServiceSettings::Source::Simulated));
+    writeFileBytes(home.file("Bourselle.ini"),
+        rest + "[Services]\nQuoteHost=q.localhost:9\nFinnhubKey=abc\nTimeoutSeconds=7\n");
+    ASSERT_TRUE(ServiceSettings::saveSource(ServiceSettings::Source::Simulated, home.file("Bourselle.ini")));
     EXPECT_EQ(rest
             + "[Services]\nSource=simulated\nQuoteHost=q.localhost:9\nChartHost=charts.localhost:47811\n"
               "SiteHost=bourselle.localhost:47811\nTimeoutSeconds=7\nLivePort=47812\nFinnhubKey=abc\n",
-        readFileBytes(iniFilePath()));
-    ASSERT_TRUE(ServiceSettings::saveSource(ServiceSettings::Source::Live));
+        readFileBytes(home.file("Bourselle.ini")));
+    ASSERT_TRUE(ServiceSettings::saveSource(ServiceSettings::Source::Live, home.file("Bourselle.ini")));
     EXPECT_EQ(rest
             + "[Services]\nSource=live\nTimeoutSeconds=7\nLivePort=47812\nQuoteHost=q.localhost:9\n"
               "ChartHost=charts.localhost:47811\nSiteHost=bourselle.localhost:47811\nFinnhubKey=abc\n",
-        readFileBytes(iniFilePath()));
-    ASSERT_TRUE(ServiceSettings::saveSource(ServiceSettings::Source::Simulated));
-    EXPECT_EQ("q.localhost:9", ServiceSettings::load().quoteHost)
+        readFileBytes(home.file("Bourselle.ini")));
+    ASSERT_TRUE(ServiceSettings::saveSource(ServiceSettings::Source::Simulated, home.file("Bourselle.ini")));
+    EXPECT_EQ("q.localhost:9", ServiceSettings::load(home.file("Bourselle.ini")).quoteHost)
         << "the simulated hosts survive a round trip";
 }
 
@@ -270,41 +270,42 @@ TEST(ServiceSettings, SavedInTheServicesSectionOnly)
 {
     TempHome home;
     const std::string general = "; preferences\n[General]\nMarket=28\nColumns=1,2, 3\n";
-    writeFileBytes(
-        iniFilePath(), general + "\n[Services]\nQuoteHost=old.example\nStale=1\n\n[Other]\nKey=\"a b\"\n");
+    writeFileBytes(home.file("Bourselle.ini"),
+        general + "\n[Services]\nQuoteHost=old.example\nStale=1\n\n[Other]\nKey=\"a b\"\n");
     ServiceSettings s;
     s.quoteHost = "quotes.example.org";
     s.chartHost = "127.0.0.1:8080";
     s.siteHost = "site.localhost:9";
     s.timeoutMs = 12000;
-    ASSERT_TRUE(s.save());
-    ServiceSettings back = ServiceSettings::load();
+    ASSERT_TRUE(s.save(home.file("Bourselle.ini")));
+    ServiceSettings back = ServiceSettings::load(home.file("Bourselle.ini"));
     EXPECT_EQ(s.quoteHost, back.quoteHost);
     EXPECT_EQ(s.chartHost, back.chartHost);
     EXPECT_EQ(s.siteHost, back.siteHost);
     EXPECT_EQ(12000, back.timeoutMs);
     // The one profile writer keeps the other sections' keys and comments (a ";" comment becomes
     // a "#" one) and the blank lines between sections.
-    const std::string saved = readFileBytes(iniFilePath());
+    const std::string saved = readFileBytes(home.file("Bourselle.ini"));
     EXPECT_EQ("#; preferences\n\n[General]\nMarket=28\nColumns=1,2, 3\n\n[Services]\nSource=simulated\n"
               "QuoteHost=quotes.example.org\nChartHost=127.0.0.1:8080\nSiteHost=site.localhost:9\n"
               "TimeoutSeconds=12\nLivePort=47812\n\n[Other]\nKey=\"a b\"\n",
         saved);
-    ASSERT_TRUE(s.save());
-    EXPECT_EQ(saved, readFileBytes(iniFilePath())) << "saving again changes nothing";
+    ASSERT_TRUE(s.save(home.file("Bourselle.ini")));
+    EXPECT_EQ(saved, readFileBytes(home.file("Bourselle.ini"))) << "saving again changes nothing";
 
     // A profile without the section gets it appended; a new profile holds only it.
-    writeFileBytes(iniFilePath(), "[General]\nMarket=3");
-    ASSERT_TRUE(s.save());
+    writeFileBytes(home.file("Bourselle.ini"), "[General]\nMarket=3");
+    ASSERT_TRUE(s.save(home.file("Bourselle.ini")));
     EXPECT_EQ(0u,
-        readFileBytes(iniFilePath()).find("[General]\nMarket=3\n\n[Services]\nSource=simulated\nQuoteHost="));
-    deleteFile(iniFilePath());
-    ASSERT_TRUE(s.save());
-    EXPECT_EQ(0u, readFileBytes(iniFilePath()).find("[Services]\n"));
+        readFileBytes(home.file("Bourselle.ini"))
+            .find("[General]\nMarket=3\n\n[Services]\nSource=simulated\nQuoteHost="));
+    deleteFile(home.file("Bourselle.ini"));
+    ASSERT_TRUE(s.save(home.file("Bourselle.ini")));
+    EXPECT_EQ(0u, readFileBytes(home.file("Bourselle.ini")).find("[Services]\n"));
 
     ServiceSettings bad = s;
     bad.quoteHost = "x/y";
-    EXPECT_FALSE(bad.save());
+    EXPECT_FALSE(bad.save(home.file("Bourselle.ini")));
 }
 
 TEST(ServiceSettings, UnusableValuesKeepTheDefaults)
@@ -323,9 +324,9 @@ TEST(ServiceSettings, UnusableValuesKeepTheDefaults)
     };
     for (const Case& c : cases) {
         TempHome home;
-        writeFileBytes(iniFilePath(),
+        writeFileBytes(home.file("Bourselle.ini"),
             std::string("[Services]\nSource=simulated\nQuoteHost=\"") + c.value + "\"\nTimeoutSeconds=0\n");
-        ServiceSettings s = ServiceSettings::load();
+        ServiceSettings s = ServiceSettings::load(home.file("Bourselle.ini"));
         EXPECT_EQ("finance.localhost:47811", s.quoteHost) << c.name;
         EXPECT_EQ(30000, s.timeoutMs) << c.name;
     }

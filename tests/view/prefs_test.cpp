@@ -101,13 +101,13 @@ TEST(PrefsTest, EmptyProfileGivesDefaultsAndOneSaveWritesEveryKeyInOrder)
 {
     TempHome home;
     BVPrefs prefs;
-    prefs.setFile(iniFilePath());
-    EXPECT_EQ(prefs.general.getFile(), iniFilePath());
+    prefs.setFile(home.file("Bourselle.ini"));
+    EXPECT_EQ(prefs.general.getFile(), home.file("Bourselle.ini"));
     EXPECT_EQ(prefs.general.getSection(), "General");
     prefs.load();
     expectDefaults(prefs.general);
     prefs.save();
-    const std::string text = readFileBytes(iniFilePath());
+    const std::string text = readFileBytes(home.file("Bourselle.ini"));
     EXPECT_EQ(generalKeys(text), kKeyOrder) << text;
     EXPECT_NE(text.find("HeldColumns=0,1,3,4,8,9,14,15\n"), std::string::npos) << text;
     EXPECT_NE(text.find("XPos=-32767\n"), std::string::npos) << text;
@@ -117,11 +117,11 @@ TEST(PrefsTest, EmptyProfileGivesDefaultsAndOneSaveWritesEveryKeyInOrder)
 TEST(PrefsTest, ValuesRoundTripAndOtherSectionsSurvive)
 {
     TempHome home;
-    writeFileBytes(iniFilePath(),
+    writeFileBytes(home.file("Bourselle.ini"),
         "# kept\n[Services]\nQuotes=127.0.0.1:8080\nHistory=\"a,b\"\n\n"
         "[General]\nMadeUp=1\nXPos=10\n; a Windows-style comment\n");
     BVPrefs prefs;
-    prefs.setFile(iniFilePath());
+    prefs.setFile(home.file("Bourselle.ini"));
     prefs.load();
     EXPECT_EQ(prefs.general.xPos, 10);
     BVGeneralPrefs& g = prefs.general;
@@ -139,14 +139,14 @@ TEST(PrefsTest, ValuesRoundTripAndOtherSectionsSurvive)
     g.lastUpgradeCheck = 1700000000;
     prefs.save();
 
-    const std::string text = readFileBytes(iniFilePath());
+    const std::string text = readFileBytes(home.file("Bourselle.ini"));
     EXPECT_EQ(text.find("MadeUp"), std::string::npos) << "unknown keys vanish:\n" << text;
     EXPECT_NE(text.find("[Services]\nQuotes=127.0.0.1:8080\nHistory=\"a,b\"\n"), std::string::npos) << text;
     EXPECT_NE(text.find("# kept"), std::string::npos) << text;
     EXPECT_EQ(generalKeys(text), kKeyOrder) << text;
 
     BVPrefs again;
-    again.setFile(iniFilePath());
+    again.setFile(home.file("Bourselle.ini"));
     again.load();
     const BVGeneralPrefs& r = again.general;
     EXPECT_TRUE(r.hidePortfolios);
@@ -249,9 +249,9 @@ TEST(PrefsTest, ReadRules)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempHome home;
-        writeFileBytes(iniFilePath(), std::string("[General]\n") + c.lines);
+        writeFileBytes(home.file("Bourselle.ini"), std::string("[General]\n") + c.lines);
         BVPrefs prefs;
-        prefs.setFile(iniFilePath());
+        prefs.setFile(home.file("Bourselle.ini"));
         prefs.load();
         c.check(prefs.general);
     }
@@ -261,30 +261,31 @@ TEST(PrefsTest, LastUpgradeCheckStoresTheLow32Bits)
 {
     TempHome home;
     BVPrefs prefs;
-    prefs.setFile(iniFilePath());
+    prefs.setFile(home.file("Bourselle.ini"));
     prefs.general.lastUpgradeCheck = 0x100000000LL + 5;
     prefs.save();
-    EXPECT_NE(readFileBytes(iniFilePath()).find("LastUpgradeCheck=5\n"), std::string::npos);
+    EXPECT_NE(readFileBytes(home.file("Bourselle.ini")).find("LastUpgradeCheck=5\n"), std::string::npos);
     prefs.general.lastUpgradeCheck = 3000000000LL;
     prefs.save();
-    EXPECT_NE(readFileBytes(iniFilePath()).find("LastUpgradeCheck=-1294967296\n"), std::string::npos);
+    EXPECT_NE(
+        readFileBytes(home.file("Bourselle.ini")).find("LastUpgradeCheck=-1294967296\n"), std::string::npos);
 }
 
 TEST(PrefsTest, BaseSaveDeletesTheSectionAndResetRestoresDefaults)
 {
     TempHome home;
-    writeFileBytes(iniFilePath(), "[General]\nXPos=1\n[Services]\nA=1\n");
+    writeFileBytes(home.file("Bourselle.ini"), "[General]\nXPos=1\n[Services]\nA=1\n");
     Prefs base;
-    base.setFile(iniFilePath());
+    base.setFile(home.file("Bourselle.ini"));
     base.setSection("General");
     EXPECT_EQ(base.readInt("XPos", 9), 1);
     EXPECT_EQ(base.readString("Nope", "dflt"), "dflt");
     base.writeString("Note", "kept until flushed");
-    EXPECT_EQ(readFileBytes(iniFilePath()).find("Note"), std::string::npos);
+    EXPECT_EQ(readFileBytes(home.file("Bourselle.ini")).find("Note"), std::string::npos);
     base.flush();
-    EXPECT_NE(readFileBytes(iniFilePath()).find("Note=kept until flushed"), std::string::npos);
+    EXPECT_NE(readFileBytes(home.file("Bourselle.ini")).find("Note=kept until flushed"), std::string::npos);
     base.save();
-    const std::string text = readFileBytes(iniFilePath());
+    const std::string text = readFileBytes(home.file("Bourselle.ini"));
     EXPECT_EQ(text.find("XPos"), std::string::npos) << text;
     EXPECT_NE(text.find("[Services]\nA=1"), std::string::npos) << text;
 
@@ -314,13 +315,13 @@ TEST(PrefsTest, MissingFolderIsNotAnError)
 TEST(PrefsTest, SectionWrittenInAnotherCaseIsRewrittenInPlace)
 {
     TempHome home;
-    writeFileBytes(iniFilePath(), "[general]\nxpos=3\nOld=1\n[Services]\nA=1\n");
+    writeFileBytes(home.file("Bourselle.ini"), "[general]\nxpos=3\nOld=1\n[Services]\nA=1\n");
     BVPrefs prefs;
-    prefs.setFile(iniFilePath());
+    prefs.setFile(home.file("Bourselle.ini"));
     prefs.load();
     EXPECT_EQ(prefs.general.xPos, 3);
     prefs.save();
-    const std::string text = readFileBytes(iniFilePath());
+    const std::string text = readFileBytes(home.file("Bourselle.ini"));
     EXPECT_EQ(text.rfind("[general]\nHidePortfolios=0\n", 0), 0u) << text;
     EXPECT_EQ(text.find("Old="), std::string::npos) << text;
     EXPECT_EQ(text.find("[General]"), std::string::npos) << text;
@@ -330,18 +331,18 @@ TEST(PrefsTest, SectionWrittenInAnotherCaseIsRewrittenInPlace)
 TEST(PrefsTest, FailedWriteKeepsTheOldProfile)
 {
     TempHome home;
-    writeFileBytes(iniFilePath(), "[General]\nXPos=1\n");
+    writeFileBytes(home.file("Bourselle.ini"), "[General]\nXPos=1\n");
     BVPrefs prefs;
-    prefs.setFile(iniFilePath());
+    prefs.setFile(home.file("Bourselle.ini"));
     prefs.load();
     prefs.general.xPos = 2;
     setSafeSaveFailureForTesting("rename");
     prefs.save(); // not reported
     setSafeSaveFailureForTesting("");
-    EXPECT_EQ(readFileBytes(iniFilePath()), "[General]\nXPos=1\n");
+    EXPECT_EQ(readFileBytes(home.file("Bourselle.ini")), "[General]\nXPos=1\n");
     prefs.save();
     BVPrefs again;
-    again.setFile(iniFilePath());
+    again.setFile(home.file("Bourselle.ini"));
     again.load();
     EXPECT_EQ(again.general.xPos, 2);
 }
@@ -349,13 +350,13 @@ TEST(PrefsTest, FailedWriteKeepsTheOldProfile)
 TEST(PrefsTest, OddLinesAreKeptAsComments)
 {
     TempHome home;
-    writeFileBytes(iniFilePath(), "; note\n[Services]\nA[x=1\nB=2\n[General]\nXPos=4\n");
+    writeFileBytes(home.file("Bourselle.ini"), "; note\n[Services]\nA[x=1\nB=2\n[General]\nXPos=4\n");
     BVPrefs prefs;
-    prefs.setFile(iniFilePath());
+    prefs.setFile(home.file("Bourselle.ini"));
     prefs.load();
     EXPECT_EQ(prefs.general.xPos, 4);
     prefs.save();
-    const std::string text = readFileBytes(iniFilePath());
+    const std::string text = readFileBytes(home.file("Bourselle.ini"));
     EXPECT_EQ(text.rfind("#; note\n\n[Services]\n#A[x=1\nB=2\n", 0), 0u) << text;
 }
 
@@ -363,28 +364,28 @@ TEST(PrefsTest, AlertSettingsLiveInTheirOwnSectionBesideGeneral)
 {
     TempHome home;
     BVPrefs prefs;
-    prefs.setFile(iniFilePath());
+    prefs.setFile(home.file("Bourselle.ini"));
     prefs.load();
     EXPECT_TRUE(prefs.alerts.notify); // on unless turned off
     prefs.alerts.notify = false;
     prefs.general.xPos = 7;
     prefs.save();
-    const std::string text = readFileBytes(iniFilePath());
+    const std::string text = readFileBytes(home.file("Bourselle.ini"));
     EXPECT_EQ(generalKeys(text), kKeyOrder) << text;
     EXPECT_NE(text.find("[Alerts]\nNotify=0\n"), std::string::npos) << text;
 
     BVPrefs again;
-    again.setFile(iniFilePath());
+    again.setFile(home.file("Bourselle.ini"));
     again.load();
     EXPECT_FALSE(again.alerts.notify);
     EXPECT_EQ(again.general.xPos, 7);
     // A section written by another hand, in another case, is read and rewritten in place.
-    writeFileBytes(iniFilePath(), "[General]\nXPos=3\n[alerts]\nMadeUp=1\nNotify=0\n");
+    writeFileBytes(home.file("Bourselle.ini"), "[General]\nXPos=3\n[alerts]\nMadeUp=1\nNotify=0\n");
     again.load();
     EXPECT_FALSE(again.alerts.notify);
     again.alerts.notify = true;
     again.save();
-    const std::string rewritten = readFileBytes(iniFilePath());
+    const std::string rewritten = readFileBytes(home.file("Bourselle.ini"));
     EXPECT_NE(rewritten.find("[alerts]\nNotify=1\n"), std::string::npos) << rewritten;
     EXPECT_EQ(rewritten.find("MadeUp"), std::string::npos) << rewritten;
 }

@@ -38,8 +38,8 @@ std::string upper(std::string s)
 struct OnlineSettings {
     explicit OnlineSettings(const Cli& cli)
         : settings(ServiceSettings::load(cli.dataFolder().profilePath()))
+        , live(cli.dataFolder().path())
     {
-        live.setDataFolder(cli.dataFolder().path());
         if (!live.ensureRunning(settings))
             throw CommandError(live.errorText());
     }
