@@ -27,6 +27,8 @@
 #include <cstdlib>
 #include <set>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Monday 14 December 2026, 15:30 UTC: 10:30 in New York, markets open.
@@ -416,7 +418,7 @@ TEST(MarketExecutable, StartsOnAnyPortAndAnswers)
 {
     QProcess service;
     service.start(QStringLiteral(BOURSELLE_MARKET_EXE),
-        { "--port", "0", "--version", "1.2.3", "--time", QString::number(kMonday1030) });
+        { u"--port"_s, u"0"_s, u"--version"_s, u"1.2.3"_s, u"--time"_s, QString::number(kMonday1030) });
     ASSERT_TRUE(service.waitForStarted(5000));
     ASSERT_TRUE(service.waitForReadyRead(10000));
     QString line = QString::fromLatin1(service.readLine()).trimmed();
@@ -437,7 +439,7 @@ TEST(MarketExecutable, StartsOnAnyPortAndAnswers)
     EXPECT_EQ(0, service.exitCode());
 
     QProcess bad;
-    bad.start(QStringLiteral(BOURSELLE_MARKET_EXE), { "--port", "70000" });
+    bad.start(QStringLiteral(BOURSELLE_MARKET_EXE), { u"--port"_s, u"70000"_s });
     ASSERT_TRUE(bad.waitForFinished(10000));
     EXPECT_EQ(2, bad.exitCode());
 }

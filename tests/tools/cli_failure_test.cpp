@@ -30,6 +30,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int64_t kNow = 1765000000;
@@ -155,10 +157,11 @@ std::string bigDatabase(int count)
 
 void startMarket(QProcess& market, const TempHome& home)
 {
-    market.start(BOURSELLE_MARKET, { "--port", "0", "--time", QString::number(kNow) });
+    market.start(
+        QStringLiteral(BOURSELLE_MARKET), { u"--port"_s, u"0"_s, u"--time"_s, QString::number(kNow) });
     ASSERT_TRUE(market.waitForReadyRead(20000)) << market.readAllStandardError().toStdString();
     const QString line = QString::fromUtf8(market.readLine()).trimmed();
-    const std::string port = line.section(':', -1).toStdString();
+    const std::string port = line.section(u':', -1).toStdString();
     ASSERT_FALSE(port.empty()) << line.toStdString();
     writeFileBytes(home.file("Bourselle.ini"),
         "[Services]\nSource=simulated\nQuoteHost=finance.localhost:" + port + "\nChartHost=charts.localhost:"

@@ -23,10 +23,24 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <vector>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int64_t kNow = 1765000000; // a fixed "now" for durations and stamps
+
+// The arguments of one run, as bytes (any text the shell would pass).
+using Words = std::vector<std::string>;
+
+std::string joined(const Words& words)
+{
+    std::string out;
+    for (const std::string& w : words)
+        out += (out.empty() ? "" : " ") + w;
+    return out;
+}
 
 struct CliRun {
     int code = -1;
@@ -37,21 +51,23 @@ struct CliRun {
 QProcessEnvironment childEnvironment()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LC_ALL", "en_US.UTF-8");
-    env.insert("TZ", "America/New_York");
-    env.remove("BOURSELLE_HOME");
+    env.insert(u"LC_ALL"_s, u"en_US.UTF-8"_s);
+    env.insert(u"TZ"_s, u"America/New_York"_s);
+    env.remove(u"BOURSELLE_HOME"_s);
     return env;
 }
 
 class CliTest : public ::testing::Test {
 protected:
-    CliRun cli(const QStringList& args)
+    CliRun cli(const Words& args)
     {
         QProcess p;
         p.setProcessEnvironment(childEnvironment());
-        QStringList all = { "--home", QString::fromStdString(home.path()), "--now", QString::number(kNow) };
-        all += args;
-        p.start(BOURSELLE_CLI, all);
+        QStringList all
+            = { u"--home"_s, QString::fromStdString(home.path()), u"--now"_s, QString::number(kNow) };
+        for (const std::string& a : args)
+            all += QString::fromStdString(a);
+        p.start(QStringLiteral(BOURSELLE_CLI), all);
         if (!p.waitForFinished(60000)) {
             p.kill();
             p.waitForFinished();
@@ -60,20 +76,21 @@ protected:
             p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString() };
     }
 
-    std::string ok(const QStringList& args)
+    std::string ok(const Words& args)
     {
         CliRun r = cli(args);
-        EXPECT_EQ(r.code, 0) << args.join(' ').toStdString() << "\n" << r.err;
+        EXPECT_EQ(r.code, 0) << joined(args) << "\n" << r.err;
         return r.out;
     }
 
     void startMarket()
     {
         market.setProcessEnvironment(childEnvironment());
-        market.start(BOURSELLE_MARKET, { "--port", "0", "--time", QString::number(kNow) });
+        market.start(
+            QStringLiteral(BOURSELLE_MARKET), { u"--port"_s, u"0"_s, u"--time"_s, QString::number(kNow) });
         ASSERT_TRUE(market.waitForReadyRead(20000)) << market.readAllStandardError().toStdString();
         const QString line = QString::fromUtf8(market.readLine()).trimmed();
-        const QString port = line.section(':', -1);
+        const QString port = line.section(u':', -1);
         ASSERT_FALSE(port.isEmpty()) << line.toStdString();
         writeFileBytes(home.file("Bourselle.ini"),
             "[Services]\nSource=simulated\nQuoteHost=finance.localhost:" + port.toStdString()
@@ -189,18 +206,18 @@ TEST_F(CliTest, ScriptedSession)
 
     const std::string dump = ok({ "dump" });
     const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(dump)).object();
-    EXPECT_EQ(root["portfolios"].toArray().size(), 2);
-    EXPECT_EQ(root["holdings"].toArray().size(), 7);
-    EXPECT_FALSE(root["marketTime"].toString().isEmpty());
+    EXPECT_EQ(root[u"portfolios"_s].toArray().size(), 2);
+    EXPECT_EQ(root[u"holdings"_s].toArray().size(), 7);
+    EXPECT_FALSE(root[u"marketTime"_s].toString().isEmpty());
     bool sawQuote = false;
-    for (const auto& q : root["quotes"].toArray())
-        if (q.toObject()["name"].toString() == "ACME")
-            sawQuote = !q.toObject()["quote"].toObject()["lastTrade"].toString().isEmpty();
+    for (const auto& q : root[u"quotes"_s].toArray())
+        if (q.toObject()[u"name"_s].toString() == u"ACME"_s)
+            sawQuote = !q.toObject()[u"quote"_s].toObject()[u"lastTrade"_s].toString().isEmpty();
     EXPECT_TRUE(sawQuote);
 
     const std::string exportPath = home.file("out/export.xml");
     createDirectoryTree(home.file("out"));
-    ok({ "export", QString::fromStdString(exportPath) });
+    ok({ "export", exportPath });
     const std::string xml = readFileBytes(exportPath);
     EXPECT_EQ(xml.rfind("<?xml version=\"1.0\"?>", 0), 0u) << xml.substr(0, 60);
     EXPECT_NE(xml.find("<BVPortfolio"), std::string::npos);
@@ -222,7 +239,7 @@ TEST_F(CliTest, ScriptedSession)
     EXPECT_EQ(history[0], "Date\tClose\tLow\tHigh");
 
     const std::string report = home.file("report.htm");
-    ok({ "report", "Growth", QString::fromStdString(report) });
+    ok({ "report", "Growth", report });
     EXPECT_NE(readFileBytes(report).find("Growth"), std::string::npos);
 
     ok({ "delete-holding", "2" });
@@ -236,7 +253,7 @@ TEST_F(CliTest, CheckFailuresGiveTheDialogMessagesAndChangeNothing)
     ok({ "add-position", "Growth", "ACME", "100", "25" });
     const std::string before = readFileBytes(home.file("Bourselle.db"));
     struct Case {
-        QStringList args;
+        Words args;
         std::string message;
     };
     const Case cases[] = {
@@ -258,9 +275,9 @@ TEST_F(CliTest, CheckFailuresGiveTheDialogMessagesAndChangeNothing)
     };
     for (const Case& c : cases) {
         CliRun r = cli(c.args);
-        EXPECT_EQ(r.code, 1) << c.args.join(' ').toStdString();
-        EXPECT_EQ(r.err, c.message) << c.args.join(' ').toStdString();
-        EXPECT_EQ(readFileBytes(home.file("Bourselle.db")), before) << c.args.join(' ').toStdString();
+        EXPECT_EQ(r.code, 1) << joined(c.args);
+        EXPECT_EQ(r.err, c.message) << joined(c.args);
+        EXPECT_EQ(readFileBytes(home.file("Bourselle.db")), before) << joined(c.args);
     }
 }
 
@@ -284,7 +301,7 @@ TEST_F(CliTest, MalformedNumbersAreRefusedNamingTheArgument)
     ok({ "add-position", "P", "ACME", "100", "25" });
     const std::string before = readFileBytes(home.file("Bourselle.db"));
     struct Case {
-        QStringList args;
+        Words args;
         std::string named;
         std::string text;
     };
@@ -307,7 +324,7 @@ TEST_F(CliTest, MalformedNumbersAreRefusedNamingTheArgument)
         { { "sell", "1", "10", "5.0.0" }, "PRICE must be an amount", "5.0.0" },
     };
     for (const Case& c : cases) {
-        const std::string what = c.args.join(' ').toStdString();
+        const std::string what = joined(c.args);
         CliRun r = cli(c.args);
         EXPECT_EQ(r.code, 2) << what << "\n" << r.err;
         EXPECT_NE(r.err.find(c.named), std::string::npos) << what << "\n" << r.err;
@@ -319,7 +336,7 @@ TEST_F(CliTest, MalformedNumbersAreRefusedNamingTheArgument)
 
 TEST_F(CliTest, UsageErrorsGiveTwo)
 {
-    const QStringList cases[] = {
+    const Words cases[] = {
         {},
         { "frobnicate" },
         { "holdings" },
@@ -330,10 +347,10 @@ TEST_F(CliTest, UsageErrorsGiveTwo)
         { "add-position", "G", "I", "1", "1", "--date", "2024-13-01" },
         { "portfolios", "extra" },
     };
-    for (const QStringList& args : cases) {
+    for (const Words& args : cases) {
         CliRun r = cli(args);
-        EXPECT_EQ(r.code, 2) << args.join(' ').toStdString() << "\n" << r.err;
-        EXPECT_NE(r.err.find("usage: bourselle-cli"), std::string::npos) << args.join(' ').toStdString();
+        EXPECT_EQ(r.code, 2) << joined(args) << "\n" << r.err;
+        EXPECT_NE(r.err.find("usage: bourselle-cli"), std::string::npos) << joined(args);
     }
     EXPECT_FALSE(fileExists(home.file("Bourselle.db")))
         << "reading and usage errors never create the database";
@@ -355,10 +372,10 @@ TEST_F(CliTest, MarketDataSettingsAreReadAndChosenAsTheProgramDoes)
     EXPECT_EQ(readFileBytes(home.file("Bourselle.ini")).rfind("[General]\nMarket=3\n", 0), 0u);
 
     const std::string before = readFileBytes(home.file("Bourselle.ini"));
-    for (const QStringList& args : { QStringList { "set-source", "offline" }, QStringList { "set-source" },
-             QStringList { "services", "extra" } }) {
+    for (const Words& args :
+        { Words { "set-source", "offline" }, Words { "set-source" }, Words { "services", "extra" } }) {
         CliRun r = cli(args);
-        EXPECT_EQ(r.code, 2) << args.join(' ').toStdString();
+        EXPECT_EQ(r.code, 2) << joined(args);
     }
     EXPECT_EQ(before, readFileBytes(home.file("Bourselle.ini"))) << "a refused choice changes nothing";
 }
@@ -389,13 +406,14 @@ TEST_F(CliTest, JsonOutput)
     const QJsonArray portfolios
         = QJsonDocument::fromJson(QByteArray::fromStdString(ok({ "portfolios", "--json" }))).array();
     ASSERT_EQ(portfolios.size(), 1);
-    EXPECT_EQ(portfolios[0].toObject()["name"].toString(), "Growth");
-    EXPECT_EQ(portfolios[0].toObject()["created"].toInteger(), kNow);
+    EXPECT_EQ(portfolios[0].toObject()[u"name"_s].toString().toStdString(), "Growth");
+    EXPECT_EQ(portfolios[0].toObject()[u"created"_s].toInteger(), kNow);
     const QJsonObject holdings = QJsonDocument::fromJson(
         QByteArray::fromStdString(ok({ "holdings", "Growth", "--json", "--columns", "0,1" })))
                                      .object();
-    ASSERT_EQ(holdings["rows"].toArray().size(), 1);
-    EXPECT_EQ(holdings["rows"].toArray()[0].toObject()["cells"].toArray()[0].toString(), "[Cash]");
+    ASSERT_EQ(holdings[u"rows"_s].toArray().size(), 1);
+    EXPECT_EQ(holdings[u"rows"_s].toArray()[0].toObject()[u"cells"_s].toArray()[0].toString().toStdString(),
+        "[Cash]");
 }
 
 TEST_F(CliTest, AlertsListTheHeldPositionsWhoseTargetIsReached)
@@ -432,10 +450,10 @@ TEST_F(CliTest, AlertsListTheHeldPositionsWhoseTargetIsReached)
     const QJsonArray json
         = QJsonDocument::fromJson(QByteArray::fromStdString(ok({ "alerts", "Income", "--json" }))).array();
     ASSERT_EQ(json.size(), 2);
-    EXPECT_EQ(json[1].toObject()["symbol"].toString(), "ACME");
-    EXPECT_EQ(json[1].toObject()["alert"].toString(), "Stop loss");
-    EXPECT_EQ(json[1].toObject()["portfolio"].toString(), "Income");
-    EXPECT_EQ(json[1].toObject()["id"].toInt(), 4);
+    EXPECT_EQ(json[1].toObject()[u"symbol"_s].toString().toStdString(), "ACME");
+    EXPECT_EQ(json[1].toObject()[u"alert"_s].toString().toStdString(), "Stop loss");
+    EXPECT_EQ(json[1].toObject()[u"portfolio"_s].toString().toStdString(), "Income");
+    EXPECT_EQ(json[1].toObject()[u"id"_s].toInt(), 4);
 
     EXPECT_EQ(cli({ "alerts", "Nowhere" }).code, 1);
     EXPECT_EQ(cli({ "alerts", "Growth", "Income" }).code, 2);
