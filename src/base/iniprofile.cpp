@@ -48,11 +48,6 @@ std::string tolerate(const std::string& bytes)
     return out;
 }
 
-bool equalsNoCase(const char* a, const std::string& b)
-{
-    return g_ascii_strcasecmp(a, b.c_str()) == 0;
-}
-
 } // namespace
 
 struct IniProfile::Data {
@@ -131,7 +126,7 @@ std::string IniProfile::groupName(const std::string& section) const
     std::string found = section;
     gchar** groups = g_key_file_get_groups(d_->file, nullptr);
     for (gchar** g = groups; g && *g; ++g) {
-        if (equalsNoCase(*g, section)) {
+        if (asciiEqualsNoCase(*g, section)) {
             found = *g;
             break;
         }
@@ -145,7 +140,7 @@ std::string IniProfile::keyName(const std::string& group, const std::string& key
     if (g_key_file_has_key(d_->file, group.c_str(), key.c_str(), nullptr))
         return key;
     for (const std::string& name : keys(group))
-        if (equalsNoCase(name.c_str(), key))
+        if (asciiEqualsNoCase(name, key))
             return name;
     return key;
 }

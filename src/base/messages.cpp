@@ -258,6 +258,9 @@ constexpr Entry kMessages[] = {
         "sources (section \"Services\" of the profile in the data folder names them) instead of\n"
         "the simulated market.\n" },
     { kMsgMarketCannotListen, "bourselle-market: cannot listen on 127.0.0.1:%d" },
+    { kMsgDatabaseNoFile, "No database file" },
+    { kMsgDatabaseFileGone, "The database file %s no longer exists" },
+    { kMsgDatabaseNotEncoded, "The database could not be encoded" },
     { kMsgCliCannotStart, "Cannot start %s: %s" },
 };
 

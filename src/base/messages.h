@@ -192,8 +192,12 @@ enum MessageId : int {
     // The local finance service's texts to its user.
     kMsgMarketUsage = 10101,
     kMsgMarketCannotListen = 10102,
+    // Why a database could not be saved.
+    kMsgDatabaseNoFile = 10103,
+    kMsgDatabaseFileGone = 10104,
+    kMsgDatabaseNotEncoded = 10105,
     // The command line's program for the finance services could not be started.
-    kMsgCliCannotStart = 10103,
+    kMsgCliCannotStart = 10106,
 };
 
 // A failure message with the system's reason: the main text, then the reason on a line of its

@@ -2,6 +2,7 @@
 #include "data/bvdatabase_operation.h"
 
 #include "base/files.h"
+#include "base/text.h"
 #include "data/quote_service.h"
 #include "data/symbol_rule.h"
 
@@ -13,16 +14,6 @@
 #include <unordered_set>
 
 namespace {
-
-char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-char asciiUpper(char c)
-{
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
 
 // The market codes the market status service knows.
 bool isKnownMarket(int32_t code)
@@ -55,16 +46,6 @@ int32_t maxId(const ItemList& list)
 }
 
 } // namespace
-
-bool equalsNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (asciiLower(a[i]) != asciiLower(b[i]))
-            return false;
-    return true;
-}
 
 BVDatabase::BVDatabase(const std::string& path)
     : clock_(&SystemClock::shared())
@@ -390,11 +371,10 @@ void BVDatabase::refreshQuote(BVStockHoldingItem& position) const
 BVStockInfoItem* BVDatabase::findOrCreateQuote(const std::string& symbol)
 {
     for (int i = 0; i < quotes_.count(); ++i)
-        if (equalsNoCase(quotes_.at(i)->name, symbol))
+        if (asciiEqualsNoCase(quotes_.at(i)->name, symbol))
             return quotes_.quoteAt(i);
     auto record = std::make_unique<BVStockInfoItem>();
-    std::string upper = symbol;
-    std::transform(upper.begin(), upper.end(), upper.begin(), asciiUpper);
+    const std::string upper = asciiUpper(symbol);
     record->name = upper;
     record->info.edit().symbol = upper;
     record->id = ++lastQuoteId_;
@@ -421,7 +401,7 @@ bool BVDatabase::nameClash(const std::string& name, int32_t exceptId) const
 {
     for (int i = 0; i < portfolios_.count(); ++i) {
         const Item* p = portfolios_.at(i);
-        if (p->id != exceptId && equalsNoCase(p->name, name))
+        if (p->id != exceptId && asciiEqualsNoCase(p->name, name))
             return true;
     }
     return false;

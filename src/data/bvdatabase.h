@@ -17,9 +17,6 @@
 
 class IQuoteService;
 
-// Portfolio names and symbols match without regard to case (ASCII letters; other bytes exactly).
-bool equalsNoCase(const std::string& a, const std::string& b);
-
 // A window that the database can post a command to. Posting must not run the command before
 // postCommand returns (the main window queues it).
 class IBVConnectionTarget {

@@ -1,6 +1,7 @@
 #include "data/item.h"
 
 #include "base/files.h"
+#include "base/messages.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -252,11 +253,11 @@ bool Database::save()
     if (!changed_)
         return true;
     if (path_.empty()) {
-        saveError_ = "No database file";
+        saveError_ = messageText(kMsgDatabaseNoFile);
         return false;
     }
     if (!fileExists(path_)) {
-        saveError_ = "The database file " + path_ + " no longer exists";
+        saveError_ = formatMessage(kMsgDatabaseFileGone, path_);
         return false;
     }
     // Written while it is encoded, so a large database is never held twice in memory.
@@ -270,7 +271,7 @@ bool Database::save()
         },
         &saveError_);
     if (!encoded) {
-        saveError_ = "The database could not be encoded";
+        saveError_ = messageText(kMsgDatabaseNotEncoded);
         return false;
     }
     if (!saved) {

@@ -1,14 +1,11 @@
 #include "market/text_scan.h"
 
+#include "base/text.h"
+
 #include <algorithm>
 #include <cctype>
 
 namespace {
-
-char lowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool isSpace(char c)
 {
@@ -23,7 +20,7 @@ size_t findFrom(std::string_view text, size_t from, std::string_view marker, boo
     if (!noCase)
         return text.find(marker, from);
     auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), marker.begin(),
-        marker.end(), [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
+        marker.end(), [](char a, char b) { return asciiLower(a) == asciiLower(b); });
     if (it == text.end() && !marker.empty())
         return std::string_view::npos;
     return static_cast<size_t>(it - text.begin());

@@ -1,6 +1,7 @@
 // The providers and the database's quote refresh against the local finance service, started
 // in this process on an ephemeral port of 127.0.0.1, and against servers that misbehave.
 #include "base/files.h"
+#include "base/text.h"
 #include "data/bvdatabase.h"
 #include "data/holdings.h"
 #include "data/lists.h"
@@ -310,10 +311,7 @@ TEST_F(LocalService, SymbolLookupWalksEveryPage)
     std::set<std::string> unique;
     for (const auto& r : results) {
         unique.insert(r->symbol);
-        std::string lowered = r->name;
-        for (char& c : lowered)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        EXPECT_NE(std::string::npos, lowered.find("corp")) << r->symbol << " " << r->name;
+        EXPECT_NE(std::string::npos, asciiLower(r->name).find("corp")) << r->symbol << " " << r->name;
         EXPECT_EQ(std::string::npos, r->name.find('<')) << r->name;
     }
     EXPECT_EQ(results.size(), unique.size());

@@ -2,6 +2,7 @@
 
 #include "base/files.h"
 #include "base/messages.h"
+#include "base/text.h"
 #include "view/textformat.h"
 
 #include <QDateTime>
@@ -89,7 +90,7 @@ BVPortfolioItem Cli::portfolio(const std::string& idOrName)
         for (int i = 0; i < list.count(); ++i) {
             auto* p = itemAt<BVPortfolioItem>(list, i);
             if (pass == 0 ? (numeric && std::to_string(p->id) == idOrName)
-                          : equalsNoCase(p->name, idOrName)) {
+                          : asciiEqualsNoCase(p->name, idOrName)) {
                 BVPortfolioItem copy;
                 copy.copyPortfolioFrom(p);
                 return copy;

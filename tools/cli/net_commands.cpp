@@ -3,6 +3,7 @@
 
 #include "app/update_cycle.h"
 #include "base/messages.h"
+#include "base/text.h"
 #include "market/chart_provider.h"
 #include "market/historical_price.h"
 #include "market/live_service.h"
@@ -24,13 +25,6 @@ namespace {
 QString q(const std::string& s)
 {
     return QString::fromStdString(s);
-}
-
-std::string upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 // The service settings of a command that goes on line. With the live source the live market
@@ -82,7 +76,7 @@ int cmdQuote(Cli& cli, Args& args)
 
 int cmdHistory(Cli& cli, Args& args)
 {
-    const std::string symbol = upper(trimBlanks(args.positional("SYMBOL")));
+    const std::string symbol = asciiUpper(trimBlanks(args.positional("SYMBOL")));
     const int64_t month = parseWholeNumber(args.positional("MONTH"), "MONTH");
     const int64_t year = parseWholeNumber(args.positional("YEAR"), "YEAR");
     const bool adjusted = args.flag("adjusted");
@@ -132,7 +126,7 @@ int cmdLookup(Cli& cli, Args& args)
     for (const auto& w : words)
         text += (text.empty() ? "" : " ") + w;
     // The search edit takes letters in upper case.
-    text = upper(trimBlanks(text));
+    text = asciiUpper(trimBlanks(text));
     const bool index = category == SymbolFinder::Index;
     if (index)
         text.clear();
@@ -198,7 +192,7 @@ int cmdChart(Cli& cli, Args& args)
     std::vector<StockInfo> infos(words.size());
     std::vector<const StockInfo*> symbols;
     for (size_t i = 0; i < words.size(); ++i) {
-        infos[i].symbol = upper(trimBlanks(words[i]));
+        infos[i].symbol = asciiUpper(trimBlanks(words[i]));
         symbols.push_back(&infos[i]);
     }
     const OnlineSettings online(cli);

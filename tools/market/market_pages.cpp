@@ -1,6 +1,7 @@
 #include "tools/market/market_pages.h"
 
 #include "base/calendar_names.h"
+#include "base/text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,14 +11,6 @@ namespace sim {
 namespace {
 
     const char* kDayNames[] = { "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun" };
-
-    std::string lowerText(std::string text)
-    {
-        for (char& c : text)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return text;
-    }
 
     bool isUsExchange(const std::string& exchange)
     {
@@ -59,8 +52,8 @@ namespace {
     // The name with the searched text in bold, as the lookup pages marked matches.
     std::string markMatch(const std::string& name, const std::string& text)
     {
-        std::string lowered = lowerText(name);
-        size_t at = text.empty() ? std::string::npos : lowered.find(lowerText(text));
+        std::string lowered = asciiLower(name);
+        size_t at = text.empty() ? std::string::npos : lowered.find(asciiLower(text));
         if (at == std::string::npos)
             return htmlEscape(name);
         return htmlEscape(name.substr(0, at)) + "<b>" + htmlEscape(name.substr(at, text.size())) + "</b>"
@@ -137,14 +130,15 @@ std::string lookupPage(
     Market& market, const std::string& text, int category, bool worldwide, int offset, int64_t now)
 {
     std::vector<const Instrument*> hits;
-    std::string needle = lowerText(text);
+    std::string needle = asciiLower(text);
     Kind kind = kindOfCategory(category);
     for (const Instrument& i : market.instruments()) {
         if (i.kind != kind)
             continue;
         if (!worldwide && !isUsExchange(i.exchange))
             continue;
-        if (lowerText(i.symbol).rfind(needle, 0) == 0 || lowerText(i.name).find(needle) != std::string::npos)
+        if (asciiLower(i.symbol).rfind(needle, 0) == 0
+            || asciiLower(i.name).find(needle) != std::string::npos)
             hits.push_back(&i);
     }
     std::string body = "<div id=\"yfi_sym_lookup\"><h1>Symbol Lookup</h1>\n";
@@ -252,7 +246,7 @@ std::string indexListXml(const Market& market)
     for (const Instrument& i : market.instruments()) {
         if (i.kind != Kind::Index)
             continue;
-        std::string country = i.market && !i.market->label.empty() ? upper(i.market->label) : "US";
+        std::string country = i.market && !i.market->label.empty() ? asciiUpper(i.market->label) : "US";
         if (i.symbol == "^N225")
             country = "JP";
         if (i.symbol == "^HSI")

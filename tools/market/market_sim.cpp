@@ -1,6 +1,7 @@
 #include "tools/market/market_sim.h"
 
 #include "base/calendar_names.h"
+#include "base/text.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -162,7 +163,7 @@ namespace {
         int n = 0;
         for (const char* stem : stems) {
             for (const auto& form : forms) {
-                std::string symbol = upper(std::string(stem).substr(0, 3));
+                std::string symbol = asciiUpper(std::string(stem).substr(0, 3));
                 symbol += static_cast<char>('A' + (n % 26));
                 c.add(symbol, std::string(stem) + " " + form.suffix, usExchanges[n % 5], Kind::Stock,
                     form.industry);
@@ -183,8 +184,8 @@ namespace {
             "Utilities", "Airways", "Bank" };
         for (size_t k = 0; k < std::size(countries); ++k) {
             for (size_t f = 0; f < std::size(foreignForms); ++f) {
-                std::string symbol = upper(std::string(foreignStems[k]).substr(0, 2))
-                    + upper(std::string(foreignForms[f]).substr(0, 1)) + countries[k].suffix;
+                std::string symbol = asciiUpper(std::string(foreignStems[k]).substr(0, 2))
+                    + asciiUpper(std::string(foreignForms[f]).substr(0, 1)) + countries[k].suffix;
                 c.add(symbol, std::string(foreignStems[k]) + " " + foreignForms[f], countries[k].exchange,
                     Kind::Stock, foreignForms[f]);
             }
@@ -197,7 +198,7 @@ namespace {
             = { "Growth Fund Investor Class", "Total Bond Index Fund", "Balanced Fund; Class A" };
         for (size_t s = 0; s < std::size(fundStems); ++s)
             for (size_t f = 0; f < std::size(fundForms); ++f) {
-                std::string symbol = upper(std::string(fundStems[s]).substr(0, 2))
+                std::string symbol = asciiUpper(std::string(fundStems[s]).substr(0, 2))
                     + static_cast<char>('A' + f) + static_cast<char>('A' + s) + "X";
                 c.add(symbol, std::string(fundStems[s]) + " " + fundForms[f], "Mutual Fund", Kind::Fund,
                     "Fund");
@@ -207,8 +208,8 @@ namespace {
             = { "Summit", "Beacon", "Keystone", "Sterling", "Pioneer", "Crescent", "Redwood" };
         for (size_t s = 0; s < std::size(etfStems); ++s)
             for (size_t f = 0; f < std::size(etfForms); ++f) {
-                std::string symbol = upper(std::string(etfStems[s]).substr(0, 1)) + static_cast<char>('A' + f)
-                    + static_cast<char>('K' + s);
+                std::string symbol = asciiUpper(std::string(etfStems[s]).substr(0, 1))
+                    + static_cast<char>('A' + f) + static_cast<char>('K' + s);
                 c.add(symbol, std::string(etfStems[s]) + " " + etfForms[f], "NYSEArca", Kind::Etf, "ETF");
             }
         const struct {
@@ -331,14 +332,6 @@ std::string formatBig(double value)
     return buffer;
 }
 
-std::string upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 const std::vector<MarketClock>& allMarkets()
 {
     static const std::vector<MarketClock> markets = makeMarkets();
@@ -421,12 +414,12 @@ Market::Market()
     : instruments_(makeCatalogue())
 {
     for (size_t i = 0; i < instruments_.size(); ++i)
-        bySymbol_.emplace(upper(instruments_[i].symbol), i);
+        bySymbol_.emplace(asciiUpper(instruments_[i].symbol), i);
 }
 
 const Instrument* Market::find(const std::string& symbol) const
 {
-    auto it = bySymbol_.find(upper(symbol));
+    auto it = bySymbol_.find(asciiUpper(symbol));
     return it == bySymbol_.end() ? nullptr : &instruments_[it->second];
 }
 

@@ -118,6 +118,5 @@ double normal(uint64_t key);
 std::string formatPrice(double value);
 std::string formatSigned(double value);
 std::string formatBig(double value); // "40.23B", "654.17M", "12.30K"
-std::string upper(std::string text);
 
 } // namespace sim

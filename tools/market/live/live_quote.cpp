@@ -1,5 +1,7 @@
 #include "tools/market/live/live_quote.h"
 
+#include "base/text.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 
@@ -178,9 +180,7 @@ std::string cleanName(const std::string& name)
         { "&ograve;", "" }, { "&ouml;", "" }, { "&szlig;", "" } };
     for (bool changed = true; changed;) {
         changed = false;
-        std::string lowered = out;
-        for (char& c : lowered)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string lowered = asciiLower(out);
         for (const auto& [entity, plain] : entities) {
             size_t at = lowered.find(entity);
             if (at != std::string::npos) {
