@@ -9,14 +9,14 @@ namespace {
 
 class FuzzItem : public Item {
 public:
-    std::string className() const override { return "FI"; }
+    std::string_view className() const override { return "FI"; }
     int32_t version() const override { return 3; }
     std::unique_ptr<Item> clone() const override { return std::make_unique<FuzzItem>(*this); }
 };
 
 class FuzzFactory : public IItemFactory {
 public:
-    std::unique_ptr<Item> create(const std::string& name) const override
+    std::unique_ptr<Item> create(std::string_view name) const override
     {
         return name == "FI" ? std::make_unique<FuzzItem>() : nullptr;
     }
@@ -24,7 +24,7 @@ public:
 
 class FuzzList : public ItemList {
 public:
-    std::string className() const override { return "FL"; }
+    std::string_view className() const override { return "FL"; }
     const IItemFactory* getFactory() const override
     {
         static const FuzzFactory factory;

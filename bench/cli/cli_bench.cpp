@@ -1,7 +1,8 @@
 // Whole command-line processes on the large database (large_database.h), each measured against
 // its floor in the same iteration, so the ratios hold even on a machine busy with other work:
 // - a writing command (add-cash) against reading the file, writing a copy, fsync and rename;
-// - a reading command (portfolios) against `cat` of the file;
+// - a reading command (portfolios) against `cat` of the file, and a reading command that loads
+//   Qt (summary of one portfolio) against the same;
 // - the peak resident memory of the two commands against the file size (the benchmark's own
 //   peak, which the system counts in, stays below theirs: see writeLargeDatabase).
 #include "base/files.h"
@@ -115,13 +116,16 @@ void BM_CommandsOnLargeDatabase(benchmark::State& state)
     const double fileMB = double(info.st_size) / (1024.0 * 1024.0);
 
     const std::string cli = BOURSELLE_CLI_PATH;
-    double floor = 0, cat = 0, writing = 0, reading = 0, writingCpu = 0, readingCpu = 0, peakMB = 0;
+    double floor = 0, cat = 0, writing = 0, reading = 0, summing = 0, writingCpu = 0, readingCpu = 0,
+           peakMB = 0;
     for (auto _ : state) {
         const double f = copyFloor(path, copyPath);
         const ProcessRun c = run({ "cat", path });
         const ProcessRun w = run({ cli, "--home", folder, "add-cash", "Portfolio 1", "1.00", "bench" });
         const ProcessRun r = run({ cli, "--home", folder, "portfolios" });
-        if (f < 0 || c.status != 0 || w.status != 0 || r.status != 0) {
+        // A reading command that needs Qt (for its number formats): loaded with the program.
+        const ProcessRun s = run({ cli, "--home", folder, "summary", "Portfolio 1" });
+        if (f < 0 || c.status != 0 || w.status != 0 || r.status != 0 || s.status != 0) {
             state.SkipWithError("a command failed");
             return;
         }
@@ -129,6 +133,7 @@ void BM_CommandsOnLargeDatabase(benchmark::State& state)
         cat += c.seconds;
         writing += w.seconds;
         reading += r.seconds;
+        summing += s.seconds;
         writingCpu += w.cpuSeconds;
         readingCpu += r.cpuSeconds;
         peakMB = std::max({ peakMB, w.maxResidentMB, r.maxResidentMB });
@@ -144,6 +149,8 @@ void BM_CommandsOnLargeDatabase(benchmark::State& state)
     state.counters["readCpuMs"] = 1000 * readingCpu / n;
     state.counters["writeVsFloor"] = writing / floor;
     state.counters["readVsCat"] = reading / cat;
+    state.counters["summaryMs"] = 1000 * summing / n;
+    state.counters["summaryVsCat"] = summing / cat;
     state.counters["peakMB"] = peakMB;
     state.counters["peakVsFile"] = peakMB / fileMB;
 }

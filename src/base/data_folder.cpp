@@ -1,17 +1,10 @@
 #include "base/data_folder.h"
+#include "base/data_folder_run.h"
 
 #include "base/files.h"
 #include "base/messages.h"
 
-#include <QTemporaryDir>
-
 #include <cstdlib>
-#include <mutex>
-
-struct DataFolder::RunFolder {
-    std::mutex mutex;
-    std::unique_ptr<QTemporaryDir> dir;
-};
 
 DataFolder DataFolder::fromEnvironment()
 {
@@ -57,20 +50,4 @@ std::string DataFolder::alertStatePath() const
 std::string DataFolder::backupFolder() const
 {
     return folder_ + "backup/";
-}
-
-std::string DataFolder::temporaryFolder(std::string* error) const
-{
-    std::lock_guard<std::mutex> guard(run_->mutex);
-    if (!run_->dir) {
-        // QTemporaryDir makes the folder with mode 0700 under the system's temporary folder.
-        auto dir = std::make_unique<QTemporaryDir>();
-        if (!dir->isValid()) {
-            if (error)
-                *error = formatMessage(kMsgTemporaryFolderFailed, dir->errorString().toStdString());
-            return {};
-        }
-        run_->dir = std::move(dir);
-    }
-    return run_->dir->path().toStdString() + "/";
 }

@@ -123,6 +123,13 @@ std::string executablePath()
     return buf;
 }
 
+std::string programBesideThisOne(std::string_view name)
+{
+    const std::string self = executablePath();
+    const auto slash = self.rfind('/');
+    return (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) + std::string(name);
+}
+
 DataFolderChoice currentDataFolder()
 {
     auto env = [](const char* name) {

@@ -38,6 +38,9 @@ bool makePrivateFolder(const std::string& folder, std::string* error = nullptr);
 
 // The running program's executable, from /proc/self/exe; empty when it cannot be read.
 std::string executablePath();
+// The program `name` in the running program's folder (where the programs of a pair lie, in the
+// build tree and once installed).
+std::string programBesideThisOne(std::string_view name);
 
 std::string joinPath(std::string_view folder, std::string_view name);
 std::string parentDirectory(std::string_view path);

@@ -1,7 +1,5 @@
 #include "data/archive.h"
 
-#include <QString>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -41,7 +39,8 @@ void Archive::fill(size_t n)
     const size_t kept = input_.size() - pos_;
     const size_t wanted = static_cast<size_t>(std::min<uint64_t>(std::max(n, kPieceSize), remaining()));
     if (wanted > windowCapacity_) {
-        auto larger = std::make_unique<char[]>(wanted);
+        std::unique_ptr<char[], WindowRelease> larger(
+            static_cast<char*>(recordpool::allocateList(wanted)), WindowRelease { wanted });
         // The first window has no bytes yet (and no buffer to copy from).
         if (kept > 0)
             std::memcpy(larger.get(), input_.data() + pos_, kept);
@@ -170,13 +169,67 @@ std::string_view Archive::readRawTextInGeneral(bool& wide)
     return raw;
 }
 
+namespace {
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
+
 std::string Archive::fromWide(std::string_view raw)
 {
-    std::u16string units(raw.size() / 2, u'\0');
-    for (size_t i = 0; i < units.size(); ++i)
-        units[i] = static_cast<char16_t>(
-            static_cast<uint8_t>(raw[2 * i]) | (static_cast<uint8_t>(raw[2 * i + 1]) << 8));
-    return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size())).toStdString();
+    // Files have always been read this way (it is how the Qt string functions took them, and
+    // the stored texts must read the same without them): a leading byte-order mark U+FEFF is
+    // dropped, a leading U+FFFE turns the order of the remaining units around, a surrogate
+    // pair becomes its character and a surrogate without its partner becomes "?".
+    const size_t n = raw.size() / 2;
+    auto unitAt = [&](size_t i, bool swapped) {
+        const auto lo = static_cast<uint8_t>(raw[2 * i]);
+        const auto hi = static_cast<uint8_t>(raw[2 * i + 1]);
+        return static_cast<char16_t>(swapped ? (lo << 8) | hi : (hi << 8) | lo);
+    };
+    size_t i = 0;
+    bool swapped = false;
+    if (n > 0 && unitAt(0, false) == 0xFEFF) {
+        i = 1;
+    } else if (n > 0 && unitAt(0, false) == 0xFFFE) {
+        i = 1;
+        swapped = true;
+    }
+    std::string out;
+    out.reserve(n);
+    for (; i < n; ++i) {
+        const char16_t u = unitAt(i, swapped);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n) {
+            const char16_t next = unitAt(i + 1, swapped);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                appendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(next) - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        if (u >= 0xD800 && u <= 0xDFFF)
+            out += '?';
+        else
+            appendUtf8(out, u);
+    }
+    return out;
 }
 
 namespace {

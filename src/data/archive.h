@@ -1,6 +1,8 @@
 // The binary archive: little-endian integers, length-prefixed 8-bit texts, object headers.
 #pragma once
 
+#include "data/record_pool.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -97,8 +99,22 @@ public:
         const std::string_view raw = readRawText(wide);
         if (wide)
             out = fromWide(raw);
+        else if (raw.empty()) // most comments: no call into the string's code
+            out.clear();
         else
             out.assign(raw.data(), raw.size());
+    }
+    // The next text without copying it where it can: a view of the stored bytes, valid until
+    // the next read. A text of 16-bit characters is converted into `scratch`, which the view
+    // then shows.
+    std::string_view readTextView(std::string& scratch)
+    {
+        bool wide = false;
+        const std::string_view raw = readRawText(wide);
+        if (!wide)
+            return raw;
+        scratch = fromWide(raw);
+        return scratch;
     }
     void readComplementedText(std::string& out)
     {
@@ -113,6 +129,36 @@ public:
     void io(int64_t& v) { reading_ ? void(v = readInt64()) : writeInt64(v); }
     void ioText(std::string& v) { reading_ ? readText(v) : writeText(v); }
     void ioComplementedText(std::string& v) { reading_ ? readComplementedText(v) : writeComplementedText(v); }
+
+    // Reads or writes fixed-size integer fields in this order, with one bounds check (or one
+    // append) for all of them: the fixed part of a record is read in one step, not field by
+    // field, each with its own check of the window.
+    template <typename... T> void ioFields(T&... fields)
+    {
+        constexpr size_t total = (sizeof(T) + ...);
+        if (reading_) {
+            need(total);
+            const char* at = input_.data() + pos_;
+            pos_ += total;
+            (readFieldAt(at, fields), ...);
+        } else {
+            char bytes[total];
+            char* at = bytes;
+            (writeFieldAt(at, fields), ...);
+            output_.append(bytes, total);
+        }
+    }
+
+    // Reading: when the next bytes are `expected` (and lie in the window), moves past them and
+    // returns true; otherwise reads nothing and returns false.
+    bool skipIfNext(std::string_view expected)
+    {
+        if (!reading_ || input_.size() - pos_ < expected.size()
+            || std::memcmp(input_.data() + pos_, expected.data(), expected.size()) != 0)
+            return false;
+        pos_ += expected.size();
+        return true;
+    }
 
     // Writes, or reads and checks, an object header. Reading: a different class name gives 2,
     // a version above `version` gives 3; the version read is stored in `storedVersion`.
@@ -172,6 +218,21 @@ private:
             return out;
         }
     }
+    template <typename T> static void readFieldAt(const char*& at, T& field)
+    {
+        static_assert(std::is_integral_v<T> && (sizeof(T) == 4 || sizeof(T) == 8));
+        std::make_unsigned_t<T> u;
+        std::memcpy(&u, at, sizeof(T));
+        at += sizeof(T);
+        field = static_cast<T>(toOrFromLittleEndian(u));
+    }
+    template <typename T> static void writeFieldAt(char*& at, T field)
+    {
+        static_assert(std::is_integral_v<T> && (sizeof(T) == 4 || sizeof(T) == 8));
+        const auto u = toOrFromLittleEndian(static_cast<std::make_unsigned_t<T>>(field));
+        std::memcpy(at, &u, sizeof(T));
+        at += sizeof(T);
+    }
     void writeLength(uint64_t n);
     // The stored bytes of the next text (2 per character when `wide`), past its prefix.
     std::string_view readRawText(bool& wide)
@@ -211,7 +272,13 @@ private:
     Reader reader_;
     Writer writer_;
     bool writerFailed_ = false;
-    std::unique_ptr<char[]> window_;
+    // The window comes as a list does (see recordpool::allocateList): a large one is mapped with
+    // its pages present, where a zero-filled buffer would fault them in one by one.
+    struct WindowRelease {
+        size_t bytes;
+        void operator()(char* p) const noexcept { recordpool::releaseList(p, bytes); }
+    };
+    std::unique_ptr<char[], WindowRelease> window_;
     size_t windowCapacity_ = 0;
     std::string output_;
     bool reading_ = false;

@@ -12,6 +12,7 @@
 #include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -78,21 +79,45 @@ void BVDatabase::resetContent()
 
 bool BVDatabase::syncPositionNames()
 {
+    // Quote ids are handed out one after the other, so they nearly always fill a short range:
+    // a table indexed by id then finds a position's record in one step. Ids spread far apart
+    // (a hand-made file) go through a hash map.
+    int32_t largest = 0;
+    bool positive = true;
+    for (int i = 0; i < quotes_.count(); ++i) {
+        largest = std::max(largest, quotes_.at(i)->id);
+        positive = positive && quotes_.at(i)->id > 0;
+    }
+    const size_t range = static_cast<size_t>(largest) + 1;
+    const bool dense = positive && range <= 4 * static_cast<size_t>(quotes_.count()) + 1024;
+    std::vector<const BVStockInfoItem*> byIndex(dense ? range : 0, nullptr);
     std::unordered_map<int32_t, const BVStockInfoItem*> byId;
-    byId.reserve(size_t(quotes_.count()));
-    for (int i = 0; i < quotes_.count(); ++i)
-        byId.emplace(quotes_.at(i)->id, quotes_.quoteAt(i)); // the first record of an id wins
+    if (!dense)
+        byId.reserve(size_t(quotes_.count()));
+    for (int i = 0; i < quotes_.count(); ++i) { // the first record of an id wins
+        const BVStockInfoItem* quote = quotes_.quoteAt(i);
+        if (!dense)
+            byId.emplace(quote->id, quote);
+        else if (!byIndex[static_cast<size_t>(quote->id)])
+            byIndex[static_cast<size_t>(quote->id)] = quote;
+    }
+    auto lookUp = [&](int32_t id) -> const BVStockInfoItem* {
+        if (dense)
+            return id > 0 && id <= largest ? byIndex[static_cast<size_t>(id)] : nullptr;
+        auto found = byId.find(id);
+        return found == byId.end() ? nullptr : found->second;
+    };
     bool complete = true;
     for (int i = 0; i < holdings_.count(); ++i) {
         BVHoldingItem* holding = holdings_.holdingAt(i);
         if (holding->kind() != BVHoldingItem::Stock)
             continue;
         auto* position = static_cast<BVStockHoldingItem*>(holding);
-        auto found = byId.find(position->quoteId);
-        if (found == byId.end())
+        const BVStockInfoItem* quote = lookUp(position->quoteId);
+        if (!quote)
             complete = false;
-        else
-            position->name = found->second->name;
+        else if (position->name != quote->name) // as stored, nearly always
+            position->name = quote->name;
     }
     return complete;
 }

@@ -66,7 +66,7 @@ public:
     BVDatabase(const BVDatabase&) = delete;
     BVDatabase& operator=(const BVDatabase&) = delete;
 
-    std::string className() const override { return "BVDB"; }
+    std::string_view className() const override { return "BVDB"; }
     int32_t version() const override { return 1; }
     // Reading fails (2) when a position names a quote record the cache does not hold, or a
     // list holds a record of the wrong class.

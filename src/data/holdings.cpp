@@ -91,46 +91,72 @@ bool BVHoldingItem::copyHoldingFrom(const BVHoldingItem* other)
 int BVStockHoldingItem::serialize(Archive& archive)
 {
     return guardSerialize([&] {
+        if (readPresentVersion(archive))
+            return int(kSerializeOk);
         int32_t v = 0;
         if (int r = archive.header(className(), version(), &v); r != kSerializeOk)
             return r;
         if (int r = BVHoldingItem::serialize(archive); r != kSerializeOk)
             return r;
-        const bool writing = archive.isWriting();
+        if (archive.isWriting() || v >= 6) {
+            ioPresentFields(archive);
+            return int(kSerializeOk);
+        }
+        // Older versions lack some fields; they become 0 / empty.
+        int32_t flag = 0;
         archive.io(quoteId);
         archive.io(qty);
         archive.io(buyPricePerShare);
-        if (writing || v >= 6) {
-            archive.io(buyCommision);
-            archive.io(salePricePerShare);
-            archive.io(saleCommision);
-            archive.io(saleDate);
-        } else {
-            buyCommision = salePricePerShare = saleCommision = 0;
-            saleDate = 0;
-        }
+        buyCommision = salePricePerShare = saleCommision = 0;
+        saleDate = 0;
         archive.io(perShareBuyTarget);
-        if (writing || v >= 5) {
+        if (v >= 5) {
             archive.io(perShareSellTarget);
             archive.io(perShareStopLossTarget);
         } else {
             perShareSellTarget = perShareStopLossTarget = 0;
         }
-        int32_t flag = marginable ? 1 : 0;
         archive.io(flag);
         marginable = flag != 0;
         archive.io(mgnEquity);
         archive.io(mgnThreshold);
-        if (writing || v >= 2)
+        if (v >= 2)
             archive.io(purchaseDate);
         else
             purchaseDate = 0;
-        if (writing || v >= 4)
+        if (v >= 4)
             archive.ioText(comment);
         else
             comment.clear();
         return int(kSerializeOk);
     });
+}
+
+bool BVStockHoldingItem::readPresentVersion(Archive& archive)
+{
+    static_assert(kVersion == 6, "the headers below name the present version");
+    // Each level of the class writes a header with the class name and version: a position
+    // starts with the same seven bytes three times. Nearly every position of a file is of the
+    // present version; reading those without going through the levels halves the cost of a
+    // large file.
+    static constexpr char kHeaders[] = "\x02SH\x06\0\0\0\x02SH\x06\0\0\0\x02SH\x06\0\0\0";
+    if (!archive.skipIfNext(std::string_view(kHeaders, sizeof kHeaders - 1)))
+        return false;
+    archive.ioFields(id, tag);
+    archive.readComplementedText(name);
+    archive.io(portfolioId);
+    ioPresentFields(archive);
+    return true;
+}
+
+void BVStockHoldingItem::ioPresentFields(Archive& archive)
+{
+    int32_t flag = marginable ? 1 : 0;
+    archive.ioFields(quoteId, qty, buyPricePerShare, buyCommision, salePricePerShare, saleCommision, saleDate,
+        perShareBuyTarget, perShareSellTarget, perShareStopLossTarget, flag, mgnEquity, mgnThreshold,
+        purchaseDate);
+    marginable = flag != 0;
+    archive.ioText(comment);
 }
 
 bool BVStockHoldingItem::copyTo(Item* other) const

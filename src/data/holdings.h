@@ -53,7 +53,7 @@ class BVStockHoldingItem : public BVHoldingItem {
 public:
     static constexpr int32_t kVersion = 6;
 
-    std::string className() const override { return "SH"; }
+    std::string_view className() const override { return "SH"; }
     int32_t version() const override { return kVersion; }
     // Reads versions 1 to 6; members an older version lacks become 0 / empty.
     int serialize(Archive& archive) override;
@@ -105,6 +105,12 @@ public:
     SharedQuote quote;
 
 private:
+    // Reads a position stored by this version (three headers "SH" of version kVersion) in one
+    // pass; false, with nothing read, for any other start (then serialize reads it level by
+    // level).
+    bool readPresentVersion(Archive& archive);
+    // The members below the holding level, in the present layout.
+    void ioPresentFields(Archive& archive);
     // The price number of currentPriceCents/currentValue, before scaling.
     double currentPrice() const;
 };
@@ -131,7 +137,7 @@ protected:
 
 class BVCashHoldingItem : public BVAmountHoldingItem {
 public:
-    std::string className() const override { return "CH"; }
+    std::string_view className() const override { return "CH"; }
     int32_t version() const override { return 1; }
     bool copyTo(Item* other) const override;
     std::unique_ptr<Item> clone() const override;
@@ -147,7 +153,7 @@ protected:
 
 class BVMarginHoldingItem : public BVAmountHoldingItem {
 public:
-    std::string className() const override { return "MH"; }
+    std::string_view className() const override { return "MH"; }
     int32_t version() const override { return 1; }
     bool copyTo(Item* other) const override;
     std::unique_ptr<Item> clone() const override;

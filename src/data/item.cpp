@@ -19,8 +19,7 @@ int Item::serializeItemPart(Archive& archive, bool complementedName)
     return guardSerialize([&] {
         if (int r = archive.header(className(), version()); r != kSerializeOk)
             return r;
-        archive.io(id);
-        archive.io(tag);
+        archive.ioFields(id, tag);
         if (complementedName)
             archive.ioComplementedText(name);
         else
@@ -152,10 +151,9 @@ int ItemList::serialize(Archive& archive)
         if (!factory)
             return kSerializeNoArchive;
         items_.reserve(n);
-        std::string itemClass;
+        std::string wideClass;
         for (uint32_t i = 0; i < n; ++i) {
-            archive.readText(itemClass);
-            std::unique_ptr<Item> item = factory->create(itemClass);
+            std::unique_ptr<Item> item = factory->create(archive.readTextView(wideClass));
             if (!item)
                 return kSerializeError;
             if (int r = item->serialize(archive); r != kSerializeOk)

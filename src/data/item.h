@@ -8,12 +8,14 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ISerializable {
 public:
     virtual ~ISerializable() = default;
-    virtual std::string className() const = 0;
+    // The stored class name: a literal, so naming a class allocates nothing.
+    virtual std::string_view className() const = 0;
     virtual int32_t version() const = 0;
     // Writes or reads the object by the archive's mode; returns a SerializeResult.
     virtual int serialize(Archive& archive) = 0;
@@ -49,7 +51,7 @@ class IItemFactory {
 public:
     virtual ~IItemFactory() = default;
     // A new, empty item of the class with that stored class name, or null for an unknown name.
-    virtual std::unique_ptr<Item> create(const std::string& className) const = 0;
+    virtual std::unique_ptr<Item> create(std::string_view className) const = 0;
 };
 
 class IItemComparer {
@@ -67,7 +69,7 @@ public:
     ItemList& operator=(const ItemList&) = delete;
     ~ItemList() override = default;
 
-    std::string className() const override { return "IList"; }
+    std::string_view className() const override { return "IList"; }
     int32_t version() const override { return 1; }
     int serialize(Archive& archive) override;
     // The factory that recreates the items when the list is read; null when there is none.

@@ -1,10 +1,9 @@
 #include "data/lists.h"
 
-std::unique_ptr<Item> BVItemFactory::create(const std::string& className) const
+std::unique_ptr<Item> BVItemFactory::create(std::string_view name) const
 {
     // Called once per record of a file: the names are told apart by their letters, not by
     // comparing whole texts one after the other.
-    const std::string_view name = className;
     if (name.size() == 1)
         return name[0] == 'P' ? std::make_unique<BVPortfolioItem>() : nullptr;
     if (name.size() != 2)

@@ -10,13 +10,13 @@
 // It does not check which list asks.
 class BVItemFactory : public IItemFactory {
 public:
-    std::unique_ptr<Item> create(const std::string& className) const override;
+    std::unique_ptr<Item> create(std::string_view className) const override;
     static const BVItemFactory& shared();
 };
 
 class BVPortfolioItemList : public ItemList {
 public:
-    std::string className() const override { return "PIList"; }
+    std::string_view className() const override { return "PIList"; }
     const IItemFactory* getFactory() const override { return &BVItemFactory::shared(); }
     BVPortfolioItem* portfolioAt(int index) const { return itemAt<BVPortfolioItem>(*this, index); }
 };
@@ -24,14 +24,14 @@ public:
 // All holdings of all portfolios in the database; callers also use it to receive copies.
 class BVHoldingItemList : public ItemList {
 public:
-    std::string className() const override { return "HIList"; }
+    std::string_view className() const override { return "HIList"; }
     const IItemFactory* getFactory() const override { return &BVItemFactory::shared(); }
     BVHoldingItem* holdingAt(int index) const { return itemAt<BVHoldingItem>(*this, index); }
 };
 
 class BVStockInfoItemList : public ItemList {
 public:
-    std::string className() const override { return "SIIList"; }
+    std::string_view className() const override { return "SIIList"; }
     const IItemFactory* getFactory() const override { return &BVItemFactory::shared(); }
     BVStockInfoItem* quoteAt(int index) const { return itemAt<BVStockInfoItem>(*this, index); }
 };

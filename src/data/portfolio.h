@@ -15,7 +15,7 @@ class XMLElement;
 // `name` is unique among portfolios without regard to case. Times are seconds since 1970 UTC.
 class BVPortfolioItem : public Item {
 public:
-    std::string className() const override { return "P"; }
+    std::string_view className() const override { return "P"; }
     int32_t version() const override { return 1; }
     // Portfolio header, then the Item part with the name complemented, comment (complemented),
     // create, modified.

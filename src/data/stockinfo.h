@@ -16,7 +16,7 @@ public:
     static constexpr int32_t kVersion = 5;
     static constexpr int kFieldCount = 47;
 
-    std::string className() const override { return "SI"; }
+    std::string_view className() const override { return "SI"; }
     int32_t version() const override { return kVersion; }
     // Writes every field; reading accepts versions 1 to 5 and leaves the fields an older
     // version lacks empty. bidSize, askSize and reserved1..5 are emptied after every read.
@@ -118,7 +118,7 @@ class BVStockInfoItem : public Item {
 public:
     static constexpr int32_t kVersion = 1;
 
-    std::string className() const override { return "SI"; }
+    std::string_view className() const override { return "SI"; }
     int32_t version() const override { return kVersion; }
     int serialize(Archive& archive) override;
     bool copyTo(Item* other) const override;

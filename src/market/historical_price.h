@@ -12,7 +12,7 @@
 class HistoricalPrice : public ISerializable {
 public:
     static constexpr int32_t kVersion = 2;
-    std::string className() const override { return "HP"; }
+    std::string_view className() const override { return "HP"; }
     int32_t version() const override { return kVersion; }
     int serialize(Archive& archive) override;
 

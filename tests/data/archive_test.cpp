@@ -1,5 +1,7 @@
 #include "data/archive.h"
 
+#include <QString>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,6 +96,63 @@ TEST(ArchiveTest, SixteenBitTextsBecomeEightBit)
         longForm += bytesOf({ 'z', 0 });
     Archive r2(longForm);
     EXPECT_EQ(r2.readText(), std::string(300, 'z'));
+}
+
+// 16-bit texts have always been read through Qt's string functions: what they make of byte-order
+// marks and lone surrogates is what a stored text reads as, so the reading must agree with them
+// on every sequence of units, well-formed or not.
+TEST(ArchiveTest, SixteenBitTextsReadAsQtReadsThem)
+{
+    auto asQtReadsIt = [](const std::u16string& units) {
+        return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size())).toStdString();
+    };
+    auto stored = [](const std::u16string& units) {
+        std::string bytes = bytesOf({ 0xFF, 0xFE, 0xFF, 0xFF, static_cast<int>(units.size() & 0xFF),
+            static_cast<int>(units.size() >> 8) });
+        for (char16_t u : units)
+            bytes += bytesOf({ u & 0xFF, u >> 8 });
+        return bytes;
+    };
+    std::vector<std::u16string> cases = {
+        u"",
+        u"A",
+        { 0xFEFF, u'A' },
+        { 0xFFFE, 0x4100 },
+        { 0xFFFE, 0x00D8, 0x00DC },
+        { u'A', 0xFEFF },
+        { 0xFEFF },
+        { 0xFEFF, 0xFEFF },
+        { 0xFFFE, 0xFFFE, 0x4100 },
+        { 0xFFFE, 0xFEFF },
+        { 0xD800 },
+        { 0xDC00 },
+        { 0xD800, u'A' },
+        { u'A', 0xDC00, 0xD800 },
+        { 0xD83D, 0xDE00 },
+        { 0xDBFF, 0xDFFF },
+        { 0x7F, 0x80 },
+        { 0x7FF, 0x800 },
+        { 0xFFFF },
+        { 0, u'A' },
+    };
+    // And random mixes of the units where conversions go wrong.
+    const char16_t tricky[] = { u'A', 0, 0x7F, 0x80, 0xE9, 0x7FF, 0x800, 0x20AC, 0xD7FF, 0xD800, 0xDBFF,
+        0xDC00, 0xDFFF, 0xE000, 0xFEFF, 0xFFFE, 0xFFFF };
+    std::mt19937 random(7);
+    for (int n = 0; n < 3000; ++n) {
+        std::u16string units(random() % 6, u'\0');
+        for (char16_t& u : units)
+            u = tricky[random() % std::size(tricky)];
+        cases.push_back(units);
+    }
+    for (const std::u16string& units : cases) {
+        const std::vector<int> shown(units.begin(), units.end());
+        const std::string bytes = stored(units);
+        Archive in(bytes);
+        std::string read;
+        ASSERT_NO_THROW(read = in.readText()) << ::testing::PrintToString(shown);
+        ASSERT_EQ(read, asQtReadsIt(units)) << ::testing::PrintToString(shown);
+    }
 }
 
 TEST(ArchiveTest, TruncatedAndHostileTextsAreErrors)

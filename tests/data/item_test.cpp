@@ -16,7 +16,7 @@ namespace {
 class NoteItem : public Item {
 public:
     static constexpr int32_t kVersion = 2;
-    std::string className() const override { return "NI"; }
+    std::string_view className() const override { return "NI"; }
     int32_t version() const override { return kVersion; }
     int32_t weight = 0;
     std::string secret;
@@ -52,7 +52,7 @@ public:
 
 class NoteFactory : public IItemFactory {
 public:
-    std::unique_ptr<Item> create(const std::string& name) const override
+    std::unique_ptr<Item> create(std::string_view name) const override
     {
         return name == "NI" ? std::make_unique<NoteItem>() : nullptr;
     }
@@ -60,7 +60,7 @@ public:
 
 class NoteList : public ItemList {
 public:
-    std::string className() const override { return "NIList"; }
+    std::string_view className() const override { return "NIList"; }
     const IItemFactory* getFactory() const override { return factory; }
     const IItemFactory* factory = &sharedFactory;
     static const NoteFactory sharedFactory;
@@ -95,7 +95,7 @@ std::vector<int32_t> ids(const ItemList& list)
 // A database whose root is one note list.
 class NoteDatabase : public Database {
 public:
-    std::string className() const override { return "NDB"; }
+    std::string_view className() const override { return "NDB"; }
     int32_t version() const override { return 1; }
     int serialize(Archive& archive) override
     {

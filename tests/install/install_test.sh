@@ -21,18 +21,19 @@ DESTDIR=$root cmake --install "$build" --prefix "$prefix" >"$work/install.log" |
 id=io.github.bourselle.bourselle
 share=$root$prefix/share
 for f in \
-  "$root$prefix/bin/bourselle" "$root$prefix/bin/bourselle-cli" "$root$prefix/bin/bourselle-cli-services" \
+  "$root$prefix/bin/bourselle" "$root$prefix/bin/bourselle-cli" "$root$prefix/bin/bourselle-cli-local" \
+  "$root$prefix/bin/bourselle-cli-services" \
   "$root$prefix/bin/bourselle-market" \
   "$share/applications/$id.desktop" "$share/metainfo/$id.metainfo.xml" \
   "$share/icons/hicolor/scalable/apps/$id.svg" \
   "$share/icons/hicolor/16x16/apps/$id.png" "$share/icons/hicolor/48x48/apps/$id.png" \
   "$share/icons/hicolor/256x256/apps/$id.png" \
   "$share/man/man1/bourselle.1.gz" "$share/man/man1/bourselle-cli.1.gz" "$share/man/man1/bourselle-market.1.gz" \
-  "$share/man/man1/bourselle-cli-services.1.gz" \
+  "$share/man/man1/bourselle-cli-local.1.gz" "$share/man/man1/bourselle-cli-services.1.gz" \
   "$share/bash-completion/completions/bourselle-cli"; do
   [ -f "$f" ] || fail "not installed: ${f#"$root"}"
 done
-for f in bourselle bourselle-cli bourselle-cli-services bourselle-market; do
+for f in bourselle bourselle-cli bourselle-cli-local bourselle-cli-services bourselle-market; do
   [ -x "$root$prefix/bin/$f" ] || fail "not executable: $prefix/bin/$f"
 done
 # Nothing that marks a portable copy may be installed beside the executables.
@@ -45,7 +46,7 @@ grep -qx "Exec=bourselle" "$share/applications/$id.desktop" || fail "launcher Ex
 grep -qx "Icon=$id" "$share/applications/$id.desktop" || fail "launcher Icon"
 
 # The manual pages are readable and the completion file is valid bash that registers itself.
-for page in bourselle bourselle-cli bourselle-cli-services bourselle-market; do
+for page in bourselle bourselle-cli bourselle-cli-local bourselle-cli-services bourselle-market; do
   zcat "$share/man/man1/$page.1.gz" | grep -q '^\.SH NAME' || fail "manual page of $page"
 done
 bash -c "_init_completion() { return 0; }; _filedir() { :; }; source '$share/bash-completion/completions/bourselle-cli'; complete -p bourselle-cli" \
@@ -53,9 +54,12 @@ bash -c "_init_completion() { return 0; }; _filedir() { :; }; source '$share/bas
 
 "$root$prefix/bin/bourselle-cli" --help >"$work/help.txt" || fail "installed bourselle-cli --help"
 grep -q '^usage: bourselle-cli' "$work/help.txt" || fail "help text"
-# The local commands load no network library; the network commands reach the services program
-# beside the installed command line (its usage error, without going on line).
-! readelf -d "$root$prefix/bin/bourselle-cli" | grep -q 'libQt6Network' || fail "bourselle-cli links QtNetwork"
+# The portfolio listing loads no Qt, the other local commands no network library; the network
+# commands reach the services program beside the installed command line (its usage error,
+# without going on line).
+! readelf -d "$root$prefix/bin/bourselle-cli" | grep -q 'libQt6' || fail "bourselle-cli links Qt"
+! readelf -d "$root$prefix/bin/bourselle-cli-local" | grep -q 'libQt6Network' ||
+  fail "bourselle-cli-local links QtNetwork"
 set +e
 "$root$prefix/bin/bourselle-cli" --home "$work" history ACME 13 2024 >/dev/null 2>"$work/history.txt"
 code=$?

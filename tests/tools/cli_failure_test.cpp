@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -459,8 +460,21 @@ int main(int argc, char** argv)
     return RUN_ALL_TESTS();
 }
 
-// The network commands run in bourselle-cli-services, started from beside bourselle-cli. A copy
-// of bourselle-cli without it reports the program it could not start and changes nothing; its
+namespace {
+
+// Copies the program into `folder`, executable.
+void copyProgram(const char* program, const QTemporaryDir& folder)
+{
+    const QString from = QString::fromUtf8(program);
+    const std::string to = folder.path().toStdString() + "/" + QFileInfo(from).fileName().toStdString();
+    ASSERT_TRUE(QFile::copy(from, QString::fromStdString(to)));
+    ASSERT_EQ(::chmod(to.c_str(), 0755), 0);
+}
+
+} // namespace
+
+// The network commands run in bourselle-cli-services, started from beside bourselle-cli-local.
+// Copies of the two without it report the program they could not start and change nothing; the
 // local commands still work.
 TEST(CliFailureTest, MissingServicesProgramIsReportedByName)
 {
@@ -468,11 +482,10 @@ TEST(CliFailureTest, MissingServicesProgramIsReportedByName)
     QTemporaryDir alone;
     ASSERT_TRUE(alone.isValid());
     const std::string h = home.path();
-    const std::string copy = alone.path().toStdString() + "/bourselle-cli";
-    ASSERT_TRUE(QFile::copy(QStringLiteral(BOURSELLE_CLI), QString::fromStdString(copy)));
-    ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
+    copyProgram(BOURSELLE_CLI, alone);
+    copyProgram(BOURSELLE_CLI_LOCAL, alone);
     RunOptions options;
-    options.program = copy;
+    options.program = alone.path().toStdString() + "/bourselle-cli";
     ASSERT_EQ(runCli(h, { "add-portfolio", "Growth" }, options).code, 0);
     const std::string before = readFileBytes(home.file("Bourselle.db"));
 
@@ -490,4 +503,36 @@ TEST(CliFailureTest, MissingServicesProgramIsReportedByName)
     const CliRun list = runCli(h, { "portfolios" }, options);
     EXPECT_EQ(list.code, 0) << describe(list);
     EXPECT_NE(list.out.find("Growth"), std::string::npos) << list.out;
+}
+
+// Every command but the portfolio listing runs in bourselle-cli-local, started from beside
+// bourselle-cli. Without it they fail with the program's name and change nothing; the listing,
+// which bourselle-cli does itself, still works.
+TEST(CliFailureTest, MissingLocalProgramIsReportedByName)
+{
+    TempHome home;
+    QTemporaryDir alone;
+    ASSERT_TRUE(alone.isValid());
+    const std::string h = home.path();
+    ASSERT_EQ(runCli(h, { "add-portfolio", "Growth" }).code, 0);
+    const std::string before = readFileBytes(home.file("Bourselle.db"));
+    copyProgram(BOURSELLE_CLI, alone);
+    RunOptions options;
+    options.program = alone.path().toStdString() + "/bourselle-cli";
+
+    for (const std::vector<std::string>& command :
+        std::vector<std::vector<std::string>> { { "add-portfolio", "Other" }, { "holdings", "Growth" },
+            { "portfolios", "--json" }, { "--help" } }) {
+        const CliRun run = runCli(h, command, options);
+        EXPECT_EQ(run.code, 1) << describe(run);
+        EXPECT_EQ(run.err,
+            "Cannot start " + alone.path().toStdString()
+                + "/bourselle-cli-local: No such file or directory\n")
+            << describe(run);
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+    EXPECT_EQ(readFileBytes(home.file("Bourselle.db")), before);
+    const CliRun list = runCli(h, { "portfolios" }, options);
+    EXPECT_EQ(list.code, 0) << describe(list);
+    EXPECT_NE(list.out.find("1\tGrowth\t"), std::string::npos) << list.out;
 }

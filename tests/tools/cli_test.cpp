@@ -59,7 +59,7 @@ QProcessEnvironment childEnvironment()
 
 class CliTest : public ::testing::Test {
 protected:
-    CliRun cli(const Words& args)
+    CliRun cli(const Words& args, const char* program = BOURSELLE_CLI)
     {
         QProcess p;
         p.setProcessEnvironment(childEnvironment());
@@ -67,7 +67,7 @@ protected:
             = { u"--home"_s, QString::fromStdString(home.path()), u"--now"_s, QString::number(kNow) };
         for (const std::string& a : args)
             all += QString::fromStdString(a);
-        p.start(QStringLiteral(BOURSELLE_CLI), all);
+        p.start(QString::fromUtf8(program), all);
         if (!p.waitForFinished(60000)) {
             p.kill();
             p.waitForFinished();
@@ -397,6 +397,35 @@ TEST_F(CliTest, LockedFolderRefusesWritesButServesReads)
     EXPECT_EQ(lines(ok({ "portfolios" })).size(), 2u);
     program.release();
     EXPECT_EQ(ok({ "add-portfolio", "Other" }), "2\n");
+}
+
+// bourselle-cli lists the portfolios itself, without Qt; bourselle-cli-local, which runs the other
+// commands, lists them too (for --json, and when started directly). Both lists are the same.
+TEST_F(CliTest, BothProgramsListThePortfoliosAlike)
+{
+    // Before there is a database the listing is left to the other program: an empty list, and
+    // still no file.
+    EXPECT_EQ(ok({ "portfolios" }), "Id\tName\tComment\tCreated\tModified\n");
+    EXPECT_FALSE(fileExists(home.file("Bourselle.db")));
+
+    ok({ "add-portfolio", "Growth", "--comment", "long\tterm\nholdings" });
+    ok({ "add-portfolio", "Épargne €" });
+    ok({ "--now", "253402300800", "add-portfolio", "Far" });
+    const std::string listed = ok({ "portfolios" });
+    EXPECT_EQ(lines(listed).size(), 4u) << listed;
+    EXPECT_NE(listed.find("1\tGrowth\tlong term holdings\t2025-12-06T05:46:40Z\t2025-12-06T05:46:40Z\n"),
+        std::string::npos)
+        << listed;
+    EXPECT_NE(listed.find("\t10000-01-01T00:00:00Z\n"), std::string::npos) << listed;
+    const CliRun local = cli({ "portfolios" }, BOURSELLE_CLI_LOCAL);
+    EXPECT_EQ(local.code, 0) << local.err;
+    EXPECT_EQ(local.out, listed);
+
+    // Any other form of the command goes to the other program, with its messages.
+    const CliRun extra = cli({ "portfolios", "extra" });
+    EXPECT_EQ(extra.code, 2);
+    EXPECT_NE(extra.err.find("bourselle-cli: "), std::string::npos) << extra.err;
+    EXPECT_EQ(cli({ "--now", "soon", "portfolios" }).code, 2);
 }
 
 TEST_F(CliTest, JsonOutput)

@@ -9,11 +9,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimeZone>
 
 #include <algorithm>
 #include <cctype>
 #include <ostream>
+#include <vector>
 
 Cli::Cli(std::ostream& out, DataFolder dataFolder, int64_t now, bool json)
     : out_(out)
@@ -21,8 +21,17 @@ Cli::Cli(std::ostream& out, DataFolder dataFolder, int64_t now, bool json)
     , clock_(now)
     , json_(json)
 {
-    prefs_.setFile(dataFolder_.profilePath());
-    prefs_.load();
+}
+
+BVGeneralPrefs& Cli::prefs()
+{
+    // Read when a command first needs them: most commands never do.
+    if (!prefsLoaded_) {
+        prefs_.setFile(dataFolder_.profilePath());
+        prefs_.load();
+        prefsLoaded_ = true;
+    }
+    return prefs_.general;
 }
 
 CellContext Cli::cells() const
@@ -110,6 +119,15 @@ std::unique_ptr<BVHoldingItem> Cli::holding(const std::string& idText)
     return out;
 }
 
+void Cli::leaveRecordsToExit()
+{
+    if (!db_)
+        return;
+    static auto* const left = new std::vector<std::unique_ptr<BVDatabase>>();
+    conn_ = nullptr;
+    left->push_back(std::move(db_));
+}
+
 std::string Cli::withReason(const std::string& message) const
 {
     const std::string reason = db_ ? db_->lastErrorText() : std::string();
@@ -137,13 +155,4 @@ int64_t parseDate(const std::string& text)
     if (!date.isValid() || text.size() != 10)
         throw UsageError(formatMessage(kMsgCliBadDate, text));
     return QDateTime(date, QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch();
-}
-
-std::string isoTime(int64_t seconds)
-{
-    if (seconds == 0)
-        return {};
-    return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc())
-        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"))
-        .toStdString();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "args.h"
+#include "listing.h"
 
 #include "base/data_folder.h"
 #include "base/instance_lock.h"
@@ -24,12 +25,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The windows' connection target: the companion has no window to post to.
-class NoWindow : public IBVConnectionTarget {
-public:
-    void postCommand(int32_t) override { }
-};
-
 class Cli {
 public:
     Cli(std::ostream& out, DataFolder dataFolder, int64_t now, bool json);
@@ -43,7 +38,8 @@ public:
     const DataFolder& dataFolder() const { return dataFolder_; }
     BVDatabase& db() { return *db_; }
     BVDatabaseConn* conn() { return conn_; }
-    BVGeneralPrefs& prefs() { return prefs_.general; }
+    // The profile's preferences, read on first use.
+    BVGeneralPrefs& prefs();
     CellContext cells() const;
     // The one time of this run: --now, or the system time at start.
     const Clock& clock() const { return clock_; }
@@ -55,6 +51,12 @@ public:
     BVPortfolioItem portfolio(const std::string& idOrName);
     // A holding by id; CommandError with "That position no longer exists." when absent.
     std::unique_ptr<BVHoldingItem> holding(const std::string& idText);
+
+    // Called when the command is done and the program is about to end: the database's records
+    // are not freed one by one (for a large database that costs more than reading it did); the
+    // system takes them back with the process. They stay reachable, so leak checkers do not
+    // count them. The data-folder lock is still released as usual.
+    void leaveRecordsToExit();
 
     void printJson(const QJsonValue& value);
     // A failure message of a database operation, with the reason of the failure (a save's
@@ -69,6 +71,7 @@ private:
     FixedClock clock_;
     bool json_;
     BVPrefs prefs_;
+    bool prefsLoaded_ = false;
     std::unique_ptr<InstanceLock> lock_;
     std::unique_ptr<QTemporaryDir> emptyHome_;
     std::unique_ptr<BVDatabase> db_;
@@ -80,8 +83,6 @@ private:
 int64_t parseWholeNumber(const std::string& text, const std::string& what);
 // "YYYY-MM-DD" as local midnight, in seconds since 1970.
 int64_t parseDate(const std::string& text);
-// Seconds since 1970 as "YYYY-MM-DDThh:mm:ssZ"; empty for 0.
-std::string isoTime(int64_t seconds);
 
 // The commands; each returns the exit code.
 int cmdPortfolios(Cli& cli, Args& args);

@@ -61,7 +61,9 @@ int runCommandLine(int argc, char** argv, const CommandTable& table, HandOver ha
             std::vector<std::string>(words.begin() + static_cast<long>(i) + 1, words.end()), kValueOptions);
         const bool json = args.flag("json");
         Cli cli(std::cout, dataFolder, now.value_or(static_cast<int64_t>(std::time(nullptr))), json);
-        return it->second.run(cli, args);
+        const int code = it->second.run(cli, args);
+        cli.leaveRecordsToExit();
+        return code;
     } catch (const UsageError& e) {
         std::cerr << "bourselle-cli: " << e.what() << "\n\n" << messageText(kMsgCliUsage);
         return 2;

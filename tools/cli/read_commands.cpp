@@ -31,15 +31,6 @@ QString q(const std::string& s)
     return QString::fromStdString(s);
 }
 
-// A text as one TSV field: tabs and line breaks would split the record, so they become blanks.
-std::string field(std::string s)
-{
-    for (char& c : s)
-        if (c == '\t' || c == '\n' || c == '\r')
-            c = ' ';
-    return s;
-}
-
 std::vector<int> parseColumnIds(const std::string& text)
 {
     std::vector<int> ids;
@@ -158,12 +149,7 @@ int cmdPortfolios(Cli& cli, Args& args)
         cli.printJson(a);
         return 0;
     }
-    cli.out() << "Id\tName\tComment\tCreated\tModified\n";
-    for (int i = 0; i < list.count(); ++i) {
-        auto* p = itemAt<BVPortfolioItem>(list, i);
-        cli.out() << p->id << '\t' << field(p->name) << '\t' << field(p->comment) << '\t'
-                  << isoTime(p->create) << '\t' << isoTime(p->modified) << '\n';
-    }
+    printPortfolioTable(cli.out(), list);
     return 0;
 }
 

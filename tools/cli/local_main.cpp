@@ -1,4 +1,5 @@
-// bourselle-cli: the commands that work on the data folder alone. The commands that use the
+// bourselle-cli-local: the commands of bourselle-cli that work on the data folder alone;
+// bourselle-cli starts it for them with the same command line. The commands that use the
 // finance services run in bourselle-cli-services, which this program starts in its own place
 // (exec), so that the local commands never load the network libraries.
 #include "command_line.h"
@@ -14,21 +15,11 @@
 
 namespace {
 
-const char* const kServicesProgram = "bourselle-cli-services";
-
-// The services program lies beside this one: in the build tree and once installed.
-std::string servicesProgram()
-{
-    const std::string self = executablePath();
-    const auto slash = self.rfind('/');
-    return (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) + kServicesProgram;
-}
-
 void runServicesProgram(const DataFolder& dataFolder, char** argv)
 {
     // The folder chosen here holds for the services program too, whatever its own place says.
     ::setenv("BOURSELLE_HOME", dataFolder.path().c_str(), 1);
-    const std::string program = servicesProgram();
+    const std::string program = programBesideThisOne("bourselle-cli-services");
     std::vector<char*> args(argv, argv + 1);
     args[0] = const_cast<char*>(program.c_str());
     for (char** a = argv + 1; *a; ++a)
