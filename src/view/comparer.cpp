@@ -5,9 +5,8 @@
 #include "view/columns.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
+#include <numeric>
 
 namespace {
 
@@ -132,71 +131,15 @@ int compareSortKeys(const HoldingSortKey& a, const HoldingSortKey& b, int sortCo
     return compareNumbers(a.value, b.value, ascending);
 }
 
-namespace {
-
-// The group of a key: cash, margin debt, index entries, other securities, in this order
-// whichever the direction.
-uint64_t groupOf(const HoldingSortKey& key)
-{
-    return static_cast<uint64_t>(key.rank) * 2 + (key.rank == 3 && !key.index ? 1 : 0);
-}
-
-// A number as an unsigned integer in the same order (after orderable; -0 and 0 are one value).
-uint64_t orderedBits(double x)
-{
-    x = orderable(x);
-    if (x == 0.0)
-        x = 0.0;
-    const auto bits = std::bit_cast<uint64_t>(x);
-    return bits >> 63 ? ~bits : bits | (uint64_t(1) << 63);
-}
-
-// The first eight bytes of a text as a big-endian number (short texts padded with zero bytes):
-// where two of them differ, the texts compare as they do.
-uint64_t leadingBytes(const std::string& text)
-{
-    uint64_t out = 0;
-    for (size_t i = 0; i < 8; ++i)
-        out = out << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
-    return out;
-}
-
-} // namespace
-
 std::vector<int> sortOrder(const std::vector<HoldingSortKey>& keys, int sortColumn, bool ascending)
 {
-    // The sort moves small entries that hold what nearly every comparison needs (the group and
-    // the number, or the first bytes of the text) and looks at the full keys only when those tie:
-    // the entries of a large list stay in the cache while they are sorted. The position breaks
-    // the last ties, so the order is the stable one.
-    struct Entry {
-        uint64_t group;
-        uint64_t lead;
-        int index;
-    };
-    const bool text = ColumnCatalogue::isTextColumn(sortColumn);
-    std::vector<Entry> entries(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const HoldingSortKey& key = keys[i];
-        const uint64_t lead = text ? leadingBytes(key.text) : orderedBits(key.value);
-        entries[i] = Entry { groupOf(key), ascending ? lead : ~lead, static_cast<int>(i) };
-    }
-    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        if (a.group != b.group)
-            return a.group < b.group;
-        if (a.lead != b.lead)
-            return a.lead < b.lead;
-        if (text) {
-            const int result = compareSortKeys(keys[static_cast<size_t>(a.index)],
-                keys[static_cast<size_t>(b.index)], sortColumn, ascending);
-            if (result != 0)
-                return result < 0;
-        }
-        return a.index < b.index;
-    });
     std::vector<int> order(keys.size());
-    for (size_t i = 0; i < entries.size(); ++i)
-        order[i] = entries[i].index;
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return compareSortKeys(
+                   keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)], sortColumn, ascending)
+            < 0;
+    });
     return order;
 }
 

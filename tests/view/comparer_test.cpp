@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <limits>
 #include <random>
 
@@ -245,43 +243,6 @@ TEST(ComparerTest, KeyOrderIsAStrictWeakOrder)
     values[3].value = 1;
     EXPECT_EQ(sortOrder(values, 3, true), (std::vector<int> { 1, 0, 2, 3 }));
     EXPECT_EQ(sortOrder(values, 3, false), (std::vector<int> { 3, 0, 2, 1 }));
-}
-
-// The sort looks at the first bytes of a text or the bits of a number before the whole key; its
-// order must be the stable order of the key comparison on keys that tie there or differ late:
-// long shared prefixes, zero bytes, bytes above 127, -0 and 0, not-a-number, infinities.
-TEST(ComparerTest, SortOrderIsTheStableOrderOfTheKeyComparison)
-{
-    const double inf = std::numeric_limits<double>::infinity();
-    const double values[]
-        = { 0.0, -0.0, 1.0, -1.0, 2.5, inf, -inf, std::numeric_limits<double>::quiet_NaN(), 1e-300, -1e300 };
-    const std::string texts[] = { "", "a", "a\0", "abcdefgh", "abcdefgh", "abcdefghi", "abcdefghj",
-        "abcdefgh\0", "\xe9t\xe9", "\xff", "#Cash", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOQ" };
-    std::mt19937 random(5);
-    for (int round = 0; round < 300; ++round) {
-        std::vector<HoldingSortKey> keys(random() % 40);
-        for (HoldingSortKey& key : keys) {
-            key.rank = 1 + static_cast<int>(random() % 3);
-            key.index = random() % 4 == 0;
-            key.text = texts[random() % std::size(texts)];
-            key.symbol = texts[random() % std::size(texts)];
-            key.value = values[random() % std::size(values)];
-        }
-        for (int column : { 0, 1, 3 }) {
-            for (bool ascending : { true, false }) {
-                std::vector<int> expected(keys.size());
-                for (size_t i = 0; i < keys.size(); ++i)
-                    expected[i] = static_cast<int>(i);
-                std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
-                    return compareSortKeys(
-                               keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)], column, ascending)
-                        < 0;
-                });
-                ASSERT_EQ(sortOrder(keys, column, ascending), expected)
-                    << "round " << round << " column " << column << " ascending " << ascending;
-            }
-        }
-    }
 }
 
 TEST(ComparerTest, DistinctKeysInExchangeSortOrderTiesInStoredOrderOnRandomLists)
