@@ -1,6 +1,6 @@
 // bourselle-cli: lists the portfolios itself and hands every other command line, unchanged, to
 // bourselle-cli-local beside it. Listing the portfolios is what scripts ask for most; done here
-// it loads no Qt, whose libraries take longer to load than a large database takes to read.
+// it loads no Qt, whose libraries take nearly as long to load as a large database to read.
 #include "listing.h"
 
 #include "base/data_folder.h"
