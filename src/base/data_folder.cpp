@@ -2,7 +2,6 @@
 #include "base/data_folder_run.h"
 
 #include "base/files.h"
-#include "base/messages.h"
 
 #include <cstdlib>
 

@@ -471,6 +471,29 @@ void copyProgram(const char* program, const QTemporaryDir& folder)
     ASSERT_EQ(::chmod(to.c_str(), 0755), 0);
 }
 
+// Runs each command with the bourselle-cli copied into `alone`: each fails naming the program
+// `missing` beside it and prints nothing; the database stays as it was; the listing still works
+// and shows `listed`.
+void expectMissingProgram(const TempHome& home, const QTemporaryDir& alone, const std::string& missing,
+    const std::vector<std::vector<std::string>>& commands, const std::string& listed)
+{
+    RunOptions options;
+    options.program = alone.path().toStdString() + "/bourselle-cli";
+    const std::string before = readFileBytes(home.file("Bourselle.db"));
+    for (const std::vector<std::string>& command : commands) {
+        const CliRun run = runCli(home.path(), command, options);
+        EXPECT_EQ(run.code, 1) << describe(run);
+        EXPECT_EQ(run.err,
+            "Cannot start " + alone.path().toStdString() + "/" + missing + ": No such file or directory\n")
+            << describe(run);
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+    EXPECT_EQ(readFileBytes(home.file("Bourselle.db")), before);
+    const CliRun list = runCli(home.path(), { "portfolios" }, options);
+    EXPECT_EQ(list.code, 0) << describe(list);
+    EXPECT_NE(list.out.find(listed), std::string::npos) << list.out;
+}
+
 } // namespace
 
 // The network commands run in bourselle-cli-services, started from beside bourselle-cli-local.
@@ -481,28 +504,13 @@ TEST(CliFailureTest, MissingServicesProgramIsReportedByName)
     TempHome home;
     QTemporaryDir alone;
     ASSERT_TRUE(alone.isValid());
-    const std::string h = home.path();
     copyProgram(BOURSELLE_CLI, alone);
     copyProgram(BOURSELLE_CLI_LOCAL, alone);
     RunOptions options;
     options.program = alone.path().toStdString() + "/bourselle-cli";
-    ASSERT_EQ(runCli(h, { "add-portfolio", "Growth" }, options).code, 0);
-    const std::string before = readFileBytes(home.file("Bourselle.db"));
-
-    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>> {
-             { "update" }, { "quote", "ACME" }, { "history", "ACME", "3", "2024" } }) {
-        const CliRun run = runCli(h, command, options);
-        EXPECT_EQ(run.code, 1) << describe(run);
-        EXPECT_EQ(run.err,
-            "Cannot start " + alone.path().toStdString()
-                + "/bourselle-cli-services: No such file or directory\n")
-            << describe(run);
-        EXPECT_TRUE(run.out.empty()) << run.out;
-    }
-    EXPECT_EQ(readFileBytes(home.file("Bourselle.db")), before);
-    const CliRun list = runCli(h, { "portfolios" }, options);
-    EXPECT_EQ(list.code, 0) << describe(list);
-    EXPECT_NE(list.out.find("Growth"), std::string::npos) << list.out;
+    ASSERT_EQ(runCli(home.path(), { "add-portfolio", "Growth" }, options).code, 0);
+    expectMissingProgram(home, alone, "bourselle-cli-services",
+        { { "update" }, { "quote", "ACME" }, { "history", "ACME", "3", "2024" } }, "Growth");
 }
 
 // Every command but the portfolio listing runs in bourselle-cli-local, started from beside
@@ -513,26 +521,9 @@ TEST(CliFailureTest, MissingLocalProgramIsReportedByName)
     TempHome home;
     QTemporaryDir alone;
     ASSERT_TRUE(alone.isValid());
-    const std::string h = home.path();
-    ASSERT_EQ(runCli(h, { "add-portfolio", "Growth" }).code, 0);
-    const std::string before = readFileBytes(home.file("Bourselle.db"));
+    ASSERT_EQ(runCli(home.path(), { "add-portfolio", "Growth" }).code, 0);
     copyProgram(BOURSELLE_CLI, alone);
-    RunOptions options;
-    options.program = alone.path().toStdString() + "/bourselle-cli";
-
-    for (const std::vector<std::string>& command :
-        std::vector<std::vector<std::string>> { { "add-portfolio", "Other" }, { "holdings", "Growth" },
-            { "portfolios", "--json" }, { "--help" } }) {
-        const CliRun run = runCli(h, command, options);
-        EXPECT_EQ(run.code, 1) << describe(run);
-        EXPECT_EQ(run.err,
-            "Cannot start " + alone.path().toStdString()
-                + "/bourselle-cli-local: No such file or directory\n")
-            << describe(run);
-        EXPECT_TRUE(run.out.empty()) << run.out;
-    }
-    EXPECT_EQ(readFileBytes(home.file("Bourselle.db")), before);
-    const CliRun list = runCli(h, { "portfolios" }, options);
-    EXPECT_EQ(list.code, 0) << describe(list);
-    EXPECT_NE(list.out.find("1\tGrowth\t"), std::string::npos) << list.out;
+    expectMissingProgram(home, alone, "bourselle-cli-local",
+        { { "add-portfolio", "Other" }, { "holdings", "Growth" }, { "portfolios", "--json" }, { "--help" } },
+        "1\tGrowth\t");
 }
