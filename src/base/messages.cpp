@@ -262,6 +262,13 @@ constexpr Entry kMessages[] = {
     { kMsgDatabaseFileGone, "The database file %s no longer exists" },
     { kMsgDatabaseNotEncoded, "The database could not be encoded" },
     { kMsgCliCannotStart, "Cannot start %s: %s" },
+    { kMsgQuantityNotWhole, "Quantities are whole shares." },
+    { kMsgEquityNotWhole, "The margin equity is a whole percentage between\n1% and 100%." },
+    { kMsgAmountForm, "Please write the amount as %s or %s." },
+    { kMsgSummaryOneUnpriced, "1 position has no price yet and is not counted." },
+    { kMsgSummaryUnpriced, "%d positions have no price yet and are not counted." },
+    { kMsgMarketUpdateFailed, "Updated: %s  (the last attempt failed)" },
+    { kMsgStatusUpdateFailed, "Last update failed" },
 };
 
 static_assert(std::is_sorted(std::begin(kMessages), std::end(kMessages),

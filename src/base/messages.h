@@ -198,6 +198,16 @@ enum MessageId : int {
     kMsgDatabaseNotEncoded = 10105,
     // The command line's program for the finance services could not be started.
     kMsgCliCannotStart = 10106,
+    // Typed numbers the editing dialogs refuse, with the form they accept.
+    kMsgQuantityNotWhole = 10200,
+    kMsgEquityNotWhole = 10201,
+    kMsgAmountForm = 10202,
+    // Positions the summary leaves out because they have no price yet.
+    kMsgSummaryOneUnpriced = 10203,
+    kMsgSummaryUnpriced = 10204,
+    // A failed Update, in the market line and the status bar.
+    kMsgMarketUpdateFailed = 10205,
+    kMsgStatusUpdateFailed = 10206,
 };
 
 // A failure message with the system's reason: the main text, then the reason on a line of its

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 
 QValidator::State UpperCaseValidator::validate(QString& input, int& /*pos*/) const
 {
@@ -16,12 +15,6 @@ QValidator::State UpperCaseValidator::validate(QString& input, int& /*pos*/) con
 void makeUpperCase(QLineEdit* edit)
 {
     edit->setValidator(new UpperCaseValidator(edit));
-}
-
-void makeDigitsOnly(QLineEdit* edit, int maxLength)
-{
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-    edit->setMaxLength(maxLength);
 }
 
 void selectField(QWidget* field, bool focus)
