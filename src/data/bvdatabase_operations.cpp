@@ -334,6 +334,12 @@ BVDatabase::Result BVDatabase::sellHolding(BVDatabaseConn* connection, int32_t i
         auto remainder = std::make_unique<BVStockHoldingItem>();
         position->copyStockTo(remainder.get());
         remainder->qty = position->qty - qtySold;
+        // The buy commission was paid once: the held rest takes its share rounded down to
+        // whole cents and the sold part the remainder, so the two add up to what was paid.
+        const uint32_t restCommission
+            = static_cast<uint32_t>(uint64_t(position->buyCommision) * remainder->qty / position->qty);
+        remainder->buyCommision = restCommission;
+        position->buyCommision -= restCommission;
         remainder->id = ++lastHoldingId_;
         remainderId = remainder->id;
         holdings_.add(std::move(remainder));
