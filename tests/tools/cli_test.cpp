@@ -292,7 +292,12 @@ TEST_F(CliTest, TypedAmountsAreStoredAndShownAsTyped)
     for (const char* row : { "\tACME\t20.33\t12,543.61\t\t\n", "\tBETA\t25.50\t2,559.95\t\t\n",
              "\tGAMA\t360.21\t617,409.69\t\t\n", "\tDELT\t5,768.26\t5,768,260,000.00\t0.29\t1.15\n" })
         EXPECT_NE(held.find(row), std::string::npos) << row << " in\n" << held;
-    EXPECT_NE(ok({ "summary", "P" }).find("Gain\t-5,768,892,513.25  ("), std::string::npos);
+    // No Update yet, so no prices: the positions are left out, not counted as a loss of 100 %.
+    const std::string summary = ok({ "summary", "P" });
+    EXPECT_NE(summary.find("\nGain\t0.00\n"), std::string::npos) << summary;
+    EXPECT_NE(
+        summary.find("\nUnpriced\t4 positions have no price yet and are not counted.\n"), std::string::npos)
+        << summary;
 }
 
 TEST_F(CliTest, MalformedNumbersAreRefusedNamingTheArgument)

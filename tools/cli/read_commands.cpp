@@ -105,6 +105,8 @@ QJsonObject holdingJson(const BVHoldingItem& h)
 
 const char* const kSummaryLabels[] = { "Current Value", "Change", "Gain", "Equity", "Marginable Equity",
     "Margin Owed", "Margin Available", "Net Proceeds", "Post-Sale Gain" };
+// Only when some position was left out for want of a price.
+const char* const kUnpricedLabel = "Unpriced";
 
 std::vector<std::string> summaryValues(const SummaryTexts& t)
 {
@@ -243,11 +245,15 @@ int cmdSummary(Cli& cli, Args& args)
         QJsonObject o;
         for (size_t i = 0; i < values.size(); ++i)
             o.insert(QLatin1StringView(kSummaryLabels[i]), q(values[i]));
+        if (!texts.unpriced.empty())
+            o.insert(QLatin1StringView(kUnpricedLabel), q(texts.unpriced));
         cli.printJson(o);
         return 0;
     }
     for (size_t i = 0; i < values.size(); ++i)
         cli.out() << kSummaryLabels[i] << '\t' << values[i] << '\n';
+    if (!texts.unpriced.empty())
+        cli.out() << kUnpricedLabel << '\t' << texts.unpriced << '\n';
     return 0;
 }
 
