@@ -327,12 +327,11 @@ BVDatabase::Result BVDatabase::updateQuotes(BVDatabaseConn* connection, IQuoteSe
         ~UpdatingFlag() { flag = false; }
     } updating(updating_);
 
+    // The market time says when the quotes were last brought up to date, so it is kept only
+    // once the quotes themselves arrived.
     std::string time;
     std::string status;
-    if (service.fetchMarketStatus(market_, time, status)) {
-        marketTime_ = time;
-        marketStatus_ = status;
-    }
+    const bool marketFetched = service.fetchMarketStatus(market_, time, status);
 
     std::vector<StockInfo*> all;
     all.reserve(size_t(quotes_.count()));
@@ -349,6 +348,10 @@ BVDatabase::Result BVDatabase::updateQuotes(BVDatabaseConn* connection, IQuoteSe
         }
         start = end;
     } while (start < all.size());
+    if (marketFetched) {
+        marketTime_ = time;
+        marketStatus_ = status;
+    }
 
     setChanged();
     const bool saved = save();

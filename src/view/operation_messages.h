@@ -41,3 +41,6 @@ FailureMessage updateFailureMessage(const UpdateOutcome& outcome);
 
 // "Updated: <market time>" or "Updated: (Market time not available)".
 std::string marketLine(BVDatabase& database, BVDatabaseConn* connection);
+// The market line after a failed update: the time of the last successful one, and that the
+// last attempt failed.
+std::string failedUpdateMarketLine(BVDatabase& database, BVDatabaseConn* connection);

@@ -252,8 +252,33 @@ private slots:
         // The detail says what the network said, not only that the answer was unusable.
         const std::string& detail = f.messages.entries()[0].detail;
         QVERIFY2(detail.find("Connection refused") != std::string::npos, detail.c_str());
-        QCOMPARE(w->marketLabel()->text(), QString());
+        QCOMPARE(
+            w->marketLabel()->text(), u"Updated: (Market time not available)  (the last attempt failed)"_s);
         QCOMPARE(readFileBytes(f.home.file("Bourselle.db")), before);
+    }
+
+    // A failed Update once blanked the "Updated:" line and left " Connected" alone in the status
+    // bar, as if the quotes were fresh.
+    void failedUpdateKeepsTheLastTimeAndSaysItFailed()
+    {
+        WindowFixture f(true);
+        const int32_t p = f.addPortfolio("P");
+        f.addPosition(p, "ACME", 10, 1000);
+        CMainWindow* w = f.open(p);
+        w->runCommand(Command::Update);
+        QVERIFY2(f.messages.entries().empty(), f.messages.transcript().c_str());
+        const QString updated = w->marketLabel()->text();
+        QVERIFY(updated.startsWith(u"Updated: "_s));
+        QVERIFY(!updated.contains(u"not available"_s));
+        QVERIFY(!w->statusText().contains(u"failed"_s));
+
+        f.server->stop();
+        f.shared->services.timeoutMs = 2000;
+        w->runCommand(Command::Update);
+        QCOMPARE(f.messages.entries().size(), size_t(1));
+        QCOMPARE(w->marketLabel()->text(), updated + u"  (the last attempt failed)"_s);
+        QVERIFY2(w->statusText().startsWith(u" Connected  |  "_s), qPrintable(w->statusText()));
+        QVERIFY2(w->statusText().endsWith(u"  |  Last update failed"_s), qPrintable(w->statusText()));
     }
 
     void updateWhoseSaveFailsSaysSoWithTheReason()
