@@ -445,6 +445,46 @@ TEST_F(CliTest, DatabaseThatIsNoRegularFileIsRefusedWithoutHanging)
     }
 }
 
+// A data folder whose files are links into another folder (a synchronised one, say): every
+// save goes to the linked file, and the links stay links.
+TEST_F(CliTest, LinkedFilesStayLinkedAndGetTheChanges)
+{
+    ASSERT_EQ(::mkdir(home.file("synced").c_str(), 0700), 0);
+    // The files moved there by their user, who left links in their place.
+    ok({ "add-portfolio", "Growth" });
+    ASSERT_EQ(::rename(home.file("Bourselle.db").c_str(), home.file("synced/Bourselle.db").c_str()), 0);
+    writeFileBytes(home.file("synced/Bourselle.ini"), "[General]\n");
+    struct Link {
+        const char* name;
+        const char* to;
+    };
+    const Link links[] = {
+        { "Bourselle.db", "synced/Bourselle.db" },
+        { "Bourselle.ini", "synced/Bourselle.ini" },
+        { "out.xml", "synced/out.xml" },
+    };
+    for (const Link& l : links)
+        ASSERT_EQ(::symlink(l.to, home.file(l.name).c_str()), 0) << l.name;
+    ok({ "add-portfolio", "Income" });
+    ok({ "set-source", "simulated" });
+    ok({ "export", home.file("out.xml") });
+    for (const Link& l : links) {
+        struct stat st { };
+        ASSERT_EQ(::lstat(home.file(l.name).c_str(), &st), 0) << l.name;
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << l.name << " was replaced by a file";
+    }
+    EXPECT_EQ(lines(ok({ "portfolios" })).size(), 3u);
+    EXPECT_NE(readFileBytes(home.file("synced/Bourselle.ini")).find("Source=simulated"), std::string::npos);
+    EXPECT_NE(readFileBytes(home.file("synced/out.xml")).find("name=\"Income\""), std::string::npos);
+    BVDatabase linked(home.file("synced/Bourselle.db"));
+    FakeWindow window;
+    BVDatabaseConn* conn = linked.connect(&window);
+    ASSERT_NE(conn, nullptr);
+    BVPortfolioItemList list;
+    ASSERT_EQ(linked.getPortfolios(conn, list), BVDatabase::Ok);
+    EXPECT_EQ(list.count(), 2);
+}
+
 // bourselle-cli lists the portfolios itself, without Qt; bourselle-cli-local, which runs the other
 // commands, lists them too (for --json, and when started directly). Both lists are the same.
 TEST_F(CliTest, BothProgramsListThePortfoliosAlike)
