@@ -269,6 +269,17 @@ constexpr Entry kMessages[] = {
     { kMsgSummaryUnpriced, "%d positions have no price yet and are not counted." },
     { kMsgMarketUpdateFailed, "Updated: %s  (the last attempt failed)" },
     { kMsgStatusUpdateFailed, "Last update failed" },
+    { kMsgDatabaseNotRegularFile,
+        "[ %s ]\n\nThis is not a regular file, so Bourselle cannot use it\nas its database." },
+    { kMsgNotRegularFile, "%s is not a regular file" },
+    { kMsgOpenWithoutBackup,
+        "Bourselle could not back up its database.\n\nDo you want to open the database without a backup?" },
+    { kMsgControlCharacter, "The %s contains a control character.\nPlease remove it." },
+    { kMsgDataFolderBusy, "%s (pid %d) is working on this data folder. Try again when it has finished." },
+    { kMsgDataFolderBusyUnknown,
+        "Another program is working on this data folder. Try again when it has finished." },
+    { kMsgNoIdsLeft, "The database has no ids left for new records; its file may be corrupt." },
+    { kMsgNotSold, "The selected position has not been sold." },
 };
 
 static_assert(std::is_sorted(std::begin(kMessages), std::end(kMessages),

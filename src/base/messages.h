@@ -208,6 +208,18 @@ enum MessageId : int {
     // A failed Update, in the market line and the status bar.
     kMsgMarketUpdateFailed = 10205,
     kMsgStatusUpdateFailed = 10206,
+    // Files that are not what they should be, and a start-up that goes on without its backup.
+    kMsgDatabaseNotRegularFile = 10400,
+    kMsgNotRegularFile = 10401,
+    kMsgOpenWithoutBackup = 10402,
+    // Typed text that cannot be stored.
+    kMsgControlCharacter = 10403,
+    // Another process holds the data folder.
+    kMsgDataFolderBusy = 10404,
+    kMsgDataFolderBusyUnknown = 10405,
+    // A database whose id counters are used up.
+    kMsgNoIdsLeft = 10406,
+    kMsgNotSold = 10407,
 };
 
 // A failure message with the system's reason: the main text, then the reason on a line of its

@@ -2,6 +2,7 @@
 #include "data/bvdatabase_operation.h"
 
 #include "base/files.h"
+#include "base/messages.h"
 #include "base/text.h"
 #include "data/quote_service.h"
 #include "data/symbol_rule.h"
@@ -394,6 +395,22 @@ void BVDatabase::refreshQuote(BVStockHoldingItem& position) const
         position.quote = record->info;
         position.name = record->name;
     }
+}
+
+bool BVDatabase::nextIdAvailable(int32_t counter)
+{
+    if (counter >= 0 && counter < INT32_MAX)
+        return true;
+    lastError_ = messageText(kMsgNoIdsLeft);
+    return false;
+}
+
+bool BVDatabase::quoteIdAvailableFor(const std::string& symbol)
+{
+    for (int i = 0; i < quotes_.count(); ++i)
+        if (asciiEqualsNoCase(quotes_.at(i)->name, symbol))
+            return true;
+    return nextIdAvailable(lastQuoteId_);
 }
 
 BVStockInfoItem* BVDatabase::findOrCreateQuote(const std::string& symbol)

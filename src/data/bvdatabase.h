@@ -197,6 +197,11 @@ private:
         uint32_t amount, const std::string& description);
     // The first cache record of the symbol (any case), or a new one named in upper case.
     BVStockInfoItem* findOrCreateQuote(const std::string& symbol);
+    // False, with the reason as the last error, when `counter` has no next id: a damaged file
+    // may hold a counter at the end of its range, whose next id would wrap to a negative one.
+    bool nextIdAvailable(int32_t counter);
+    // The same for the cache record that `symbol` needs: true when it exists already.
+    bool quoteIdAvailableFor(const std::string& symbol);
     std::unique_ptr<BVHoldingItem> handOut(const BVHoldingItem& holding) const;
     void touch(int32_t portfolioId);
     // Marks changed and saves, releases the lock, then on success notifies `notifyType` and

@@ -1,5 +1,6 @@
 #include "view/forms.h"
 
+#include "base/text.h"
 #include "data/holdings.h"
 #include "data/symbol_rule.h"
 #include "view/textformat.h"
@@ -18,6 +19,13 @@ constexpr int64_t kMaxStoredAmount = 0xFFFFFFFFLL;
 FormFailure failure(MessageId messageId, FormField field, FormTab tab = FormTab::None)
 {
     return FormFailure { messageId, messageText(messageId), field, tab };
+}
+
+// Typed text with a control character (see hasControlCharacter); `what` names the field.
+FormFailure controlCharacter(const char* what, FormField field)
+{
+    return FormFailure { kMsgControlCharacter, formatMessage(kMsgControlCharacter, what), field,
+        FormTab::None };
 }
 
 // A failure that shows no message: the field's text is only selected.
@@ -299,6 +307,8 @@ const char* formFieldName(FormField field)
         return "description";
     case FormField::Name:
         return "name";
+    case FormField::Comment:
+        return "comment";
     case FormField::NewSymbol:
         return "newSymbol";
     }
@@ -422,6 +432,8 @@ std::optional<FormFailure> validatePosition(
             return failure(kMsgSaleBeforePurchase, FormField::PurchaseDate, FormTab::Purchase);
     }
 
+    if (hasControlCharacter(f.comment))
+        return controlCharacter("comment", FormField::Comment);
     record.comment = f.comment;
     if (!f.editMode)
         record.name = symbol;
@@ -440,6 +452,8 @@ std::optional<FormFailure> validateAmountEntry(const std::string& amountText,
     std::string trimmed = trimBlanks(descriptionText);
     if (trimmed.empty())
         return failure(kMsgDescriptionMissing, FormField::Description);
+    if (hasControlCharacter(trimmed))
+        return controlCharacter("description", FormField::Description);
     description = std::move(trimmed);
     amount = static_cast<uint32_t>(cents);
     return std::nullopt;
@@ -480,8 +494,13 @@ std::optional<FormFailure> validatePortfolioFields(
     std::string trimmed = trimBlanks(nameText);
     if (trimmed.empty())
         return failure(kMsgPortfolioNameMissing, FormField::Name);
+    if (hasControlCharacter(trimmed))
+        return controlCharacter("name", FormField::Name);
+    std::string trimmedComment = trimBlanks(commentText);
+    if (hasControlCharacter(trimmedComment))
+        return controlCharacter("comment", FormField::Comment);
     name = std::move(trimmed);
-    comment = trimBlanks(commentText);
+    comment = std::move(trimmedComment);
     return std::nullopt;
 }
 

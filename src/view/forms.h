@@ -60,6 +60,8 @@ enum class FormField {
     Description,
     // The portfolio dialog.
     Name,
+    // The comment of a position or a portfolio.
+    Comment,
     // The change-symbol dialog.
     NewSymbol,
 };

@@ -1,8 +1,12 @@
 #include "database_fixture.h"
 
+#include "base/messages.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <functional>
 
 #include <random>
 
@@ -387,6 +391,93 @@ TEST(BVDatabaseFileTest, StaleCountersAreRaisedToTheStoredIds)
     ASSERT_EQ(again.addStockHolding(c, folio, p, id), BVDatabase::Ok);
     EXPECT_EQ(id, first + 1);
     EXPECT_EQ(again.storedHoldings().count(), 2);
+}
+
+// A damaged file may hold a counter at the end of its range: the next id would wrap to
+// -2147483648. Every change that needs a new id of that kind is refused with the reason, and
+// nothing changes; changes that need no new id still work.
+TEST(BVDatabaseFileTest, CounterAtItsLimitRefusesNewIdsInsteadOfWrapping)
+{
+    struct Case {
+        const char* name;
+        size_t offset; // of the counter in the file
+        std::function<BVDatabase::Result(BVDatabase&, BVDatabaseConn*, int32_t folio, int32_t position)>
+            change;
+        BVDatabase::Result expected;
+    };
+    auto addPortfolio = [](BVDatabase& db, BVDatabaseConn* c, int32_t, int32_t) {
+        BVPortfolioItem p;
+        p.name = "New";
+        const BVDatabase::Result r = db.addPortfolio(c, p);
+        EXPECT_NE(p.id, INT32_MIN);
+        return r;
+    };
+    auto addPosition = [](const char* symbol) {
+        return [symbol](BVDatabase& db, BVDatabaseConn* c, int32_t folio, int32_t) {
+            BVStockHoldingItem p;
+            p.name = symbol;
+            int32_t id = 0;
+            return db.addStockHolding(c, folio, p, id);
+        };
+    };
+    auto addCash = [](BVDatabase& db, BVDatabaseConn* c, int32_t folio, int32_t) {
+        int32_t id = 0;
+        return db.addCashHolding(c, folio, 100, "cash", id);
+    };
+    auto copy = [](BVDatabase& db, BVDatabaseConn* c, int32_t folio, int32_t position) {
+        return db.copyHolding(c, position, folio);
+    };
+    auto sell = [](uint32_t qty) {
+        return [qty](BVDatabase& db, BVDatabaseConn* c, int32_t, int32_t position) {
+            int32_t rest = 0;
+            const BVDatabase::Result r = db.sellHolding(c, position, qty, 100, 0, 0, rest);
+            EXPECT_NE(rest, INT32_MIN);
+            return r;
+        };
+    };
+    auto changeSymbol = [](const char* symbol) {
+        return [symbol](BVDatabase& db, BVDatabaseConn* c, int32_t folio, int32_t position) {
+            BVStockHoldingItem p;
+            p.portfolioId = folio;
+            p.qty = 100;
+            return db.modifyStockHolding(c, position, symbol, p);
+        };
+    };
+    constexpr size_t kQuote = 15, kPortfolio = 19, kHolding = 23;
+    const Case cases[] = {
+        { "portfolio", kPortfolio, addPortfolio, BVDatabase::Failed },
+        { "position", kHolding, addPosition("IBM"), BVDatabase::Failed },
+        { "cash", kHolding, addCash, BVDatabase::Failed },
+        { "copy", kHolding, copy, BVDatabase::Failed },
+        { "partial sale, whose rest needs an id", kHolding, sell(40), BVDatabase::Failed },
+        { "sale of everything, no new id", kHolding, sell(100), BVDatabase::Ok },
+        { "position of a new symbol", kQuote, addPosition("MSFT"), BVDatabase::Failed },
+        { "position of a symbol in the cache", kQuote, addPosition("ibm"), BVDatabase::Ok },
+        { "change to a new symbol", kQuote, changeSymbol("MSFT"), BVDatabase::Failed },
+        { "portfolio, other counters full", kQuote, addPortfolio, BVDatabase::Ok },
+    };
+    for (const Case& c : cases) {
+        ConnectedDatabase t;
+        const int32_t folio = t.addPortfolio("P");
+        const int32_t position = t.addPosition(folio, "IBM");
+        std::string bytes = t.fileBytes();
+        const int32_t limit = INT32_MAX;
+        bytes.replace(c.offset, 4, reinterpret_cast<const char*>(&limit), 4);
+        writeFileBytes(t.db.path(), bytes);
+        BVDatabase again(t.db.path());
+        FakeWindow window;
+        BVDatabaseConn* conn = again.connect(&window);
+        ASSERT_NE(conn, nullptr) << c.name;
+        RecordingListener listener;
+        again.addListener(&listener);
+        EXPECT_EQ(c.change(again, conn, folio, position), c.expected) << c.name;
+        if (c.expected == BVDatabase::Failed) {
+            EXPECT_EQ(again.lastErrorText(), messageText(kMsgNoIdsLeft)) << c.name;
+            EXPECT_EQ(readFileBytes(t.db.path()), bytes) << c.name;
+            EXPECT_TRUE(listener.events.empty()) << c.name;
+            EXPECT_FALSE(again.isChanged()) << c.name;
+        }
+    }
 }
 
 TEST(BVDatabaseFileTest, SaveWithoutChangeWritesNothing)

@@ -22,7 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -272,6 +275,16 @@ TEST_F(CliTest, CheckFailuresGiveTheDialogMessagesAndChangeNothing)
             "The sale commission cannot be a negative amount.\n" },
         { { "sell", "9", "1", "1" }, "That position no longer exists.\n" },
         { { "add-position", "Nope", "IBM", "1", "1" }, "No portfolio \"Nope\".\n" },
+        // Control characters other than tab and line feed are refused in every typed text.
+        { { "add-portfolio", "Bad\x01Name" }, "The name contains a control character.\nPlease remove it.\n" },
+        { { "add-portfolio", "Other", "--comment", "\x1b[2Jgone" },
+            "The comment contains a control character.\nPlease remove it.\n" },
+        { { "add-cash", "Growth", "5", "cash\x07" },
+            "The description contains a control character.\nPlease remove it.\n" },
+        { { "add-position", "Growth", "IBM", "1", "1", "--comment", "x\ry" },
+            "The comment contains a control character.\nPlease remove it.\n" },
+        // The window passes over what is not sold; the command, naming one position, says so.
+        { { "unsell", "1" }, "The selected position has not been sold.\n" },
     };
     for (const Case& c : cases) {
         CliRun r = cli(c.args);
@@ -402,6 +415,79 @@ TEST_F(CliTest, LockedFolderRefusesWritesButServesReads)
     EXPECT_EQ(lines(ok({ "portfolios" })).size(), 2u);
     program.release();
     EXPECT_EQ(ok({ "add-portfolio", "Other" }), "2\n");
+}
+
+// A pipe, a device or a folder where the database belongs is refused before anything reads or
+// copies it; a pipe used to hang every command.
+TEST_F(CliTest, DatabaseThatIsNoRegularFileIsRefusedWithoutHanging)
+{
+    const std::string db = home.file("Bourselle.db");
+    const std::string refusal
+        = "[ " + db + " ]\n\nThis is not a regular file, so Bourselle cannot use it\nas its database.\n";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        { "pipe", [&] { ASSERT_EQ(::mkfifo(db.c_str(), 0600), 0); } },
+        { "link to /dev/zero", [&] { ASSERT_EQ(::symlink("/dev/zero", db.c_str()), 0); } },
+        { "folder", [&] { ASSERT_EQ(::mkdir(db.c_str(), 0700), 0); } },
+    };
+    for (const Case& c : cases) {
+        c.make();
+        for (const Words& args : { Words { "portfolios" }, Words { "add-portfolio", "P" },
+                 Words { "export", home.file("out.xml") } }) {
+            CliRun r = cli(args);
+            EXPECT_EQ(r.code, 1) << c.name << ": " << joined(args);
+            EXPECT_EQ(r.err, refusal) << c.name << ": " << joined(args);
+        }
+        CliRun r = cli({ "backup" });
+        EXPECT_EQ(r.code, 1) << c.name;
+        EXPECT_NE(r.err.find(db + " is not a regular file"), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_FALSE(fileExists(home.file("backup/Bourselle_1.db"))) << c.name;
+        ::unlink(db.c_str());
+        ::rmdir(db.c_str());
+    }
+}
+
+// A data folder whose files are links into another folder (a synchronised one, say): every
+// save goes to the linked file, and the links stay links.
+TEST_F(CliTest, LinkedFilesStayLinkedAndGetTheChanges)
+{
+    ASSERT_EQ(::mkdir(home.file("synced").c_str(), 0700), 0);
+    // The files moved there by their user, who left links in their place.
+    ok({ "add-portfolio", "Growth" });
+    ASSERT_EQ(::rename(home.file("Bourselle.db").c_str(), home.file("synced/Bourselle.db").c_str()), 0);
+    writeFileBytes(home.file("synced/Bourselle.ini"), "[General]\n");
+    struct Link {
+        const char* name;
+        const char* to;
+    };
+    const Link links[] = {
+        { "Bourselle.db", "synced/Bourselle.db" },
+        { "Bourselle.ini", "synced/Bourselle.ini" },
+        { "out.xml", "synced/out.xml" },
+    };
+    for (const Link& l : links)
+        ASSERT_EQ(::symlink(l.to, home.file(l.name).c_str()), 0) << l.name;
+    ok({ "add-portfolio", "Income" });
+    ok({ "set-source", "simulated" });
+    ok({ "export", home.file("out.xml") });
+    for (const Link& l : links) {
+        struct stat st { };
+        ASSERT_EQ(::lstat(home.file(l.name).c_str(), &st), 0) << l.name;
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << l.name << " was replaced by a file";
+    }
+    EXPECT_EQ(lines(ok({ "portfolios" })).size(), 3u);
+    EXPECT_NE(readFileBytes(home.file("synced/Bourselle.ini")).find("Source=simulated"), std::string::npos);
+    EXPECT_NE(readFileBytes(home.file("synced/out.xml")).find("name=\"Income\""), std::string::npos);
+    BVDatabase linked(home.file("synced/Bourselle.db"));
+    FakeWindow window;
+    BVDatabaseConn* conn = linked.connect(&window);
+    ASSERT_NE(conn, nullptr);
+    BVPortfolioItemList list;
+    ASSERT_EQ(linked.getPortfolios(conn, list), BVDatabase::Ok);
+    EXPECT_EQ(list.count(), 2);
 }
 
 // bourselle-cli lists the portfolios itself, without Qt; bourselle-cli-local, which runs the other

@@ -569,3 +569,79 @@ TEST(FormsTest, PortfolioAndSymbol)
         EXPECT_EQ(symbol, "IBM") << bad;
     }
 }
+
+// Typed names, comments and descriptions may hold tabs and line feeds, never another C0 control
+// character (one such character made the export unreadable), in the dialogs and the command
+// line alike.
+TEST(FormsTest, ControlCharactersInTypedTextAreRefused)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        bool refused;
+    };
+    const Case texts[] = {
+        { "plain", "Growth fund", false },
+        { "accented",
+            "Fonds d\xc3\xa9"
+            "fensif",
+            false },
+        { "tab", "a\tb", false },
+        { "line feed", "a\nb", false },
+        { "start of heading",
+            "a\x01"
+            "b",
+            true },
+        { "escape", "\x1b[31mred", true },
+        { "carriage return", "a\rb", true },
+        { "bell at the end", "ding\x07", true },
+        { "unit separator", "a\x1f", true },
+        { "delete is no C0 character", "a\x7f", false },
+    };
+    const std::string kControl = "contains a control character";
+    for (const Case& c : texts) {
+        std::string name, comment;
+        auto r = validatePortfolioFields("N " + c.text, "", name, comment);
+        EXPECT_EQ(r.has_value(), c.refused) << "portfolio name, " << c.what;
+        if (r) {
+            EXPECT_EQ(r->messageId, kMsgControlCharacter) << c.what;
+            EXPECT_EQ(r->message, "The name contains a control character.\nPlease remove it.") << c.what;
+            EXPECT_EQ(r->field, FormField::Name) << c.what;
+            EXPECT_EQ(name, "") << c.what;
+        }
+        r = validatePortfolioFields("Name", "C " + c.text, name, comment);
+        EXPECT_EQ(r.has_value(), c.refused) << "portfolio comment, " << c.what;
+        if (r) {
+            EXPECT_EQ(r->message, "The comment contains a control character.\nPlease remove it.") << c.what;
+            EXPECT_EQ(r->field, FormField::Comment) << c.what;
+        }
+
+        uint32_t amount = 0;
+        std::string description;
+        r = validateAmountEntry("1", "D " + c.text, amount, description);
+        EXPECT_EQ(r.has_value(), c.refused) << "description, " << c.what;
+        if (r) {
+            EXPECT_EQ(r->message, "The description contains a control character.\nPlease remove it.")
+                << c.what;
+            EXPECT_EQ(r->field, FormField::Description) << c.what;
+            EXPECT_EQ(description, "") << c.what;
+        }
+
+        PositionFields fields;
+        fields.symbol = "IBM";
+        fields.quantity = "1";
+        fields.buyPrice = "10";
+        fields.comment = c.text;
+        BVStockHoldingItem record;
+        r = validatePosition(fields, record, nullptr);
+        EXPECT_EQ(r.has_value(), c.refused) << "position comment, " << c.what;
+        if (r) {
+            EXPECT_NE(r->message.find(kControl), std::string::npos) << c.what;
+            EXPECT_EQ(r->field, FormField::Comment) << c.what;
+            EXPECT_EQ(r->tab, FormTab::None) << c.what;
+            EXPECT_EQ(record.comment, "") << c.what;
+        } else {
+            EXPECT_EQ(record.comment, c.text) << c.what;
+        }
+    }
+}

@@ -39,9 +39,22 @@ CellContext Cli::cells() const
     return CellContext(viewLocale(), clock_.now());
 }
 
+namespace {
+
+// A pipe or a device in the database's place is refused before it is read: it would hang the
+// command or feed it without end.
+void refuseIfNotRegular(const std::string& path)
+{
+    if (fileExists(path) && !isRegularFile(path))
+        throw CommandError(formatMessage(kMsgDatabaseNotRegularFile, path));
+}
+
+} // namespace
+
 void Cli::openForReading()
 {
     std::string path = dataFolder_.databasePath();
+    refuseIfNotRegular(path);
     if (!fileExists(path)) {
         // Nothing to read yet: read an empty database made in a temporary folder, so that a
         // reading command never writes into the data folder.
@@ -58,7 +71,8 @@ void Cli::openForReading()
 
 void Cli::openForWriting()
 {
-    lock_ = std::make_unique<InstanceLock>(dataFolder_.path());
+    // Named as the user calls it, whichever of its programs runs the command.
+    lock_ = std::make_unique<InstanceLock>(dataFolder_.path(), "bourselle-cli");
     switch (lock_->tryAcquire()) {
     case InstanceLock::Result::Acquired:
         break;
@@ -74,6 +88,7 @@ void Cli::openForWriting()
     // killed processes.
     removeSafeSaveLeftovers(dataFolder_.path());
     const std::string path = dataFolder_.databasePath();
+    refuseIfNotRegular(path);
     db_ = std::make_unique<BVDatabase>(path);
     db_->setClock(clock_);
     if (db_->create() == BVDatabase::Failed)

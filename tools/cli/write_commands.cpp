@@ -179,8 +179,12 @@ int cmdUnsell(Cli& cli, Args& args)
     args.finish();
     cli.openForWriting();
     auto holding = cli.holding(holdingText);
-    // As in the window, a position that is not sold is passed over without a message.
-    failIfNot(cli, cli.db().unsellHolding(cli.conn(), holding->id), UserOperation::UnsellPositions);
+    const BVDatabase::Result result = cli.db().unsellHolding(cli.conn(), holding->id);
+    // The window passes over the positions of a selection that are not sold; a command names
+    // one position, so its user is told.
+    if (result == BVDatabase::NotSold)
+        throw CommandError(messageText(kMsgNotSold));
+    failIfNot(cli, result, UserOperation::UnsellPositions);
     return 0;
 }
 

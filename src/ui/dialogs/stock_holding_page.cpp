@@ -188,6 +188,7 @@ void CDlgStockHolding::showFailure(const FormFailure& failure)
     // The widget of each field a check names; a sold position's quantity is shown, not edited.
     const std::pair<FormField, QWidget*> fields[] = {
         { FormField::Symbol, symbol_ },
+        { FormField::Comment, comment_ },
         { FormField::Quantity, sold_ ? nullptr : quantity_ },
         { FormField::BuyPrice, purchase_->priceEdit() },
         { FormField::BuyCommission, purchase_->commissionEdit() },

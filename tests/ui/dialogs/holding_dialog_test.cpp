@@ -141,6 +141,13 @@ private slots:
             << int(CDlgStockHolding::Margin) << u"equity"_qs << false;
         QTest::newRow("watch only") << Fields { { u"symbol"_qs, u" msft "_qs } } << false << QStringList()
                                     << -1 << QString() << true;
+        QTest::newRow("escape in the comment")
+            << Fields { { u"symbol"_qs, u"MSFT"_qs }, { u"comment"_qs, u"red \x1b[31m"_qs } } << false
+            << QStringList { warn + u"The comment contains a control character.\nPlease remove it."_qs } << -1
+            << u"comment"_qs << false;
+        QTest::newRow("tab in the comment")
+            << Fields { { u"symbol"_qs, u"MSFT"_qs }, { u"comment"_qs, u"a\tb"_qs } } << false
+            << QStringList() << -1 << QString() << true;
         QTest::newRow("1000000 shares") << Fields { { u"symbol"_qs, u"MSFT"_qs },
             { u"quantity"_qs, u"1000000"_qs }, { u"buyPrice"_qs, u"0.5"_qs } }
                                         << false << QStringList() << -1 << QString() << true;
@@ -331,6 +338,9 @@ private slots:
             QTest::addRow("%s amount 1,00", k) << kind << u"1,00"_qs << u"x"_qs << form << true;
             QTest::addRow("%s blank description", k)
                 << kind << u"1"_qs << u"   "_qs << u"warning: Please specify a description."_qs << false;
+            QTest::addRow("%s control character in the description", k)
+                << kind << u"1"_qs << u"a\x01b"_qs
+                << u"warning: The description contains a control character.\nPlease remove it."_qs << false;
         }
     }
     void cashAndMarginChecks()
