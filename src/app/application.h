@@ -10,6 +10,7 @@
 #include "market/chart_provider.h"
 #include "market/live_service.h"
 #include "market/service_settings.h"
+#include "store/store.h"
 #include "ui/common/chart_window_list.h"
 #include "ui/common/message_box_sink.h"
 #include "view/alerts.h"
@@ -21,6 +22,7 @@
 class BVDatabase;
 class CMainWindow;
 class MessageSink;
+class StoreLink;
 struct WindowShared;
 
 class CBourselleApp {
@@ -53,7 +55,12 @@ public:
     bool switchSource(ServiceSettings::Source source);
     // Creates the database file when there is none (message 2048 on failure).
     bool openDatabase();
-    // The start-up copy into the backup folder (messages 2126, 2127, 2128 on failure).
+    // Opens the companion store, making it when missing (read-only when the data folder's lock
+    // could not be taken). A failure is shown with its reason and the program goes on without
+    // the store; a damaged or foreign file is renamed aside and a new store made.
+    void openStore();
+    // The start-up copy into the backup folder (messages 2126, 2127, 2128 on failure). The
+    // store's copy beside it may fail on its own: a warning says why, the start goes on.
     bool backupDatabase();
     // Creates and starts the main window; the database must be open.
     CMainWindow* createMainWindow();
@@ -62,6 +69,7 @@ public:
     void shutDown();
 
     BVDatabase* database() const { return database_.get(); }
+    Store& store() { return store_; }
     BVPrefs& prefs() { return prefs_; }
     AlertState& alertState() { return alertState_; }
     ChartWindowList& chartWindows() { return chartWindows_; }
@@ -84,6 +92,8 @@ private:
     ServiceSettings services_;
     LiveServiceProcess liveService_;
     std::unique_ptr<BVDatabase> database_;
+    Store store_;
+    std::unique_ptr<StoreLink> storeLink_; // goes before the database and the store
     BigChartsChartProvider chartProvider_;
     ChartWindowList chartWindows_;
     ProgramTaskRunner tasks_;
