@@ -94,6 +94,8 @@ StoreStatus statusOf(sql::Connection& connection, int code)
     status.reason = connection.errorText();
     if (status.reason.empty())
         status.reason = sqlite3_errstr(code);
+    if (status.failure == StoreFailure::Damaged)
+        status.reason = formatMessage(kMsgStoreReasonDamaged, status.reason);
     return status;
 }
 
@@ -314,8 +316,10 @@ template <typename Work> StoreStatus Store::write(Work&& work)
 {
     if (!isOpen())
         return notOpen();
-    if (!isWritable())
+    if (!isWritable()) {
+        connection_.rememberError(SQLITE_READONLY);
         return failure(SQLITE_READONLY);
+    }
     sql::Transaction transaction(connection_);
     if (transaction.begun() != SQLITE_OK)
         return failure(transaction.begun());

@@ -128,7 +128,9 @@ TEST(StoreTest, ReadOnlyOpeningReadsAndRefusesEveryWrite)
     std::vector<DailyClose> closes;
     ASSERT_TRUE(reader.dailyCloses("ACME", 0, 1000, closes).ok());
     EXPECT_EQ(closes, (std::vector<DailyClose> { { 100, 5'000'000 } }));
-    EXPECT_EQ(reader.putDailyCloses("ACME", { { 101, 1 } }).failure, StoreFailure::ReadOnly);
+    const StoreStatus refused = reader.putDailyCloses("ACME", { { 101, 1 } });
+    EXPECT_EQ(refused.failure, StoreFailure::ReadOnly);
+    EXPECT_EQ(refused.reason, "attempt to write a readonly database");
     EXPECT_EQ(readFileBytes(path), before);
 }
 
