@@ -7,6 +7,7 @@
 #include "data/bvdatabase.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/window_shared.h"
+#include "view/store_link.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -44,6 +45,7 @@ CBourselleApp::CBourselleApp(DataFolder dataFolder, MessageSink* messages)
 CBourselleApp::~CBourselleApp()
 {
     mainWindow_.reset();
+    storeLink_.reset();
     database_.reset();
 }
 
@@ -141,11 +143,29 @@ bool CBourselleApp::openDatabase()
     return true;
 }
 
+void CBourselleApp::openStore()
+{
+    const std::string path = folder_.storePath();
+    // Only the holder of the data folder's lock writes the store.
+    const StoreStatus status = store_.open(path, lock_.isHeld() ? StoreAccess::Create : StoreAccess::Read);
+    if (!status.setAsidePath.empty())
+        messages_->warning(formatMessage(kMsgStoreSetAside, path, status.setAsidePath), status.reason);
+    else if (!status.ok() && status.failure != StoreFailure::Missing)
+        messages_->warning(formatMessage(kMsgStoreOpenFailed, path), status.reason);
+    storeLink_ = std::make_unique<StoreLink>(*database_, store_);
+    storeLink_->onFailure = [this](const StoreStatus& failure) {
+        messages_->warning(messageText(kMsgStoreChangeFailed), failure.reason);
+    };
+}
+
 bool CBourselleApp::backupDatabase()
 {
     const BackupResult result = ::backupDatabase(folder_);
-    if (result.ok)
+    if (result.ok) {
+        if (result.storeFailure)
+            messages_->warning(result.storeFailure->text, result.storeFailure->reason);
         return true;
+    }
     messages_->error(formatMessage(result.messageId, result.argument), result.reason);
     // A full disk must not keep the user from the portfolios; the copy is a safety the user
     // may choose to go without, for this start.
@@ -162,11 +182,16 @@ CMainWindow* CBourselleApp::createMainWindow()
     // the run; nothing in the data folder is ever deleted as "temporary".
     shared_->temporaryFolder = folder_.temporaryFolder();
     shared_->alertState = &alertState_;
+    shared_->store = &store_;
     shared_->openUrl
         = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
     shared_->switchSource = [this](ServiceSettings::Source source) { return switchSource(source); };
     chartProvider_.setSettings(services_);
     mainWindow_ = std::make_unique<CMainWindow>(*shared_);
+    // The window's connection has read the file: the store may now tell current rows from
+    // rows of holdings that another program deleted.
+    if (storeLink_ && !mainWindow_->startFailed())
+        storeLink_->setDatabaseLoaded();
     return mainWindow_.get();
 }
 
@@ -192,7 +217,9 @@ void CBourselleApp::shutDown()
     // Windows that closed themselves are deleted now, while what they refer to still exists.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     shared_.reset();
+    storeLink_.reset();
     database_.reset();
+    store_.close();
     server_.close();
     liveService_.stop();
     lock_.release();
@@ -214,6 +241,7 @@ int CBourselleApp::run()
     startMarketData();
     if (!openDatabase())
         return 1;
+    openStore();
     if (!backupDatabase())
         return 1;
     CMainWindow* window = createMainWindow();

@@ -10,6 +10,7 @@
 #include "market/chart_provider.h"
 #include "market/live_service.h"
 #include "market/service_settings.h"
+#include "store/store.h"
 #include "ui/common/chart_window_list.h"
 #include "ui/common/message_box_sink.h"
 #include "view/alerts.h"
@@ -21,6 +22,7 @@
 class BVDatabase;
 class CMainWindow;
 class MessageSink;
+class StoreLink;
 struct WindowShared;
 
 class CBourselleApp {
@@ -60,9 +62,14 @@ public:
     // that holds something other than a regular file (a pipe, a device, a folder) is refused
     // before anything reads it.
     bool openDatabase();
+    // Opens the companion store, making it when missing (read-only when the data folder's lock
+    // could not be taken). A failure is shown with its reason and the program goes on without
+    // the store; a damaged or foreign file is renamed aside and a new store made.
+    void openStore();
     // The start-up copy into the backup folder (messages 2126, 2127, 2128 on failure, the
     // system's reason as detail). After a failure the user may still open the database without
-    // a backup: a question whose default is No; No (false) ends the start.
+    // a backup: a question whose default is No; No (false) ends the start. The store's copy
+    // beside it may fail on its own: a warning says why, the start goes on.
     bool backupDatabase();
     // Creates and starts the main window; the database must be open.
     CMainWindow* createMainWindow();
@@ -71,6 +78,7 @@ public:
     void shutDown();
 
     BVDatabase* database() const { return database_.get(); }
+    Store& store() { return store_; }
     BVPrefs& prefs() { return prefs_; }
     AlertState& alertState() { return alertState_; }
     ChartWindowList& chartWindows() { return chartWindows_; }
@@ -93,6 +101,8 @@ private:
     ServiceSettings services_;
     LiveServiceProcess liveService_;
     std::unique_ptr<BVDatabase> database_;
+    Store store_;
+    std::unique_ptr<StoreLink> storeLink_; // goes before the database and the store
     BigChartsChartProvider chartProvider_;
     ChartWindowList chartWindows_;
     ProgramTaskRunner tasks_;

@@ -198,6 +198,8 @@ constexpr Entry kMessages[] = {
         "  dump\n"
         "  report PORTFOLIO [--sold] FILE\n"
         "  alerts [PORTFOLIO]    held positions whose stop loss, sell or buy target is reached\n"
+        "  store                 where the store of currencies and prices is, its schema version\n"
+        "                        and the rows of each table\n"
         "Using the finance services:\n"
         "  update\n"
         "  quote SYMBOL\n"
@@ -280,6 +282,27 @@ constexpr Entry kMessages[] = {
         "Another program is working on this data folder. Try again when it has finished." },
     { kMsgNoIdsLeft, "The database has no ids left for new records; its file may be corrupt." },
     { kMsgNotSold, "The selected position has not been sold." },
+    { kMsgStoreOpenFailed,
+        "[ %s ]\n\nBourselle was unable to open its store of currencies, exchange rates, daily closes "
+        "and dividends.\nEverything else works as before; these features are unavailable until the "
+        "store opens." },
+    { kMsgStoreSetAside,
+        "[ %s ]\n\nThis file is not a store Bourselle can read. It was renamed to\n%s\nand a new, "
+        "empty store was made. The data in the renamed file may still be rescued (see the README)." },
+    { kMsgStoreUnavailable, "Currencies, exchange rates, daily closes and dividends are unavailable: %s" },
+    { kMsgStoreBackupFailed, "[ %s ]\n\nBourselle was unable to create this backup of its store." },
+    { kMsgStoreReasonNewer,
+        "it was written by a newer version of Bourselle (schema version %d; this one "
+        "knows up to %d)" },
+    { kMsgStoreReasonForeign, "it is an SQLite database of another program" },
+    { kMsgStoreReasonDamaged, "the file is damaged: %s" },
+    { kMsgStoreReasonSetAsideFailed, "the damaged file could not be renamed aside: %s" },
+    { kMsgStoreReasonNotOpen, "the store is not open" },
+    { kMsgStoreReasonWithSystem, "%s (%s)" },
+    { kMsgStoreChangeFailed,
+        "Bourselle was unable to bring its store of currencies and dividends up to date with this "
+        "change." },
+    { kMsgCliStoreMissing, "There is no store in %s yet; the program makes it at its next start." },
 };
 
 static_assert(std::is_sorted(std::begin(kMessages), std::end(kMessages),

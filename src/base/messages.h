@@ -220,6 +220,19 @@ enum MessageId : int {
     // A database whose id counters are used up.
     kMsgNoIdsLeft = 10406,
     kMsgNotSold = 10407,
+    // The companion store beside the database: its failures and their reasons.
+    kMsgStoreOpenFailed = 10550,
+    kMsgStoreSetAside = 10551,
+    kMsgStoreUnavailable = 10552,
+    kMsgStoreBackupFailed = 10553,
+    kMsgStoreReasonNewer = 10554,
+    kMsgStoreReasonForeign = 10555,
+    kMsgStoreReasonDamaged = 10556,
+    kMsgStoreReasonSetAsideFailed = 10557,
+    kMsgStoreReasonNotOpen = 10558,
+    kMsgStoreReasonWithSystem = 10559,
+    kMsgStoreChangeFailed = 10560,
+    kMsgCliStoreMissing = 10561,
 };
 
 // A failure message with the system's reason: the main text, then the reason on a line of its

@@ -5,6 +5,7 @@
 #include "base/instance_lock.h"
 #include "base/messages.h"
 #include "data/bvdatabase.h"
+#include "store/store.h"
 #include "testutil/fake_window.h"
 #include "testutil/scripted_message_sink.h"
 #include "testutil/temp_home.h"
@@ -271,6 +272,57 @@ private slots:
         QVERIFY2(!messages.entries().empty(), messages.transcript().c_str());
         QCOMPARE(messages.entries()[0].kind, MessageSink::Kind::Error);
         QCOMPARE(messages.entries()[0].text, std::string(messageText(kMsgOpenDatabaseFailed)));
+    }
+
+    void theStoreIsMadeAtStartAndItsFailuresAreToldWhileTheProgramGoesOn()
+    {
+        struct Case {
+            const char* name;
+            std::function<void(const TempHome&)> prepare;
+            int message; // 0: none
+            const char* reason; // part of the detail text
+            bool storeOpen;
+        };
+        const Case cases[] = {
+            { "no store yet (an old data folder)", [](const TempHome&) {}, 0, "", true },
+            { "a damaged store",
+                [](const TempHome& h) { writeFileBytes(h.file("Bourselle.sqlite"), std::string(4096, 'x')); },
+                kMsgStoreSetAside, "file is not a database", true },
+            { "a folder where the store should be",
+                [](const TempHome& h) { QDir().mkpath(QString::fromStdString(h.file("Bourselle.sqlite"))); },
+                kMsgStoreOpenFailed, "unable to open database file", false },
+        };
+        for (const Case& c : cases) {
+            TempHome home;
+            writeProfile(home, std::string(kNoDisclaimer) + "[Services]\nSource=simulated\n");
+            c.prepare(home);
+            ScriptedMessageSink messages;
+            CBourselleApp app(DataFolder(home.path()), &messages);
+            QCOMPARE(app.takeInstanceGuard(), CBourselleApp::Guard::First);
+            app.loadPrefs();
+            QVERIFY(app.openDatabase());
+            app.openStore();
+            QVERIFY2(app.store().isOpen() == c.storeOpen, c.name);
+            if (c.message == 0) {
+                QVERIFY2(messages.entries().empty(), messages.transcript().c_str());
+                QCOMPARE(app.store().schemaVersion(), Store::kSchemaVersion);
+            } else {
+                QVERIFY2(messages.entries().size() == 1, messages.transcript().c_str());
+                QCOMPARE(messages.entries()[0].kind, MessageSink::Kind::Warning);
+                const std::string path = home.file("Bourselle.sqlite");
+                QCOMPARE(messages.entries()[0].text,
+                    c.message == kMsgStoreSetAside
+                        ? formatMessage(c.message, path, home.file("Bourselle-damaged-1.sqlite"))
+                        : formatMessage(c.message, path));
+                QVERIFY2(messages.entries()[0].detail.find(c.reason) != std::string::npos,
+                    messages.entries()[0].detail.c_str());
+            }
+            // The start goes on: the database's backup is made whatever the store's state.
+            QVERIFY2(app.backupDatabase(), c.name);
+            QVERIFY(exists(home.file("backup/Bourselle_1.db")));
+            QVERIFY2(exists(home.file("backup/Bourselle_1.sqlite")) == c.storeOpen, c.name);
+            app.shutDown();
+        }
     }
 
     void aLiveServiceThatCannotBeHadIsToldAndTheProgramGoesOn()

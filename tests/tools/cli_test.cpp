@@ -2,8 +2,10 @@
 // started by the test on a free port.
 #include "base/files.h"
 #include "base/instance_lock.h"
+#include "base/messages.h"
 #include "data/bvdatabase.h"
 #include "data/holdings.h"
+#include "store/store.h"
 #include "testutil/database_file.h"
 #include "testutil/temp_home.h"
 #include "view/cells.h"
@@ -586,4 +588,64 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+TEST_F(CliTest, StoreCommandShowsTheStoreAndWritingCommandsKeepItInStep)
+{
+    const std::string storePath = home.file("Bourselle.sqlite");
+    ok({ "add-portfolio", "Growth" });
+    EXPECT_EQ(ok({ "add-position", "Growth", "ACME", "10", "2" }), "1\n");
+    EXPECT_EQ(ok({ "add-cash", "Growth", "5", "Savings" }), "2\n");
+    // Neither reading nor writing commands make the store; the program does at its start.
+    const CliRun none = cli({ "store" });
+    EXPECT_EQ(none.code, 1);
+    EXPECT_NE(none.err.find(formatMessage(kMsgCliStoreMissing, home.path())), std::string::npos) << none.err;
+    EXPECT_FALSE(fileExists(storePath));
+    {
+        Store store;
+        ASSERT_TRUE(store.open(storePath, StoreAccess::Create).ok());
+        ASSERT_TRUE(store.setPurchaseRate(1, 1, { "EUR", 1.1 }).ok());
+        ASSERT_TRUE(store.setCashCurrency(2, 1, "CHF").ok());
+    }
+    const std::string bytes = readFileBytes(storePath);
+    const std::vector<std::string> text = lines(ok({ "store" }));
+    ASSERT_EQ(text.size(), 2 + Store::tables().size());
+    EXPECT_EQ(text[0], "path\t" + storePath);
+    EXPECT_EQ(text[1], "schema version\t1");
+    EXPECT_EQ(text[2], "portfolio\t1\tlink");
+    EXPECT_EQ(text[6], "daily_close\t0\tcache");
+    EXPECT_EQ(text[8], "purchase_rate\t1\tuser");
+    EXPECT_EQ(readFileBytes(storePath), bytes) << "reading changes nothing";
+
+    auto rowsOf = [this](const std::string& table) {
+        const QJsonObject json
+            = QJsonDocument::fromJson(QByteArray::fromStdString(ok({ "store", "--json" }))).object();
+        EXPECT_EQ(json[u"schemaVersion"_s].toInt(), 1);
+        EXPECT_EQ(json[u"path"_s].toString().toStdString(), home.file("Bourselle.sqlite"));
+        for (const QJsonValue& t : json[u"tables"_s].toArray())
+            if (t.toObject()[u"name"_s].toString().toStdString() == table)
+                return t.toObject()[u"rows"_s].toInteger();
+        return qint64 { -1 };
+    };
+    // Deleting in the database takes the rows of what was deleted along.
+    ok({ "delete-holding", "1" });
+    EXPECT_EQ(rowsOf("purchase_rate"), 0);
+    EXPECT_EQ(rowsOf("cash_currency"), 1);
+    ok({ "delete-portfolio", "Growth" });
+    EXPECT_EQ(rowsOf("cash_currency"), 0);
+
+    // A damaged store: a writing command says why and goes on; nothing is renamed or deleted
+    // (only the program's start sets a damaged store aside).
+    const std::string damaged(4096, 'x');
+    writeFileBytes(storePath, damaged);
+    const CliRun write = cli({ "add-portfolio", "Other" });
+    EXPECT_EQ(write.code, 0) << write.err;
+    EXPECT_EQ(write.out, "2\n");
+    EXPECT_NE(write.err.find(formatMessage(kMsgStoreOpenFailed, storePath)), std::string::npos) << write.err;
+    EXPECT_NE(write.err.find("not a database"), std::string::npos) << write.err;
+    const CliRun read = cli({ "store" });
+    EXPECT_EQ(read.code, 1);
+    EXPECT_NE(read.err.find("not a database"), std::string::npos) << read.err;
+    EXPECT_EQ(readFileBytes(storePath), damaged);
+    EXPECT_FALSE(fileExists(home.file("Bourselle-damaged-1.sqlite")));
 }

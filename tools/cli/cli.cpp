@@ -3,6 +3,7 @@
 #include "base/files.h"
 #include "base/messages.h"
 #include "base/text.h"
+#include "view/store_link.h"
 #include "view/textformat.h"
 
 #include <QDateTime>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iostream>
 #include <ostream>
 #include <vector>
 
@@ -21,6 +23,11 @@ Cli::Cli(std::ostream& out, DataFolder dataFolder, int64_t now, bool json)
     , clock_(now)
     , json_(json)
 {
+}
+
+Cli::~Cli()
+{
+    storeLink_.reset();
 }
 
 BVGeneralPrefs& Cli::prefs()
@@ -94,6 +101,26 @@ void Cli::openForWriting()
     if (db_->create() == BVDatabase::Failed)
         throw CommandError(formatMessage(kMsgCreateDatabaseFailed, path));
     connect();
+    openStore();
+}
+
+void Cli::openStore()
+{
+    // Only the program makes the store; a command changes one that is there.
+    const std::string path = dataFolder_.storePath();
+    const StoreStatus status = store_.open(path, StoreAccess::Write);
+    if (status.failure == StoreFailure::Missing)
+        return;
+    if (!status.ok()) {
+        std::cerr << FailureMessage { formatMessage(kMsgStoreOpenFailed, path), status.reason }.joined()
+                  << '\n';
+        return;
+    }
+    storeLink_ = std::make_unique<StoreLink>(*db_, store_);
+    storeLink_->setDatabaseLoaded();
+    storeLink_->onFailure = [](const StoreStatus& failure) {
+        std::cerr << FailureMessage { messageText(kMsgStoreChangeFailed), failure.reason }.joined() << '\n';
+    };
 }
 
 void Cli::connect()

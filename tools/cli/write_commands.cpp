@@ -1,6 +1,8 @@
 // The commands that change the database, export it or back it up.
 #include "cli.h"
 
+#include <iostream>
+
 #include "app/backup.h"
 #include "base/files.h"
 #include "base/messages.h"
@@ -239,5 +241,7 @@ int cmdBackup(Cli& cli, Args& args)
         throw CommandError(
             FailureMessage { formatMessage(result.messageId, result.argument), result.reason }.joined());
     cli.out() << result.argument << '\n'; // the name of the copy
+    if (result.storeFailure)
+        std::cerr << result.storeFailure->joined() << '\n';
     return 0;
 }
