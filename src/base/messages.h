@@ -198,6 +198,10 @@ enum MessageId : int {
     kMsgDatabaseNotEncoded = 10105,
     // The command line's program for the finance services could not be started.
     kMsgCliCannotStart = 10106,
+    // The live service belongs to the process that started it and to one data folder.
+    kMsgLiveServiceNotOurs = 10500,
+    kMsgMarketLiveKeyMissing = 10501,
+    kMsgLiveServiceForbidden = 10502,
 };
 
 // A failure message with the system's reason: the main text, then the reason on a line of its
