@@ -258,7 +258,8 @@ constexpr Entry kMessages[] = {
         "Listens on 127.0.0.1:N (0 = any free port; the port is printed on start).\n"
         "--live answers quotes, history, market pages, look-ups and charts from today's public\n"
         "sources (section \"Services\" of the profile in the data folder names them) instead of\n"
-        "the simulated market.\n" },
+        "the simulated market. It reads its access key from the first line of the standard input,\n"
+        "answers only requests that carry it, and ends when the standard input is closed.\n" },
     { kMsgMarketCannotListen, "bourselle-market: cannot listen on 127.0.0.1:%d" },
     { kMsgDatabaseNoFile, "No database file" },
     { kMsgDatabaseFileGone, "The database file %s no longer exists" },
@@ -282,6 +283,16 @@ constexpr Entry kMessages[] = {
         "Another program is working on this data folder. Try again when it has finished." },
     { kMsgNoIdsLeft, "The database has no ids left for new records; its file may be corrupt." },
     { kMsgNotSold, "The selected position has not been sold." },
+    { kMsgLiveServiceNotOurs,
+        "Something on %s presents itself as the live market service but cannot prove that it was "
+        "started for this data folder (it may serve another data folder or belong to another user). "
+        "None of its answers are used. Stop it, or set another LivePort in section \"Services\" of "
+        "the profile." },
+    { kMsgMarketLiveKeyMissing,
+        "bourselle-market: --live expects its access key as the first line of the standard input; "
+        "the program and bourselle-cli start it themselves." },
+    { kMsgLiveServiceForbidden,
+        "Forbidden: this live market service answers only the program that started it.\n" },
     { kMsgStoreOpenFailed,
         "[ %s ]\n\nBourselle was unable to open its store of currencies, exchange rates, daily closes "
         "and dividends.\nEverything else works as before; these features are unavailable until the "

@@ -220,6 +220,10 @@ enum MessageId : int {
     // A database whose id counters are used up.
     kMsgNoIdsLeft = 10406,
     kMsgNotSold = 10407,
+    // The live service belongs to the process that started it and to one data folder.
+    kMsgLiveServiceNotOurs = 10500,
+    kMsgMarketLiveKeyMissing = 10501,
+    kMsgLiveServiceForbidden = 10502,
     // The companion store beside the database: its failures and their reasons.
     kMsgStoreOpenFailed = 10550,
     kMsgStoreSetAside = 10551,

@@ -27,7 +27,7 @@ bool ChartProvider::downloadChart(
         own = std::make_unique<QtHttpTransport>();
         transport = own.get();
     }
-    return transport->download(url, path, settings_.timeoutMs);
+    return transport->download(url, path, settings_.timeoutMs, serviceHeaders(settings_));
 }
 
 std::string BigChartsChartProvider::applyExchangeSuffix(const std::string& symbol)

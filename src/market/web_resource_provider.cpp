@@ -40,7 +40,8 @@ void CWebResourceProvider::download(const std::string& url)
     }
     int status = 0;
     bool ok = transport->get(
-        url, settings_.timeoutMs, [this](std::string_view chunk) { content_.append(chunk); }, &status);
+        url, settings_.timeoutMs, [this](std::string_view chunk) { content_.append(chunk); }, &status,
+        serviceHeaders(settings_));
     if (!ok) {
         setError(messageText(kMsgErrorFetching) + url);
         failureReason_ = transport->lastError();

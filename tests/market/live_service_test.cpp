@@ -2,14 +2,17 @@
 // a fake of today's public sources on 127.0.0.1, which serves their recorded answers. Through
 // it run an Update, a history month, a look-up and a chart, with the program's own providers.
 #include "base/files.h"
+#include "base/messages.h"
 #include "live_fixture.h"
 #include "market/chart_provider.h"
 #include "market/historical_price.h"
 #include "market/http_transport.h"
 #include "market/live_service.h"
 #include "market/market_time_provider.h"
+#include "market/service_key.h"
 #include "market/stock_info_provider.h"
 #include "market/symbol_finder.h"
+#include "market/upgrade_checker.h"
 #include "market/web_quote_service.h"
 #include "testutil/database_file.h"
 #include "testutil/temp_home.h"
@@ -22,8 +25,14 @@
 #include <QImage>
 #include <QProcess>
 #include <QTcpServer>
+#include <QThread>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <csignal>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -268,6 +277,248 @@ TEST(LiveCommandLine, UpdateStartsAndStopsTheLiveService)
     EXPECT_EQ(1, cli.exitCode());
     EXPECT_NE(
         std::string::npos, cli.readAllStandardError().toStdString().find("The simulated market runs on"));
+}
+
+// A port that nothing listens on just now.
+int freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return -1;
+    const int port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+ServiceSettings liveSettings(int port)
+{
+    ServiceSettings s;
+    s.source = ServiceSettings::Source::Live;
+    s.livePort = port;
+    const std::string p = ":" + std::to_string(port);
+    s.quoteHost = "finance.localhost" + p;
+    s.chartHost = "charts.localhost" + p;
+    s.siteHost = "bourselle.localhost" + p;
+    s.timeoutMs = 10000;
+    return s;
+}
+
+std::string portText(int port)
+{
+    return "127.0.0.1:" + std::to_string(port);
+}
+
+// Another data folder's program (or another user's, or a copy of the key file) never gets the
+// service; the command line beside the program of the same folder shares it; and nothing but
+// the pages a browser is sent to is answered without the key.
+TEST(LiveServiceOwnership, ServesOnlyItsDataFolderAndTheHoldersOfItsKey)
+{
+    TempHome a;
+    TempHome b;
+    const int port = freePort();
+    ASSERT_GT(port, 0);
+    ServiceSettings program = liveSettings(port);
+    LiveServiceProcess started(a.path(), BOURSELLE_MARKET_EXE);
+    ASSERT_TRUE(started.ensureRunning(program)) << started.errorText();
+    ASSERT_TRUE(started.startedHere());
+    ASSERT_TRUE(isServiceToken(program.serviceKey)) << program.serviceKey;
+
+    ServiceSettings beside = liveSettings(port);
+    LiveServiceProcess commandLine(a.path(), BOURSELLE_MARKET_EXE);
+    ASSERT_TRUE(commandLine.ensureRunning(beside)) << commandLine.errorText();
+    EXPECT_FALSE(commandLine.startedHere());
+    EXPECT_EQ(program.serviceKey, beside.serviceKey);
+
+    for (const bool withCopiedKeyFile : { false, true }) {
+        SCOPED_TRACE(withCopiedKeyFile ? "with a copy of the key file" : "without a key file");
+        if (withCopiedKeyFile) {
+            ASSERT_TRUE(writeServiceKeyFile(b.path(), port, program.serviceKey));
+        }
+        ServiceSettings other = liveSettings(port);
+        LiveServiceProcess otherFolder(b.path(), BOURSELLE_MARKET_EXE);
+        EXPECT_FALSE(otherFolder.ensureRunning(other));
+        EXPECT_EQ(formatMessage(kMsgLiveServiceNotOurs, portText(port)), otherFolder.errorText());
+        EXPECT_FALSE(otherFolder.startedHere());
+        EXPECT_EQ("", other.serviceKey);
+    }
+
+    const RequestHeaders withKey = serviceHeaders(program);
+    const RequestHeaders otherKey = { { kServiceKeyHeader, newServiceKey() } };
+    const RequestHeaders emptyKey = { { kServiceKeyHeader, "" } };
+    struct Case {
+        const char* name;
+        std::string host;
+        std::string target;
+        RequestHeaders headers;
+        int status;
+    } cases[] = {
+        { "version document with the key", program.siteHost, "/bourselle/bvVersion.xml", withKey, 200 },
+        { "version document without a key", program.siteHost, "/bourselle/bvVersion.xml", {}, 403 },
+        { "version document with another key", program.siteHost, "/bourselle/bvVersion.xml", otherKey, 403 },
+        { "version document with an empty key", program.siteHost, "/bourselle/bvVersion.xml", emptyKey, 403 },
+        { "index list without a key", program.siteHost, "/bourselle/data/index.xml", {}, 403 },
+        { "quotes without a key", program.quoteHost, "/d/quotes.csv?s=AAPL&f=sl1", {}, 403 },
+        { "history without a key", program.quoteHost, "/table.csv?s=AAPL&a=0&b=1&c=2024&d=0&e=31&f=2024&g=d",
+            {}, 403 },
+        { "look-up without a key", program.quoteHost, "/lookup/stocks?t=S&m=US&s=a&r=1", {}, 403 },
+        { "market page without a key", program.quoteHost, "/q?s=AAPL&d=v1", {}, 403 },
+        { "country market page without a key", "uk." + program.quoteHost, "/", {}, 403 },
+        { "chart without a key", program.chartHost, "/kaavio.Webhost/charts/big.chart?symb=AAPL", {}, 403 },
+        { "the maker's home page for the browser", program.siteHost, "/", {}, 200 },
+        { "a quote page for the browser", program.quoteHost, "/q?s=AAPL", {}, 200 },
+        { "the service's identity", program.siteHost, "/bourselle/service", {}, 200 },
+    };
+    for (const Case& c : cases) {
+        QtHttpTransport t;
+        int status = 0;
+        EXPECT_TRUE(t.get(
+            "http://" + c.host + c.target, 10000, [](std::string_view) {}, &status, c.headers))
+            << c.name;
+        EXPECT_EQ(c.status, status) << c.name;
+    }
+
+    // The program's own providers carry the key.
+    KWUpgradeChecker checker;
+    checker.setSettings(beside);
+    checker.checkForNewVersion(checker.versionDocumentUrl(), 0, 0, 1);
+    EXPECT_FALSE(checker.isError()) << checker.errorText();
+
+    // It ends with the one that started it, and its key file with it.
+    started.stop();
+    EXPECT_EQ(LiveServiceProcess::Probe::Nothing, LiveServiceProcess::probe(port));
+    EXPECT_FALSE(fileExists(a.file(kServiceKeyFile)));
+}
+
+// A program or command killed while its live service runs takes the service with it: nothing is
+// left to answer the next one from the wrong data folder.
+TEST(LiveServiceOwnership, EndsWithItsStarterHoweverTheStarterEnds)
+{
+    struct Case {
+        const char* name;
+        int signal;
+    } cases[] = { { "SIGKILL", SIGKILL }, { "SIGTERM", SIGTERM }, { "SIGINT", SIGINT } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const int port = freePort();
+        ASSERT_GT(port, 0);
+        QProcess starter;
+        starter.start(QStringLiteral(BOURSELLE_LIVE_STARTER_EXE),
+            { QString::fromStdString(home.path()), QString::number(port),
+                QStringLiteral(BOURSELLE_MARKET_EXE) });
+        ASSERT_TRUE(starter.waitForStarted(10000));
+        while (starter.state() == QProcess::Running && !starter.canReadLine())
+            if (!starter.waitForReadyRead(30000))
+                break;
+        ASSERT_EQ("ready", QString::fromUtf8(starter.readLine()).trimmed().toStdString());
+        int filePort = 0;
+        std::string key;
+        ASSERT_TRUE(readServiceKeyFile(home.path(), filePort, key));
+        EXPECT_EQ(port, filePort);
+        ASSERT_EQ(
+            LiveServiceProcess::Probe::LiveOurs, LiveServiceProcess::probe(port, 2000, key, home.path()));
+
+        ASSERT_EQ(0, ::kill(static_cast<pid_t>(starter.processId()), c.signal));
+        ASSERT_TRUE(starter.waitForFinished(10000));
+        // Bounded wait for the service to notice (a hang guard, not a measure of speed).
+        LiveServiceProcess::Probe found = LiveServiceProcess::Probe::LiveOurs;
+        for (int i = 0; i < 200 && found != LiveServiceProcess::Probe::Nothing; ++i) {
+            QThread::msleep(100);
+            found = LiveServiceProcess::probe(port, 1000);
+        }
+        EXPECT_EQ(LiveServiceProcess::Probe::Nothing, found) << "the live service outlived its starter";
+    }
+}
+
+// Something else answering "bourselle-market live" on the live port: it is named, it never
+// learns the key, and neither the program's classes nor the command line ask it for prices.
+class Squatter {
+public:
+    Squatter()
+    {
+        server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard lock(mutex_);
+                targets_.push_back(req.target);
+                keySeen_ = keySeen_ || req.has_header(kServiceKeyHeader);
+            }
+            if (req.path == "/bourselle/service")
+                res.set_content("bourselle-market live\nproof " + std::string(64, '0') + "\n", "text/plain");
+            else
+                res.set_content("\"AAPL\",\"Apple Inc.\",\"NasdaqGS\",1.00\r\n", "text/plain");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~Squatter()
+    {
+        server_.stop();
+        thread_.join();
+    }
+    int port() const { return port_; }
+    // The requests other than for the service's identity, and whether any carried a key.
+    std::vector<std::string> dataRequests()
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<std::string> out;
+        for (const std::string& t : targets_)
+            if (t.rfind("/bourselle/service", 0) != 0)
+                out.push_back(t);
+        return out;
+    }
+    bool keySeen()
+    {
+        std::lock_guard lock(mutex_);
+        return keySeen_;
+    }
+    int requests()
+    {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(targets_.size());
+    }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = -1;
+    std::mutex mutex_;
+    std::vector<std::string> targets_;
+    bool keySeen_ = false;
+};
+
+TEST(LiveServiceOwnership, ASquatterOnTheLivePortIsNamedAndNothingOfItsIsTaken)
+{
+    Squatter squatter;
+    ASSERT_GT(squatter.port(), 0);
+    const std::string expected = formatMessage(kMsgLiveServiceNotOurs, portText(squatter.port()));
+
+    // The program's side, with a key file left by an earlier service on that port.
+    TempHome home;
+    ASSERT_TRUE(writeServiceKeyFile(home.path(), squatter.port(), newServiceKey()));
+    ServiceSettings settings = liveSettings(squatter.port());
+    LiveServiceProcess live(home.path(), BOURSELLE_MARKET_EXE);
+    EXPECT_FALSE(live.ensureRunning(settings));
+    EXPECT_EQ(expected, live.errorText());
+    EXPECT_EQ("", settings.serviceKey);
+    EXPECT_FALSE(live.startedHere());
+    EXPECT_LT(0, squatter.requests());
+
+    // The command line's quote.
+    writeFileBytes(home.file("Bourselle.ini"),
+        "[Services]\nSource=live\nLivePort=" + std::to_string(squatter.port()) + "\n");
+    QProcess cli;
+    cli.start(QStringLiteral(BOURSELLE_CLI_EXE),
+        { QStringLiteral("--home"), QString::fromStdString(home.path()), QStringLiteral("quote"),
+            QStringLiteral("AAPL") });
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    EXPECT_EQ(1, cli.exitCode());
+    EXPECT_NE(std::string::npos, cli.readAllStandardError().toStdString().find(expected));
+    EXPECT_EQ("", cli.readAllStandardOutput().toStdString());
+
+    EXPECT_EQ(std::vector<std::string>(), squatter.dataRequests());
+    EXPECT_FALSE(squatter.keySeen());
 }
 
 } // namespace

@@ -1052,7 +1052,8 @@ TEST(SymbolFinder, PageCountIsBounded)
 {
     class EndlessPages : public IHttpTransport {
     public:
-        bool get(const std::string& url, int, const ChunkSink& onChunk, int* status) override
+        bool get(const std::string& url, int, const ChunkSink& onChunk, int* status,
+            const RequestHeaders&) override
         {
             ++requests;
             size_t b = url.find("&b=");
@@ -1061,7 +1062,10 @@ TEST(SymbolFinder, PageCountIsBounded)
             *status = 200;
             return true;
         }
-        bool download(const std::string&, const std::string&, int) override { return false; }
+        bool download(const std::string&, const std::string&, int, const RequestHeaders&) override
+        {
+            return false;
+        }
         int requests = 0;
     } endless;
     SymbolFinder f(&endless);

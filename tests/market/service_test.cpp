@@ -10,6 +10,7 @@
 #include "market/chart_provider.h"
 #include "market/historical_price.h"
 #include "market/market_time_provider.h"
+#include "market/service_key.h"
 #include "market/stock_info_provider.h"
 #include "market/symbol_finder.h"
 #include "market/upgrade_checker.h"
@@ -24,9 +25,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <set>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -452,6 +462,69 @@ TEST(MarketServer, SecondServiceCannotShareThePort)
     sim::MarketServer second;
     EXPECT_EQ(-1, second.start(port));
     first.stop();
+}
+
+// Connections opened and never used (a port scanner, a stalled client, a hostile page) hold up
+// no request, in the simulated service and in the keyed one the live mode runs; and they are
+// let go after a short time. The count is bounded and the request's transfer time-out is the
+// hang guard; the delay itself is printed, not asserted (the benchmarks measure speed).
+TEST(MarketServer, ThousandIdleConnectionsHoldUpNoRequest)
+{
+    constexpr int kIdle = 1000;
+    // Both ends of every connection live in this process.
+    struct rlimit limit { };
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_NOFILE, &limit));
+    const rlim_t wanted = 2 * kIdle + 256;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted)
+        GTEST_SKIP() << "descriptor limit " << limit.rlim_max << " below " << wanted;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+        limit.rlim_cur = wanted;
+        ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &limit));
+    }
+    for (const bool keyed : { false, true }) {
+        SCOPED_TRACE(keyed ? "keyed" : "simulated");
+        sim::ServerConfig config;
+        config.clock = [] { return kMonday1030; };
+        if (keyed) {
+            config.accessKey = newServiceKey();
+            config.servedFolder = "/";
+        }
+        sim::MarketServer server(config);
+        const int port = server.start(0);
+        ASSERT_GT(port, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        std::vector<File> idle;
+        for (int i = 0; i < kIdle; ++i) {
+            File fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            ASSERT_TRUE(fd.isOpen()) << i;
+            ASSERT_EQ(0, ::connect(fd.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address))
+                << i;
+            idle.push_back(std::move(fd));
+        }
+
+        ServiceSettings settings = pointingAt(port, 10000);
+        settings.serviceKey = config.accessKey;
+        const auto begin = std::chrono::steady_clock::now();
+        KWUpgradeChecker checker;
+        checker.setSettings(settings);
+        checker.checkForNewVersion(checker.versionDocumentUrl(), 0, 0, 1);
+        const auto waited
+            = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
+        EXPECT_FALSE(checker.isError()) << checker.errorText() << " " << checker.failureReason();
+        std::cout << "a request beside " << kIdle << " idle connections (" << (keyed ? "keyed" : "simulated")
+                  << "): " << waited.count() << " ms\n";
+
+        // An idle connection is closed by the service (the wait is bounded as a hang guard).
+        timeval guard { 30, 0 };
+        ASSERT_EQ(0, ::setsockopt(idle.front().fd(), SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard));
+        char byte = 0;
+        EXPECT_EQ(0, ::recv(idle.front().fd(), &byte, 1, 0));
+        idle.clear();
+        server.stop();
+    }
 }
 
 TEST(MarketRouter, HostileRequestsGetShortAnswers)

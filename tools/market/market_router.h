@@ -63,12 +63,22 @@ struct ServerConfig {
     std::function<bool(Market&, const ChartRequest&, int64_t, std::string&)> chartRenderer;
     // When set, the quote and chart requests are answered by it instead of the simulation.
     std::shared_ptr<QuoteServiceAnswers> live;
+    // When set, only requests carrying this key are answered (see Router::admits), and the
+    // service's identity page proves that it knows the key and serves `servedFolder`.
+    std::string accessKey;
+    std::string servedFolder;
 };
 
 class Router {
 public:
     explicit Router(ServerConfig config);
     Response handle(const std::string& host, const std::string& path, const std::string& rawQuery);
+    // Whether a request with `presentedKey` (empty: none) may be answered. Without an access key
+    // every request is. With one, a request that carries it, and the requests that reach no public
+    // source and spend no budget: the service's identity page, and the pages a browser is sent to
+    // (the maker's home page, a quote page that links on to the public one).
+    bool admits(const std::string& host, const std::string& path, const std::string& rawQuery,
+        const std::string& presentedKey) const;
     Market& market() { return market_; }
     int64_t now() const;
 
