@@ -198,6 +198,39 @@ enum MessageId : int {
     kMsgDatabaseNotEncoded = 10105,
     // The command line's program for the finance services could not be started.
     kMsgCliCannotStart = 10106,
+    // The command line's help: the pointer after a usage error, the version, the lists of
+    // column ids and chart intervals, and one usage per command.
+    kMsgCliTryHelp = 10300,
+    kMsgCliVersion = 10301,
+    kMsgCliSourceSet = 10302,
+    kMsgCliColumnIds = 10303,
+    kMsgCliIntervals = 10304,
+    // Under a chart image of the local finance service: a moving average asked for but not drawn.
+    kMsgChartAveragesCompared = 10305,
+    kMsgChartAveragesInterval = 10306,
+    kMsgCliUsagePortfolios = 10310,
+    kMsgCliUsageHoldings = 10311,
+    kMsgCliUsageSummary = 10312,
+    kMsgCliUsageDump = 10313,
+    kMsgCliUsageReport = 10314,
+    kMsgCliUsageAlerts = 10315,
+    kMsgCliUsageUpdate = 10316,
+    kMsgCliUsageQuote = 10317,
+    kMsgCliUsageHistory = 10318,
+    kMsgCliUsageLookup = 10319,
+    kMsgCliUsageChart = 10320,
+    kMsgCliUsageAddPortfolio = 10321,
+    kMsgCliUsageAddPosition = 10322,
+    kMsgCliUsageAddCash = 10323,
+    kMsgCliUsageAddMargin = 10324,
+    kMsgCliUsageSell = 10325,
+    kMsgCliUsageUnsell = 10326,
+    kMsgCliUsageDeleteHolding = 10327,
+    kMsgCliUsageDeletePortfolio = 10328,
+    kMsgCliUsageExport = 10329,
+    kMsgCliUsageBackup = 10330,
+    kMsgCliUsageServices = 10331,
+    kMsgCliUsageSetSource = 10332,
 };
 
 // A failure message with the system's reason: the main text, then the reason on a line of its
