@@ -190,6 +190,8 @@ constexpr Entry kMessages[] = {
     { kMsgNoPassingFolder, "no folder for passing files" },
     { kMsgCliUsage,
         "usage: bourselle-cli [--home DIR] [--now SECONDS] COMMAND [ARGS]\n"
+        "       bourselle-cli COMMAND --help    the usage of one command\n"
+        "       bourselle-cli --version\n"
         "\n"
         "Reading (add --json for JSON):\n"
         "  portfolios\n"
@@ -272,6 +274,97 @@ constexpr Entry kMessages[] = {
     { kMsgSummaryUnpriced, "%d positions have no price yet and are not counted." },
     { kMsgMarketUpdateFailed, "Updated: %s  (the last attempt failed)" },
     { kMsgStatusUpdateFailed, "Last update failed" },
+    { kMsgCliTryHelp, "Try 'bourselle-cli --help'" },
+    { kMsgCliVersion, "bourselle-cli %s" },
+    { kMsgCliSourceSet, "Market data source set to %s in %s" },
+    { kMsgCliColumnIds, "Column ids of --columns and --sort (* cannot be sorted):" },
+    { kMsgCliIntervals,
+        "Chart intervals of --interval: 0 intraday, 1 last week, 2 last month, 3 three months,\n"
+        "4 six months, 5 last year, 6 three years, 7 five years, 8 ten years.\n" },
+    { kMsgChartAveragesCompared, "Moving averages are not drawn on a compared chart." },
+    { kMsgChartAveragesInterval, "Moving averages are not drawn for this interval." },
+    { kMsgCliUsagePortfolios,
+        "usage: bourselle-cli portfolios [--json]\n"
+        "The portfolios: id, name, comment, the times they were made and last changed.\n" },
+    { kMsgCliUsageHoldings,
+        "usage: bourselle-cli holdings PORTFOLIO [--sold] [--columns IDS|all] [--sort ID]\n"
+        "                              [--descending] [--json]\n"
+        "The held positions of a portfolio, or its sold ones with --sold, one line each: the holding\n"
+        "id, then the columns of the list (--columns: column ids joined by commas, or all), sorted as\n"
+        "the list sorts them (--sort: a column id, ascending unless --descending).\n" },
+    { kMsgCliUsageSummary,
+        "usage: bourselle-cli summary PORTFOLIO [--sold] [--selected ID,...] [--json]\n"
+        "The portfolio summary of the held (or sold) view; --selected adds up the given holdings only.\n" },
+    { kMsgCliUsageDump,
+        "usage: bourselle-cli dump\n"
+        "Every record of the database, as JSON.\n" },
+    { kMsgCliUsageReport,
+        "usage: bourselle-cli report PORTFOLIO [--sold] FILE\n"
+        "Writes the printable HTML report of the held (or sold) view to FILE.\n" },
+    { kMsgCliUsageAlerts,
+        "usage: bourselle-cli alerts [PORTFOLIO] [--json]\n"
+        "The held positions whose stop loss, sell target or buy target is reached, of one portfolio\n"
+        "or of all: portfolio, holding id, symbol, alert and price.\n" },
+    { kMsgCliUsageUpdate,
+        "usage: bourselle-cli update\n"
+        "Refreshes the market status and every stored quote, then prints the market line.\n" },
+    { kMsgCliUsageQuote,
+        "usage: bourselle-cli quote SYMBOL [--json]\n"
+        "Prints the quote line of one symbol; nothing is stored.\n" },
+    { kMsgCliUsageHistory,
+        "usage: bourselle-cli history SYMBOL MONTH YEAR [--adjusted] [--json]\n"
+        "The daily prices of one month (MONTH 1 to 12); --adjusted gives the adjusted close.\n" },
+    { kMsgCliUsageLookup,
+        "usage: bourselle-cli lookup TEXT [--category 0..4] [--worldwide] [--json]\n"
+        "The symbols whose name matches TEXT (at least three letters). Categories: 0 stock, 1 fund,\n"
+        "2 exchange-traded fund, 3 future, 4 index (lists the indexes, TEXT ignored).\n" },
+    { kMsgCliUsageChart,
+        "usage: bourselle-cli chart SYMBOL... [--interval N] [--ma50] [--ma200] [--djia] [--nasdaq]\n"
+        "                           [--sp500] FILE\n"
+        "Saves the chart image of the first SYMBOL, compared with the others and the chosen indexes,\n"
+        "to FILE; --ma50 and --ma200 add the moving averages.\n" },
+    { kMsgCliUsageAddPortfolio,
+        "usage: bourselle-cli add-portfolio NAME [--comment TEXT]\n"
+        "Adds a portfolio and prints its id.\n" },
+    { kMsgCliUsageAddPosition,
+        "usage: bourselle-cli add-position PORTFOLIO SYMBOL QTY PRICE [--date YYYY-MM-DD]\n"
+        "                                  [--commission C] [--buy-target C] [--sell-target C]\n"
+        "                                  [--stop-loss C] [--comment TEXT]\n"
+        "Adds a security position and prints its holding id. QTY is a whole number; PRICE and C are\n"
+        "amounts such as 12.50 (a point, no grouping).\n" },
+    { kMsgCliUsageAddCash,
+        "usage: bourselle-cli add-cash PORTFOLIO AMOUNT DESCRIPTION\n"
+        "Adds a cash entry and prints its holding id.\n" },
+    { kMsgCliUsageAddMargin,
+        "usage: bourselle-cli add-margin PORTFOLIO AMOUNT DESCRIPTION\n"
+        "Adds a margin-debt entry and prints its holding id.\n" },
+    { kMsgCliUsageSell,
+        "usage: bourselle-cli sell HOLDING QTY PRICE [--date YYYY-MM-DD] [--commission C]\n"
+        "Sells QTY shares of a held position and prints the id of the held rest (0 when none).\n" },
+    { kMsgCliUsageUnsell,
+        "usage: bourselle-cli unsell HOLDING\n"
+        "Makes a sold position held again.\n" },
+    { kMsgCliUsageDeleteHolding,
+        "usage: bourselle-cli delete-holding HOLDING\n"
+        "Deletes a position, cash or margin-debt entry.\n" },
+    { kMsgCliUsageDeletePortfolio,
+        "usage: bourselle-cli delete-portfolio PORTFOLIO\n"
+        "Deletes a portfolio with everything in it.\n" },
+    { kMsgCliUsageExport,
+        "usage: bourselle-cli export FILE [--portfolio PORTFOLIO] [--no-cash] [--no-margin]\n"
+        "                            [--no-indexes]\n"
+        "Exports every portfolio, or one, to an XML file.\n" },
+    { kMsgCliUsageBackup,
+        "usage: bourselle-cli backup\n"
+        "Copies the database to the next numbered backup file and prints its path.\n" },
+    { kMsgCliUsageServices,
+        "usage: bourselle-cli services\n"
+        "Where prices come from and the service hosts, one key=value line each: source (live or\n"
+        "simulated), source-chosen (yes when the profile names it), quote-host, chart-host, site-host\n"
+        "and live-port.\n" },
+    { kMsgCliUsageSetSource,
+        "usage: bourselle-cli set-source live|simulated\n"
+        "Stores where prices come from in section [Services] of the profile.\n" },
     { kMsgDatabaseNotRegularFile,
         "[ %s ]\n\nThis is not a regular file, so Bourselle cannot use it\nas its database." },
     { kMsgNotRegularFile, "%s is not a regular file" },
@@ -314,6 +407,10 @@ constexpr Entry kMessages[] = {
         "Bourselle was unable to bring its store of currencies and dividends up to date with this "
         "change." },
     { kMsgCliStoreMissing, "There is no store in %s yet; the program makes it at its next start." },
+    { kMsgCliUsageStore,
+        "usage: bourselle-cli store [--json]\n"
+        "Prints where the companion store is, its schema version and the rows of each table; it\n"
+        "never makes the store.\n" },
 };
 
 static_assert(std::is_sorted(std::begin(kMessages), std::end(kMessages),

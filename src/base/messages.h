@@ -208,6 +208,39 @@ enum MessageId : int {
     // A failed Update, in the market line and the status bar.
     kMsgMarketUpdateFailed = 10205,
     kMsgStatusUpdateFailed = 10206,
+    // The command line's help: the pointer after a usage error, the version, the lists of
+    // column ids and chart intervals, and one usage per command.
+    kMsgCliTryHelp = 10300,
+    kMsgCliVersion = 10301,
+    kMsgCliSourceSet = 10302,
+    kMsgCliColumnIds = 10303,
+    kMsgCliIntervals = 10304,
+    // Under a chart image of the local finance service: a moving average asked for but not drawn.
+    kMsgChartAveragesCompared = 10305,
+    kMsgChartAveragesInterval = 10306,
+    kMsgCliUsagePortfolios = 10310,
+    kMsgCliUsageHoldings = 10311,
+    kMsgCliUsageSummary = 10312,
+    kMsgCliUsageDump = 10313,
+    kMsgCliUsageReport = 10314,
+    kMsgCliUsageAlerts = 10315,
+    kMsgCliUsageUpdate = 10316,
+    kMsgCliUsageQuote = 10317,
+    kMsgCliUsageHistory = 10318,
+    kMsgCliUsageLookup = 10319,
+    kMsgCliUsageChart = 10320,
+    kMsgCliUsageAddPortfolio = 10321,
+    kMsgCliUsageAddPosition = 10322,
+    kMsgCliUsageAddCash = 10323,
+    kMsgCliUsageAddMargin = 10324,
+    kMsgCliUsageSell = 10325,
+    kMsgCliUsageUnsell = 10326,
+    kMsgCliUsageDeleteHolding = 10327,
+    kMsgCliUsageDeletePortfolio = 10328,
+    kMsgCliUsageExport = 10329,
+    kMsgCliUsageBackup = 10330,
+    kMsgCliUsageServices = 10331,
+    kMsgCliUsageSetSource = 10332,
     // Files that are not what they should be, and a start-up that goes on without its backup.
     kMsgDatabaseNotRegularFile = 10400,
     kMsgNotRegularFile = 10401,
@@ -237,6 +270,7 @@ enum MessageId : int {
     kMsgStoreReasonWithSystem = 10559,
     kMsgStoreChangeFailed = 10560,
     kMsgCliStoreMissing = 10561,
+    kMsgCliUsageStore = 10562,
 };
 
 // A failure message with the system's reason: the main text, then the reason on a line of its

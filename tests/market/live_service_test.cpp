@@ -34,6 +34,8 @@
 #include <mutex>
 #include <thread>
 
+#include <regex>
+
 namespace {
 
 TEST_F(LiveService, UpdateOfAPortfolioHoldingEveryKind)
@@ -204,6 +206,8 @@ TEST_F(LiveService, ChartsAreDrawnFromLiveHistory)
         const char* name;
         ChartProviderParams params;
         int width;
+        std::vector<sim::ChartSeries::Line> lines;
+        std::vector<std::string> notes;
     };
     ChartProviderParams plain;
     plain.interval = 5;
@@ -212,8 +216,19 @@ TEST_F(LiveService, ChartsAreDrawnFromLiveHistory)
     compared.sizeFlag = false;
     ChartProviderParams averages = plain;
     averages.showMovingAvg50 = true;
-    const Case cases[]
-        = { { "plain", plain, 579 }, { "with the Dow", compared, 352 }, { "averages", averages, 579 } };
+    ChartProviderParams comparedAverages = compared;
+    comparedAverages.showMovingAvg50 = comparedAverages.showMovingAvg200 = true;
+    ChartProviderParams weekAverages = plain;
+    weekAverages.interval = 1;
+    weekAverages.showMovingAvg200 = true;
+    using Line = sim::ChartSeries::Line;
+    const std::string compareNote = messageText(kMsgChartAveragesCompared);
+    const std::string intervalNote = messageText(kMsgChartAveragesInterval);
+    const Case cases[] = { { "plain", plain, 579, { Line::Price }, {} },
+        { "with the Dow", compared, 352, { Line::Price, Line::Price }, {} },
+        { "averages", averages, 579, { Line::Price, Line::MovingAverage50 }, {} },
+        { "averages with the Dow", comparedAverages, 352, { Line::Price, Line::Price }, { compareNote } },
+        { "a week with the 200-day average", weekAverages, 579, { Line::Price }, { intervalNote } } };
     for (const Case& c : cases) {
         BigChartsChartProvider provider;
         provider.setSettings(settings);
@@ -221,6 +236,23 @@ TEST_F(LiveService, ChartsAreDrawnFromLiveHistory)
         ASSERT_TRUE(provider.downloadChart({ &aapl }, c.params, file)) << c.name;
         QImage image(QString::fromStdString(file));
         EXPECT_EQ(c.width, image.width()) << c.name;
+
+        const sim::ChartPicture picture = lastDrawn();
+        std::vector<Line> lines;
+        for (const auto& s : picture.series) {
+            lines.push_back(s.line);
+            EXPECT_EQ(s.times.size(), s.values.size()) << c.name << ": " << s.label;
+        }
+        EXPECT_EQ(lines, c.lines) << c.name;
+        EXPECT_EQ(picture.notes, c.notes) << c.name;
+        // The time axis is labelled with the exchange's dates (the recorded answer holds ten
+        // weeks of 2020: its months).
+        const auto ticks = sim::timeAxisTicks(picture.series.front().times, 288,
+            [](const std::string& text) { return 5.5 * static_cast<double>(text.size()); });
+        EXPECT_EQ(ticks.size(), 3u) << c.name;
+        const std::regex label(R"(Sep|Oct|Nov)");
+        for (const auto& t : ticks)
+            EXPECT_TRUE(std::regex_match(t.text, label)) << c.name << ": " << t.text;
     }
     StockInfo nosuch;
     nosuch.symbol = "NOSUCH";

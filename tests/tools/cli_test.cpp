@@ -139,8 +139,12 @@ std::string expectedHoldings(const std::string& dbPath, int32_t portfolioId, boo
     sortHoldings(list, sold ? prefs.soldSortBy : prefs.heldSortBy,
         sold ? prefs.soldSortAscending : prefs.heldSortAscending, context);
     std::string out = "Id";
-    for (int id : columns)
-        out += "\t" + ColumnCatalogue::columnName(id);
+    for (int id : columns) {
+        std::string name = ColumnCatalogue::columnName(id);
+        while (name.back() == ' ') // no blank trails a line ("Trade ")
+            name.pop_back();
+        out += "\t" + name;
+    }
     out += "\n";
     for (int i = 0; i < list.count(); ++i) {
         const auto* h = itemAt<BVHoldingItem>(list, i);
@@ -234,6 +238,7 @@ TEST_F(CliTest, ScriptedSession)
 
     const std::string quote = ok({ "quote", "^DJI" });
     EXPECT_EQ(quote.rfind(" ^DJI (", 0), 0u) << quote;
+    EXPECT_EQ(quote.substr(quote.size() - 2), ")\n") << "no blank trails the line: \"" << quote << "\"";
     EXPECT_EQ(quote.find("Vol:"), std::string::npos);
     CliRun unknown = cli({ "quote", "NOSUCHSYM" });
     EXPECT_EQ(unknown.code, 1);
@@ -354,26 +359,129 @@ TEST_F(CliTest, MalformedNumbersAreRefusedNamingTheArgument)
     }
 }
 
+// A usage error is one line saying what is wrong, and where to read more; not the whole usage.
 TEST_F(CliTest, UsageErrorsGiveTwo)
 {
-    const Words cases[] = {
-        {},
-        { "frobnicate" },
-        { "holdings" },
-        { "add-position", "Growth", "IBM" },
-        { "portfolios", "--bogus" },
-        { "holdings", "Growth", "--columns", "74" },
-        { "history", "ACME", "13", "2024" },
-        { "add-position", "G", "I", "1", "1", "--date", "2024-13-01" },
-        { "portfolios", "extra" },
+    struct Case {
+        Words args;
+        std::string line;
     };
-    for (const Words& args : cases) {
-        CliRun r = cli(args);
-        EXPECT_EQ(r.code, 2) << joined(args) << "\n" << r.err;
-        EXPECT_NE(r.err.find("usage: bourselle-cli"), std::string::npos) << joined(args);
+    const Case cases[] = {
+        { {}, "no command given" },
+        { { "frobnicate" }, "unknown command \"frobnicate\"" },
+        { { "holdings" }, "missing PORTFOLIO" },
+        { { "add-position", "Growth", "IBM" }, "missing QTY" },
+        { { "portfolios", "--bogus" }, "unknown option --bogus" },
+        { { "holdings", "Growth", "--columns", "74" }, "no column 74 (ids are 0 to 73)" },
+        { { "history", "ACME", "13", "2024" }, "MONTH must be 1 to 12" },
+        { { "add-position", "G", "I", "1", "1", "--date", "2024-13-01" },
+            "a date must be written YYYY-MM-DD: \"2024-13-01\"" },
+        { { "portfolios", "extra" }, "unexpected argument \"extra\"" },
+        { { "chart", "ACME", "out.png", "--interval", "9" },
+            "interval must be 0 (intraday) to 8 (ten years)" },
+    };
+    for (const Case& c : cases) {
+        CliRun r = cli(c.args);
+        EXPECT_EQ(r.code, 2) << joined(c.args) << "\n" << r.err;
+        EXPECT_EQ(r.err, "bourselle-cli: " + c.line + "\nTry 'bourselle-cli --help'\n") << joined(c.args);
+        EXPECT_EQ(r.out, "") << joined(c.args);
     }
     EXPECT_FALSE(fileExists(home.file("Bourselle.db")))
         << "reading and usage errors never create the database";
+}
+
+namespace {
+
+// Reduces runs of blanks and line breaks to one blank.
+std::string squeezed(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\n';
+        if (blank && (out.empty() || out.back() == ' '))
+            continue;
+        out += blank ? ' ' : c;
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+} // namespace
+
+TEST_F(CliTest, HelpForEveryCommandAndTheVersion)
+{
+    const CliRun version = cli({ "--version" });
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out, "bourselle-cli " BOURSELLE_VERSION "\n");
+
+    const std::string usage = ok({ "--help" });
+    EXPECT_EQ(ok({ "help" }), usage);
+    const std::string commands[]
+        = { "portfolios", "holdings", "summary", "dump", "report", "alerts", "store", "update", "quote",
+              "history", "lookup", "chart", "add-portfolio", "add-position", "add-cash", "add-margin", "sell",
+              "unsell", "delete-holding", "delete-portfolio", "export", "backup", "services", "set-source" };
+    for (const std::string& command : commands) {
+        // Asked after a command's own arguments too, and of the commands that use the services.
+        const std::string help = ok({ command, "--help" });
+        EXPECT_EQ(ok({ command, "x", "--help" }), help) << command;
+        EXPECT_EQ(ok({ "help", command }), help) << command;
+        EXPECT_EQ(help.rfind("usage: bourselle-cli " + command + " ", 0) == 0
+                || help.rfind("usage: bourselle-cli " + command + "\n", 0) == 0,
+            true)
+            << help;
+        // Its synopsis (the first line and the indented ones below it) is the one of --help.
+        std::string synopsis = help.substr(0, help.find('\n'));
+        for (size_t at = help.find('\n'); at + 1 < help.size() && help[at + 1] == ' ';
+             at = help.find('\n', at + 1))
+            synopsis += help.substr(at, help.find('\n', at + 1) - at);
+        synopsis = squeezed(synopsis.substr(std::string("usage: bourselle-cli ").size()));
+        const std::string json = " [--json]";
+        if (synopsis.size() > json.size() && synopsis.substr(synopsis.size() - json.size()) == json)
+            synopsis.resize(synopsis.size() - json.size());
+        EXPECT_NE(squeezed(usage).find(synopsis), std::string::npos) << command << ": " << synopsis;
+        for (const std::string& line : lines(help))
+            EXPECT_TRUE(line.empty() || line.back() != ' ') << command << ": \"" << line << "\"";
+    }
+    EXPECT_TRUE(directoryExists(home.path()));
+    std::vector<std::string> made;
+    listFiles(home.path(), false, made);
+    EXPECT_TRUE(made.empty()) << "asking for help makes nothing in the data folder";
+
+    // The lists the options refer to: every column id with its name, and the chart intervals.
+    const std::string intervals = "Chart intervals of --interval: 0 intraday, 1 last week, 2 last month, "
+                                  "3 three months, 4 six months, 5 last year, 6 three years, 7 five years, "
+                                  "8 ten years.";
+    EXPECT_NE(squeezed(usage).find(intervals), std::string::npos) << usage;
+    EXPECT_NE(squeezed(ok({ "chart", "--help" })).find(intervals), std::string::npos);
+    const std::string columns = squeezed(ok({ "holdings", "--help" }));
+    for (int id = 0; id < ColumnCatalogue::kColumnCount; ++id) {
+        std::string name = ColumnCatalogue::columnName(id);
+        while (name.back() == ' ')
+            name.pop_back();
+        const std::string entry
+            = std::to_string(id) + " " + name + (ColumnCatalogue::isSortableColumn(id) ? "" : "*");
+        for (const std::string& text : { squeezed(usage), columns }) {
+            const size_t at = text.find(" " + entry);
+            ASSERT_NE(at, std::string::npos) << entry;
+            const char after = text[at + 1 + entry.size()];
+            EXPECT_TRUE(after == ',' || after == '.') << entry;
+        }
+    }
+
+    // The manual page lists the same, as the program prints them.
+    const std::string manual = readFileBytes(BOURSELLE_SOURCE_DIR "/data/man/bourselle-cli.1");
+    ASSERT_FALSE(manual.empty());
+    std::string page;
+    for (size_t i = 0; i < manual.size(); ++i)
+        if (!(manual[i] == '\\' && i + 1 < manual.size() && manual[i + 1] == '-'))
+            page += manual[i]; // "\-" is a minus sign
+    const size_t listed = usage.find("Column ids");
+    ASSERT_NE(listed, std::string::npos);
+    EXPECT_NE(page.find(usage.substr(listed)), std::string::npos) << "the column list in the manual page";
+    EXPECT_NE(squeezed(page).find(intervals), std::string::npos) << "the intervals in the manual page";
+    for (const std::string& command : commands)
+        EXPECT_NE(page.find(command), std::string::npos) << command;
 }
 
 TEST_F(CliTest, MarketDataSettingsAreReadAndChosenAsTheProgramDoes)
@@ -386,7 +494,8 @@ TEST_F(CliTest, MarketDataSettingsAreReadAndChosenAsTheProgramDoes)
     // Keys in any case; other sections stay.
     writeFileBytes(
         home.file("Bourselle.ini"), "[General]\nMarket=3\n\n[services]\nquotehost=q.localhost:9\n");
-    ok({ "set-source", "simulated" });
+    EXPECT_EQ(ok({ "set-source", "simulated" }),
+        "Market data source set to simulated in " + home.file("Bourselle.ini") + "\n");
     const std::string shown = ok({ "services" });
     EXPECT_EQ(shown.rfind("source=simulated\nsource-chosen=yes\nquote-host=q.localhost:9\n", 0), 0u) << shown;
     EXPECT_EQ(readFileBytes(home.file("Bourselle.ini")).rfind("[General]\nMarket=3\n", 0), 0u);

@@ -63,10 +63,12 @@ int cmdQuote(Cli& cli, Args& args)
     args.finish();
     const OnlineSettings online(cli);
     const std::string text = fetchQuoteBarText(symbol, online.settings, viewLocale());
+    // The quote bar pads an index's line with a blank; printed, it would only trail the line.
+    const std::string shown = withoutTrailingBlanks(text);
     if (cli.json())
-        cli.printJson(QJsonObject { { u"symbol"_s, q(trimBlanks(symbol)) }, { u"text"_s, q(text) } });
+        cli.printJson(QJsonObject { { u"symbol"_s, q(trimBlanks(symbol)) }, { u"text"_s, q(shown) } });
     else
-        cli.out() << text << '\n';
+        cli.out() << shown << '\n';
     // A failed fetch and an unknown symbol are failures for a script.
     return text == messageText(kMsgQuoteFetchFailed)
             || text == formatMessage(kMsgNoSuchSymbol, trimBlanks(symbol))

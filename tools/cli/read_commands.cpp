@@ -197,7 +197,8 @@ int cmdHoldings(Cli& cli, Args& args)
     if (cli.json()) {
         QJsonArray columnList;
         for (int id : rows.columns)
-            columnList.append(QJsonObject { { u"id"_s, id }, { u"name"_s, q(columnName(id)) } });
+            columnList.append(
+                QJsonObject { { u"id"_s, id }, { u"name"_s, q(withoutTrailingBlanks(columnName(id))) } });
         QJsonArray out;
         for (int i = 0; i < rows.list.count(); ++i) {
             auto* h = itemAt<BVHoldingItem>(rows.list, i);
@@ -213,7 +214,7 @@ int cmdHoldings(Cli& cli, Args& args)
     }
     cli.out() << "Id";
     for (int id : rows.columns)
-        cli.out() << '\t' << columnName(id);
+        cli.out() << '\t' << withoutTrailingBlanks(columnName(id));
     cli.out() << '\n';
     for (int i = 0; i < rows.list.count(); ++i) {
         auto* h = itemAt<BVHoldingItem>(rows.list, i);

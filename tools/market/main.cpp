@@ -132,10 +132,7 @@ int main(int argc, char** argv)
     live::QtUpstreamClient upstream;
     if (liveMode)
         config.live = std::make_shared<live::LiveBackend>(live::LiveSettings::load(folder.profilePath()),
-            upstream, config.clock, folder.path(),
-            [](std::vector<sim::ChartSeries> series, bool relative, int size, std::string& png) {
-                return sim::drawSeriesChart(std::move(series), relative, size, png);
-            });
+            upstream, config.clock, folder.path(), sim::drawSeriesChart);
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

@@ -25,8 +25,21 @@ struct ChartRequest {
 
 // One line of a chart: a label and its points, oldest first.
 struct ChartSeries {
+    enum class Line { Price, MovingAverage50, MovingAverage200 };
     std::string label;
     std::vector<double> values;
+    // When each point was, on the market's own clock: seconds since 1970 counted as if that
+    // clock were UTC, so that dates and hours read straight off them. Empty: no time axis.
+    std::vector<int64_t> times;
+    Line line = Line::Price;
+};
+
+// What one chart image shows.
+struct ChartPicture {
+    std::vector<ChartSeries> series; // the charted security first; its times label the axis
+    bool relative = false; // each line as its change in percent from its first point
+    int size = 1; // 1 large, 2 small
+    std::vector<std::string> notes; // lines under the chart
 };
 
 struct Response {

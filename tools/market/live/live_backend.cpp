@@ -1,6 +1,7 @@
 #include "tools/market/live/live_backend.h"
 
 #include "base/files.h"
+#include "base/messages.h"
 #include "tools/market/live/live_pages.h"
 
 #include <QDate>
@@ -60,25 +61,41 @@ namespace {
         { 13, "range=10y&interval=1mo", 3652, false },
     };
 
-    std::vector<double> closesSince(const ChartData& c, int64_t since)
+    // A bar's time on the exchange's clock, as the chart's time axis reads it (see ChartSeries).
+    int64_t exchangeClock(const QTimeZone& zone, int64_t utc)
     {
-        std::vector<double> out;
+        if (!zone.isValid())
+            return utc;
+        return utc + zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(utc, QTimeZone::utc()));
+    }
+
+    sim::ChartSeries closesSince(const ChartData& c, const std::string& label, int64_t since)
+    {
+        const QTimeZone zone(QByteArray::fromStdString(c.timeZone));
+        sim::ChartSeries out { label, {}, {}, sim::ChartSeries::Line::Price };
         for (const Bar& b : c.bars)
-            if (b.time >= since)
-                out.push_back(b.close);
+            if (b.time >= since) {
+                out.values.push_back(b.close);
+                out.times.push_back(exchangeClock(zone, b.time));
+            }
         return out;
     }
 
-    std::vector<double> movingAverageSince(const ChartData& c, int64_t since, size_t length)
+    sim::ChartSeries movingAverageSince(const ChartData& c, int64_t since, size_t length)
     {
-        std::vector<double> out;
+        const QTimeZone zone(QByteArray::fromStdString(c.timeZone));
+        sim::ChartSeries out { length == 50 ? "50-day MA" : "200-day MA", {}, {},
+            length == 50 ? sim::ChartSeries::Line::MovingAverage50
+                         : sim::ChartSeries::Line::MovingAverage200 };
         double sum = 0;
         for (size_t i = 0; i < c.bars.size(); ++i) {
             sum += c.bars[i].close;
             if (i >= length)
                 sum -= c.bars[i - length].close;
-            if (c.bars[i].time >= since && i + 1 >= length)
-                out.push_back(sum / static_cast<double>(length));
+            if (c.bars[i].time >= since && i + 1 >= length) {
+                out.values.push_back(sum / static_cast<double>(length));
+                out.times.push_back(exchangeClock(zone, c.bars[i].time));
+            }
         }
         return out;
     }
@@ -373,8 +390,8 @@ sim::Response LiveBackend::chart(const sim::ChartRequest& request)
         return { 400, "text/plain", "Bad request: unknown time span\n" };
     if (!renderer_)
         return { 404, "text/plain", "Charts are not drawn here\n" };
-    const bool averages
-        = span->daily && request.compare.empty() && (request.movingAvg50 || request.movingAvg200);
+    const bool averagesAsked = request.movingAvg50 || request.movingAvg200;
+    const bool averages = span->daily && request.compare.empty() && averagesAsked;
     // Moving averages need 200 trading days before the first point.
     const std::string query = averages ? "range=2y&interval=1d" : span->query;
     ChartData main;
@@ -385,24 +402,29 @@ sim::Response LiveBackend::chart(const sim::ChartRequest& request)
         return { 404, "text/plain", "Unknown symbol\n" };
     const int64_t last = main.bars.back().time;
     const int64_t since = span->days <= 7 ? 0 : last - int64_t(span->days) * 86400;
-    std::vector<sim::ChartSeries> series;
-    series.push_back({ main.symbol.empty() ? request.symbol : main.symbol, closesSince(main, since) });
+    sim::ChartPicture picture;
+    picture.relative = !request.compare.empty();
+    picture.size = request.size;
+    picture.series.push_back(closesSince(main, main.symbol.empty() ? request.symbol : main.symbol, since));
     for (const std::string& other : request.compare) {
         ChartData c;
         Outcome co = chartOf(other, span->query, c);
         if (co.status == Outcome::Failed)
             return failure(co.reason);
         if (co.status == Outcome::Ok && !c.bars.empty())
-            series.push_back({ c.symbol.empty() ? other : c.symbol, closesSince(c, since) });
+            picture.series.push_back(closesSince(c, c.symbol.empty() ? other : c.symbol, since));
     }
     if (averages) {
         if (request.movingAvg50)
-            series.push_back({ "50-day MA", movingAverageSince(main, since, 50) });
+            picture.series.push_back(movingAverageSince(main, since, 50));
         if (request.movingAvg200)
-            series.push_back({ "200-day MA", movingAverageSince(main, since, 200) });
+            picture.series.push_back(movingAverageSince(main, since, 200));
+    } else if (averagesAsked) {
+        picture.notes.push_back(
+            messageText(picture.relative ? kMsgChartAveragesCompared : kMsgChartAveragesInterval));
     }
     std::string png;
-    if (!renderer_(series, !request.compare.empty(), request.size, png))
+    if (!renderer_(picture, png))
         return { 500, "text/plain", "The chart could not be drawn\n" };
     return { 200, "image/png", png };
 }

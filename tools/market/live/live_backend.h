@@ -21,8 +21,7 @@ namespace live {
 
 class LiveBackend : public sim::QuoteServiceAnswers {
 public:
-    using ChartRenderer
-        = std::function<bool(std::vector<sim::ChartSeries>, bool relative, int size, std::string& png)>;
+    using ChartRenderer = std::function<bool(const sim::ChartPicture& picture, std::string& png)>;
 
     // `client` is not owned and must outlive the backend; `clock` gives UTC seconds (empty: the
     // real clock); `cacheFolder` holds the history cache file (empty: no file).
