@@ -201,7 +201,7 @@ constexpr Entry kMessages[] = {
         "Using the finance services:\n"
         "  update\n"
         "  quote SYMBOL\n"
-        "  history SYMBOL MONTH YEAR [--adjusted]\n"
+        "  history SYMBOL MONTH YEAR [--adjusted] [--refresh]\n"
         "  lookup TEXT [--category 0..4] [--worldwide]\n"
         "  chart SYMBOL... [--interval N] [--ma50] [--ma200] [--djia] [--nasdaq] [--sp500] FILE\n"
         "Writing:\n"
@@ -262,6 +262,9 @@ constexpr Entry kMessages[] = {
     { kMsgDatabaseFileGone, "The database file %s no longer exists" },
     { kMsgDatabaseNotEncoded, "The database could not be encoded" },
     { kMsgCliCannotStart, "Cannot start %s: %s" },
+    { kMsgQuotesRefused, "The prices given for %s were refused as implausible; the stored quotes are kept." },
+    { kMsgPriceImplausible, "implausible price %s" },
+    { kMsgLookupFailed, "The look-up failed." },
 };
 
 static_assert(std::is_sorted(std::begin(kMessages), std::end(kMessages),

@@ -198,6 +198,10 @@ enum MessageId : int {
     kMsgDatabaseNotEncoded = 10105,
     // The command line's program for the finance services could not be started.
     kMsgCliCannotStart = 10106,
+    // Quotes refused as implausible, and the failures of the look-up and the history command.
+    kMsgQuotesRefused = 10450,
+    kMsgPriceImplausible = 10451,
+    kMsgLookupFailed = 10452,
 };
 
 // A failure message with the system's reason: the main text, then the reason on a line of its

@@ -2,6 +2,7 @@
 
 #include "base/files.h"
 #include "base/messages.h"
+#include "market/live_service.h"
 #include "market/service_settings.h"
 
 #include <QCoreApplication>
@@ -136,7 +137,10 @@ bool QtHttpTransport::download(const std::string& url, const std::string& path, 
             url, timeoutMs, [&](std::string_view chunk) { body.append(chunk); }, &status))
         return false;
     if (status < 200 || status > 299) {
-        lastError_ = formatMessage(kMsgHttpStatus, status);
+        // The live service says what failed upstream; that is the reason to give.
+        lastError_ = liveFailureLine(body);
+        if (lastError_.empty())
+            lastError_ = formatMessage(kMsgHttpStatus, status);
         return false;
     }
     if (!saveFileSafely(path, body)) {
