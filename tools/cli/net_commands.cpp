@@ -69,15 +69,17 @@ int cmdQuote(Cli& cli, Args& args)
     const OnlineSettings online(cli);
     std::string reason;
     const std::string text = fetchQuoteBarText(symbol, online.settings, viewLocale(), nullptr, &reason);
-    // A failed fetch and an unknown symbol are failures for a script: told on the error
-    // output, the fetch's with its reason.
-    if (text == messageText(kMsgQuoteFetchFailed)
-        || text == formatMessage(kMsgNoSuchSymbol, trimBlanks(symbol)))
+    // A fetch that failed is a failure, told on the error output with its reason. An unknown
+    // symbol is the service's answer, printed as the quote bar shows it, but still no quote for
+    // a script.
+    if (text == messageText(kMsgQuoteFetchFailed))
         throw CommandError(FailureMessage { trimBlanks(text), reason }.joined());
     if (cli.json())
         cli.printJson(QJsonObject { { u"symbol"_s, q(trimBlanks(symbol)) }, { u"text"_s, q(text) } });
     else
         cli.out() << text << '\n';
+    if (text == formatMessage(kMsgNoSuchSymbol, trimBlanks(symbol)))
+        return 1;
     return 0;
 }
 
