@@ -205,7 +205,7 @@ constexpr Entry kMessages[] = {
         "Using the finance services:\n"
         "  update\n"
         "  quote SYMBOL\n"
-        "  history SYMBOL MONTH YEAR [--adjusted]\n"
+        "  history SYMBOL MONTH YEAR [--adjusted] [--refresh]\n"
         "  lookup TEXT [--category 0..4] [--worldwide]\n"
         "  chart SYMBOL... [--interval N] [--ma50] [--ma200] [--djia] [--nasdaq] [--sp500] FILE\n"
         "Writing:\n"
@@ -376,6 +376,9 @@ constexpr Entry kMessages[] = {
         "Another program is working on this data folder. Try again when it has finished." },
     { kMsgNoIdsLeft, "The database has no ids left for new records; its file may be corrupt." },
     { kMsgNotSold, "The selected position has not been sold." },
+    { kMsgQuotesRefused, "The prices given for %s were refused as implausible; the stored quotes are kept." },
+    { kMsgPriceImplausible, "implausible price %s" },
+    { kMsgLookupFailed, "The look-up failed." },
     { kMsgLiveServiceNotOurs,
         "Something on %s presents itself as the live market service but cannot prove that it was "
         "started for this data folder (it may serve another data folder or belong to another user). "

@@ -253,6 +253,10 @@ enum MessageId : int {
     // A database whose id counters are used up.
     kMsgNoIdsLeft = 10406,
     kMsgNotSold = 10407,
+    // Quotes refused as implausible, and the failures of the look-up and the history command.
+    kMsgQuotesRefused = 10450,
+    kMsgPriceImplausible = 10451,
+    kMsgLookupFailed = 10452,
     // The live service belongs to the process that started it and to one data folder.
     kMsgLiveServiceNotOurs = 10500,
     kMsgMarketLiveKeyMissing = 10501,

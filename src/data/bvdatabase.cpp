@@ -318,6 +318,7 @@ BVDatabase::Result BVDatabase::updateQuotes(BVDatabaseConn* connection, IQuoteSe
     if (!op.allowed())
         return Failed;
     lastError_.clear();
+    refusedQuotes_.clear();
     struct UpdatingFlag {
         bool& flag;
         explicit UpdatingFlag(bool& f)
@@ -345,8 +346,11 @@ BVDatabase::Result BVDatabase::updateQuotes(BVDatabaseConn* connection, IQuoteSe
         std::vector<StockInfo*> batch(all.begin() + std::ptrdiff_t(start), all.begin() + std::ptrdiff_t(end));
         if (!service.fetchQuotes(batch)) {
             lastError_ = service.errorText();
+            refusedQuotes_.clear();
             return Failed;
         }
+        for (RefusedQuote& refused : service.refusedQuotes())
+            refusedQuotes_.push_back(std::move(refused));
         start = end;
     } while (start < all.size());
     if (marketFetched) {

@@ -2,6 +2,7 @@
 
 #include "base/files.h"
 #include "base/messages.h"
+#include "market/live_service.h"
 #include "market/service_key.h"
 #include "market/service_settings.h"
 
@@ -142,7 +143,10 @@ bool QtHttpTransport::download(
             url, timeoutMs, [&](std::string_view chunk) { body.append(chunk); }, &status, headers))
         return false;
     if (status < 200 || status > 299) {
-        lastError_ = formatMessage(kMsgHttpStatus, status);
+        // The live service says what failed upstream; that is the reason to give.
+        lastError_ = liveFailureLine(body);
+        if (lastError_.empty())
+            lastError_ = formatMessage(kMsgHttpStatus, status);
         return false;
     }
     if (!saveFileSafely(path, body)) {

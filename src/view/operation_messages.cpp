@@ -46,6 +46,19 @@ FailureMessage updateFailureMessage(const UpdateOutcome& outcome)
         outcome.errorText };
 }
 
+FailureMessage refusedQuotesMessage(const UpdateOutcome& outcome)
+{
+    if (outcome.refused.empty())
+        return {};
+    std::string symbols;
+    std::string reasons;
+    for (const RefusedQuote& r : outcome.refused) {
+        symbols += (symbols.empty() ? "" : ", ") + r.symbol;
+        reasons += (reasons.empty() ? "" : "\n") + r.symbol + ": " + r.reason;
+    }
+    return FailureMessage { formatMessage(kMsgQuotesRefused, symbols), reasons };
+}
+
 namespace {
 
 std::string marketTimeText(BVDatabase& database, BVDatabaseConn* connection)

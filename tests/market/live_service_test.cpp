@@ -261,6 +261,185 @@ TEST_F(LiveService, ChartsAreDrawnFromLiveHistory)
     EXPECT_FALSE(provider.downloadChart({ &nosuch }, plain, home.file("none.png")));
 }
 
+// A v8 answer of our own for an equity priced at `price` (as the JSON writes it), its meta
+// naming `metaSymbol`.
+std::string equityChart(const std::string& metaSymbol, const std::string& price)
+{
+    return R"({"chart":{"result":[{"meta":{"symbol":")" + metaSymbol
+        + R"(","longName":"Test Corporation","fullExchangeName":"NYSE","instrumentType":"EQUITY",)"
+          R"("exchangeTimezoneName":"America/New_York","regularMarketPrice":)"
+        + price
+        + R"(,"regularMarketTime":1739566800},"timestamp":[1739457000,1739543400],)"
+          R"("indicators":{"quote":[{"open":[149,150],"close":[149.5,150]}]}}],"error":null}})";
+}
+
+// A source that prices a symbol wrongly, or answers about another symbol, does not replace
+// its stored quote; the rest of the Update is stored and the symbol is named with the reason.
+TEST_F(LiveService, ImplausiblePricesKeepTheStoredQuote)
+{
+    struct Case {
+        const char* name;
+        std::string chart;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "saturating price", equityChart("TEST", "1e308"), "Yahoo v8 chart: implausible price 1e+308" },
+        { "negative saturating price", equityChart("TEST", "-1e308"),
+            "Yahoo v8 chart: implausible price -1e+308" },
+        { "zero price", equityChart("TEST", "0"), "Yahoo v8 chart: implausible price 0" },
+        { "negative price", equityChart("TEST", "-5"), "Yahoo v8 chart: implausible price -5" },
+        { "answer for another symbol", equityChart("ZZZZ", "150"),
+            "Yahoo v8 chart: an answer for \"ZZZZ\" instead of TEST" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startService(backend->settings());
+        upstream.setChart("TEST", equityChart("TEST", "150.25"));
+        Portfolio p({ "AAPL", "TEST" });
+        WebQuoteService service(settings);
+        ASSERT_EQ(0, p.db.updateQuotes(p.conn, service)) << service.errorText();
+        ASSERT_EQ("150.25", p.position(1).quote->lastTrade);
+        const StockInfo stored = *p.position(1).quote;
+
+        upstream.setChart("TEST", c.chart);
+        now += live::LiveBackend::kClosedQuoteSeconds + 1;
+        ASSERT_EQ(0, p.db.updateQuotes(p.conn, service)) << "the others are still updated";
+        EXPECT_EQ("244.60", p.position(0).quote->lastTrade);
+        const StockInfo kept = *p.position(1).quote;
+        EXPECT_EQ(stored.lastTrade, kept.lastTrade);
+        EXPECT_EQ(stored.name, kept.name);
+        EXPECT_EQ(stored.exchange, kept.exchange);
+        EXPECT_EQ(stored.previousClose, kept.previousClose);
+        ASSERT_EQ(1u, p.db.lastRefusedQuotes().size());
+        EXPECT_EQ("TEST", p.db.lastRefusedQuotes()[0].symbol);
+        EXPECT_EQ(c.reason, p.db.lastRefusedQuotes()[0].reason);
+
+        // Not cached: the next answer of the source is judged at once.
+        upstream.setChart("TEST", equityChart("TEST", "151"));
+        ASSERT_EQ(0, p.db.updateQuotes(p.conn, service)) << service.errorText();
+        EXPECT_EQ("151.00", p.position(1).quote->lastTrade);
+        EXPECT_TRUE(p.db.lastRefusedQuotes().empty());
+    }
+}
+
+// A v8 history answer for a past month: bars of August 2020 with the given close.
+std::string augustChart(const std::string& symbol, const std::string& close)
+{
+    return R"({"chart":{"result":[{"meta":{"symbol":")" + symbol
+        + R"(","instrumentType":"EQUITY","exchangeTimezoneName":"America/New_York","regularMarketPrice":130},)"
+          R"("timestamp":[1598621400,1598880600],"indicators":{"quote":[{"open":[126,127],"high":[127,131],)"
+          R"("low":[125,126],"close":[126.5,)"
+        + close + R"(],"volume":[1000,2000]}],"adjclose":[{"adjclose":[126.5,)" + close
+        + "]}]}}],\"error\":null}}";
+}
+
+TEST_F(LiveService, ABadHistoryMonthIsRefusedAndNeverCached)
+{
+    const std::string cacheFile = joinPath(home.path(), live::LiveBackend::kHistoryCacheFile);
+    auto august
+        = [&](bool refresh, std::vector<std::unique_ptr<HistoricalPrice>>& rows, std::string* reason) {
+              HistoricalPriceProvider provider;
+              provider.setSettings(settings);
+              provider.refresh = refresh;
+              provider.getPrices("TEST", 8, 2020, 8, 2020, rows);
+              if (reason)
+                  *reason = failureReasonOf(provider);
+              return !provider.isError();
+          };
+    std::vector<std::unique_ptr<HistoricalPrice>> rows;
+    std::string reason;
+    for (const char* bad : { "-5", "0", "1e308" }) {
+        upstream.setChart("TEST", augustChart("TEST", bad));
+        rows.clear();
+        EXPECT_FALSE(august(false, rows, &reason)) << bad;
+        EXPECT_EQ("Live market data unavailable: Yahoo v8 chart: implausible close "
+                + std::string(bad == std::string("1e308") ? "1e+308" : bad) + " on 2020-08-31",
+            reason);
+        EXPECT_FALSE(fileExists(cacheFile)) << bad;
+    }
+    upstream.setChart("TEST", augustChart("ZZZZ", "129.04"));
+    rows.clear();
+    EXPECT_FALSE(august(false, rows, &reason)) << "another symbol's month";
+    EXPECT_FALSE(fileExists(cacheFile));
+
+    upstream.setChart("TEST", augustChart("TEST", "129.04"));
+    rows.clear();
+    ASSERT_TRUE(august(false, rows, nullptr));
+    ASSERT_EQ(2u, rows.size());
+    EXPECT_EQ("129.04", rows[0]->close);
+    const int asked = upstream.requestsTo("/v8/finance/chart/TEST");
+    rows.clear();
+    ASSERT_TRUE(august(false, rows, nullptr));
+    EXPECT_EQ(asked, upstream.requestsTo("/v8/finance/chart/TEST")) << "a good month is kept";
+
+    // Asked afresh, the month is fetched again and its entry replaced, also across a restart.
+    upstream.setChart("TEST", augustChart("TEST", "129.50"));
+    rows.clear();
+    ASSERT_TRUE(august(true, rows, nullptr));
+    EXPECT_EQ("129.50", rows[0]->close);
+    EXPECT_EQ(asked + 1, upstream.requestsTo("/v8/finance/chart/TEST"));
+    startService(backend->settings());
+    rows.clear();
+    ASSERT_TRUE(august(false, rows, nullptr));
+    EXPECT_EQ("129.50", rows[0]->close);
+    EXPECT_EQ(asked + 1, upstream.requestsTo("/v8/finance/chart/TEST"));
+
+    // An entry kept before answers were checked is not served: the month is asked again.
+    const std::string kept = readFileBytes(cacheFile);
+    std::string spoiled = kept;
+    const size_t at = spoiled.find("129.50");
+    ASSERT_NE(std::string::npos, at) << kept;
+    spoiled.replace(at, 6, "-05.00");
+    writeFileBytes(cacheFile, spoiled);
+    startService(backend->settings());
+    rows.clear();
+    ASSERT_TRUE(august(false, rows, nullptr));
+    EXPECT_EQ("129.50", rows[0]->close);
+    EXPECT_EQ(asked + 2, upstream.requestsTo("/v8/finance/chart/TEST"));
+}
+
+// Chart symbols go into the path of the source's request: they follow the quote symbol rule.
+TEST_F(LiveService, ChartSymbolsFollowTheQuoteSymbolRule)
+{
+    QtHttpTransport t;
+    for (const char* query : { "symb=..%2F..%2Fetc%2Fpasswd&time=8", "symb=..&time=8",
+             "symb=AAPL&comp=..%2F..%2Fetc%2Fpasswd&time=8" }) {
+        std::string body;
+        int status = 0;
+        ASSERT_TRUE(t.get(
+            "http://" + settings.chartHost + "/kaavio.Webhost/charts/big.chart?" + query, 5000,
+            [&](std::string_view c) { body.append(c); }, &status))
+            << query;
+        if (std::string(query).rfind("symb=AAPL", 0) != 0) {
+            EXPECT_EQ(404, status) << query << ": " << body;
+        }
+    }
+    EXPECT_EQ(0, upstream.requestsTo("passwd"));
+    EXPECT_EQ(0, upstream.requestsTo("/v8/finance/chart/.."));
+    EXPECT_EQ(0, upstream.requestsTo("/v8/finance/chart/%5E.."));
+}
+
+TEST_F(LiveService, ALookUpThatFailsUpstreamIsAFailure)
+{
+    upstream.setHook([](const httplib::Request& req, httplib::Response& res) {
+        if (req.path != "/v1/finance/search")
+            return false;
+        res.status = 429;
+        res.set_content("Too Many Requests", "text/plain");
+        return true;
+    });
+    SymbolFinder finder;
+    finder.setSettings(settings);
+    finder.setPageDelayMs(0);
+    SymbolFinder::Results results;
+    finder.find("AAPL", 0, false, results);
+    EXPECT_TRUE(finder.isError());
+    EXPECT_EQ(
+        "Live market data unavailable: Yahoo v1 search: rate-limited (HTTP 429)", failureReasonOf(finder));
+    EXPECT_TRUE(results.empty());
+    upstream.setHook({});
+}
+
 // The command line with the live source: it starts the live service itself (with its own data
 // folder, so the service reads the same profile), updates through it and stops it again.
 TEST(LiveCommandLine, UpdateStartsAndStopsTheLiveService)
@@ -551,6 +730,62 @@ TEST(LiveServiceOwnership, ASquatterOnTheLivePortIsNamedAndNothingOfItsIsTaken)
 
     EXPECT_EQ(std::vector<std::string>(), squatter.dataRequests());
     EXPECT_FALSE(squatter.keySeen());
+}
+
+// A command that fails upstream says so on the error output, with the live reason line, and
+// exits 1: never "No securities matched" with 0.
+TEST(LiveCommandLine, FailuresCarryTheLiveReason)
+{
+    if (!FakeUpstream::samplesPresent())
+        GTEST_SKIP() << "recorded answers of today's sources absent";
+    FakeUpstream upstream;
+    upstream.setHook([](const httplib::Request& req, httplib::Response& res) {
+        if (req.path.rfind("/v", 0) != 0)
+            return false;
+        res.status = 429;
+        res.set_content("Too Many Requests", "text/plain");
+        return true;
+    });
+    TempHome home;
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const int livePort = probe.serverPort();
+    probe.close();
+    const std::string h = upstream.host();
+    writeFileBytes(home.file("Bourselle.ini"),
+        "[Services]\nSource=live\nLivePort=" + std::to_string(livePort) + "\nLiveChartHost=" + h
+            + "\nLiveQuoteHost=" + h + "\nLiveCookieHost=" + h + "\nLiveTimeoutSeconds=5\n");
+    struct Case {
+        QStringList args;
+        const char* error; // the first line on the error output
+        const char* reason; // the second
+    };
+    const Case cases[] = {
+        { { QStringLiteral("lookup"), QStringLiteral("apple") }, "The look-up failed.",
+            "Live market data unavailable: Yahoo v1 search: rate-limited (HTTP 429)" },
+        { { QStringLiteral("quote"), QStringLiteral("AAPL") },
+            "Unable to get quote - please check your internet connection",
+            "Live market data unavailable: Yahoo v8 chart: rate-limited (HTTP 429)" },
+        { { QStringLiteral("history"), QStringLiteral("AAPL"), QStringLiteral("8"), QStringLiteral("2020") },
+            "[AAPL]", "Live market data unavailable: Yahoo v8 chart: rate-limited (HTTP 429)" },
+        { { QStringLiteral("chart"), QStringLiteral("AAPL"), QString::fromStdString(home.file("a.png")) },
+            "Unable to download the chart of AAPL.",
+            "Live market data unavailable: Yahoo v8 chart: rate-limited (HTTP 429)" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        QProcess cli;
+        cli.start(QStringLiteral(BOURSELLE_CLI_EXE),
+            QStringList { QStringLiteral("--home"), QString::fromStdString(home.path()) } + c.args);
+        ASSERT_TRUE(cli.waitForFinished(60000));
+        EXPECT_EQ(1, cli.exitCode());
+        EXPECT_EQ("", cli.readAllStandardOutput().toStdString());
+        const std::string err = cli.readAllStandardError().toStdString();
+        EXPECT_EQ(0u, err.find(c.error)) << err;
+        EXPECT_NE(std::string::npos, err.find(std::string("\n") + c.reason + "\n")) << err;
+        EXPECT_EQ(std::string::npos, err.find("No securities matched")) << err;
+    }
+    EXPECT_FALSE(fileExists(home.file("a.png")));
 }
 
 } // namespace

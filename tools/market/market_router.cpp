@@ -270,8 +270,9 @@ Response Router::history(const std::multimap<std::string, std::string>& query)
         return text(400, "Bad request: only daily rows\n");
     int from = daysFromCivil(c, a + 1, b);
     int to = daysFromCivil(f, d + 1, e);
+    const std::string* refresh = value(query, "refresh");
     if (config_.live)
-        return config_.live->history(*symbol, from, to);
+        return config_.live->history(*symbol, from, to, refresh && *refresh == "1");
     std::string body;
     if (!historyCsv(market_, *symbol, from, to, now(), body))
         return { 404, "text/html; charset=iso-8859-1",

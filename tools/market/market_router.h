@@ -55,8 +55,8 @@ class QuoteServiceAnswers {
 public:
     virtual ~QuoteServiceAnswers() = default;
     virtual Response quotes(const std::vector<std::string>& symbols) = 0;
-    // Days since 1970-01-01, inclusive.
-    virtual Response history(const std::string& symbol, int fromDay, int toDay) = 0;
+    // Days since 1970-01-01, inclusive. `refresh`: not from a cache, and the cached copy replaced.
+    virtual Response history(const std::string& symbol, int fromDay, int toDay, bool refresh) = 0;
     virtual Response marketPage(const MarketClock& clock, bool quotePage) = 0;
     virtual Response quotePage(const std::string& symbol) = 0;
     virtual Response lookup(const std::string& text, int category, bool worldwide, int offset) = 0;

@@ -114,6 +114,10 @@ void UpdateCycle::update()
     showStatus();
     if (outcome.ok) {
         announceAlerts();
+        // The other quotes were stored; the refused ones are named, with each source's reason.
+        const FailureMessage refused = refusedQuotesMessage(outcome);
+        if (!refused.text.empty())
+            shared.messages.warning(refused.text, refused.reason);
     } else {
         // A failed save is named as such; the reason goes into the box's detail text.
         const FailureMessage failure = updateFailureMessage(outcome);
