@@ -440,6 +440,28 @@ TEST_F(LiveService, ALookUpThatFailsUpstreamIsAFailure)
     upstream.setHook({});
 }
 
+// A port that nothing listens on just now.
+int freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return -1;
+    const int port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+// A data folder whose profile takes live data from the fake upstream at `host`, the live service
+// on a free port.
+void writeLiveProfile(const TempHome& home, const std::string& host)
+{
+    const int livePort = freePort();
+    ASSERT_GT(livePort, 0);
+    writeFileBytes(home.file("Bourselle.ini"),
+        "[Services]\nSource=live\nLivePort=" + std::to_string(livePort) + "\nLiveChartHost=" + host
+            + "\nLiveQuoteHost=" + host + "\nLiveCookieHost=" + host + "\nLiveTimeoutSeconds=5\n");
+}
+
 // The command line with the live source: it starts the live service itself (with its own data
 // folder, so the service reads the same profile), updates through it and stops it again.
 TEST(LiveCommandLine, UpdateStartsAndStopsTheLiveService)
@@ -449,14 +471,7 @@ TEST(LiveCommandLine, UpdateStartsAndStopsTheLiveService)
     FakeUpstream upstream;
     upstream.setChart("^DJI", indexChart("^DJI", 44711.43, 44546.08));
     TempHome home;
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const int livePort = probe.serverPort();
-    probe.close();
-    const std::string h = upstream.host();
-    writeFileBytes(home.file("Bourselle.ini"),
-        "[Services]\nSource=live\nLivePort=" + std::to_string(livePort) + "\nLiveChartHost=" + h
-            + "\nLiveQuoteHost=" + h + "\nLiveCookieHost=" + h + "\nLiveTimeoutSeconds=5\n");
+    writeLiveProfile(home, upstream.host());
     writeFileBytes(home.file("Bourselle.db"), databaseFileWithSymbols({ "AAPL", "SIX" }));
 
     auto run = [&](const QStringList& args, std::string& out) {
@@ -488,17 +503,6 @@ TEST(LiveCommandLine, UpdateStartsAndStopsTheLiveService)
     EXPECT_EQ(1, cli.exitCode());
     EXPECT_NE(
         std::string::npos, cli.readAllStandardError().toStdString().find("The simulated market runs on"));
-}
-
-// A port that nothing listens on just now.
-int freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return -1;
-    const int port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 ServiceSettings liveSettings(int port)
@@ -747,14 +751,7 @@ TEST(LiveCommandLine, FailuresCarryTheLiveReason)
         return true;
     });
     TempHome home;
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const int livePort = probe.serverPort();
-    probe.close();
-    const std::string h = upstream.host();
-    writeFileBytes(home.file("Bourselle.ini"),
-        "[Services]\nSource=live\nLivePort=" + std::to_string(livePort) + "\nLiveChartHost=" + h
-            + "\nLiveQuoteHost=" + h + "\nLiveCookieHost=" + h + "\nLiveTimeoutSeconds=5\n");
+    writeLiveProfile(home, upstream.host());
     struct Case {
         QStringList args;
         const char* error; // the first line on the error output

@@ -2,6 +2,7 @@
 
 #include "base/files.h"
 #include "store/sqlite.h"
+#include "testutil/immutable.h"
 #include "testutil/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -47,21 +48,6 @@ std::map<std::string, int64_t> counts(Store& store)
     std::vector<std::pair<std::string, int64_t>> list;
     EXPECT_TRUE(store.rowCounts(list).ok());
     return { list.begin(), list.end() };
-}
-
-bool setImmutable(const std::string& path, bool on)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "base/messages.h"
 #include "data/bvdatabase.h"
 #include "testutil/database_file.h"
+#include "testutil/immutable.h"
 #include "testutil/temp_home.h"
 
 #include <QCoreApplication>
@@ -176,22 +177,6 @@ void stopMarket(QProcess& market)
         market.kill();
         market.waitForFinished();
     }
-}
-
-// Sets or clears the immutable attribute; false when the file system or our rights do not allow it.
-bool setImmutable(const std::string& path, bool on)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
 }
 
 // Whether "nobody" can enter every folder of `path` and use it as `mode` (access() bits) says.
