@@ -3,16 +3,15 @@
 #include "base/files.h"
 
 #include "app/backup.h"
+#include "app/web_browser.h"
 #include "base/messages.h"
 #include "data/bvdatabase.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/window_shared.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
-#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -129,8 +128,7 @@ CMainWindow* CBourselleApp::createMainWindow()
     // the run; nothing in the data folder is ever deleted as "temporary".
     shared_->temporaryFolder = folder_.temporaryFolder();
     shared_->alertState = &alertState_;
-    shared_->openUrl
-        = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
+    shared_->openUrl = openInBrowser;
     shared_->switchSource = [this](ServiceSettings::Source source) { return switchSource(source); };
     chartProvider_.setSettings(services_);
     mainWindow_ = std::make_unique<CMainWindow>(*shared_);

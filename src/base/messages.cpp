@@ -262,6 +262,9 @@ constexpr Entry kMessages[] = {
     { kMsgDatabaseFileGone, "The database file %s no longer exists" },
     { kMsgDatabaseNotEncoded, "The database could not be encoded" },
     { kMsgCliCannotStart, "Cannot start %s: %s" },
+    { kMsgBrowserFailed,
+        "Bourselle could not open a web browser for this address:\n\n%s\n\nSelect the address to copy it "
+        "into a browser." },
 };
 
 static_assert(std::is_sorted(std::begin(kMessages), std::end(kMessages),

@@ -198,6 +198,8 @@ enum MessageId : int {
     kMsgDatabaseNotEncoded = 10105,
     // The command line's program for the finance services could not be started.
     kMsgCliCannotStart = 10106,
+    // A web page could not be shown: the address is given so it can be copied.
+    kMsgBrowserFailed = 10250,
 };
 
 // A failure message with the system's reason: the main text, then the reason on a line of its
