@@ -107,7 +107,7 @@ void MainCommands::run(int commandId)
             // The welcome question waits until the disclaimer is closed: shown together, the
             // question would cover the disclaimer and hold up its OK.
             if (alive)
-                window_.postCommand(Command::Welcome);
+                welcome();
         }
         return;
     case Command::Welcome:

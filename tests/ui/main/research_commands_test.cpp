@@ -219,6 +219,7 @@ private slots:
     {
         WindowFixture f;
         f.browserFailure = "Unable to detect a web browser to launch";
+        f.messages.script({ MessageSink::Answer::No }); // no first portfolio now
         CMainWindow* w = f.open();
         QTRY_COMPARE(f.messages.entries().size(), size_t(1)); // the welcome question
         whenModal<CDlgAbout>([](CDlgAbout* d) {
