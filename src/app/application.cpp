@@ -8,17 +8,25 @@
 #include "data/bvdatabase.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/window_shared.h"
+#include "view/store_link.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QThread>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// How long a second start waits for a first one that is still starting.
-constexpr int kActivationWaitMs = 5000;
+// How long a start waits for the data folder: for a program that is still starting to listen,
+// or for a command-line command to finish.
+constexpr int kLockWaitMs = 5000;
+// Between two looks at the lock and the program's socket.
+constexpr int kLockPollMs = 100;
 
 } // namespace
 
@@ -29,12 +37,14 @@ CBourselleApp::CBourselleApp(DataFolder dataFolder, MessageSink* messages)
     , liveService_(folder_.path())
     , tasks_(folder_)
     , messages_(messages ? messages : &boxes_)
+    , lockWaitMs_(kLockWaitMs)
 {
 }
 
 CBourselleApp::~CBourselleApp()
 {
     mainWindow_.reset();
+    storeLink_.reset();
     database_.reset();
 }
 
@@ -42,9 +52,24 @@ CBourselleApp::Guard CBourselleApp::takeInstanceGuard()
 {
     const QString name = SingleInstanceServer::serverName(folder_.path());
     if (lock_.tryAcquire() == InstanceLock::Result::HeldByOther) {
-        // The other program may still be starting: wait a bounded time for it to listen.
-        activateRunningInstance(name, kActivationWaitMs);
-        return Guard::OtherRunning;
+        // A program answers on its socket as soon as it holds the lock; a command-line command
+        // never does, and lets go of the lock within moments. So: whichever comes first.
+        QDeadlineTimer deadline(lockWaitMs_);
+        for (;;) {
+            if (activateRunningInstance(name, 0))
+                return Guard::OtherRunning;
+            if (lock_.tryAcquire() != InstanceLock::Result::HeldByOther)
+                break;
+            if (deadline.hasExpired()) {
+                const long pid = lock_.holderPid();
+                const std::string holder = lock_.holderName();
+                messages_->error(pid > 0 && !holder.empty() ? formatMessage(kMsgDataFolderBusy, holder, pid)
+                                                            : messageText(kMsgDataFolderBusyUnknown));
+                return Guard::Busy;
+            }
+            QThread::msleep(
+                static_cast<unsigned long>(std::min<qint64>(kLockPollMs, deadline.remainingTime())));
+        }
     }
     // Holding the lock (or unable to use it at all, when the folder cannot be written; start-up
     // then reports the database it cannot create).
@@ -102,6 +127,12 @@ bool CBourselleApp::switchSource(ServiceSettings::Source source)
 bool CBourselleApp::openDatabase()
 {
     const std::string path = folder_.databasePath();
+    // A pipe would hang the start for good and a device (a link to /dev/zero) would be copied
+    // without end by the backup.
+    if (fileExists(path) && !isRegularFile(path)) {
+        messages_->error(formatMessage(kMsgDatabaseNotRegularFile, path));
+        return false;
+    }
     database_ = std::make_unique<BVDatabase>(path);
     if (database_->create() == BVDatabase::Failed) {
         messages_->error(formatMessage(kMsgCreateDatabaseFailed, path));
@@ -111,12 +142,34 @@ bool CBourselleApp::openDatabase()
     return true;
 }
 
+void CBourselleApp::openStore()
+{
+    const std::string path = folder_.storePath();
+    // Only the holder of the data folder's lock writes the store.
+    const StoreStatus status = store_.open(path, lock_.isHeld() ? StoreAccess::Create : StoreAccess::Read);
+    if (!status.setAsidePath.empty())
+        messages_->warning(formatMessage(kMsgStoreSetAside, path, status.setAsidePath), status.reason);
+    else if (!status.ok() && status.failure != StoreFailure::Missing)
+        messages_->warning(formatMessage(kMsgStoreOpenFailed, path), status.reason);
+    storeLink_ = std::make_unique<StoreLink>(*database_, store_);
+    storeLink_->onFailure = [this](const StoreStatus& failure) {
+        messages_->warning(messageText(kMsgStoreChangeFailed), failure.reason);
+    };
+}
+
 bool CBourselleApp::backupDatabase()
 {
     const BackupResult result = ::backupDatabase(folder_);
-    if (!result.ok)
-        messages_->error(formatMessage(result.messageId, result.argument), result.reason);
-    return result.ok;
+    if (result.ok) {
+        if (result.storeFailure)
+            messages_->warning(result.storeFailure->text, result.storeFailure->reason);
+        return true;
+    }
+    messages_->error(formatMessage(result.messageId, result.argument), result.reason);
+    // A full disk must not keep the user from the portfolios; the copy is a safety the user
+    // may choose to go without, for this start.
+    return messages_->question(messageText(kMsgOpenWithoutBackup), MessageSink::Answer::No)
+        == MessageSink::Answer::Yes;
 }
 
 CMainWindow* CBourselleApp::createMainWindow()
@@ -128,10 +181,15 @@ CMainWindow* CBourselleApp::createMainWindow()
     // the run; nothing in the data folder is ever deleted as "temporary".
     shared_->temporaryFolder = folder_.temporaryFolder();
     shared_->alertState = &alertState_;
+    shared_->store = &store_;
     shared_->openUrl = openInBrowser;
     shared_->switchSource = [this](ServiceSettings::Source source) { return switchSource(source); };
     chartProvider_.setSettings(services_);
     mainWindow_ = std::make_unique<CMainWindow>(*shared_);
+    // The window's connection has read the file: the store may now tell current rows from
+    // rows of holdings that another program deleted.
+    if (storeLink_ && !mainWindow_->startFailed())
+        storeLink_->setDatabaseLoaded();
     return mainWindow_.get();
 }
 
@@ -157,7 +215,9 @@ void CBourselleApp::shutDown()
     // Windows that closed themselves are deleted now, while what they refer to still exists.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     shared_.reset();
+    storeLink_.reset();
     database_.reset();
+    store_.close();
     server_.close();
     liveService_.stop();
     lock_.release();
@@ -167,18 +227,27 @@ void CBourselleApp::shutDown()
 
 int CBourselleApp::run()
 {
-    if (takeInstanceGuard() == Guard::OtherRunning)
+    switch (takeInstanceGuard()) {
+    case Guard::First:
+        break;
+    case Guard::OtherRunning:
         return 0;
+    case Guard::Busy:
+        return 1;
+    }
     loadPrefs();
     startMarketData();
     if (!openDatabase())
         return 1;
+    openStore();
     if (!backupDatabase())
         return 1;
     CMainWindow* window = createMainWindow();
     QEventLoop loop;
     QObject::connect(window, &CMainWindow::exited, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     loop.exec();
+    // The window closes itself when it cannot open the database, after saying so.
+    const bool failed = window->startFailed();
     shutDown();
-    return 0;
+    return failed ? 1 : 0;
 }

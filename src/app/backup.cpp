@@ -3,6 +3,7 @@
 #include "base/data_folder.h"
 #include "base/files.h"
 #include "base/messages.h"
+#include "store/store.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,7 +13,7 @@ bool findBackupFileName(const DataFolder& data, std::string& path, int lastNumbe
     const std::string folder = data.backupFolder();
     for (int n = 1; n <= lastNumber; ++n) {
         std::string candidate = folder + "Bourselle_" + std::to_string(n) + ".db";
-        if (!fileExists(candidate)) {
+        if (!fileExists(candidate) && !fileExists(storeBackupName(candidate))) {
             path = candidate;
             return true;
         }
@@ -29,7 +30,23 @@ BackupResult backupDatabaseTo(const DataFolder& data, const std::string& target)
         return result;
     }
     result.ok = true;
+    const std::string store = data.storePath();
+    if (fileExists(store)) {
+        const std::string copy = storeBackupName(target);
+        if (const StoreStatus status = Store::backupFile(store, copy); status.ok())
+            result.storeCopy = copy;
+        else
+            result.storeFailure
+                = FailureMessage { formatMessage(kMsgStoreBackupFailed, copy), status.reason };
+    }
     return result;
+}
+
+std::string storeBackupName(const std::string& databaseCopy)
+{
+    const std::string_view name(databaseCopy);
+    const std::string_view stem = name.ends_with(".db") ? name.substr(0, name.size() - 3) : name;
+    return std::string(stem) + ".sqlite";
 }
 
 BackupResult backupDatabase(const DataFolder& data)

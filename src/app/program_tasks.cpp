@@ -33,6 +33,6 @@ std::optional<FailureMessage> ProgramTaskRunner::backupTo(const std::string& tar
 {
     const BackupResult result = backupDatabaseTo(folder_, target);
     if (result.ok)
-        return std::nullopt;
+        return result.storeFailure;
     return FailureMessage { formatMessage(result.messageId, result.argument), result.reason };
 }

@@ -31,6 +31,8 @@ UpdateOutcome runUpdate(BVDatabase& database, BVDatabaseConn* connection, BVGene
     }
     WebQuoteService service(settings, transport);
     outcome.ok = database.updateQuotes(connection, service) == BVDatabase::Ok;
+    if (outcome.ok)
+        outcome.refused = database.lastRefusedQuotes();
     if (!outcome.ok) {
         outcome.errorText = database.lastErrorText();
         outcome.saveFailed = database.lastFailureWasSave();
@@ -59,7 +61,7 @@ std::string quoteBarText(
 }
 
 std::string fetchQuoteBarText(const std::string& typed, const ServiceSettings& settings,
-    const QLocale& locale, IHttpTransport* transport)
+    const QLocale& locale, IHttpTransport* transport, std::string* failureReason)
 {
     const std::string symbol = trimBlanks(typed);
     if (symbol.empty())
@@ -74,5 +76,7 @@ std::string fetchQuoteBarText(const std::string& typed, const ServiceSettings& s
     StockInfoProvider provider(transport);
     provider.setSettings(settings);
     provider.getQuotes({ &info });
+    if (provider.isError() && failureReason)
+        *failureReason = failureReasonOf(provider);
     return quoteBarText(symbol, info, provider.isError(), locale);
 }

@@ -32,5 +32,7 @@ std::string quoteBarText(
 
 // Fetches one quote for the typed text (trimmed) and returns the quote bar's text; an empty
 // text gives an empty result without a request.
+// `failureReason`, when given, receives why a failed fetch failed (the live service's line or
+// the network's reason).
 std::string fetchQuoteBarText(const std::string& typed, const ServiceSettings& settings,
-    const QLocale& locale, IHttpTransport* transport = nullptr);
+    const QLocale& locale, IHttpTransport* transport = nullptr, std::string* failureReason = nullptr);

@@ -46,6 +46,11 @@ std::string DataFolder::alertStatePath() const
     return folder_ + "Bourselle.alerts";
 }
 
+std::string DataFolder::storePath() const
+{
+    return folder_ + "Bourselle.sqlite";
+}
+
 std::string DataFolder::backupFolder() const
 {
     return folder_ + "backup/";

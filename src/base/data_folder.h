@@ -30,6 +30,8 @@ public:
     std::string lockPath() const;
     // The alert state "Bourselle.alerts": which price-target alerts were already announced.
     std::string alertStatePath() const;
+    // The companion store "Bourselle.sqlite" (see store/store.h).
+    std::string storePath() const;
     // The folder "backup/" that backup copies go to, ending with "/".
     std::string backupFolder() const;
 

@@ -98,6 +98,30 @@ void listEntries(const std::string& folder, bool recurse, bool wantFolders, std:
     }
 }
 
+// The file that `path` leads to through symbolic links (the path itself when it is no link,
+// also when it does not exist yet). A link may lead to a file that does not exist yet: the
+// save creates it. False, with errno set, on a loop of links or a link that cannot be read.
+bool followLinks(const std::string& path, std::string& out)
+{
+    constexpr int kMaxLinks = 40; // as the kernel allows when it resolves a path
+    std::string current = path;
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        struct stat st { };
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            out = current;
+            return true;
+        }
+        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
+        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+        if (n <= 0)
+            return false;
+        target.resize(static_cast<size_t>(n));
+        current = target.front() == '/' ? target : parentDirectory(current) + target;
+    }
+    errno = ELOOP;
+    return false;
+}
+
 } // namespace
 
 DataFolderChoice chooseDataFolder(const std::string& bourselleHome, const std::string& executableFolder,
@@ -306,19 +330,40 @@ bool File::readAll(std::string& out) const
     }
 }
 
+bool isRegularFile(const std::string& path)
+{
+    struct stat st { };
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 FileOpenResult openExistingFile(const std::string& path, FileAccess access, File& out)
 {
     if (!fileExists(path))
         return FileOpenResult::Missing;
+    if (!isRegularFile(path)) {
+        errno = 0;
+        return FileOpenResult::NotRegular;
+    }
     const int flags = access == FileAccess::Read ? O_RDONLY : O_RDWR;
     if (g_failWriteOpen && flags != O_RDONLY) {
         errno = EACCES;
         return FileOpenResult::Failed;
     }
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    // Not blocking, in case a pipe took the file's place since the check.
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return errno == ENOENT ? FileOpenResult::Missing : FileOpenResult::Failed;
-    out = File(fd);
+    File file(fd);
+    struct stat st { };
+    if (::fstat(fd, &st) != 0)
+        return FileOpenResult::Failed;
+    if (!S_ISREG(st.st_mode)) {
+        errno = 0;
+        return FileOpenResult::NotRegular;
+    }
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        return FileOpenResult::Failed;
+    out = std::move(file);
     return FileOpenResult::Ok;
 }
 
@@ -342,6 +387,8 @@ std::ostream& operator<<(std::ostream& out, FileOpenResult result)
         return out << "Exists";
     case FileOpenResult::Missing:
         return out << "Missing";
+    case FileOpenResult::NotRegular:
+        return out << "NotRegular";
     }
     return out << "FileOpenResult(" << static_cast<int>(result) << ')';
 }
@@ -350,7 +397,12 @@ bool copyFileExclusive(const std::string& source, const std::string& target, std
 {
     errno = 0;
     File in;
-    if (openExistingFile(source, FileAccess::Read, in) != FileOpenResult::Ok) {
+    const FileOpenResult opened = openExistingFile(source, FileAccess::Read, in);
+    if (opened == FileOpenResult::NotRegular) {
+        setError(error, formatMessage(kMsgNotRegularFile, source));
+        return false;
+    }
+    if (opened != FileOpenResult::Ok) {
         setError(error, formatMessage(kMsgFileOpenFailed, source));
         return false;
     }
@@ -365,7 +417,7 @@ bool copyFileExclusive(const std::string& source, const std::string& target, std
         return false;
     }
     File out(fd);
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+    if (failAt("copy") || !writeAll(fd, bytes) || ::fsync(fd) != 0) {
         setError(error, formatMessage(kMsgFileWriteFailed, target));
         out.close();
         ::unlink(target.c_str());
@@ -431,9 +483,16 @@ bool saveFileSafely(const std::string& path, std::string_view bytes, std::string
 }
 
 bool saveFileSafely(
-    const std::string& path, const std::function<bool(const ByteSink&)>& produce, std::string* error)
+    const std::string& linkOrPath, const std::function<bool(const ByteSink&)>& produce, std::string* error)
 {
     errno = 0;
+    // Renaming over a link would put a plain file in its place and leave the file it leads to
+    // behind; the save goes to that file instead.
+    std::string path;
+    if (!followLinks(linkOrPath, path)) {
+        setError(error, formatMessage(kMsgFileWriteFailed, linkOrPath));
+        return false;
+    }
     std::string folder = parentDirectory(path);
     if (folder.empty())
         folder = "./";

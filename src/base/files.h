@@ -84,9 +84,13 @@ private:
 enum class FileAccess { Read, ReadWrite };
 
 // What opening or creating a file came to; the numbers are the ones callers have always stored.
-enum class FileOpenResult : int { Ok = 0, Failed = 1, Exists = 2, Missing = 3 };
+enum class FileOpenResult : int { Ok = 0, Failed = 1, Exists = 2, Missing = 3, NotRegular = 4 };
 
-// Ok, Failed or Missing.
+// True when `path` names a regular file, directly or through links.
+bool isRegularFile(const std::string& path);
+// Ok, Failed, Missing or NotRegular. Only a regular file is opened: a pipe would block the
+// reader for ever and a device (a link to /dev/zero) would never end, so anything else is
+// refused before a byte is read.
 FileOpenResult openExistingFile(const std::string& path, FileAccess access, File& out);
 // Ok, Failed or Exists. The check and the creation are one step, so of two creators of the
 // same file exactly one gets Ok.
@@ -94,12 +98,14 @@ FileOpenResult createNewFile(const std::string& path, File& out);
 // The result's name, for logs and test output.
 std::ostream& operator<<(std::ostream& out, FileOpenResult result);
 
-// Copies a file; fails when the target exists. On failure no partial target is left.
+// Copies a regular file; fails when the target exists. On failure no partial target is left.
 bool copyFileExclusive(const std::string& source, const std::string& target, std::string* error = nullptr);
 
 // Replaces (or creates) `path` with exactly `bytes` so that at every moment the file is
 // either the old or the new content: temporary file in the same folder, write, fsync,
-// rename over the target, fsync the folder. The target's permissions are kept; a target we
+// rename over the target, fsync the folder. When `path` is a symbolic link, the file it leads
+// to is the target (temporary file, rename and fsync happen in that file's folder), so the link
+// stays a link and keeps sharing its file. The target's permissions are kept; a target we
 // may not write (read-only, immutable) is refused. On any failure the previous file is
 // untouched, the temporary file is removed and `error` says what failed and the system's
 // reason ("No space left on device", "Read-only file system", ...).
@@ -129,7 +135,8 @@ int removeSafeSaveLeftovers(const std::string& folder);
 void ignoreFileSizeSignal();
 
 // Test seam: makes the named stage of the next safe saves fail with the system error
-// `errorNumber`. Stages: "create", "write", "fsync", "rename", "dirsync". An empty text clears it.
+// `errorNumber`. Stages: "create", "write", "fsync", "rename", "dirsync", and "copy" for the
+// write of copyFileExclusive. An empty text clears it.
 void setSafeSaveFailureForTesting(std::string_view stage, int errorNumber = 5 /* EIO */);
 // Test seam: makes every opening of an existing file for writing fail with EACCES, as a
 // read-only or immutable file would for an ordinary user.

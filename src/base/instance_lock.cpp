@@ -10,8 +10,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-InstanceLock::InstanceLock(std::string folder)
+InstanceLock::InstanceLock(std::string folder, std::string holderName)
     : folder_(std::move(folder))
+    , name_(holderName.empty() ? std::string(program_invocation_short_name) : std::move(holderName))
 {
 }
 
@@ -34,9 +35,11 @@ InstanceLock::Result InstanceLock::tryAcquire()
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
         // A read-only data folder or lock file: flock works on a file opened for reading, so
         // the lock still keeps two holders apart (the process id is then not written).
+        const int writeError = errno;
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // No lock file to fall back on: the reason is why it could not be made.
         if (fd < 0 && errno == ENOENT)
-            errno = EACCES;
+            errno = writeError;
     }
     if (fd < 0) {
         error_ = path + ": " + std::strerror(errno);
@@ -50,8 +53,8 @@ InstanceLock::Result InstanceLock::tryAcquire()
         error_ = path + ": " + std::strerror(err);
         return Result::Error;
     }
-    // The pid is only information for messages; the lock itself is the flock.
-    std::string pid = std::to_string(::getpid()) + "\n";
+    // The pid and name are only information for messages; the lock itself is the flock.
+    std::string pid = std::to_string(::getpid()) + "\n" + name_ + "\n";
     if (::ftruncate(fd, 0) == 0)
         (void)!::pwrite(fd, pid.data(), pid.size(), 0);
     fd_ = fd;
@@ -68,16 +71,42 @@ void InstanceLock::release()
     fd_ = -1;
 }
 
-long InstanceLock::holderPid() const
+std::string InstanceLock::readHolder() const
 {
-    int fd = ::open(lockFilePath().c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(lockFilePath().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return 0;
-    char buf[32] = {};
+        return {};
+    char buf[256] = {};
     ssize_t n = ::read(fd, buf, sizeof buf - 1);
     ::close(fd);
-    if (n <= 0)
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+std::string InstanceLock::holderName() const
+{
+    if (holderPid() == 0)
+        return {};
+    const std::string text = readHolder();
+    const auto first = text.find('\n');
+    if (first == std::string::npos)
+        return {};
+    const auto second = text.find('\n', first + 1);
+    if (second == std::string::npos)
+        return {};
+    std::string name = text.substr(first + 1, second - first - 1);
+    // Only a plain program name goes into a message.
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return {};
+    return name;
+}
+
+long InstanceLock::holderPid() const
+{
+    const std::string text = readHolder();
+    if (text.empty())
         return 0;
+    const char* buf = text.c_str();
     char* end = nullptr;
     errno = 0;
     const long pid = std::strtol(buf, &end, 10);

@@ -9,7 +9,9 @@
 
 class InstanceLock {
 public:
-    explicit InstanceLock(std::string folder);
+    // `holderName` is what a process kept waiting is told holds the folder ("bourselle-cli");
+    // empty: the name of the running program.
+    explicit InstanceLock(std::string folder, std::string holderName = {});
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
@@ -23,12 +25,18 @@ public:
     // The process id the current holder wrote, or 0 when unknown or when that process no
     // longer exists.
     long holderPid() const;
+    // The name the current holder wrote beside its process id, or "" when it wrote none.
+    std::string holderName() const;
     std::string lockFilePath() const;
     // A description of the last failure of tryAcquire.
     const std::string& errorText() const { return error_; }
 
 private:
+    // The holder's process id and name, one line each.
+    std::string readHolder() const;
+
     std::string folder_;
+    std::string name_;
     std::string error_;
     int fd_ = -1;
 };

@@ -190,6 +190,8 @@ constexpr Entry kMessages[] = {
     { kMsgNoPassingFolder, "no folder for passing files" },
     { kMsgCliUsage,
         "usage: bourselle-cli [--home DIR] [--now SECONDS] COMMAND [ARGS]\n"
+        "       bourselle-cli COMMAND --help    the usage of one command\n"
+        "       bourselle-cli --version\n"
         "\n"
         "Reading (add --json for JSON):\n"
         "  portfolios\n"
@@ -198,10 +200,12 @@ constexpr Entry kMessages[] = {
         "  dump\n"
         "  report PORTFOLIO [--sold] FILE\n"
         "  alerts [PORTFOLIO]    held positions whose stop loss, sell or buy target is reached\n"
+        "  store                 where the store of currencies and prices is, its schema version\n"
+        "                        and the rows of each table\n"
         "Using the finance services:\n"
         "  update\n"
         "  quote SYMBOL\n"
-        "  history SYMBOL MONTH YEAR [--adjusted]\n"
+        "  history SYMBOL MONTH YEAR [--adjusted] [--refresh]\n"
         "  lookup TEXT [--category 0..4] [--worldwide]\n"
         "  chart SYMBOL... [--interval N] [--ma50] [--ma200] [--djia] [--nasdaq] [--sp500] FILE\n"
         "Writing:\n"
@@ -256,15 +260,163 @@ constexpr Entry kMessages[] = {
         "Listens on 127.0.0.1:N (0 = any free port; the port is printed on start).\n"
         "--live answers quotes, history, market pages, look-ups and charts from today's public\n"
         "sources (section \"Services\" of the profile in the data folder names them) instead of\n"
-        "the simulated market.\n" },
+        "the simulated market. It reads its access key from the first line of the standard input,\n"
+        "answers only requests that carry it, and ends when the standard input is closed.\n" },
     { kMsgMarketCannotListen, "bourselle-market: cannot listen on 127.0.0.1:%d" },
     { kMsgDatabaseNoFile, "No database file" },
     { kMsgDatabaseFileGone, "The database file %s no longer exists" },
     { kMsgDatabaseNotEncoded, "The database could not be encoded" },
     { kMsgCliCannotStart, "Cannot start %s: %s" },
+    { kMsgQuantityNotWhole, "Quantities are whole shares." },
+    { kMsgEquityNotWhole, "The margin equity is a whole percentage between\n1% and 100%." },
+    { kMsgAmountForm, "Please write the amount as %s or %s." },
+    { kMsgSummaryOneUnpriced, "1 position has no price yet and is not counted." },
+    { kMsgSummaryUnpriced, "%d positions have no price yet and are not counted." },
+    { kMsgMarketUpdateFailed, "Updated: %s  (the last attempt failed)" },
+    { kMsgStatusUpdateFailed, "Last update failed" },
     { kMsgBrowserFailed,
         "Bourselle could not open a web browser for this address:\n\n%s\n\nSelect the address to copy it "
         "into a browser." },
+    { kMsgCliTryHelp, "Try 'bourselle-cli --help'" },
+    { kMsgCliVersion, "bourselle-cli %s" },
+    { kMsgCliSourceSet, "Market data source set to %s in %s" },
+    { kMsgCliColumnIds, "Column ids of --columns and --sort (* cannot be sorted):" },
+    { kMsgCliIntervals,
+        "Chart intervals of --interval: 0 intraday, 1 last week, 2 last month, 3 three months,\n"
+        "4 six months, 5 last year, 6 three years, 7 five years, 8 ten years.\n" },
+    { kMsgChartAveragesCompared, "Moving averages are not drawn on a compared chart." },
+    { kMsgChartAveragesInterval, "Moving averages are not drawn for this interval." },
+    { kMsgCliUsagePortfolios,
+        "usage: bourselle-cli portfolios [--json]\n"
+        "The portfolios: id, name, comment, the times they were made and last changed.\n" },
+    { kMsgCliUsageHoldings,
+        "usage: bourselle-cli holdings PORTFOLIO [--sold] [--columns IDS|all] [--sort ID]\n"
+        "                              [--descending] [--json]\n"
+        "The held positions of a portfolio, or its sold ones with --sold, one line each: the holding\n"
+        "id, then the columns of the list (--columns: column ids joined by commas, or all), sorted as\n"
+        "the list sorts them (--sort: a column id, ascending unless --descending).\n" },
+    { kMsgCliUsageSummary,
+        "usage: bourselle-cli summary PORTFOLIO [--sold] [--selected ID,...] [--json]\n"
+        "The portfolio summary of the held (or sold) view; --selected adds up the given holdings only.\n" },
+    { kMsgCliUsageDump,
+        "usage: bourselle-cli dump\n"
+        "Every record of the database, as JSON.\n" },
+    { kMsgCliUsageReport,
+        "usage: bourselle-cli report PORTFOLIO [--sold] FILE\n"
+        "Writes the printable HTML report of the held (or sold) view to FILE.\n" },
+    { kMsgCliUsageAlerts,
+        "usage: bourselle-cli alerts [PORTFOLIO] [--json]\n"
+        "The held positions whose stop loss, sell target or buy target is reached, of one portfolio\n"
+        "or of all: portfolio, holding id, symbol, alert and price.\n" },
+    { kMsgCliUsageUpdate,
+        "usage: bourselle-cli update\n"
+        "Refreshes the market status and every stored quote, then prints the market line.\n" },
+    { kMsgCliUsageQuote,
+        "usage: bourselle-cli quote SYMBOL [--json]\n"
+        "Prints the quote line of one symbol; nothing is stored.\n" },
+    { kMsgCliUsageHistory,
+        "usage: bourselle-cli history SYMBOL MONTH YEAR [--adjusted] [--json]\n"
+        "The daily prices of one month (MONTH 1 to 12); --adjusted gives the adjusted close.\n" },
+    { kMsgCliUsageLookup,
+        "usage: bourselle-cli lookup TEXT [--category 0..4] [--worldwide] [--json]\n"
+        "The symbols whose name matches TEXT (at least three letters). Categories: 0 stock, 1 fund,\n"
+        "2 exchange-traded fund, 3 future, 4 index (lists the indexes, TEXT ignored).\n" },
+    { kMsgCliUsageChart,
+        "usage: bourselle-cli chart SYMBOL... [--interval N] [--ma50] [--ma200] [--djia] [--nasdaq]\n"
+        "                           [--sp500] FILE\n"
+        "Saves the chart image of the first SYMBOL, compared with the others and the chosen indexes,\n"
+        "to FILE; --ma50 and --ma200 add the moving averages.\n" },
+    { kMsgCliUsageAddPortfolio,
+        "usage: bourselle-cli add-portfolio NAME [--comment TEXT]\n"
+        "Adds a portfolio and prints its id.\n" },
+    { kMsgCliUsageAddPosition,
+        "usage: bourselle-cli add-position PORTFOLIO SYMBOL QTY PRICE [--date YYYY-MM-DD]\n"
+        "                                  [--commission C] [--buy-target C] [--sell-target C]\n"
+        "                                  [--stop-loss C] [--comment TEXT]\n"
+        "Adds a security position and prints its holding id. QTY is a whole number; PRICE and C are\n"
+        "amounts such as 12.50 (a point, no grouping).\n" },
+    { kMsgCliUsageAddCash,
+        "usage: bourselle-cli add-cash PORTFOLIO AMOUNT DESCRIPTION\n"
+        "Adds a cash entry and prints its holding id.\n" },
+    { kMsgCliUsageAddMargin,
+        "usage: bourselle-cli add-margin PORTFOLIO AMOUNT DESCRIPTION\n"
+        "Adds a margin-debt entry and prints its holding id.\n" },
+    { kMsgCliUsageSell,
+        "usage: bourselle-cli sell HOLDING QTY PRICE [--date YYYY-MM-DD] [--commission C]\n"
+        "Sells QTY shares of a held position and prints the id of the held rest (0 when none).\n" },
+    { kMsgCliUsageUnsell,
+        "usage: bourselle-cli unsell HOLDING\n"
+        "Makes a sold position held again.\n" },
+    { kMsgCliUsageDeleteHolding,
+        "usage: bourselle-cli delete-holding HOLDING\n"
+        "Deletes a position, cash or margin-debt entry.\n" },
+    { kMsgCliUsageDeletePortfolio,
+        "usage: bourselle-cli delete-portfolio PORTFOLIO\n"
+        "Deletes a portfolio with everything in it.\n" },
+    { kMsgCliUsageExport,
+        "usage: bourselle-cli export FILE [--portfolio PORTFOLIO] [--no-cash] [--no-margin]\n"
+        "                            [--no-indexes]\n"
+        "Exports every portfolio, or one, to an XML file.\n" },
+    { kMsgCliUsageBackup,
+        "usage: bourselle-cli backup\n"
+        "Copies the database to the next numbered backup file and prints its path.\n" },
+    { kMsgCliUsageServices,
+        "usage: bourselle-cli services\n"
+        "Where prices come from and the service hosts, one key=value line each: source (live or\n"
+        "simulated), source-chosen (yes when the profile names it), quote-host, chart-host, site-host\n"
+        "and live-port.\n" },
+    { kMsgCliUsageSetSource,
+        "usage: bourselle-cli set-source live|simulated\n"
+        "Stores where prices come from in section [Services] of the profile.\n" },
+    { kMsgDatabaseNotRegularFile,
+        "[ %s ]\n\nThis is not a regular file, so Bourselle cannot use it\nas its database." },
+    { kMsgNotRegularFile, "%s is not a regular file" },
+    { kMsgOpenWithoutBackup,
+        "Bourselle could not back up its database.\n\nDo you want to open the database without a backup?" },
+    { kMsgControlCharacter, "The %s contains a control character.\nPlease remove it." },
+    { kMsgDataFolderBusy, "%s (pid %d) is working on this data folder. Try again when it has finished." },
+    { kMsgDataFolderBusyUnknown,
+        "Another program is working on this data folder. Try again when it has finished." },
+    { kMsgNoIdsLeft, "The database has no ids left for new records; its file may be corrupt." },
+    { kMsgNotSold, "The selected position has not been sold." },
+    { kMsgQuotesRefused, "The prices given for %s were refused as implausible; the stored quotes are kept." },
+    { kMsgPriceImplausible, "implausible price %s" },
+    { kMsgLookupFailed, "The look-up failed." },
+    { kMsgLiveServiceNotOurs,
+        "Something on %s presents itself as the live market service but cannot prove that it was "
+        "started for this data folder (it may serve another data folder or belong to another user). "
+        "None of its answers are used. Stop it, or set another LivePort in section \"Services\" of "
+        "the profile." },
+    { kMsgMarketLiveKeyMissing,
+        "bourselle-market: --live expects its access key as the first line of the standard input; "
+        "the program and bourselle-cli start it themselves." },
+    { kMsgLiveServiceForbidden,
+        "Forbidden: this live market service answers only the program that started it.\n" },
+    { kMsgStoreOpenFailed,
+        "[ %s ]\n\nBourselle was unable to open its store of currencies, exchange rates, daily closes "
+        "and dividends.\nEverything else works as before; these features are unavailable until the "
+        "store opens." },
+    { kMsgStoreSetAside,
+        "[ %s ]\n\nThis file is not a store Bourselle can read. It was renamed to\n%s\nand a new, "
+        "empty store was made. The data in the renamed file may still be rescued (see the README)." },
+    { kMsgStoreUnavailable, "Currencies, exchange rates, daily closes and dividends are unavailable: %s" },
+    { kMsgStoreBackupFailed, "[ %s ]\n\nBourselle was unable to create this backup of its store." },
+    { kMsgStoreReasonNewer,
+        "it was written by a newer version of Bourselle (schema version %d; this one "
+        "knows up to %d)" },
+    { kMsgStoreReasonForeign, "it is an SQLite database of another program" },
+    { kMsgStoreReasonDamaged, "the file is damaged: %s" },
+    { kMsgStoreReasonSetAsideFailed, "the damaged file could not be renamed aside: %s" },
+    { kMsgStoreReasonNotOpen, "the store is not open" },
+    { kMsgStoreReasonWithSystem, "%s (%s)" },
+    { kMsgStoreChangeFailed,
+        "Bourselle was unable to bring its store of currencies and dividends up to date with this "
+        "change." },
+    { kMsgCliStoreMissing, "There is no store in %s yet; the program makes it at its next start." },
+    { kMsgCliUsageStore,
+        "usage: bourselle-cli store [--json]\n"
+        "Prints where the companion store is, its schema version and the rows of each table; it\n"
+        "never makes the store.\n" },
 };
 
 static_assert(std::is_sorted(std::begin(kMessages), std::end(kMessages),

@@ -198,8 +198,85 @@ enum MessageId : int {
     kMsgDatabaseNotEncoded = 10105,
     // The command line's program for the finance services could not be started.
     kMsgCliCannotStart = 10106,
+    // Typed numbers the editing dialogs refuse, with the form they accept.
+    kMsgQuantityNotWhole = 10200,
+    kMsgEquityNotWhole = 10201,
+    kMsgAmountForm = 10202,
+    // Positions the summary leaves out because they have no price yet.
+    kMsgSummaryOneUnpriced = 10203,
+    kMsgSummaryUnpriced = 10204,
+    // A failed Update, in the market line and the status bar.
+    kMsgMarketUpdateFailed = 10205,
+    kMsgStatusUpdateFailed = 10206,
     // A web page could not be shown: the address is given so it can be copied.
     kMsgBrowserFailed = 10250,
+    // The command line's help: the pointer after a usage error, the version, the lists of
+    // column ids and chart intervals, and one usage per command.
+    kMsgCliTryHelp = 10300,
+    kMsgCliVersion = 10301,
+    kMsgCliSourceSet = 10302,
+    kMsgCliColumnIds = 10303,
+    kMsgCliIntervals = 10304,
+    // Under a chart image of the local finance service: a moving average asked for but not drawn.
+    kMsgChartAveragesCompared = 10305,
+    kMsgChartAveragesInterval = 10306,
+    kMsgCliUsagePortfolios = 10310,
+    kMsgCliUsageHoldings = 10311,
+    kMsgCliUsageSummary = 10312,
+    kMsgCliUsageDump = 10313,
+    kMsgCliUsageReport = 10314,
+    kMsgCliUsageAlerts = 10315,
+    kMsgCliUsageUpdate = 10316,
+    kMsgCliUsageQuote = 10317,
+    kMsgCliUsageHistory = 10318,
+    kMsgCliUsageLookup = 10319,
+    kMsgCliUsageChart = 10320,
+    kMsgCliUsageAddPortfolio = 10321,
+    kMsgCliUsageAddPosition = 10322,
+    kMsgCliUsageAddCash = 10323,
+    kMsgCliUsageAddMargin = 10324,
+    kMsgCliUsageSell = 10325,
+    kMsgCliUsageUnsell = 10326,
+    kMsgCliUsageDeleteHolding = 10327,
+    kMsgCliUsageDeletePortfolio = 10328,
+    kMsgCliUsageExport = 10329,
+    kMsgCliUsageBackup = 10330,
+    kMsgCliUsageServices = 10331,
+    kMsgCliUsageSetSource = 10332,
+    // Files that are not what they should be, and a start-up that goes on without its backup.
+    kMsgDatabaseNotRegularFile = 10400,
+    kMsgNotRegularFile = 10401,
+    kMsgOpenWithoutBackup = 10402,
+    // Typed text that cannot be stored.
+    kMsgControlCharacter = 10403,
+    // Another process holds the data folder.
+    kMsgDataFolderBusy = 10404,
+    kMsgDataFolderBusyUnknown = 10405,
+    // A database whose id counters are used up.
+    kMsgNoIdsLeft = 10406,
+    kMsgNotSold = 10407,
+    // Quotes refused as implausible, and the failures of the look-up and the history command.
+    kMsgQuotesRefused = 10450,
+    kMsgPriceImplausible = 10451,
+    kMsgLookupFailed = 10452,
+    // The live service belongs to the process that started it and to one data folder.
+    kMsgLiveServiceNotOurs = 10500,
+    kMsgMarketLiveKeyMissing = 10501,
+    kMsgLiveServiceForbidden = 10502,
+    // The companion store beside the database: its failures and their reasons.
+    kMsgStoreOpenFailed = 10550,
+    kMsgStoreSetAside = 10551,
+    kMsgStoreUnavailable = 10552,
+    kMsgStoreBackupFailed = 10553,
+    kMsgStoreReasonNewer = 10554,
+    kMsgStoreReasonForeign = 10555,
+    kMsgStoreReasonDamaged = 10556,
+    kMsgStoreReasonSetAsideFailed = 10557,
+    kMsgStoreReasonNotOpen = 10558,
+    kMsgStoreReasonWithSystem = 10559,
+    kMsgStoreChangeFailed = 10560,
+    kMsgCliStoreMissing = 10561,
+    kMsgCliUsageStore = 10562,
 };
 
 // A failure message with the system's reason: the main text, then the reason on a line of its

@@ -1,5 +1,7 @@
 #include "base/text.h"
 
+#include <algorithm>
+
 std::string asciiLower(std::string_view text)
 {
     std::string out(text);
@@ -43,4 +45,12 @@ std::string trimBlanks(std::string_view text)
     while (e > b && isBlank(text[e - 1]))
         --e;
     return std::string(text.substr(b, e - b));
+}
+
+bool hasControlCharacter(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 && c != '\t' && c != '\n';
+    });
 }

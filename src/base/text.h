@@ -21,3 +21,8 @@ bool asciiEqualsNoCase(std::string_view a, std::string_view b);
 
 // The text without the white space (blanks, tabs, line ends) around it.
 std::string trimBlanks(std::string_view text);
+
+// True when the text holds a C0 control character other than tab and line feed. Such a
+// character shows as nothing in a window and cannot be written to an XML file at all, so typed
+// text that holds one is refused.
+bool hasControlCharacter(std::string_view text);

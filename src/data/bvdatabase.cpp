@@ -2,6 +2,7 @@
 #include "data/bvdatabase_operation.h"
 
 #include "base/files.h"
+#include "base/messages.h"
 #include "base/text.h"
 #include "data/quote_service.h"
 #include "data/symbol_rule.h"
@@ -317,6 +318,7 @@ BVDatabase::Result BVDatabase::updateQuotes(BVDatabaseConn* connection, IQuoteSe
     if (!op.allowed())
         return Failed;
     lastError_.clear();
+    refusedQuotes_.clear();
     struct UpdatingFlag {
         bool& flag;
         explicit UpdatingFlag(bool& f)
@@ -327,12 +329,11 @@ BVDatabase::Result BVDatabase::updateQuotes(BVDatabaseConn* connection, IQuoteSe
         ~UpdatingFlag() { flag = false; }
     } updating(updating_);
 
+    // The market time says when the quotes were last brought up to date, so it is kept only
+    // once the quotes themselves arrived.
     std::string time;
     std::string status;
-    if (service.fetchMarketStatus(market_, time, status)) {
-        marketTime_ = time;
-        marketStatus_ = status;
-    }
+    const bool marketFetched = service.fetchMarketStatus(market_, time, status);
 
     std::vector<StockInfo*> all;
     all.reserve(size_t(quotes_.count()));
@@ -345,10 +346,17 @@ BVDatabase::Result BVDatabase::updateQuotes(BVDatabaseConn* connection, IQuoteSe
         std::vector<StockInfo*> batch(all.begin() + std::ptrdiff_t(start), all.begin() + std::ptrdiff_t(end));
         if (!service.fetchQuotes(batch)) {
             lastError_ = service.errorText();
+            refusedQuotes_.clear();
             return Failed;
         }
+        for (RefusedQuote& refused : service.refusedQuotes())
+            refusedQuotes_.push_back(std::move(refused));
         start = end;
     } while (start < all.size());
+    if (marketFetched) {
+        marketTime_ = time;
+        marketStatus_ = status;
+    }
 
     setChanged();
     const bool saved = save();
@@ -391,6 +399,22 @@ void BVDatabase::refreshQuote(BVStockHoldingItem& position) const
         position.quote = record->info;
         position.name = record->name;
     }
+}
+
+bool BVDatabase::nextIdAvailable(int32_t counter)
+{
+    if (counter >= 0 && counter < INT32_MAX)
+        return true;
+    lastError_ = messageText(kMsgNoIdsLeft);
+    return false;
+}
+
+bool BVDatabase::quoteIdAvailableFor(const std::string& symbol)
+{
+    for (int i = 0; i < quotes_.count(); ++i)
+        if (asciiEqualsNoCase(quotes_.at(i)->name, symbol))
+            return true;
+    return nextIdAvailable(lastQuoteId_);
 }
 
 BVStockInfoItem* BVDatabase::findOrCreateQuote(const std::string& symbol)

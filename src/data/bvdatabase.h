@@ -6,6 +6,7 @@
 #include "data/events.h"
 #include "data/item.h"
 #include "data/lists.h"
+#include "data/quote_service.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -103,7 +104,10 @@ public:
     // why). Otherwise saves, notifies type 3 and dispatches "quotes updated". A cached symbol
     // that breaks the symbol rule (isValidSymbol) is not asked for: one such symbol would
     // spoil its whole batch, so it keeps its quote as it is and the others are refreshed.
+    // A quote the service refused (an implausible price) keeps the stored one; the update
+    // still succeeds and lastRefusedQuotes() names the symbols.
     Result updateQuotes(BVDatabaseConn* connection, IQuoteService& service);
+    const std::vector<RefusedQuote>& lastRefusedQuotes() const { return refusedQuotes_; }
     bool isUpdating() const { return updating_; }
     // Why the last operation failed: the service's error of a failed update, or what failed
     // while saving with the system's reason; empty after a success.
@@ -197,6 +201,11 @@ private:
         uint32_t amount, const std::string& description);
     // The first cache record of the symbol (any case), or a new one named in upper case.
     BVStockInfoItem* findOrCreateQuote(const std::string& symbol);
+    // False, with the reason as the last error, when `counter` has no next id: a damaged file
+    // may hold a counter at the end of its range, whose next id would wrap to a negative one.
+    bool nextIdAvailable(int32_t counter);
+    // The same for the cache record that `symbol` needs: true when it exists already.
+    bool quoteIdAvailableFor(const std::string& symbol);
     std::unique_ptr<BVHoldingItem> handOut(const BVHoldingItem& holding) const;
     void touch(int32_t portfolioId);
     // Marks changed and saves, releases the lock, then on success notifies `notifyType` and
@@ -222,6 +231,7 @@ private:
     bool updating_ = false;
     std::string lastError_;
     bool saveFailed_ = false;
+    std::vector<RefusedQuote> refusedQuotes_; // of the last updateQuotes
     const Clock* clock_; // not owned
 };
 

@@ -6,6 +6,63 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <string_view>
+
+namespace {
+
+// The printer of the export. A parser turns a tab or a line break written as it is inside an
+// attribute into a blank, so a comment's tabs and lines would not come back; written as
+// character references they do. Values without either are printed as the library prints
+// them, so the file is otherwise the library's own.
+class ExportPrinter : public tinyxml2::XMLPrinter {
+public:
+    bool VisitEnter(const tinyxml2::XMLElement& element, const tinyxml2::XMLAttribute* attribute) override
+    {
+        const tinyxml2::XMLElement* parent = element.Parent() ? element.Parent()->ToElement() : nullptr;
+        OpenElement(element.Name(), CompactMode(parent ? *parent : element));
+        for (; attribute; attribute = attribute->Next()) {
+            const std::string_view value = attribute->Value();
+            if (value.find_first_of("\t\n") == std::string_view::npos) {
+                PushAttribute(attribute->Name(), attribute->Value());
+                continue;
+            }
+            Putc(' ');
+            Write(attribute->Name());
+            Write("=\"");
+            for (char c : value) {
+                switch (c) {
+                case '\t':
+                    Write("&#9;");
+                    break;
+                case '\n':
+                    Write("&#10;");
+                    break;
+                case '&':
+                    Write("&amp;");
+                    break;
+                case '<':
+                    Write("&lt;");
+                    break;
+                case '>':
+                    Write("&gt;");
+                    break;
+                case '"':
+                    Write("&quot;");
+                    break;
+                case '\'':
+                    Write("&apos;");
+                    break;
+                default:
+                    Putc(c);
+                }
+            }
+            Putc('"');
+        }
+        return true;
+    }
+};
+
+} // namespace
 
 // ---- export
 
@@ -56,7 +113,7 @@ BVDatabase::Result BVDatabase::exportPortfolios(BVDatabaseConn* connection, int3
     }
     if (!matched)
         return NotFound;
-    tinyxml2::XMLPrinter printer;
+    ExportPrinter printer;
     doc.Print(&printer);
     // Written beside the target and renamed over it, so a failed write keeps the old file. An
     // export killed half-way left its temporary file in that folder: this one clears it.

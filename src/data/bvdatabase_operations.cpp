@@ -44,6 +44,8 @@ BVDatabase::Result BVDatabase::addPortfolio(BVDatabaseConn* connection, BVPortfo
         return Failed;
     if (nameClash(portfolio.name, 0))
         return NameClash;
+    if (!nextIdAvailable(lastPortfolioId_))
+        return Failed;
     auto copy = std::make_unique<BVPortfolioItem>();
     portfolio.copyPortfolioTo(copy.get());
     copy->id = ++lastPortfolioId_;
@@ -143,6 +145,8 @@ BVDatabase::Result BVDatabase::addStockHolding(
         return Failed;
     if (!findPortfolio(portfolioId))
         return NotFound;
+    if (!nextIdAvailable(lastHoldingId_) || !quoteIdAvailableFor(position.name))
+        return Failed;
     BVStockInfoItem* record = findOrCreateQuote(position.name);
     auto stored = std::make_unique<BVStockHoldingItem>();
     position.copyEnteredValuesTo(*stored);
@@ -166,6 +170,8 @@ BVDatabase::Result BVDatabase::addAmountHolding(BVDatabaseConn* connection, int3
         return Failed;
     if (!findPortfolio(portfolioId))
         return NotFound;
+    if (!nextIdAvailable(lastHoldingId_))
+        return Failed;
     entry->portfolioId = portfolioId;
     entry->name = description;
     entry->setAmountCents(amount);
@@ -206,6 +212,8 @@ BVDatabase::Result BVDatabase::modifyStockHolding(
     if (!findPortfolio(position.portfolioId))
         return NotFound;
     if (!validPositionValues(position) || (!newSymbol.empty() && !isValidSymbol(newSymbol)))
+        return Failed;
+    if (!newSymbol.empty() && !quoteIdAvailableFor(newSymbol))
         return Failed;
     stored->portfolioId = position.portfolioId;
     position.copyEnteredValuesTo(*stored);
@@ -278,6 +286,8 @@ BVDatabase::Result BVDatabase::copyHolding(BVDatabaseConn* connection, int32_t i
     BVHoldingItem* h = findHolding(id);
     if (!h || !findPortfolio(destPortfolioId))
         return NotFound;
+    if (!nextIdAvailable(lastHoldingId_))
+        return Failed;
     std::unique_ptr<Item> copy = h->clone();
     auto* typed = static_cast<BVHoldingItem*>(copy.get());
     typed->portfolioId = destPortfolioId;
@@ -330,10 +340,18 @@ BVDatabase::Result BVDatabase::sellHolding(BVDatabaseConn* connection, int32_t i
         return Failed;
     if (saleDate > 0 && saleDate < position->purchaseDate)
         return Failed;
+    if (qtySold < position->qty && !nextIdAvailable(lastHoldingId_))
+        return Failed;
     if (qtySold < position->qty) {
         auto remainder = std::make_unique<BVStockHoldingItem>();
         position->copyStockTo(remainder.get());
         remainder->qty = position->qty - qtySold;
+        // The buy commission was paid once: the held rest takes its share rounded down to
+        // whole cents and the sold part the remainder, so the two add up to what was paid.
+        const uint32_t restCommission
+            = static_cast<uint32_t>(uint64_t(position->buyCommision) * remainder->qty / position->qty);
+        remainder->buyCommision = restCommission;
+        position->buyCommision -= restCommission;
         remainder->id = ++lastHoldingId_;
         remainderId = remainder->id;
         holdings_.add(std::move(remainder));

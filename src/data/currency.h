@@ -9,6 +9,15 @@
 // fraction of a cent is still cut off (12.345 gives 1234). Values beyond any real amount give 0.
 int64_t wholeCents(double cents);
 
+// The largest price per share a record holds: 2^32 - 1 cents.
+inline constexpr double kLargestPrice = 42949672.95;
+// A price a source may give for a security: finite, above zero and within what a record holds.
+// Anything else (a saturated 1e308, a negative or zero last trade) is a fault of the source.
+inline bool isPlausiblePrice(double price)
+{
+    return price > 0 && price <= kLargestPrice;
+}
+
 class BVCurrency {
 public:
     BVCurrency() = default;

@@ -8,6 +8,12 @@
 #include <string>
 #include <vector>
 
+// A symbol whose delivered quote was not taken, and why ("implausible price 1e+308").
+struct RefusedQuote {
+    std::string symbol;
+    std::string reason;
+};
+
 class IQuoteService {
 public:
     virtual ~IQuoteService() = default;
@@ -16,4 +22,7 @@ public:
     // Fills every record of the batch (at most 200, each with its symbol set); false on failure.
     virtual bool fetchQuotes(const std::vector<StockInfo*>& batch) = 0;
     virtual std::string errorText() const = 0;
+    // The symbols of the last successful fetchQuotes whose quotes were refused; their records
+    // were left as they were before the fetch.
+    virtual std::vector<RefusedQuote> refusedQuotes() const { return {}; }
 };

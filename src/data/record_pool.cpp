@@ -53,6 +53,7 @@ namespace {
         return *instance;
     }
 
+#if BOURSELLE_RECORD_POOL
     // A new block aligned to its size, so the system can back it with one huge page. Over-maps
     // by one block and trims the ends to get the alignment.
     char* mapBlock()
@@ -80,6 +81,7 @@ namespace {
     {
         return (size + kGranule - 1) / kGranule - 1;
     }
+#endif
 
 } // namespace
 
@@ -121,7 +123,8 @@ void* allocate(size_t size)
 #endif
 }
 
-void release(void* memory, size_t size) noexcept
+// Without the pool the general heap knows every size itself.
+void release(void* memory, [[maybe_unused]] size_t size) noexcept
 {
     if (!memory)
         return;
@@ -160,7 +163,7 @@ void* allocateList(size_t bytes)
     return ::operator new(bytes);
 }
 
-void releaseList(void* p, size_t bytes) noexcept
+void releaseList(void* p, [[maybe_unused]] size_t bytes) noexcept
 {
     if (!p)
         return;

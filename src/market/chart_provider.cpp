@@ -13,6 +13,7 @@ ChartProvider::ChartProvider(IHttpTransport* transport)
 bool ChartProvider::downloadChart(
     const std::vector<const StockInfo*>& symbols, const ChartProviderParams& params, const std::string& path)
 {
+    failureReason_.clear();
     if (symbols.empty())
         return false;
     for (const StockInfo* s : symbols)
@@ -27,7 +28,10 @@ bool ChartProvider::downloadChart(
         own = std::make_unique<QtHttpTransport>();
         transport = own.get();
     }
-    return transport->download(url, path, settings_.timeoutMs);
+    if (transport->download(url, path, settings_.timeoutMs, serviceHeaders(settings_)))
+        return true;
+    failureReason_ = transport->lastError();
+    return false;
 }
 
 std::string BigChartsChartProvider::applyExchangeSuffix(const std::string& symbol)

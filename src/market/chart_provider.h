@@ -37,10 +37,14 @@ public:
     // caller hands down the settings of its data folder).
     const ServiceSettings& settings() const { return settings_; }
     void setSettings(const ServiceSettings& settings) { settings_ = settings; }
+    // Why the last download failed (the live service's line, the HTTP status or the network's
+    // words); empty after a success or when nothing was asked.
+    const std::string& failureReason() const { return failureReason_; }
 
 private:
     IHttpTransport* transport_; // not owned
     ServiceSettings settings_;
+    std::string failureReason_;
 };
 
 class BigChartsChartProvider : public ChartProvider {

@@ -82,7 +82,7 @@ void HistoricalPriceProvider::buildUrl(std::string& url)
     url = serviceBaseUrl(settings().quoteHost) + "/table.csv?s=" + encodeQueryValue(symbol_)
         + "&a=" + std::to_string(fromMonth_ - 1) + "&b=1&c=" + std::to_string(fromYear_)
         + "&d=" + std::to_string(toMonth_ - 1) + "&e=" + std::to_string(daysInMonth(toMonth_, toYear_))
-        + "&f=" + std::to_string(toYear_) + "&g=d&ignore=.csv";
+        + "&f=" + std::to_string(toYear_) + "&g=d&ignore=.csv" + (refresh ? "&refresh=1" : "");
 }
 
 namespace {

@@ -43,6 +43,10 @@ public:
     void buildUrl(std::string& url) override;
     void parse() override;
 
+    // Asks the service not to answer from its cache and to replace what it keeps: for a month
+    // whose kept answer the user does not trust.
+    bool refresh = false;
+
     // Parses `text` as a downloaded table, appending rows to `result`.
     void parseTable(std::string text, std::vector<std::unique_ptr<HistoricalPrice>>& result)
     {

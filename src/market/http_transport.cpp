@@ -2,6 +2,8 @@
 
 #include "base/files.h"
 #include "base/messages.h"
+#include "market/live_service.h"
+#include "market/service_key.h"
 #include "market/service_settings.h"
 
 #include <QCoreApplication>
@@ -30,7 +32,8 @@ namespace {
 
 // Builds the request. Names under ".localhost" are dialled on 127.0.0.1 without asking a
 // resolver; the Host header keeps the name so one local server can tell the sites apart.
-QNetworkRequest makeRequest(const std::string& url, int timeoutMs, QNetworkAccessManager& manager)
+QNetworkRequest makeRequest(
+    const std::string& url, int timeoutMs, const RequestHeaders& headers, QNetworkAccessManager& manager)
 {
     QUrl target(QString::fromStdString(url), QUrl::TolerantMode);
     QNetworkRequest request;
@@ -47,6 +50,8 @@ QNetworkRequest makeRequest(const std::string& url, int timeoutMs, QNetworkAcces
     request.setUrl(target);
     if (!hostHeader.empty())
         request.setRawHeader("Host", QByteArray::fromStdString(hostHeader));
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
     request.setTransferTimeout(timeoutMs > 0 ? timeoutMs : ServiceSettings::kDefaultTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
@@ -112,7 +117,8 @@ bool runReply(QNetworkReply* reply, qint64 maxBodyBytes, const IHttpTransport::C
 
 } // namespace
 
-bool QtHttpTransport::get(const std::string& url, int timeoutMs, const ChunkSink& onChunk, int* status)
+bool QtHttpTransport::get(const std::string& url, int timeoutMs, const ChunkSink& onChunk, int* status,
+    const RequestHeaders& headers)
 {
     if (status)
         *status = 0;
@@ -122,21 +128,25 @@ bool QtHttpTransport::get(const std::string& url, int timeoutMs, const ChunkSink
         lastError_ = messageText(kMsgNotHttpAddress);
         return false;
     }
-    QNetworkReply* reply = session_->manager.get(makeRequest(url, timeoutMs, session_->manager));
+    QNetworkReply* reply = session_->manager.get(makeRequest(url, timeoutMs, headers, session_->manager));
     bool ok = runReply(reply, maxBodyBytes_, onChunk, status, lastError_);
     reply->deleteLater();
     return ok;
 }
 
-bool QtHttpTransport::download(const std::string& url, const std::string& path, int timeoutMs)
+bool QtHttpTransport::download(
+    const std::string& url, const std::string& path, int timeoutMs, const RequestHeaders& headers)
 {
     std::string body;
     int status = 0;
     if (!get(
-            url, timeoutMs, [&](std::string_view chunk) { body.append(chunk); }, &status))
+            url, timeoutMs, [&](std::string_view chunk) { body.append(chunk); }, &status, headers))
         return false;
     if (status < 200 || status > 299) {
-        lastError_ = formatMessage(kMsgHttpStatus, status);
+        // The live service says what failed upstream; that is the reason to give.
+        lastError_ = liveFailureLine(body);
+        if (lastError_.empty())
+            lastError_ = formatMessage(kMsgHttpStatus, status);
         return false;
     }
     if (!saveFileSafely(path, body)) {
@@ -144,4 +154,11 @@ bool QtHttpTransport::download(const std::string& url, const std::string& path, 
         return false;
     }
     return true;
+}
+
+RequestHeaders serviceHeaders(const ServiceSettings& settings)
+{
+    if (settings.serviceKey.empty())
+        return {};
+    return { { kServiceKeyHeader, settings.serviceKey } };
 }

@@ -7,6 +7,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+struct ServiceSettings;
+
+// Header fields sent with a request besides the transport's own: (name, value).
+using RequestHeaders = std::vector<std::pair<std::string, std::string>>;
 
 class IHttpTransport {
 public:
@@ -16,9 +23,14 @@ public:
     // GET `url`; hands the body to `onChunk` piece by piece while pending events are
     // dispatched. True when a response arrived completely, whatever its HTTP status (stored
     // in `status`); false when there was no answer, it broke off or it timed out.
-    virtual bool get(const std::string& url, int timeoutMs, const ChunkSink& onChunk, int* status) = 0;
+    // `headers` go with the request (the live service's key).
+    virtual bool get(const std::string& url, int timeoutMs, const ChunkSink& onChunk, int* status,
+        const RequestHeaders& headers = {})
+        = 0;
     // GET `url` into the file at `path` (written safely); true only for a complete 2xx answer.
-    virtual bool download(const std::string& url, const std::string& path, int timeoutMs) = 0;
+    virtual bool download(
+        const std::string& url, const std::string& path, int timeoutMs, const RequestHeaders& headers = {})
+        = 0;
     // Why the last get or download failed, in the network's own words ("Connection refused");
     // empty when it did not fail or the transport cannot tell.
     virtual std::string lastError() const { return {}; }
@@ -31,8 +43,10 @@ public:
     explicit QtHttpTransport(qint64 maxBodyBytes = kMaxBodyBytes);
     ~QtHttpTransport() override;
 
-    bool get(const std::string& url, int timeoutMs, const ChunkSink& onChunk, int* status) override;
-    bool download(const std::string& url, const std::string& path, int timeoutMs) override;
+    bool get(const std::string& url, int timeoutMs, const ChunkSink& onChunk, int* status,
+        const RequestHeaders& headers = {}) override;
+    bool download(const std::string& url, const std::string& path, int timeoutMs,
+        const RequestHeaders& headers = {}) override;
     std::string lastError() const override { return lastError_; }
 
     // Largest piece read at once.
@@ -47,3 +61,7 @@ private:
     qint64 maxBodyBytes_;
     std::string lastError_;
 };
+
+// The headers every request to the hosts of `settings` carries: the live service's key when
+// there is one.
+RequestHeaders serviceHeaders(const ServiceSettings& settings);

@@ -3,6 +3,7 @@
 #include "base/files.h"
 #include "base/messages.h"
 #include "market/http_transport.h"
+#include "market/service_key.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -48,6 +49,8 @@ void LiveServiceProcess::stop()
         }
     }
     process_.reset();
+    removeServiceKeyFile(dataFolder_, key_);
+    key_.clear();
 }
 
 std::string LiveServiceProcess::findExecutable()
@@ -66,13 +69,17 @@ std::string LiveServiceProcess::findExecutable()
     return QStandardPaths::findExecutable(name).toStdString();
 }
 
-LiveServiceProcess::Probe LiveServiceProcess::probe(int port, int timeoutMs)
+LiveServiceProcess::Probe LiveServiceProcess::probe(
+    int port, int timeoutMs, const std::string& key, const std::string& dataFolder)
 {
+    // The key itself is never sent here: whatever answers must show that it knows it.
+    const std::string challenge = newServiceChallenge();
     QtHttpTransport transport;
     std::string body;
     int status = 0;
     const bool answered = transport.get(
-        "http://bourselle.localhost:" + std::to_string(port) + "/bourselle/service", timeoutMs,
+        "http://bourselle.localhost:" + std::to_string(port) + "/bourselle/service?challenge=" + challenge,
+        timeoutMs,
         [&](std::string_view chunk) {
             if (body.size() < 4096)
                 body.append(chunk);
@@ -80,23 +87,55 @@ LiveServiceProcess::Probe LiveServiceProcess::probe(int port, int timeoutMs)
         &status);
     if (!answered)
         return Probe::Nothing;
-    if (status == 200 && body.rfind("bourselle-market live", 0) == 0)
-        return Probe::Live;
+    if (status == 200 && body.rfind("bourselle-market live\n", 0) == 0) {
+        if (key.empty())
+            return Probe::Live;
+        const std::string proof = "\nproof " + serviceKeyProof(key, challenge, dataFolder) + "\n";
+        return body.find(proof) != std::string::npos ? Probe::LiveOurs : Probe::Live;
+    }
     if (status == 200 && body.rfind("bourselle-market simulated", 0) == 0)
         return Probe::Simulated;
     return Probe::Other;
 }
 
-bool LiveServiceProcess::ensureRunning(const ServiceSettings& settings)
+LiveServiceProcess::Probe LiveServiceProcess::probeOurs(int port, std::string& key) const
+{
+    int filePort = 0;
+    std::string fileKey;
+    if (!readServiceKeyFile(dataFolder_, filePort, fileKey) || filePort != port)
+        fileKey.clear();
+    const Probe found = probe(port, 2000, fileKey, dataFolder_);
+    if (found == Probe::LiveOurs)
+        key = fileKey;
+    return found;
+}
+
+bool LiveServiceProcess::ensureRunning(ServiceSettings& settings)
 {
     errorText_.clear();
     if (settings.source != ServiceSettings::Source::Live)
         return true;
     const int port = settings.livePort;
-    const std::string where = "127.0.0.1:" + std::to_string(port);
-    switch (probe(port)) {
-    case Probe::Live:
+    if (startedHere() && port == startedPort_) {
+        settings.serviceKey = key_;
         return true;
+    }
+    const std::string where = "127.0.0.1:" + std::to_string(port);
+    std::string key;
+    Probe found = probeOurs(port, key);
+    // A service of this folder that another process has only just started names its key a
+    // moment after it listens.
+    for (int i = 0; i < 3 && found == Probe::Live; ++i) {
+        QThread::msleep(300);
+        found = probeOurs(port, key);
+    }
+    switch (found) {
+    case Probe::LiveOurs:
+        settings.serviceKey = key;
+        return true;
+    case Probe::Live:
+        errorText_ = formatMessage(kMsgLiveServiceNotOurs, where);
+        return false;
     case Probe::Simulated:
         errorText_ = formatMessage(kMsgLiveSimulatedOnPort, where);
         return false;
@@ -106,6 +145,12 @@ bool LiveServiceProcess::ensureRunning(const ServiceSettings& settings)
     case Probe::Nothing:
         break;
     }
+    return start(port, settings);
+}
+
+bool LiveServiceProcess::start(int port, ServiceSettings& settings)
+{
+    const std::string where = "127.0.0.1:" + std::to_string(port);
     stop();
     const std::string exe = executable_.empty() ? findExecutable() : executable_;
     if (exe.empty()) {
@@ -127,17 +172,35 @@ bool LiveServiceProcess::ensureRunning(const ServiceSettings& settings)
         process_.reset();
         return false;
     }
+    // The key goes through the pipe, never the command line (which anyone may read); the pipe
+    // stays open, and its end tells the service that this process has ended.
+    const std::string key = newServiceKey();
+    process_->write(QByteArray::fromStdString(key + "\n"));
+    process_->waitForBytesWritten(5000);
     // It prints its address once it listens.
     while (process_->state() == QProcess::Running && !process_->canReadLine())
         if (!process_->waitForReadyRead(15000))
             break;
     const QString line = QString::fromUtf8(process_->readLine()).trimmed();
-    if (process_->state() == QProcess::Running && line.contains(QStringLiteral("listening")))
+    if (process_->state() == QProcess::Running && line.contains(QStringLiteral("listening"))) {
+        key_ = key;
+        startedPort_ = port;
+        // Other processes of this data folder (the command line beside the program) find it
+        // through the key file. Without the file they cannot share it, but this process can.
+        writeServiceKeyFile(dataFolder_, port, key_);
+        settings.serviceKey = key_;
         return true;
-    // It could not listen: another one may have taken the port just now.
+    }
+    // It could not listen: another process of this folder may have started one just now.
     process_.reset();
-    if (probe(port) == Probe::Live)
-        return true;
+    std::string shared;
+    for (int i = 0; i < 4; ++i) {
+        if (probeOurs(port, shared) == Probe::LiveOurs) {
+            settings.serviceKey = shared;
+            return true;
+        }
+        QThread::msleep(250);
+    }
     errorText_ = formatMessage(kMsgLiveServiceListenFailed, where);
     return false;
 }

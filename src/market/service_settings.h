@@ -23,6 +23,10 @@ struct ServiceSettings {
     // key "Source" means live.
     Source source = Source::Simulated;
     int livePort = kDefaultLivePort;
+    // The live service's access key, sent with every request to the hosts above. Set by
+    // LiveServiceProcess once it has the service of this data folder; never read from or
+    // written to the profile. Empty for the simulated source.
+    std::string serviceKey;
 
     // Reads the "Services" section of the profile at `profilePath` (the data folder's); missing
     // or unusable values keep their defaults.

@@ -2,6 +2,24 @@
 
 #include "base/messages.h"
 
+std::vector<RefusedQuote> refusedQuotesOf(const std::string& content)
+{
+    std::vector<RefusedQuote> out;
+    const std::string prefix = std::string("\n") + kRefusedQuotePrefix;
+    for (size_t at = content.find(prefix); at != std::string::npos; at = content.find(prefix, at + 1)) {
+        const size_t start = at + prefix.size();
+        size_t end = content.find('\n', start);
+        std::string line = content.substr(start, (end == std::string::npos ? content.size() : end) - start);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        const size_t colon = line.find(": ");
+        if (colon == std::string::npos || colon == 0)
+            continue;
+        out.push_back({ line.substr(0, colon), line.substr(colon + 2, 500) });
+    }
+    return out;
+}
+
 void StockInfoProvider::getQuotes(const std::vector<StockInfo*>& list)
 {
     list_ = list;

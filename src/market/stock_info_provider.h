@@ -1,10 +1,19 @@
 // Quotes: one request for a list of symbols, parsed field by field into StockInfo records.
 #pragma once
 
+#include "data/quote_service.h"
 #include "data/stockinfo.h"
 #include "market/web_resource_provider.h"
 
+#include <string>
 #include <vector>
+
+// The live service's quote answer may end, after the last quote line, with one line per symbol
+// whose quote it refused: the prefix, the symbol, ": " and the reason. The symbol's own line
+// is still there (the lines go by position) but must not be taken.
+inline constexpr const char* kRefusedQuotePrefix = "Refused quote: ";
+// The refusals of a quote answer, in their order.
+std::vector<RefusedQuote> refusedQuotesOf(const std::string& content);
 
 class StockInfoProvider : public CWebResourceProvider {
 public:

@@ -111,6 +111,12 @@ void SymbolFinder::parse()
 
 void SymbolFinder::parseLookupPage()
 {
+    if (isFailureAnswer(*this)) {
+        // The service's failure (the live service's 503 with its reason) is no page of
+        // results: read as one, it would say that nothing matched.
+        stop_ = true;
+        return;
+    }
     clearErrorFlag();
     int added = 0;
     if (content_.find("<div class=\"error\"><h2>There are no ") != std::string::npos) {

@@ -15,9 +15,11 @@ public:
     bool fetchMarketStatus(int32_t market, std::string& time, std::string& status) override;
     bool fetchQuotes(const std::vector<StockInfo*>& batch) override;
     std::string errorText() const override { return errorText_; }
+    std::vector<RefusedQuote> refusedQuotes() const override { return refused_; }
 
 private:
     ServiceSettings settings_;
     IHttpTransport* transport_; // not owned
     std::string errorText_;
+    std::vector<RefusedQuote> refused_;
 };

@@ -1,6 +1,7 @@
 #include "market/web_resource_provider.h"
 
 #include "base/messages.h"
+#include "market/live_service.h"
 
 #include <QNetworkInterface>
 
@@ -40,11 +41,25 @@ void CWebResourceProvider::download(const std::string& url)
     }
     int status = 0;
     bool ok = transport->get(
-        url, settings_.timeoutMs, [this](std::string_view chunk) { content_.append(chunk); }, &status);
+        url, settings_.timeoutMs, [this](std::string_view chunk) { content_.append(chunk); }, &status,
+        serviceHeaders(settings_));
+    httpStatus_ = status;
     if (!ok) {
         setError(messageText(kMsgErrorFetching) + url);
         failureReason_ = transport->lastError();
     }
+}
+
+std::string failureReasonOf(const CWebResourceProvider& provider)
+{
+    std::string line = liveFailureLine(provider.content());
+    return line.empty() ? provider.failureReason() : line;
+}
+
+bool isFailureAnswer(const CWebResourceProvider& provider)
+{
+    const int status = provider.httpStatus();
+    return !liveFailureLine(provider.content()).empty() || (status != 0 && (status < 200 || status > 299));
 }
 
 bool isInternetConnected(const ServiceSettings& settings)

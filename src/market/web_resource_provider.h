@@ -30,6 +30,8 @@ public:
     // The network's reason for the last failed download, kept apart from errorText(), whose
     // wording callers rely on; empty when there was none.
     const std::string& failureReason() const { return failureReason_; }
+    // The HTTP status of the last page's answer; 0 when none arrived.
+    int httpStatus() const { return httpStatus_; }
 
     // Downloads one URL into `content` (used by fetch).
     void download(const std::string& url);
@@ -79,6 +81,7 @@ protected:
     IHttpTransport* transport() const { return transport_; }
 
     std::string failureReason_;
+    int httpStatus_ = 0;
     std::string content_;
     int position_ = 0;
     std::string url_;
@@ -93,6 +96,13 @@ private:
 // True when the machine has a network interface up other than loopback, or when the simulated
 // quote service is configured on this machine (then no outside network is needed).
 bool isInternetConnected(const ServiceSettings& settings);
+
+// Why the provider's last fetch failed, for the user: the live service's line when its answer
+// was one ("Live market data unavailable: ..."), else the network's reason; may be empty.
+std::string failureReasonOf(const CWebResourceProvider& provider);
+// Whether an answer is the live service's failure, or came with a status that is not 2xx: a
+// page that cannot be the document asked for, whatever it holds.
+bool isFailureAnswer(const CWebResourceProvider& provider);
 
 // The quote service's page of `symbol`, for the user's browser.
 std::string quotePageUrl(const ServiceSettings& settings, const std::string& symbol);

@@ -1,5 +1,6 @@
 #include "view/forms.h"
 
+#include "base/text.h"
 #include "data/holdings.h"
 #include "data/symbol_rule.h"
 #include "view/textformat.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -19,17 +21,124 @@ FormFailure failure(MessageId messageId, FormField field, FormTab tab = FormTab:
     return FormFailure { messageId, messageText(messageId), field, tab };
 }
 
+// Typed text with a control character (see hasControlCharacter); `what` names the field.
+FormFailure controlCharacter(const char* what, FormField field)
+{
+    return FormFailure { kMsgControlCharacter, formatMessage(kMsgControlCharacter, what), field,
+        FormTab::None };
+}
+
 // A failure that shows no message: the field's text is only selected.
 FormFailure silentFailure(FormField field, FormTab tab)
 {
     return FormFailure { MessageId {}, std::string(), field, tab };
 }
 
-// Money fields whose failure only selects the text; invalid and negative amounts give 0 there.
-uint32_t moneyOrZero(const std::string& text)
+bool isAsciiDigits(QStringView text)
+{
+    for (QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+bool isBlankLike(const QString& separator)
+{
+    return separator.size() == 1 && separator[0].isSpace();
+}
+
+// The digits of a whole part written with the locale's grouping: either plain digits or groups
+// of three after a first group of one to three. Empty when the grouping is misplaced.
+QString ungroupedDigits(const QString& text, const QString& group)
+{
+    if (group.isEmpty() || !text.contains(group))
+        return isAsciiDigits(text) ? text : QString();
+    const QStringList parts = text.split(group);
+    QString digits;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        const bool sized = i == 0 ? part.size() >= 1 && part.size() <= 3 : part.size() == 3;
+        if (!sized || !isAsciiDigits(part))
+            return {};
+        digits += part;
+    }
+    return digits;
+}
+
+// The trimmed text with a blank grouping separator written any of the ways users type it (a
+// plain blank, a no-break or narrow no-break space) turned into the locale's own.
+QString withLocaleGroups(std::string_view text, const QLocale& locale)
+{
+    QString t = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed();
+    const QString group = locale.groupSeparator();
+    if (isBlankLike(group))
+        for (QChar blank : { QChar(u' '), QChar(u'\u00a0'), QChar(u'\u202f') })
+            t.replace(blank, group[0]);
+    return t;
+}
+
+// The locale's written form turned into readMoney's: "-1.234,5" in German gives "-1234.5".
+std::optional<std::string> plainFromLocaleForm(std::string_view text, const QLocale& locale)
+{
+    QString t = withLocaleGroups(text, locale);
+    QString sign;
+    if (t.startsWith(u'-')) {
+        sign = QStringLiteral("-");
+        t.remove(0, 1);
+    }
+    const QString point = locale.decimalPoint();
+    QString whole = t;
+    QString fraction;
+    bool hasPoint = false;
+    if (!point.isEmpty()) {
+        const qsizetype at = t.indexOf(point);
+        if (at >= 0) {
+            hasPoint = true;
+            whole = t.left(at);
+            fraction = t.mid(at + point.size());
+            if (!isAsciiDigits(fraction))
+                return std::nullopt;
+        }
+    }
+    const QString digits = whole.isEmpty() ? QString() : ungroupedDigits(whole, locale.groupSeparator());
+    if (!whole.isEmpty() && digits.isEmpty())
+        return std::nullopt;
+    if (digits.isEmpty() && fraction.isEmpty())
+        return std::nullopt;
+    QString plain = sign + digits;
+    if (hasPoint) {
+        plain += QLatin1Char('.');
+        plain += fraction;
+    }
+    return plain.toStdString();
+}
+
+// What an amount field holds: nothing, an amount, or text in no accepted form.
+enum class Typed { Empty, Amount, Malformed };
+
+Typed readAmountField(const std::string& text, const QLocale* locale, int64_t& cents)
+{
+    cents = 0;
+    if (trimBlanks(text).empty())
+        return Typed::Empty;
+    return readTypedMoney(text, locale, cents) ? Typed::Amount : Typed::Malformed;
+}
+
+FormFailure amountFormFailure(const QLocale* locale, FormField field, FormTab tab = FormTab::None)
+{
+    return FormFailure { kMsgAmountForm, amountFormMessage(locale), field, tab };
+}
+
+// A target that is not given, or negative, counts as none: a negative one would wrap into an
+// absurd stored amount.
+std::optional<FormFailure> readTarget(
+    const std::string& text, const QLocale* locale, FormField field, uint32_t& target)
 {
     int64_t cents = 0;
-    return readMoney(text, cents) && cents > 0 ? static_cast<uint32_t>(cents) : 0;
+    if (readAmountField(text, locale, cents) == Typed::Malformed)
+        return amountFormFailure(locale, field, FormTab::Targets);
+    target = cents > 0 ? static_cast<uint32_t>(cents) : 0;
+    return std::nullopt;
 }
 
 // The pickers carry a time of day the user never sees, so a sale on the purchase day is compared
@@ -105,6 +214,55 @@ int64_t readLeadingNumber(std::string_view text, bool* ok)
     return value;
 }
 
+bool readTypedMoney(std::string_view text, const QLocale* locale, int64_t& cents)
+{
+    int64_t plain = 0;
+    const bool plainOk = readMoney(text, plain);
+    cents = 0;
+    if (!locale) {
+        cents = plain;
+        return plainOk;
+    }
+    int64_t written = 0;
+    const std::optional<std::string> converted = plainFromLocaleForm(text, *locale);
+    const bool writtenOk = converted && readMoney(*converted, written);
+    if (plainOk && writtenOk && plain != written)
+        return false; // "1.000" where "." groups: 1 or 1000? Not guessed.
+    if (!plainOk && !writtenOk)
+        return false;
+    cents = plainOk ? plain : written;
+    return true;
+}
+
+bool readWholeNumber(std::string_view text, const QLocale* locale, int64_t& value)
+{
+    constexpr int64_t kCap = 1'000'000'000'000'000LL;
+    value = 0;
+    const QString t = locale ? withLocaleGroups(text, *locale) : QString::fromStdString(trimBlanks(text));
+    const QString digits = isAsciiDigits(t) ? t
+        : locale                            ? ungroupedDigits(t, locale->groupSeparator())
+                                            : QString();
+    if (digits.isEmpty())
+        return false;
+    for (QChar c : digits) {
+        value = value * 10 + (c.unicode() - u'0');
+        if (value >= kCap) {
+            value = kCap;
+            break;
+        }
+    }
+    return true;
+}
+
+std::string amountFormMessage(const QLocale* locale)
+{
+    // The plain form, and the locale's grouped form written out whatever its number options.
+    const std::string grouped = locale
+        ? "1" + locale->groupSeparator().toStdString() + "234" + locale->decimalPoint().toStdString() + "56"
+        : std::string("0.5");
+    return formatMessage(kMsgAmountForm, "1234.56", grouped);
+}
+
 std::string moneyFieldText(uint32_t cents)
 {
     if (cents == 0)
@@ -129,6 +287,12 @@ const char* formFieldName(FormField field)
         return "buyCommission";
     case FormField::PurchaseDate:
         return "purchaseDate";
+    case FormField::BuyTarget:
+        return "buyTarget";
+    case FormField::SellTarget:
+        return "sellTarget";
+    case FormField::StopLoss:
+        return "stopLoss";
     case FormField::EquityPercent:
         return "equityPercent";
     case FormField::Threshold:
@@ -143,6 +307,8 @@ const char* formFieldName(FormField field)
         return "description";
     case FormField::Name:
         return "name";
+    case FormField::Comment:
+        return "comment";
     case FormField::NewSymbol:
         return "newSymbol";
     }
@@ -156,6 +322,8 @@ const char* formTabName(FormTab tab)
         return "";
     case FormTab::Purchase:
         return "Purchase";
+    case FormTab::Targets:
+        return "Targets";
     case FormTab::MarginEquity:
         return "Margin Equity";
     case FormTab::Sale:
@@ -173,41 +341,56 @@ std::optional<FormFailure> validatePosition(
     if (!f.editMode && !isValidSymbol(symbol))
         return failure(kMsgSymbolInvalid, FormField::Symbol);
 
-    const int64_t qty = readLeadingNumber(f.quantity);
+    // A quantity is whole shares: "1.5" is refused, never read as 1 or 15.
+    int64_t qty = 0;
+    if (!trimBlanks(f.quantity).empty() && !readWholeNumber(f.quantity, f.locale, qty))
+        return failure(kMsgQuantityNotWhole, FormField::Quantity);
     if (qty > 1'000'000)
         return failure(kMsgTooManyShares, FormField::Quantity);
     record.qty = static_cast<uint32_t>(qty);
 
-    // Purchase.
+    // Purchase. An empty price or commission is 0; text in no amount form is refused.
     int64_t price = 0;
-    readMoney(f.buyPrice, price);
+    if (readAmountField(f.buyPrice, f.locale, price) == Typed::Malformed)
+        return amountFormFailure(f.locale, FormField::BuyPrice, FormTab::Purchase);
     if (price < 0)
         return failure(kMsgPriceNegative, FormField::BuyPrice, FormTab::Purchase);
     int64_t commission = 0;
-    readMoney(f.buyCommission, commission);
+    if (readAmountField(f.buyCommission, f.locale, commission) == Typed::Malformed)
+        return amountFormFailure(f.locale, FormField::BuyCommission, FormTab::Purchase);
     if (commission < 0)
         return failure(kMsgBuyCommissionNegative, FormField::BuyCommission, FormTab::Purchase);
     record.buyPricePerShare = static_cast<uint32_t>(price);
     record.buyCommision = static_cast<uint32_t>(commission);
     record.purchaseDate = f.purchaseDate;
 
-    // Targets: a negative target would wrap into an absurd stored amount, so it counts as none.
-    record.perShareBuyTarget = moneyOrZero(f.buyTarget);
-    record.perShareSellTarget = moneyOrZero(f.sellTarget);
-    record.perShareStopLossTarget = moneyOrZero(f.stopLoss);
+    // Targets.
+    uint32_t buyTarget = 0, sellTarget = 0, stopLoss = 0;
+    if (auto bad = readTarget(f.buyTarget, f.locale, FormField::BuyTarget, buyTarget))
+        return bad;
+    if (auto bad = readTarget(f.sellTarget, f.locale, FormField::SellTarget, sellTarget))
+        return bad;
+    if (auto bad = readTarget(f.stopLoss, f.locale, FormField::StopLoss, stopLoss))
+        return bad;
+    record.perShareBuyTarget = buyTarget;
+    record.perShareSellTarget = sellTarget;
+    record.perShareStopLossTarget = stopLoss;
 
-    // Margin equity.
+    // Margin equity: a whole percentage.
     const std::string equityText = trimBlanks(f.equityPercent);
     const bool hasEquity = !equityText.empty();
     int64_t equity = 0;
     if (hasEquity) {
-        bool ok = false;
-        equity = readLeadingNumber(equityText, &ok);
-        if (!ok || equity < 1 || equity > 100)
+        if (!readWholeNumber(equityText, nullptr, equity))
+            return failure(kMsgEquityNotWhole, FormField::EquityPercent, FormTab::MarginEquity);
+        if (equity < 1 || equity > 100)
             return failure(kMsgMarginEquityRange, FormField::EquityPercent, FormTab::MarginEquity);
     }
     int64_t threshold = 0;
-    if (!trimBlanks(f.threshold).empty() && (!readMoney(f.threshold, threshold) || threshold < 0))
+    const Typed thresholdRead = readAmountField(f.threshold, f.locale, threshold);
+    if (thresholdRead == Typed::Malformed)
+        return amountFormFailure(f.locale, FormField::Threshold, FormTab::MarginEquity);
+    if (threshold < 0)
         return silentFailure(FormField::Threshold, FormTab::MarginEquity);
     if (f.marginable && !hasEquity)
         return failure(kMsgMarginEquityRange, FormField::EquityPercent, FormTab::MarginEquity);
@@ -220,13 +403,17 @@ std::optional<FormFailure> validatePosition(
 
     // Sale, only for a position that was sold when the editor opened.
     if (f.sold) {
-        const uint32_t salePrice = moneyOrZero(f.salePrice);
+        int64_t salePrice = 0;
+        if (readAmountField(f.salePrice, f.locale, salePrice) == Typed::Malformed)
+            return amountFormFailure(f.locale, FormField::SalePrice, FormTab::Sale);
         record.saleDate = f.saleDate;
         int64_t saleCommission = 0;
-        readMoney(f.saleCommission, saleCommission);
+        if (readAmountField(f.saleCommission, f.locale, saleCommission) == Typed::Malformed)
+            return amountFormFailure(f.locale, FormField::SaleCommission, FormTab::Sale);
         if (saleCommission < 0)
             return failure(kMsgSaleCommissionNegative, FormField::SaleCommission, FormTab::Sale);
-        record.salePricePerShare = salePrice;
+        // A negative sale price counts as none, as a missing one does.
+        record.salePricePerShare = salePrice > 0 ? static_cast<uint32_t>(salePrice) : 0;
         record.saleCommision = static_cast<uint32_t>(saleCommission);
     }
 
@@ -245,6 +432,8 @@ std::optional<FormFailure> validatePosition(
             return failure(kMsgSaleBeforePurchase, FormField::PurchaseDate, FormTab::Purchase);
     }
 
+    if (hasControlCharacter(f.comment))
+        return controlCharacter("comment", FormField::Comment);
     record.comment = f.comment;
     if (!f.editMode)
         record.name = symbol;
@@ -252,34 +441,45 @@ std::optional<FormFailure> validatePosition(
 }
 
 std::optional<FormFailure> validateAmountEntry(const std::string& amountText,
-    const std::string& descriptionText, uint32_t& amount, std::string& description)
+    const std::string& descriptionText, uint32_t& amount, std::string& description, const QLocale* locale)
 {
     int64_t cents = 0;
-    if (!readMoney(amountText, cents) || cents <= 0)
+    const Typed read = readAmountField(amountText, locale, cents);
+    if (read == Typed::Malformed)
+        return amountFormFailure(locale, FormField::Amount);
+    if (cents <= 0)
         return failure(kMsgAmountMissing, FormField::Amount);
     std::string trimmed = trimBlanks(descriptionText);
     if (trimmed.empty())
         return failure(kMsgDescriptionMissing, FormField::Description);
+    if (hasControlCharacter(trimmed))
+        return controlCharacter("description", FormField::Description);
     description = std::move(trimmed);
     amount = static_cast<uint32_t>(cents);
     return std::nullopt;
 }
 
 std::optional<FormFailure> validateSale(uint32_t heldQty, const std::string& quantityText,
-    const std::string& priceText, int64_t saleDate, const std::string& commissionText, SaleAnswers& out)
+    const std::string& priceText, int64_t saleDate, const std::string& commissionText, SaleAnswers& out,
+    const QLocale* locale)
 {
-    bool ok = false;
-    const int64_t qty = readLeadingNumber(quantityText, &ok);
-    if (!ok || qty < 1 || qty > static_cast<int64_t>(heldQty)) {
+    int64_t qty = 0;
+    if (!trimBlanks(quantityText).empty() && !readWholeNumber(quantityText, locale, qty))
+        return failure(kMsgQuantityNotWhole, FormField::Quantity);
+    if (qty < 1 || qty > static_cast<int64_t>(heldQty)) {
         FormFailure f = failure(kMsgSoldQuantityRange, FormField::Quantity);
         f.message = formatMessage(kMsgSoldQuantityRange, static_cast<long long>(heldQty));
         return f;
     }
     int64_t price = 0;
-    if (!readMoney(priceText, price) || price <= 0)
+    if (readAmountField(priceText, locale, price) == Typed::Malformed)
+        return amountFormFailure(locale, FormField::SalePrice);
+    if (price <= 0)
         return failure(kMsgSalePriceInvalid, FormField::SalePrice);
     int64_t commission = 0;
-    if (!trimBlanks(commissionText).empty() && (!readMoney(commissionText, commission) || commission < 0))
+    if (readAmountField(commissionText, locale, commission) == Typed::Malformed)
+        return amountFormFailure(locale, FormField::SaleCommission);
+    if (commission < 0)
         return failure(kMsgSaleCommissionNegative, FormField::SaleCommission);
     out.qtySold = static_cast<uint32_t>(qty);
     out.salePrice = static_cast<uint32_t>(price);
@@ -294,8 +494,13 @@ std::optional<FormFailure> validatePortfolioFields(
     std::string trimmed = trimBlanks(nameText);
     if (trimmed.empty())
         return failure(kMsgPortfolioNameMissing, FormField::Name);
+    if (hasControlCharacter(trimmed))
+        return controlCharacter("name", FormField::Name);
+    std::string trimmedComment = trimBlanks(commentText);
+    if (hasControlCharacter(trimmedComment))
+        return controlCharacter("comment", FormField::Comment);
     name = std::move(trimmed);
-    comment = trimBlanks(commentText);
+    comment = std::move(trimmedComment);
     return std::nullopt;
 }
 

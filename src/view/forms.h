@@ -4,6 +4,8 @@
 
 #include "base/messages.h"
 
+#include <QLocale>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -21,6 +23,19 @@ bool readMoney(std::string_view text, int64_t& cents);
 // A whole number from the field's leading digits (after leading blanks); 0 without digits.
 // `ok` is false when there are no leading digits or the number is too large.
 int64_t readLeadingNumber(std::string_view text, bool* ok = nullptr);
+
+// How the dialogs read what was typed into an amount field: the form above always and, with a
+// `locale`, also that locale's written form, digits grouped in threes by its separator and its
+// decimal separator ("1,234.56", "1.234,56", "1234,56"), the form the lists show. A text the two
+// forms read differently ("1.000" where "." groups) is refused rather than guessed. Without a
+// locale only readMoney's form passes (the command line keeps it).
+bool readTypedMoney(std::string_view text, const QLocale* locale, int64_t& cents);
+// A quantity: the trimmed text is digits, with a `locale` also digits grouped in threes by its
+// separator ("1,000"). Anything else (a point, a sign, letters) is refused: never cut to its
+// leading digits. Values beyond 10^15 read as 10^15.
+bool readWholeNumber(std::string_view text, const QLocale* locale, int64_t& value);
+// The message for an amount that is in neither form, with an example of each.
+std::string amountFormMessage(const QLocale* locale);
 // An amount in cents as the fields show it: "12.50"; empty for 0.
 std::string moneyFieldText(uint32_t cents);
 
@@ -33,6 +48,9 @@ enum class FormField {
     BuyPrice,
     BuyCommission,
     PurchaseDate,
+    BuyTarget,
+    SellTarget,
+    StopLoss,
     EquityPercent,
     Threshold,
     SalePrice,
@@ -42,6 +60,8 @@ enum class FormField {
     Description,
     // The portfolio dialog.
     Name,
+    // The comment of a position or a portfolio.
+    Comment,
     // The change-symbol dialog.
     NewSymbol,
 };
@@ -50,6 +70,7 @@ enum class FormField {
 enum class FormTab {
     None,
     Purchase,
+    Targets,
     MarginEquity,
     Sale,
 };
@@ -59,8 +80,8 @@ const char* formFieldName(FormField field);
 const char* formTabName(FormTab tab);
 
 // The first failure of a check: the message to show (empty, with no id, when the failure is
-// silent, as for a money text that breaks the rule), the field to select and focus, and the tab
-// to show.
+// silent, as for a negative threshold or a No to the margin question), the field to select and
+// focus, and the tab to show.
 struct FormFailure {
     MessageId messageId {};
     std::string message;
@@ -90,6 +111,9 @@ struct PositionFields {
     std::string salePrice;
     int64_t saleDate = 0;
     std::string saleCommission;
+    // The user's number form, accepted beside the plain one (see readTypedMoney); none: the
+    // plain form only. Not owned.
+    const QLocale* locale = nullptr;
 };
 
 // Checks the fields in the editor's order and writes them into `record`. Fields written by the
@@ -97,9 +121,11 @@ struct PositionFields {
 std::optional<FormFailure> validatePosition(
     const PositionFields& fields, BVStockHoldingItem& record, const AskQuestion& ask);
 
-// The cash and margin-debt pages: amount above 0 and a non-blank description.
+// The cash and margin-debt pages: amount above 0 and a non-blank description. `locale` as in
+// PositionFields.
 std::optional<FormFailure> validateAmountEntry(const std::string& amountText,
-    const std::string& descriptionText, uint32_t& amount, std::string& description);
+    const std::string& descriptionText, uint32_t& amount, std::string& description,
+    const QLocale* locale = nullptr);
 
 struct SaleAnswers {
     uint32_t qtySold = 0;
@@ -108,9 +134,11 @@ struct SaleAnswers {
     int64_t saleDate = 0;
 };
 
-// The sell dialog: quantity 1..held, price above 0, commission empty or not negative.
+// The sell dialog: a whole quantity 1..held, price above 0, commission empty or not negative.
+// `locale` as in PositionFields.
 std::optional<FormFailure> validateSale(uint32_t heldQty, const std::string& quantityText,
-    const std::string& priceText, int64_t saleDate, const std::string& commissionText, SaleAnswers& out);
+    const std::string& priceText, int64_t saleDate, const std::string& commissionText, SaleAnswers& out,
+    const QLocale* locale = nullptr);
 
 // The portfolio dialog: non-blank name; both texts trimmed.
 std::optional<FormFailure> validatePortfolioFields(

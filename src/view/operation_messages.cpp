@@ -46,10 +46,36 @@ FailureMessage updateFailureMessage(const UpdateOutcome& outcome)
         outcome.errorText };
 }
 
-std::string marketLine(BVDatabase& database, BVDatabaseConn* connection)
+FailureMessage refusedQuotesMessage(const UpdateOutcome& outcome)
+{
+    if (outcome.refused.empty())
+        return {};
+    std::string symbols;
+    std::string reasons;
+    for (const RefusedQuote& r : outcome.refused) {
+        symbols += (symbols.empty() ? "" : ", ") + r.symbol;
+        reasons += (reasons.empty() ? "" : "\n") + r.symbol + ": " + r.reason;
+    }
+    return FailureMessage { formatMessage(kMsgQuotesRefused, symbols), reasons };
+}
+
+namespace {
+
+std::string marketTimeText(BVDatabase& database, BVDatabaseConn* connection)
 {
     std::string time;
     database.getMarketTime(connection, time);
-    return formatMessage(
-        kMsgMarketUpdated, time.empty() ? std::string(messageText(kMsgMarketTimeMissing)) : time);
+    return time.empty() ? std::string(messageText(kMsgMarketTimeMissing)) : time;
+}
+
+} // namespace
+
+std::string marketLine(BVDatabase& database, BVDatabaseConn* connection)
+{
+    return formatMessage(kMsgMarketUpdated, marketTimeText(database, connection));
+}
+
+std::string failedUpdateMarketLine(BVDatabase& database, BVDatabaseConn* connection)
+{
+    return formatMessage(kMsgMarketUpdateFailed, marketTimeText(database, connection));
 }

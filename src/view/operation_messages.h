@@ -6,6 +6,7 @@
 #include "data/bvdatabase.h"
 
 #include <string>
+#include <vector>
 
 enum class UserOperation {
     AddPortfolio,
@@ -33,11 +34,19 @@ struct UpdateOutcome {
     bool newerVersion = false; // the weekly version check found a newer release
     bool saveFailed = false; // the quotes arrived but the database could not be saved
     std::string errorText; // why it failed: the provider's error, or the save's with the system's reason
+    std::vector<RefusedQuote> refused; // quotes not taken (their stored quotes kept), of a success
 };
 
 // The message of a failed update: the update-failed text for a failed download, the
 // save-failed text when saving failed; the reason is the outcome's error text.
 FailureMessage updateFailureMessage(const UpdateOutcome& outcome);
 
+// The warning after an Update that refused some quotes: the symbols in the text, one line per
+// symbol with its reason as the reason. Empty text when none was refused.
+FailureMessage refusedQuotesMessage(const UpdateOutcome& outcome);
+
 // "Updated: <market time>" or "Updated: (Market time not available)".
 std::string marketLine(BVDatabase& database, BVDatabaseConn* connection);
+// The market line after a failed update: the time of the last successful one, and that the
+// last attempt failed.
+std::string failedUpdateMarketLine(BVDatabase& database, BVDatabaseConn* connection);

@@ -201,7 +201,10 @@ std::string buildReport(const ReportInput& in, const CellContext& context)
                                            : s.marginAvailable);
         d += "\n</td></tr></table>";
     }
-    d += "</td></tr></table></td></tr></table></center>\n</BODY></HTML>";
+    d += "</td></tr></table></td></tr></table>";
+    if (!s.unpriced.empty())
+        d += "\n<p>" + textEscape(s.unpriced) + "</p>";
+    d += "</center>\n</BODY></HTML>";
     return d;
 }
 

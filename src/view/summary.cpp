@@ -1,5 +1,6 @@
 #include "view/summary.h"
 
+#include "base/messages.h"
 #include "data/bvdatabase.h"
 #include "data/holdings.h"
 #include "view/textformat.h"
@@ -31,6 +32,17 @@ bool startsWithMinus(const std::string& text)
     return !text.empty() && text[0] == '-';
 }
 
+// A quote not fetched yet has neither a last trade nor a previous close. An unknown symbol is
+// no such case: its amounts are all 0 anyway, cost included.
+bool lacksPrice(const BVStockHoldingItem& position)
+{
+    if (position.isUnknownSymbol())
+        return false;
+    const std::string& price
+        = position.quote->lastTrade.empty() ? position.quote->previousClose : position.quote->lastTrade;
+    return price.empty() || price == "N/A";
+}
+
 } // namespace
 
 int getPortfolioTotals(const BVDatabase& database, int32_t portfolioId, bool heldView,
@@ -45,6 +57,7 @@ int getPortfolioTotals(const BVDatabase& database, int32_t portfolioId, bool hel
         return 3;
 
     BVCurrency cash;
+    BVCurrency pricedSales; // the part of S whose positions have a price, for P
     const BVHoldingItemList& holdings = database.storedHoldings();
     for (int i = 0; i < holdings.count(); ++i) {
         BVHoldingItem* holding = holdings.holdingAt(i);
@@ -71,12 +84,21 @@ int getPortfolioTotals(const BVDatabase& database, int32_t portfolioId, bool hel
             if (position->isSold() == heldView)
                 break;
             database.refreshQuote(*position);
+            if (lacksPrice(*position)) {
+                ++out.unpriced;
+                if (position->isSold()) {
+                    out.cost.add(position->totalCost());
+                    out.saleValue.add(position->saleValue());
+                }
+                break;
+            }
             const BVCurrency value = position->currentValue();
             out.value.add(value);
             out.cost.add(position->totalCost());
             out.dayChange += position->dayChangeCents();
             if (position->isSold()) {
                 out.saleValue.add(position->saleValue());
+                pricedSales.add(position->saleValue());
             } else if (position->marginable && position->qty != 0 && position->buyPricePerShare != 0
                 && position->currentPriceCents() >= position->mgnThreshold) {
                 out.collateral.add(value.percentOf(position->mgnEquity));
@@ -88,7 +110,7 @@ int getPortfolioTotals(const BVDatabase& database, int32_t portfolioId, bool hel
         }
     }
     out.equity = out.value.compare(out.marginDebt) > 0 ? minus(out.value, out.marginDebt) : cash;
-    out.valueLessSales = minus(out.value, out.saleValue);
+    out.valueLessSales = minus(out.value, pricedSales);
     return 0;
 }
 
@@ -124,6 +146,10 @@ SummaryTexts summaryTexts(const PortfolioTotals& t, bool heldView, const QLocale
         t.collateral.compare(t.marginDebt) > 0 ? minus(t.collateral, t.marginDebt) : BVCurrency(), locale);
     s.netProceeds = amountText(t.saleValue, locale);
     s.postSaleGain = amountText(t.valueLessSales, locale);
+    if (t.unpriced == 1)
+        s.unpriced = messageText(kMsgSummaryOneUnpriced);
+    else if (t.unpriced > 1)
+        s.unpriced = formatMessage(kMsgSummaryUnpriced, t.unpriced);
     return s;
 }
 
@@ -236,6 +262,12 @@ std::string summaryMarkup(const SummaryTexts& s, bool heldView)
     m += "      </table>";
     m += "    </td>";
     m += "  </tr>";
+    // A row of its own below the figures, so it does not widen their columns.
+    if (!s.unpriced.empty()) {
+        m += "  <tr>";
+        m += "    <td align=left><font name=Tahoma size=13>  " + s.unpriced + "</font></td>";
+        m += "  </tr>";
+    }
     m += "</table>";
     return m;
 }

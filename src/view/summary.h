@@ -22,6 +22,10 @@ struct PortfolioTotals {
     BVCurrency marginDebt; // O
     BVCurrency saleValue; // S: net proceeds of the counted sold securities
     BVCurrency valueLessSales; // P: V - S
+    // Counted securities whose quote has no price yet (before their first Update). They are
+    // left out of V, K, D, M and P, since a missing price is no loss; a sold one still counts in
+    // S and K, whose difference does not need a price.
+    int unpriced = 0;
 };
 
 // Adds up the holdings of a portfolio that belong to the view (held: held securities, cash and
@@ -41,6 +45,8 @@ struct SummaryTexts {
     std::string marginAvailable;
     std::string netProceeds;
     std::string postSaleGain;
+    // How many positions were left out for want of a price; empty when none was.
+    std::string unpriced;
 };
 
 SummaryTexts summaryTexts(const PortfolioTotals& totals, bool heldView, const QLocale& locale);

@@ -1,8 +1,12 @@
 // The application object's start and end: the single-instance guard, the start-up failures and
 // what they leave behind, the choice of market data source. Offscreen, with the scripted sink.
 #include "app/application.h"
+#include "base/files.h"
+#include "base/instance_lock.h"
 #include "base/messages.h"
 #include "data/bvdatabase.h"
+#include "store/store.h"
+#include "testutil/fake_window.h"
 #include "testutil/scripted_message_sink.h"
 #include "testutil/temp_home.h"
 #include "tools/market/market_server.h"
@@ -17,6 +21,12 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -90,13 +100,29 @@ private slots:
             int message;
             std::string argument; // inside the temporary folder
             const char* reason; // part of the detail text
+            bool asksToGoOn = false; // a failed backup: whether to open the database without one
         };
         const Case cases[] = {
             { "the data folder is gone", "gone/", [](const TempHome&) {}, kMsgCreateDatabaseFailed,
                 "gone/Bourselle.db", "" },
             { "the backup folder cannot be made", "",
                 [](const TempHome& h) { writeFileBytes(h.file("backup"), "a file, not a folder"); },
-                kMsgBackupFolderFailed, "backup/", "File exists" },
+                kMsgBackupFolderFailed, "backup/", "File exists", true },
+            // Not a file to read or copy: refused before the backup, which would hang on a pipe
+            // and copy /dev/zero without end.
+            { "the database is a pipe", "",
+                [](const TempHome& h) { QCOMPARE(::mkfifo(h.file("Bourselle.db").c_str(), 0600), 0); },
+                kMsgDatabaseNotRegularFile, "Bourselle.db", "" },
+            { "the database is a link to /dev/zero", "",
+                [](const TempHome& h) {
+                    QCOMPARE(::symlink("/dev/zero", h.file("Bourselle.db").c_str()), 0);
+                },
+                kMsgDatabaseNotRegularFile, "Bourselle.db", "" },
+            { "the database is a folder", "",
+                [](const TempHome& h) {
+                    QVERIFY(QDir().mkpath(QString::fromStdString(h.file("Bourselle.db"))));
+                },
+                kMsgDatabaseNotRegularFile, "Bourselle.db", "" },
         };
         for (const Case& c : cases) {
             TempHome home;
@@ -106,11 +132,20 @@ private slots:
             const std::string folder = home.file(c.folder);
             const std::string profile = readFileBytes(folder + "Bourselle.ini");
             ScriptedMessageSink messages;
+            if (c.asksToGoOn)
+                messages.script({ MessageSink::Answer::No });
             {
                 CBourselleApp app(DataFolder(folder), &messages);
                 QCOMPARE(app.run(), 1);
             }
-            QVERIFY2(messages.entries().size() == 1, messages.transcript().c_str());
+            QVERIFY2(messages.entries().size() == (c.asksToGoOn ? 2u : 1u), messages.transcript().c_str());
+            if (c.asksToGoOn) {
+                QCOMPARE(messages.entries()[1].kind, MessageSink::Kind::Question);
+                QCOMPARE(messages.entries()[1].text, std::string(messageText(kMsgOpenWithoutBackup)));
+                QCOMPARE(messages.entries()[1].defaultAnswer, MessageSink::Answer::No);
+            }
+            // Nothing was copied.
+            QVERIFY2(!exists(home.file("backup/Bourselle_1.db")), c.name);
             QCOMPARE(messages.entries()[0].kind, MessageSink::Kind::Error);
             QCOMPARE(messages.entries()[0].text, formatMessage(c.message, home.file(c.argument)));
             QVERIFY2(messages.entries()[0].detail.find(c.reason) != std::string::npos,
@@ -120,6 +155,173 @@ private slots:
             // The lock went with the failed start: the next start gets in.
             CBourselleApp next(DataFolder(folder), &messages);
             QCOMPARE(next.takeInstanceGuard(), CBourselleApp::Guard::First);
+        }
+    }
+
+    // A backup that cannot be made (a full disk) no longer locks the user out: after the reason
+    // the user is asked, No being the default, and Yes opens the portfolios without a copy.
+    void failedBackupLetsTheUserOpenTheDatabaseWithoutOne()
+    {
+        for (const MessageSink::Answer answer : { MessageSink::Answer::No, MessageSink::Answer::Yes }) {
+            const char* name = messageAnswerName(answer);
+            TempHome home;
+            writeProfile(home, std::string(kNoDisclaimer) + "[Services]\nSource=simulated\n");
+            {
+                // A database with a portfolio, made before the disk filled up.
+                BVDatabase db(home.file("Bourselle.db"));
+                QCOMPARE(db.create(), BVDatabase::Ok);
+                FakeWindow window;
+                BVDatabaseConn* conn = db.connect(&window);
+                QVERIFY(conn);
+                BVPortfolioItem p;
+                p.name = "Growth";
+                QCOMPARE(db.addPortfolio(conn, p), BVDatabase::Ok);
+            }
+            ScriptedMessageSink messages;
+            CBourselleApp app(DataFolder(home.path()), &messages);
+            QCOMPARE(app.takeInstanceGuard(), CBourselleApp::Guard::First);
+            app.loadPrefs();
+            QVERIFY(app.openDatabase());
+            // The copy fails as on a full disk.
+            setSafeSaveFailureForTesting("copy", ENOSPC);
+            messages.script({ answer });
+            const bool opened = app.backupDatabase();
+            setSafeSaveFailureForTesting("");
+            QVERIFY2(messages.entries().size() == 2, messages.transcript().c_str());
+            QCOMPARE(messages.entries()[0].kind, MessageSink::Kind::Error);
+            QCOMPARE(messages.entries()[0].text,
+                formatMessage(kMsgBackupCopyFailed, home.file("backup/Bourselle_1.db")));
+            QVERIFY2(messages.entries()[0].detail.find("No space left on device") != std::string::npos,
+                messages.entries()[0].detail.c_str());
+            QCOMPARE(messages.entries()[1].kind, MessageSink::Kind::Question);
+            QCOMPARE(messages.entries()[1].text, std::string(messageText(kMsgOpenWithoutBackup)));
+            QCOMPARE(messages.entries()[1].defaultAnswer, MessageSink::Answer::No);
+            QVERIFY2(!exists(home.file("backup/Bourselle_1.db")), name);
+            QCOMPARE(opened, answer == MessageSink::Answer::Yes);
+            if (opened) {
+                CMainWindow* window = app.createMainWindow();
+                QSignalSpy started(window, &CMainWindow::started);
+                QVERIFY(started.wait(5000));
+                QVERIFY(!window->startFailed());
+                BVPortfolioItemList list;
+                QCOMPARE(app.database()->getPortfolios(window->connection(), list), BVDatabase::Ok);
+                QCOMPARE(list.count(), 1);
+            }
+            app.shutDown();
+        }
+    }
+
+    // A command-line command holds the data folder only for moments: a start waits for it, and
+    // when it still holds the folder, says who does and ends with 1 (once it ended with 0 and
+    // nothing, having asked a window that does not exist to come to the front).
+    void aCommandHoldingTheFolderIsWaitedForAndNamed()
+    {
+        TempHome home;
+        writeProfile(home, kNoDisclaimer);
+        auto command = std::make_unique<InstanceLock>(home.path(), "bourselle-cli");
+        QCOMPARE(command->tryAcquire(), InstanceLock::Result::Acquired);
+        struct Case {
+            const char* name;
+            std::string lockFile; // empty: as the holder wrote it
+            std::string message;
+        };
+        const Case cases[] = {
+            { "named holder", "",
+                formatMessage(kMsgDataFolderBusy, "bourselle-cli", static_cast<long long>(::getpid())) },
+            { "holder of an older version, no name", std::to_string(::getpid()) + "\n",
+                messageText(kMsgDataFolderBusyUnknown) },
+        };
+        for (const Case& c : cases) {
+            if (!c.lockFile.empty())
+                writeFileBytes(command->lockFilePath(), c.lockFile);
+            ScriptedMessageSink messages;
+            CBourselleApp app(DataFolder(home.path()), &messages);
+            app.setLockWait(300);
+            QCOMPARE(app.run(), 1);
+            QVERIFY2(messages.entries().size() == 1, messages.transcript().c_str());
+            QCOMPARE(messages.entries()[0].kind, MessageSink::Kind::Error);
+            QCOMPARE(messages.entries()[0].text, c.message);
+            QVERIFY2(!exists(home.file("Bourselle.db")), c.name);
+        }
+
+        // A command that finishes while the start waits lets it in.
+        ScriptedMessageSink messages;
+        CBourselleApp app(DataFolder(home.path()), &messages);
+        app.setLockWait(60000);
+        std::thread finish([&command] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            command->release();
+        });
+        QCOMPARE(app.takeInstanceGuard(), CBourselleApp::Guard::First);
+        finish.join();
+        QVERIFY(messages.entries().empty());
+        QVERIFY(app.instanceServer().isListening());
+        app.shutDown();
+    }
+
+    // The window says the database may be corrupt and closes; the program's exit code says
+    // the start failed.
+    void corruptDatabaseEndsTheProgramWithOne()
+    {
+        TempHome home;
+        writeProfile(home, std::string(kNoDisclaimer) + "[Services]\nSource=simulated\n");
+        writeFileBytes(home.file("Bourselle.db"), "not a database at all");
+        ScriptedMessageSink messages;
+        CBourselleApp app(DataFolder(home.path()), &messages);
+        QCOMPARE(app.run(), 1);
+        QVERIFY2(!messages.entries().empty(), messages.transcript().c_str());
+        QCOMPARE(messages.entries()[0].kind, MessageSink::Kind::Error);
+        QCOMPARE(messages.entries()[0].text, std::string(messageText(kMsgOpenDatabaseFailed)));
+    }
+
+    void theStoreIsMadeAtStartAndItsFailuresAreToldWhileTheProgramGoesOn()
+    {
+        struct Case {
+            const char* name;
+            std::function<void(const TempHome&)> prepare;
+            int message; // 0: none
+            const char* reason; // part of the detail text
+            bool storeOpen;
+        };
+        const Case cases[] = {
+            { "no store yet (an old data folder)", [](const TempHome&) {}, 0, "", true },
+            { "a damaged store",
+                [](const TempHome& h) { writeFileBytes(h.file("Bourselle.sqlite"), std::string(4096, 'x')); },
+                kMsgStoreSetAside, "file is not a database", true },
+            { "a folder where the store should be",
+                [](const TempHome& h) { QDir().mkpath(QString::fromStdString(h.file("Bourselle.sqlite"))); },
+                kMsgStoreOpenFailed, "unable to open database file", false },
+        };
+        for (const Case& c : cases) {
+            TempHome home;
+            writeProfile(home, std::string(kNoDisclaimer) + "[Services]\nSource=simulated\n");
+            c.prepare(home);
+            ScriptedMessageSink messages;
+            CBourselleApp app(DataFolder(home.path()), &messages);
+            QCOMPARE(app.takeInstanceGuard(), CBourselleApp::Guard::First);
+            app.loadPrefs();
+            QVERIFY(app.openDatabase());
+            app.openStore();
+            QVERIFY2(app.store().isOpen() == c.storeOpen, c.name);
+            if (c.message == 0) {
+                QVERIFY2(messages.entries().empty(), messages.transcript().c_str());
+                QCOMPARE(app.store().schemaVersion(), Store::kSchemaVersion);
+            } else {
+                QVERIFY2(messages.entries().size() == 1, messages.transcript().c_str());
+                QCOMPARE(messages.entries()[0].kind, MessageSink::Kind::Warning);
+                const std::string path = home.file("Bourselle.sqlite");
+                QCOMPARE(messages.entries()[0].text,
+                    c.message == kMsgStoreSetAside
+                        ? formatMessage(c.message, path, home.file("Bourselle-damaged-1.sqlite"))
+                        : formatMessage(c.message, path));
+                QVERIFY2(messages.entries()[0].detail.find(c.reason) != std::string::npos,
+                    messages.entries()[0].detail.c_str());
+            }
+            // The start goes on: the database's backup is made whatever the store's state.
+            QVERIFY2(app.backupDatabase(), c.name);
+            QVERIFY(exists(home.file("backup/Bourselle_1.db")));
+            QVERIFY2(exists(home.file("backup/Bourselle_1.sqlite")) == c.storeOpen, c.name);
+            app.shutDown();
         }
     }
 

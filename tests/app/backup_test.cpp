@@ -3,6 +3,7 @@
 #include "base/data_folder.h"
 #include "base/files.h"
 #include "base/messages.h"
+#include "store/store.h"
 #include "testutil/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -105,4 +106,63 @@ TEST(BackupTest, CommandNeverOverwrites)
     EXPECT_EQ(readFileBytes(home.file("backup/Bourselle_1.db")), "older copy");
     ASSERT_TRUE(backupDatabaseTo(DataFolder(home.path()), home.file("backup/Bourselle_2.db")).ok);
     EXPECT_EQ(readFileBytes(home.file("backup/Bourselle_2.db")), "db");
+}
+
+TEST(BackupTest, StoreIsCopiedBesideTheDatabaseUnderTheSameNumber)
+{
+    TempHome home;
+    const DataFolder folder(home.path());
+    writeFileBytes(folder.databasePath(), "current");
+    {
+        Store store;
+        ASSERT_TRUE(store.open(folder.storePath(), StoreAccess::Create).ok());
+        ASSERT_TRUE(store.setCashCurrency(3, 1, "EUR").ok());
+    }
+    // A backup folder of older versions holds database copies alone.
+    ASSERT_EQ(createDirectoryTree(folder.backupFolder()), 0);
+    writeFileBytes(home.file("backup/Bourselle_1.db"), "old");
+    // A store copy without its database copy keeps its number taken as well.
+    writeFileBytes(home.file("backup/Bourselle_2.sqlite"), "orphan");
+
+    const BackupResult result = backupDatabase(folder);
+    ASSERT_TRUE(result.ok) << result.reason;
+    EXPECT_EQ(result.argument, home.file("backup/Bourselle_3.db"));
+    EXPECT_EQ(result.storeCopy, home.file("backup/Bourselle_3.sqlite"));
+    EXPECT_FALSE(result.storeFailure.has_value());
+    EXPECT_EQ(readFileBytes(home.file("backup/Bourselle_1.db")), "old");
+    EXPECT_EQ(readFileBytes(home.file("backup/Bourselle_2.sqlite")), "orphan");
+    Store copy;
+    ASSERT_TRUE(copy.open(result.storeCopy, StoreAccess::Read).ok());
+    EXPECT_EQ(copy.cashCurrency(3), std::optional<std::string>("EUR"));
+    EXPECT_EQ(copy.integrityCheck(), "ok");
+}
+
+TEST(BackupTest, FolderWithoutAStoreBacksUpTheDatabaseAlone)
+{
+    TempHome home;
+    const DataFolder folder(home.path());
+    writeFileBytes(folder.databasePath(), "current");
+    const BackupResult result = backupDatabase(folder);
+    ASSERT_TRUE(result.ok);
+    EXPECT_TRUE(result.storeCopy.empty());
+    EXPECT_FALSE(result.storeFailure.has_value());
+    EXPECT_FALSE(fileExists(home.file("backup/Bourselle_1.sqlite")));
+    EXPECT_FALSE(fileExists(folder.storePath())) << "a backup never makes the store";
+}
+
+TEST(BackupTest, StoreThatCannotBeCopiedLeavesTheDatabaseCopyAndSaysWhy)
+{
+    TempHome home;
+    const DataFolder folder(home.path());
+    writeFileBytes(folder.databasePath(), "current");
+    writeFileBytes(folder.storePath(), std::string(4096, 'x'));
+    const BackupResult result = backupDatabase(folder);
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(readFileBytes(home.file("backup/Bourselle_1.db")), "current");
+    ASSERT_TRUE(result.storeFailure.has_value());
+    EXPECT_EQ(result.storeFailure->text,
+        formatMessage(kMsgStoreBackupFailed, home.file("backup/Bourselle_1.sqlite")));
+    EXPECT_NE(result.storeFailure->reason.find("not a database"), std::string::npos)
+        << result.storeFailure->reason;
+    EXPECT_FALSE(fileExists(home.file("backup/Bourselle_1.sqlite"))) << "no partial copy";
 }

@@ -66,6 +66,23 @@ TEST(UpdateCycleTest, FailedUpdateSaysWhetherFetchingOrSavingFailed)
     }
 }
 
+// An Update that refused some quotes succeeded; the warning names the symbols, and the detail
+// each source's reason. Nothing is said when none was refused.
+TEST(UpdateCycleTest, RefusedQuotesAreNamedWithTheirReasons)
+{
+    UpdateOutcome outcome;
+    outcome.ok = true;
+    EXPECT_EQ("", refusedQuotesMessage(outcome).joined());
+    outcome.refused = { { "IBM", "Yahoo v8 chart: implausible price 1e+308" },
+        { "ZZZZ", "Yahoo v8 chart: an answer for \"QQQ\" instead of ZZZZ" } };
+    const FailureMessage m = refusedQuotesMessage(outcome);
+    EXPECT_EQ(
+        "The prices given for IBM, ZZZZ were refused as implausible; the stored quotes are kept.", m.text);
+    EXPECT_EQ("IBM: Yahoo v8 chart: implausible price 1e+308\n"
+              "ZZZZ: Yahoo v8 chart: an answer for \"QQQ\" instead of ZZZZ",
+        m.reason);
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);

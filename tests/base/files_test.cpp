@@ -196,6 +196,98 @@ TEST(FilesTest, CopyFailsWhenTargetExists)
     EXPECT_FALSE(fileExists(home.file("dst2")));
 }
 
+// A pipe blocks its reader until a writer comes, /dev/zero never ends and a folder has no
+// bytes: none of them is opened or copied as if it were a file.
+TEST(FilesTest, FilesThatAreNotRegularAreRefusedBeforeAnyRead)
+{
+    TempHome home;
+    ASSERT_EQ(::mkfifo(home.file("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", home.file("zero").c_str()), 0);
+    ASSERT_EQ(::mkdir(home.file("folder").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(home.file("folder").c_str(), home.file("folder link").c_str()), 0);
+    writeFileBytes(home.file("file"), "bytes");
+    ASSERT_EQ(::symlink("file", home.file("file link").c_str()), 0);
+    struct Case {
+        const char* name;
+        bool regular;
+    };
+    const Case cases[] = {
+        { "pipe", false }, { "zero", false }, { "folder", false }, { "folder link", false }, { "file", true },
+        { "file link", true }, // a link to a regular file is that file
+    };
+    for (const Case& c : cases) {
+        const std::string path = home.file(c.name);
+        EXPECT_EQ(isRegularFile(path), c.regular) << c.name;
+        for (FileAccess access : { FileAccess::Read, FileAccess::ReadWrite }) {
+            File f;
+            const FileOpenResult opened = openExistingFile(path, access, f);
+            if (c.regular) {
+                EXPECT_EQ(opened, FileOpenResult::Ok) << c.name;
+            } else {
+                EXPECT_EQ(opened, FileOpenResult::NotRegular) << c.name;
+                EXPECT_FALSE(f.isOpen()) << c.name;
+            }
+        }
+        const std::string copy = home.file(std::string(c.name) + ".copy");
+        std::string error;
+        EXPECT_EQ(copyFileExclusive(path, copy, &error), c.regular) << c.name << ": " << error;
+        EXPECT_EQ(fileExists(copy), c.regular) << c.name;
+        if (!c.regular) {
+            EXPECT_EQ(error, path + " is not a regular file") << c.name;
+        }
+    }
+}
+
+// A save through a link changes the file the link leads to, wherever it lies, and leaves the
+// link a link: its temporary file is made, renamed and flushed beside the linked file.
+TEST(FilesTest, SaveThroughALinkChangesTheLinkedFile)
+{
+    TempHome home;
+    ASSERT_EQ(::mkdir(home.file("data").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(home.file("elsewhere").c_str(), 0700), 0);
+    writeFileBytes(home.file("elsewhere/real"), "old");
+    ASSERT_EQ(::chmod(home.file("elsewhere/real").c_str(), 0604), 0);
+    struct Case {
+        const char* name;
+        const char* link; // inside data/
+        std::string leadsTo; // what the link holds
+        std::string linkedFile; // the file that must receive the bytes
+    };
+    const Case cases[] = {
+        { "absolute link", "abs", home.file("elsewhere/real"), home.file("elsewhere/real") },
+        { "relative link", "rel", "../elsewhere/real", home.file("elsewhere/real") },
+        { "link to a link", "chain", "abs", home.file("elsewhere/real") },
+        { "link to a file not made yet", "new", "../elsewhere/new", home.file("elsewhere/new") },
+    };
+    for (const Case& c : cases) {
+        const std::string link = home.file(std::string("data/") + c.link);
+        ASSERT_EQ(::symlink(c.leadsTo.c_str(), link.c_str()), 0) << c.name;
+        std::string error;
+        const std::string bytes = std::string("saved through ") + c.name;
+        EXPECT_TRUE(saveFileSafely(link, bytes, &error)) << c.name << ": " << error;
+        struct stat st { };
+        ASSERT_EQ(::lstat(link.c_str(), &st), 0) << c.name;
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.name << ": the link was replaced";
+        EXPECT_EQ(readFileBytes(c.linkedFile), bytes) << c.name;
+        EXPECT_EQ(readFileBytes(link), bytes) << c.name;
+    }
+    // The linked file keeps its permissions, and no temporary file is left in either folder.
+    struct stat real { };
+    ASSERT_EQ(::stat(home.file("elsewhere/real").c_str(), &real), 0);
+    EXPECT_EQ(real.st_mode & 07777, 0604u);
+    std::vector<std::string> files;
+    listFiles(home.file("elsewhere"), false, files);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string> { home.file("elsewhere/new"), home.file("elsewhere/real") }));
+
+    // A loop of links is reported, not followed for ever.
+    ASSERT_EQ(::symlink("loop2", home.file("data/loop1").c_str()), 0);
+    ASSERT_EQ(::symlink("loop1", home.file("data/loop2").c_str()), 0);
+    std::string error;
+    EXPECT_FALSE(saveFileSafely(home.file("data/loop1"), "x", &error));
+    EXPECT_NE(error.find("Too many levels of symbolic links"), std::string::npos) << error;
+}
+
 // Every stage of the safe save that can fail: the call reports it with a reason, no temporary
 // file stays behind, and the target holds either the old bytes or (once the rename is done) the
 // complete new bytes, never a mix.

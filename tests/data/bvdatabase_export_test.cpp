@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QXmlStreamReader>
+
 #include <cerrno>
+#include <map>
 
 namespace {
 
@@ -172,4 +175,106 @@ TEST(BVDatabaseExportTest, NextExportRemovesLeftoversOfKilledExports)
         EXPECT_FALSE(fileExists(t.home.file(name))) << name;
     for (const auto& name : userFiles)
         EXPECT_EQ(readFileBytes(t.home.file(name)), "mine") << name;
+}
+
+namespace {
+
+// Every attribute of every element of an export, read by a conforming parser: "element/attribute"
+// in document order, with the parser's error (empty when the file is well-formed).
+struct ParsedExport {
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::string error;
+};
+
+ParsedExport parseExport(const std::string& bytes)
+{
+    ParsedExport parsed;
+    QXmlStreamReader reader(QByteArray::fromStdString(bytes));
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        for (const QXmlStreamAttribute& a : reader.attributes())
+            parsed.attributes.emplace_back(
+                (reader.name().toString() + u'/' + a.name().toString()).toStdString(),
+                a.value().toString().toStdString());
+    }
+    if (reader.hasError())
+        parsed.error = reader.errorString().toStdString();
+    return parsed;
+}
+
+std::string attribute(const ParsedExport& parsed, const std::string& name, int occurrence = 0)
+{
+    for (const auto& [key, value] : parsed.attributes)
+        if (key == name && occurrence-- == 0)
+            return value;
+    return "(missing)";
+}
+
+} // namespace
+
+// Texts stored before control characters were refused, or by older programs: the export still
+// parses. Tabs and line breaks come back as they were; every other control character, and bytes
+// that are no UTF-8, come back as U+FFFD.
+TEST(BVDatabaseExportTest, ExportWithControlCharactersIsWellFormed)
+{
+    ConnectedDatabase t;
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string exported;
+    };
+    const Case cases[] = {
+        { "tab and line feed", "a\tb\nc", "a\tb\nc" },
+        { "start of heading", "x\x01y", "x" + fffd + "y" },
+        { "escape sequence", "\x1b[31mred", fffd + "[31mred" },
+        { "carriage return", "a\r\nb", "a" + fffd + "\nb" },
+        { "nul inside", std::string("a\0b", 3), "a" + fffd + "b" },
+        { "bytes of another encoding", "caf\xe9 \xff", "caf" + fffd + " " + fffd },
+        { "cut sequence at the end", "\xc3", fffd },
+        { "surrogate", "\xed\xa0\x80", fffd + fffd + fffd },
+        { "non-character U+FFFF",
+            "a\xef\xbf\xbf"
+            "b",
+            "a" + fffd + "b" },
+        { "valid UTF-8 stays", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\x88 <&>\"'",
+            "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\x88 <&>\"'" },
+    };
+    for (const Case& c : cases) {
+        BVPortfolioItem p;
+        p.name = c.stored + " portfolio";
+        p.comment = c.stored;
+        ASSERT_EQ(t.db.addPortfolio(t.conn, p), BVDatabase::Ok) << c.name;
+        int32_t id = 0;
+        BVStockHoldingItem position;
+        position.name = "IBM";
+        position.qty = 1;
+        position.comment = c.stored;
+        ASSERT_EQ(t.db.addStockHolding(t.conn, p.id, position, id), BVDatabase::Ok) << c.name;
+        ASSERT_EQ(t.db.addCashHolding(t.conn, p.id, 100, c.stored, id), BVDatabase::Ok) << c.name;
+        ASSERT_EQ(t.db.addMarginHolding(t.conn, p.id, 100, c.stored, id), BVDatabase::Ok) << c.name;
+
+        const std::string path = t.home.file("controls.xml");
+        ASSERT_EQ(t.db.exportPortfolios(t.conn, p.id, true, true, true, path, true), BVDatabase::Ok)
+            << c.name;
+        const ParsedExport parsed = parseExport(readFileBytes(path));
+        EXPECT_EQ(parsed.error, "") << c.name;
+        EXPECT_EQ(attribute(parsed, "BVPortfolio/name"), c.exported + " portfolio") << c.name;
+        EXPECT_EQ(attribute(parsed, "BVPortfolio/comment"), c.exported) << c.name;
+        EXPECT_EQ(attribute(parsed, "BVStock/comment"), c.exported) << c.name;
+        EXPECT_EQ(attribute(parsed, "BVCash/comment"), c.exported) << c.name;
+        EXPECT_EQ(attribute(parsed, "BVMargin/comment"), c.exported) << c.name;
+    }
+    // The tab and the line feed are written as references, never as they are.
+    const std::string xml = readFileBytes(t.home.file("controls.xml"));
+    EXPECT_EQ(xml.find("\t"), std::string::npos);
+    BVPortfolioItem p;
+    p.name = "Lines";
+    p.comment = "one\ttwo\nthree & four";
+    ASSERT_EQ(t.db.addPortfolio(t.conn, p), BVDatabase::Ok);
+    const std::string path = t.home.file("lines.xml");
+    ASSERT_EQ(t.db.exportPortfolios(t.conn, p.id, true, true, true, path, true), BVDatabase::Ok);
+    EXPECT_NE(readFileBytes(path).find("comment=\"one&#9;two&#10;three &amp; four\""), std::string::npos)
+        << readFileBytes(path);
 }

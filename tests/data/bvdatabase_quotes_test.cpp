@@ -86,6 +86,26 @@ TEST(BVDatabaseQuotesTest, MarketStatusFailureKeepsTheOldTexts)
     EXPECT_EQ(status, "closed");
 }
 
+// A failed Update used to take the new market time although no quote arrived, so "Updated:"
+// named a time the quotes were never brought up to.
+TEST(BVDatabaseQuotesTest, FailedUpdateKeepsTheMarketTimeOfTheLastSuccessfulOne)
+{
+    ConnectedDatabase t(databaseWithSymbols(1));
+    ASSERT_NE(t.conn, nullptr);
+    FakeQuoteService service;
+    ASSERT_EQ(t.db.updateQuotes(t.conn, service), BVDatabase::Ok);
+    service.marketTime = "4:05pm";
+    service.failOnBatch = 2; // the first batch of the second update
+    EXPECT_EQ(t.db.updateQuotes(t.conn, service), BVDatabase::Failed);
+    std::string time;
+    t.db.getMarketTime(t.conn, time);
+    EXPECT_EQ(time, "4:00pm");
+    service.failOnBatch = 0;
+    ASSERT_EQ(t.db.updateQuotes(t.conn, service), BVDatabase::Ok);
+    t.db.getMarketTime(t.conn, time);
+    EXPECT_EQ(time, "4:05pm");
+}
+
 TEST(BVDatabaseQuotesTest, FailedSaveAfterDownloadGivesOne)
 {
     ConnectedDatabase t(databaseWithSymbols(1));

@@ -1,8 +1,12 @@
 #include "database_fixture.h"
 
+#include "base/messages.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <functional>
 
 #include <random>
 
@@ -389,6 +393,93 @@ TEST(BVDatabaseFileTest, StaleCountersAreRaisedToTheStoredIds)
     EXPECT_EQ(again.storedHoldings().count(), 2);
 }
 
+// A damaged file may hold a counter at the end of its range: the next id would wrap to
+// -2147483648. Every change that needs a new id of that kind is refused with the reason, and
+// nothing changes; changes that need no new id still work.
+TEST(BVDatabaseFileTest, CounterAtItsLimitRefusesNewIdsInsteadOfWrapping)
+{
+    struct Case {
+        const char* name;
+        size_t offset; // of the counter in the file
+        std::function<BVDatabase::Result(BVDatabase&, BVDatabaseConn*, int32_t folio, int32_t position)>
+            change;
+        BVDatabase::Result expected;
+    };
+    auto addPortfolio = [](BVDatabase& db, BVDatabaseConn* c, int32_t, int32_t) {
+        BVPortfolioItem p;
+        p.name = "New";
+        const BVDatabase::Result r = db.addPortfolio(c, p);
+        EXPECT_NE(p.id, INT32_MIN);
+        return r;
+    };
+    auto addPosition = [](const char* symbol) {
+        return [symbol](BVDatabase& db, BVDatabaseConn* c, int32_t folio, int32_t) {
+            BVStockHoldingItem p;
+            p.name = symbol;
+            int32_t id = 0;
+            return db.addStockHolding(c, folio, p, id);
+        };
+    };
+    auto addCash = [](BVDatabase& db, BVDatabaseConn* c, int32_t folio, int32_t) {
+        int32_t id = 0;
+        return db.addCashHolding(c, folio, 100, "cash", id);
+    };
+    auto copy = [](BVDatabase& db, BVDatabaseConn* c, int32_t folio, int32_t position) {
+        return db.copyHolding(c, position, folio);
+    };
+    auto sell = [](uint32_t qty) {
+        return [qty](BVDatabase& db, BVDatabaseConn* c, int32_t, int32_t position) {
+            int32_t rest = 0;
+            const BVDatabase::Result r = db.sellHolding(c, position, qty, 100, 0, 0, rest);
+            EXPECT_NE(rest, INT32_MIN);
+            return r;
+        };
+    };
+    auto changeSymbol = [](const char* symbol) {
+        return [symbol](BVDatabase& db, BVDatabaseConn* c, int32_t folio, int32_t position) {
+            BVStockHoldingItem p;
+            p.portfolioId = folio;
+            p.qty = 100;
+            return db.modifyStockHolding(c, position, symbol, p);
+        };
+    };
+    constexpr size_t kQuote = 15, kPortfolio = 19, kHolding = 23;
+    const Case cases[] = {
+        { "portfolio", kPortfolio, addPortfolio, BVDatabase::Failed },
+        { "position", kHolding, addPosition("IBM"), BVDatabase::Failed },
+        { "cash", kHolding, addCash, BVDatabase::Failed },
+        { "copy", kHolding, copy, BVDatabase::Failed },
+        { "partial sale, whose rest needs an id", kHolding, sell(40), BVDatabase::Failed },
+        { "sale of everything, no new id", kHolding, sell(100), BVDatabase::Ok },
+        { "position of a new symbol", kQuote, addPosition("MSFT"), BVDatabase::Failed },
+        { "position of a symbol in the cache", kQuote, addPosition("ibm"), BVDatabase::Ok },
+        { "change to a new symbol", kQuote, changeSymbol("MSFT"), BVDatabase::Failed },
+        { "portfolio, other counters full", kQuote, addPortfolio, BVDatabase::Ok },
+    };
+    for (const Case& c : cases) {
+        ConnectedDatabase t;
+        const int32_t folio = t.addPortfolio("P");
+        const int32_t position = t.addPosition(folio, "IBM");
+        std::string bytes = t.fileBytes();
+        const int32_t limit = INT32_MAX;
+        bytes.replace(c.offset, 4, reinterpret_cast<const char*>(&limit), 4);
+        writeFileBytes(t.db.path(), bytes);
+        BVDatabase again(t.db.path());
+        FakeWindow window;
+        BVDatabaseConn* conn = again.connect(&window);
+        ASSERT_NE(conn, nullptr) << c.name;
+        RecordingListener listener;
+        again.addListener(&listener);
+        EXPECT_EQ(c.change(again, conn, folio, position), c.expected) << c.name;
+        if (c.expected == BVDatabase::Failed) {
+            EXPECT_EQ(again.lastErrorText(), messageText(kMsgNoIdsLeft)) << c.name;
+            EXPECT_EQ(readFileBytes(t.db.path()), bytes) << c.name;
+            EXPECT_TRUE(listener.events.empty()) << c.name;
+            EXPECT_FALSE(again.isChanged()) << c.name;
+        }
+    }
+}
+
 TEST(BVDatabaseFileTest, SaveWithoutChangeWritesNothing)
 {
     ConnectedDatabase t;
@@ -630,10 +721,12 @@ TEST(BVDatabaseHoldingTest, SellingSplitsOffTheRemainder)
         uint32_t qtySold;
         uint32_t soldQty;
         bool remainder;
+        uint32_t soldCommission; // of the 9.95 paid for the 100 shares
+        uint32_t restCommission;
     } cases[] = {
-        { "partial", 40, 40, true },
-        { "all", 100, 100, false },
-        { "zero shares", 0, 0, true },
+        { "partial", 40, 40, true, 398, 597 },
+        { "all", 100, 100, false, 995, 0 },
+        { "zero shares", 0, 0, true, 0, 995 },
     };
     for (const auto& c : cases) {
         ConnectedDatabase t;
@@ -658,6 +751,7 @@ TEST(BVDatabaseHoldingTest, SellingSplitsOffTheRemainder)
         EXPECT_EQ(sold->salePricePerShare, 1500u) << c.name;
         EXPECT_EQ(sold->saleCommision, 500u) << c.name;
         EXPECT_EQ(sold->saleDate, 2000) << c.name;
+        EXPECT_EQ(sold->buyCommision, c.soldCommission) << c.name;
         EXPECT_EQ(t.window.commands, (Commands { kCmdHoldingsChanged })) << c.name;
         if (!c.remainder) {
             EXPECT_EQ(rest, 0) << c.name;
@@ -669,7 +763,7 @@ TEST(BVDatabaseHoldingTest, SellingSplitsOffTheRemainder)
         ASSERT_NE(remainder, nullptr) << c.name;
         EXPECT_EQ(remainder->qty, 100 - c.qtySold) << c.name;
         EXPECT_FALSE(remainder->isSold()) << c.name;
-        EXPECT_EQ(remainder->buyCommision, 995u) << c.name;
+        EXPECT_EQ(remainder->buyCommision, c.restCommission) << c.name;
         EXPECT_EQ(remainder->comment, "lot") << c.name;
         EXPECT_EQ(remainder->perShareSellTarget, 2000u) << c.name;
         EXPECT_EQ(remainder->quoteId, sold->quoteId) << c.name;
@@ -679,6 +773,62 @@ TEST(BVDatabaseHoldingTest, SellingSplitsOffTheRemainder)
         t.db.getPortfolio(t.conn, folio, stored);
         EXPECT_EQ(stored.modified, 5000) << c.name;
     }
+}
+
+// Selling part of a lot once gave the held rest and the sold part the whole buy commission
+// each, so the positions' costs added up to more than was paid.
+TEST(BVDatabaseHoldingTest, PartialSaleDoesNotCountTheBuyCommissionTwice)
+{
+    struct Case {
+        const char* name;
+        uint32_t qty;
+        uint32_t commission;
+        uint32_t qtySold;
+        uint32_t restCommission; // floor(commission x rest / qty); the sold part gets the remainder
+    } cases[] = {
+        { "ACME 40 of 100", 100, 995, 40, 597 },
+        { "one cent over three shares", 3, 1, 1, 0 },
+        { "one cent, all but one share sold", 3, 1, 2, 0 },
+        { "two cents, one of three sold", 3, 2, 1, 1 },
+        { "no commission", 100, 0, 40, 0 },
+        { "a share of a large lot", 1000000, 999, 1, 998 },
+        { "largest commission and lot", 4294967295u, 4294967295u, 1, 4294967294u },
+    };
+    for (const auto& c : cases) {
+        ConnectedDatabase t;
+        const int32_t folio = t.addPortfolio("P");
+        BVStockHoldingItem p;
+        p.name = "ACME";
+        p.qty = c.qty;
+        p.buyPricePerShare = 2550;
+        p.buyCommision = c.commission;
+        int32_t id = 0, rest = 0;
+        ASSERT_EQ(t.db.addStockHolding(t.conn, folio, p, id), BVDatabase::Ok) << c.name;
+        ASSERT_EQ(t.db.sellHolding(t.conn, id, c.qtySold, 3000, 0, 0, rest), BVDatabase::Ok) << c.name;
+        ASSERT_NE(rest, 0) << c.name;
+        const uint32_t soldCommission = storedPosition(t.db, id)->buyCommision;
+        EXPECT_EQ(storedPosition(t.db, rest)->buyCommision, c.restCommission) << c.name;
+        EXPECT_EQ(uint64_t(soldCommission) + c.restCommission, uint64_t(c.commission)) << c.name;
+        // Unselling keeps the rest a position of its own; the commissions still add up.
+        ASSERT_EQ(t.db.unsellHolding(t.conn, id), BVDatabase::Ok) << c.name;
+        EXPECT_EQ(storedPosition(t.db, id)->buyCommision, soldCommission) << c.name;
+        EXPECT_EQ(storedPosition(t.db, rest)->buyCommision, c.restCommission) << c.name;
+    }
+
+    // What the total cost of the two parts says of the ACME lot: 100 x 25.50 + 9.95.
+    ConnectedDatabase t;
+    const int32_t folio = t.addPortfolio("P");
+    BVStockHoldingItem p;
+    p.name = "ACME";
+    p.qty = 100;
+    p.buyPricePerShare = 2550;
+    p.buyCommision = 995;
+    int32_t id = 0, rest = 0;
+    ASSERT_EQ(t.db.addStockHolding(t.conn, folio, p, id), BVDatabase::Ok);
+    ASSERT_EQ(t.db.sellHolding(t.conn, id, 40, 3000, 995, 0, rest), BVDatabase::Ok);
+    BVCurrency paid = storedPosition(t.db, id)->totalCost();
+    paid.add(storedPosition(t.db, rest)->totalCost());
+    EXPECT_EQ(paid.totalCents(), 255995);
 }
 
 TEST(BVDatabaseHoldingTest, SellAndUnsellRefusals)

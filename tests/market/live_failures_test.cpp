@@ -31,6 +31,19 @@ Hook answerWith(std::vector<std::string> prefixes, int status, std::string type,
     };
 }
 
+// Redirects every request to a path starting with one of `prefixes` to where `target` says.
+Hook redirectTo(std::vector<std::string> prefixes, std::function<std::string(const httplib::Request&)> target)
+{
+    return [=](const httplib::Request& req, httplib::Response& res) {
+        for (const std::string& p : prefixes)
+            if (req.path.rfind(p, 0) == 0) {
+                res.set_redirect(target(req), 302);
+                return true;
+            }
+        return false;
+    };
+}
+
 struct FailureCase {
     const char* name;
     Hook hook;
@@ -61,6 +74,19 @@ TEST_F(LiveService, FailuresOfTheSources)
             { "AAPL" }, false, "Live market data unavailable: Yahoo v8 chart: unreadable answer (HTTP 200)" },
         { "503 without Retry-After", answerWith({ yahoo }, 503, "text/plain", "Service Unavailable"),
             { "AAPL" }, false, "Live market data unavailable: Yahoo v8 chart: server error (HTTP 503)" },
+        { "answer over the size limit",
+            answerWith({ yahoo }, 200, "application/json",
+                "{\"pad\":\"" + std::string(live::QtUpstreamClient::kMaxBodyBytes + 1024, 'x') + "\"}"),
+            { "AAPL" }, false,
+            "Live market data unavailable: Yahoo v8 chart: answer over the size limit of 16 MB" },
+        { "redirect loop", redirectTo({ yahoo }, [](const httplib::Request& req) { return req.path; }),
+            { "AAPL" }, false, "Live market data unavailable: Yahoo v8 chart: a redirect loop" },
+        { "redirect to another host",
+            redirectTo(
+                { yahoo }, [](const httplib::Request&) { return std::string("http://localhost:9/x"); }),
+            { "AAPL" }, false,
+            "Live market data unavailable: Yahoo v8 chart: a redirect away from the source, not followed "
+            "(http://localhost:9/x)" },
         { "empty result: unknown symbols",
             answerWith(
                 { "/v7/" }, 200, "application/json", R"({"quoteResponse":{"result":[],"error":null}})"),
@@ -225,6 +251,72 @@ TEST(SourceGate, JudgingAnswers)
     EXPECT_EQ(-1, live::retryAfterSeconds("soon", 0));
     EXPECT_EQ(30, live::retryAfterSeconds("Fri, 14 Feb 2025 22:00:30 GMT", kFridayEvening));
     EXPECT_EQ(0, live::retryAfterSeconds("Fri, 14 Feb 2025 21:00:00 GMT", kFridayEvening)) << "a past date";
+}
+
+// A redirect is followed only where the request was going: a source never sends its answers
+// elsewhere, and following one would hand the request's cookie or key to another host.
+TEST(Upstream, RedirectsStayWithTheSource)
+{
+    struct Case {
+        const char* from;
+        const char* to;
+        bool allowed;
+    };
+    const Case cases[] = {
+        { "https://query1.finance.yahoo.com/v8/a", "https://query1.finance.yahoo.com/v8/b", true },
+        { "https://query1.finance.yahoo.com/v8/a", "https://QUERY1.finance.yahoo.com:443/b", true },
+        { "https://query1.finance.yahoo.com/v8/a", "http://query1.finance.yahoo.com/v8/b", false },
+        { "https://query1.finance.yahoo.com/v8/a", "https://query2.finance.yahoo.com/v8/a", false },
+        { "https://query1.finance.yahoo.com/v8/a", "https://query1.finance.yahoo.com:8443/v8/a", false },
+        { "https://query1.finance.yahoo.com/v8/a", "https://evil.example/?u=query1.finance.yahoo.com",
+            false },
+        { "http://127.0.0.1:4000/a", "http://127.0.0.1:4000/b", true },
+        { "http://127.0.0.1:4000/a", "http://127.0.0.1:4001/b", false },
+        { "http://127.0.0.1:4000/a", "http://localhost:4000/b", false },
+        { "http://127.0.0.1:4000/a", "https://127.0.0.1:4000/b", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.allowed, live::isAllowedRedirect(c.from, c.to)) << c.from << " -> " << c.to;
+}
+
+TEST(Upstream, RedirectsLoopsAndOversizedAnswersAreNamed)
+{
+    FakeUpstream source;
+    FakeUpstream elsewhere;
+    source.setHook([&](const httplib::Request& req, httplib::Response& res) {
+        if (req.path == "/here")
+            res.set_redirect("/v1/finance/search?q=AAPL", 302);
+        else if (req.path == "/away")
+            res.set_redirect("http://" + elsewhere.host() + "/v1/finance/search?q=AAPL", 302);
+        else if (req.path == "/ping")
+            res.set_redirect("/pong", 302);
+        else if (req.path == "/pong")
+            res.set_redirect("/ping", 302);
+        else if (req.path.rfind("/chain", 0) == 0)
+            res.set_redirect(req.path + "x", 302);
+        else if (req.path == "/huge")
+            res.set_content(std::string(live::QtUpstreamClient::kMaxBodyBytes + 1, 'x'), "application/json");
+        else
+            return false;
+        return true;
+    });
+    live::QtUpstreamClient client;
+    std::vector<live::UpstreamRequest> requests;
+    for (const char* path : { "/here", "/away", "/ping", "/huge", "/chain" })
+        requests.push_back({ "http://" + source.host() + path, {} });
+    const std::vector<live::UpstreamReply> replies = client.getAll(requests, 2, 5000);
+    EXPECT_EQ(live::Failure::None, live::judgeReply(replies[0]));
+    EXPECT_EQ(200, replies[0].status);
+    EXPECT_EQ(live::Failure::RedirectRefused, live::judgeReply(replies[1]));
+    EXPECT_EQ(0, elsewhere.requestCount()) << "the other host is never asked";
+    EXPECT_EQ(live::Failure::RedirectLoop, live::judgeReply(replies[2]))
+        << replies[2].status << " " << replies[2].arrived << " " << replies[2].body.size();
+    EXPECT_EQ(2, source.requestsTo("/p")) << "a place already asked is not asked again";
+    EXPECT_EQ(live::Failure::TooLarge, live::judgeReply(replies[3]))
+        << replies[3].status << " " << replies[3].arrived << " " << replies[3].body.size();
+    // /chain, /chainx, /chainxx, /chainxxx: the fourth redirect is one too many.
+    EXPECT_EQ(live::Failure::RedirectLoop, live::judgeReply(replies[4])) << replies[4].status;
+    EXPECT_EQ(live::QtUpstreamClient::kMaxRedirects + 1, source.requestsTo("/chain"));
 }
 
 } // namespace

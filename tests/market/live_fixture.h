@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 // Friday 14 February 2025, 22:00 UTC: 5pm in New York, an hour after the close the recordings
 // were made at.
@@ -50,8 +52,12 @@ protected:
         sim::ServerConfig config;
         backend = std::make_shared<live::LiveBackend>(
             ls, client, [this] { return now; }, home.path(),
-            [](std::vector<sim::ChartSeries> series, bool relative, int size, std::string& png) {
-                return sim::drawSeriesChart(std::move(series), relative, size, png);
+            [this](const sim::ChartPicture& picture, std::string& png) {
+                {
+                    std::lock_guard lock(drawnMutex);
+                    drawn.push_back(picture);
+                }
+                return sim::drawSeriesChart(picture, png);
             });
         config.live = backend;
         server = std::make_unique<sim::MarketServer>(config);
@@ -77,6 +83,14 @@ protected:
     int port = 0;
     ServiceSettings settings;
     int64_t now = kFridayEvening;
+    // The charts the service drew (on its own threads).
+    std::mutex drawnMutex;
+    std::vector<sim::ChartPicture> drawn;
+    sim::ChartPicture lastDrawn()
+    {
+        std::lock_guard lock(drawnMutex);
+        return drawn.empty() ? sim::ChartPicture {} : drawn.back();
+    }
 };
 
 struct Portfolio {

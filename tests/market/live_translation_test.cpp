@@ -181,7 +181,7 @@ TEST(LiveTranslation, V8OpenAndPreviousCloseComeFromTheLastTwoDays)
     LiveQuote q = quoteFromChart(chart, "test");
     const StockInfo s = parsedLine(oldQuoteLine(q), "test");
     EXPECT_EQ("test", s.symbol);
-    EXPECT_EQ("Test & Co b", s.name) << "markup taken out, the ampersand kept";
+    EXPECT_EQ("Test & Co", s.name) << "markup taken out with its tag text, the ampersand kept";
     EXPECT_EQ("159.00", s.open);
     EXPECT_EQ("158.50", s.previousClose);
     EXPECT_EQ("+11.75", s.change);
@@ -310,7 +310,8 @@ TEST(LiveTranslation, NamesThatWouldBreakTheOldLineAreCleaned)
 
 TEST(LiveTranslation, InvalidSymbolsGetTheUnknownLine)
 {
-    for (const char* bad : { "", "TOO-LONG-SYMBOL-ABCDEFGHIJ", "A B", "A\tB", "A\"B", "A,B" })
+    for (const char* bad : { "", "TOO-LONG-SYMBOL-ABCDEFGHIJ", "A B", "A\tB", "A\"B", "A,B",
+             "../../etc/passwd", "..", ".", "^" })
         EXPECT_FALSE(isValidLiveSymbol(bad)) << bad;
     for (const char* good : { "AAPL", "^GSPC", "0P000071W8.TO", "EURUSD=X", "BRK-B", "ES=F" })
         EXPECT_TRUE(isValidLiveSymbol(good)) << good;
@@ -398,6 +399,178 @@ TEST(LiveTranslation, BrokenDocumentsAreMalformedNotData)
         parseV8Chart(
             R"({"chart":{"result":null,"error":{"code":"Not Found","description":"No data found, symbol may be delisted"}}})",
             chart));
+}
+
+// A source that prices a symbol wrongly is refused for it: the program keeps its stored quote
+// instead of a saturated value or "N/A". A zero stays "no price" where the source means that.
+TEST(LiveTranslation, ImplausibleLastTradesAreRefused)
+{
+    struct Case {
+        const char* price; // as the JSON writes it
+        bool refused;
+    };
+    const Case cases[] = {
+        { "1e308", true },
+        { "-1e308", true },
+        { "0", true },
+        { "-5", true },
+        { "42949673", true }, // a cent beyond what a record holds
+        { "42949672.95", false },
+        { "0.0001", false },
+        { "244.6", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.price);
+        const std::string p = c.price;
+        std::vector<LiveQuote> v7;
+        ASSERT_EQ(ParseStatus::Ok,
+            parseV7Quote(
+                R"({"quoteResponse":{"result":[{"symbol":"IBM","quoteType":"EQUITY","regularMarketPrice":)"
+                    + p + R"(,"regularMarketOpen":0,"regularMarketPreviousClose":240}],"error":null}})",
+                v7));
+        ASSERT_EQ(1u, v7.size());
+        ChartData chart;
+        ASSERT_EQ(ParseStatus::Ok,
+            parseV8Chart(R"({"chart":{"result":[{"meta":{"symbol":"IBM","instrumentType":"EQUITY",)"
+                         R"("regularMarketPrice":)"
+                    + p
+                    + R"(},"timestamp":[1739543400],"indicators":{"quote":[{"close":[240]}]}}],"error":null}})",
+                chart));
+        LiveQuote v8 = quoteFromChart(chart, "IBM");
+        LiveQuote finnhub;
+        const ParseStatus f = parseFinnhubQuote(R"({"c":)" + p + R"(,"pc":240})", finnhub);
+        LiveQuote alpha;
+        ASSERT_EQ(ParseStatus::Ok,
+            parseAlphaVantageQuote(R"({"Global Quote":{"05. price":")" + p + R"("}})", alpha));
+        LiveQuote twelve;
+        ASSERT_EQ(ParseStatus::Ok, parseTwelveDataQuote(R"({"close":")" + p + R"("})", twelve));
+        for (const LiveQuote* q : { &v7[0], &v8, &alpha, &twelve })
+            EXPECT_EQ(c.refused, !q->refused.empty()) << q->source << ": " << q->refused;
+        if (p == "0") {
+            EXPECT_EQ(ParseStatus::NotFound, f) << "Finnhub's zero is its unknown symbol";
+        } else {
+            EXPECT_EQ(c.refused, !finnhub.refused.empty()) << finnhub.refused;
+        }
+        if (!c.refused) {
+            EXPECT_EQ("N/A", parsedLine(oldQuoteLine(v7[0]), "IBM").open) << "a zero open is no open";
+        }
+    }
+    LiveQuote nan;
+    ASSERT_EQ(ParseStatus::Ok, parseAlphaVantageQuote(R"({"Global Quote":{"05. price":"NaN"}})", nan));
+    EXPECT_EQ("implausible price nan", nan.refused);
+    LiveQuote text;
+    ASSERT_EQ(ParseStatus::Ok, parseTwelveDataQuote(R"({"close":"n/a"})", text));
+    EXPECT_FALSE(text.refused.empty()) << "a last trade that is there but no number";
+}
+
+TEST(LiveTranslation, OneInvalidUtf8ByteSpoilsOnlyItsName)
+{
+    const std::string bad = "Soci\xe9t\xe9 G\xe9n\xe9rale"; // Latin-1 where UTF-8 belongs
+    std::vector<LiveQuote> quotes;
+    ASSERT_EQ(ParseStatus::Ok,
+        parseV7Quote(R"({"quoteResponse":{"result":[{"symbol":"GLE.PA","quoteType":"EQUITY","longName":")"
+                + bad
+                + R"(","shortName":"SOCIETE GENERALE","regularMarketPrice":38.5},)"
+                  R"({"symbol":"AIR.PA","quoteType":"EQUITY","longName":"Airbus SE","regularMarketPrice":150.2}],)"
+                  R"("error":null}})",
+            quotes));
+    ASSERT_EQ(2u, quotes.size());
+    EXPECT_EQ("SOCIETE GENERALE", quotes[0].name) << "the short name stands in";
+    EXPECT_EQ(38.5, quotes[0].last.value_or(0));
+    EXPECT_EQ("Airbus SE", quotes[1].name);
+
+    std::vector<SearchHit> hits;
+    ASSERT_EQ(ParseStatus::Ok,
+        parseV1Search(R"({"quotes":[{"symbol":"GLE.PA","longname":")" + bad
+                + R"(","exchange":"PAR","quoteType":"EQUITY"},{"symbol":"AIR.PA","longname":"Airbus SE"}]})",
+            hits));
+    ASSERT_EQ(2u, hits.size());
+    EXPECT_EQ("", hits[0].name) << "no name rather than a broken one; the page shows the symbol";
+    EXPECT_EQ("PAR", hits[0].exchange);
+    EXPECT_EQ("Airbus SE", hits[1].name);
+}
+
+TEST(LiveTranslation, LookupAnswersAreCapped)
+{
+    std::string quotes;
+    for (int i = 0; i < 5000; ++i)
+        quotes += std::string(i ? "," : "") + R"({"symbol":"S)" + std::to_string(i)
+            + R"(","quoteType":"EQUITY"})";
+    std::vector<SearchHit> hits;
+    ASSERT_EQ(ParseStatus::Ok, parseV1Search(R"({"quotes":[)" + quotes + "]}", hits));
+    ASSERT_EQ(kMaxSearchHits, hits.size());
+    EXPECT_EQ("S0", hits.front().symbol) << "the source's best matches are kept";
+}
+
+TEST(LiveTranslation, MarkupGoesWithItsTagText)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "<b>Bold</b> Holdings", "Bold Holdings" },
+        { "Acme <span class=\"x\">Widgets</span> Corp", "Acme Widgets Corp" },
+        { "Caf\xc3\xa9 <i>&amp;</i> Co", "Caf\xc3\xa9 & Co" },
+        { "Less < more", "Less  more" }, // a "<" no ">" closes goes alone
+        { "a > b", "a  b" },
+    };
+    for (const auto& [raw, shown] : cases) {
+        EXPECT_EQ(shown, cleanName(raw)) << raw;
+        LiveQuote q;
+        q.symbol = "X";
+        q.known = true;
+        q.name = raw;
+        q.last = 2;
+        EXPECT_EQ(shown, parsedLine(oldQuoteLine(q), "X").name) << raw;
+    }
+}
+
+TEST(LiveTranslation, HistoryOfImplausibleBarsIsNamed)
+{
+    const QDate from(2020, 8, 1);
+    const QDate to(2020, 8, 31);
+    auto chartWith = [](double open, double close, double adj, double volume) {
+        ChartData c;
+        c.timeZone = "America/New_York";
+        Bar b;
+        b.time = 1598880600; // 31 August 2020, 9:30 in New York
+        b.open = open;
+        b.high = b.low = open;
+        b.close = close;
+        b.adjClose = adj;
+        b.volume = volume;
+        c.bars.push_back(b);
+        return c;
+    };
+    struct Case {
+        const char* name;
+        ChartData chart;
+        const char* wrong;
+    };
+    const Case cases[] = {
+        { "plausible", chartWith(130, 129.04, 125.83, 1000), "" },
+        { "negative close", chartWith(130, -5, 125.83, 1000), "implausible close -5 on 2020-08-31" },
+        { "zero close", chartWith(130, 0, 125.83, 1000), "implausible close 0 on 2020-08-31" },
+        { "saturating close", chartWith(130, 1e308, 125.83, 1000), "implausible close 1e+308 on 2020-08-31" },
+        { "zero adjusted close", chartWith(130, 129.04, 0, 1000),
+            "implausible adjusted close 0 on 2020-08-31" },
+        { "negative volume", chartWith(130, 129.04, 125.83, -1), "implausible volume -1 on 2020-08-31" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.wrong, implausibleHistory(c.chart, from, to)) << c.name;
+    EXPECT_EQ("", implausibleHistory(chartWith(130, -5, 1, 1), from.addMonths(1), to.addMonths(1)))
+        << "bars outside the span are not shown, so not judged";
+
+    const std::string header = "Date,Open,High,Low,Close,Volume,Adj Close\n";
+    const std::pair<std::string, bool> tables[] = {
+        { header + "2020-08-31,130.00,131.00,126.00,129.04,225702700,125.83\n", true },
+        { header, false }, // no row for a month that had trading days
+        { header + "2020-09-01,130.00,131.00,126.00,129.04,225702700,125.83\n", false }, // outside
+        { header + "2020-08-31,130.00,131.00,126.00,-5.00,225702700,125.83\n", false },
+        { header + "2020-08-31,130.00,131.00,126.00,0.00,225702700,125.83\n", false },
+        { header + "2020-08-31,130.00,131.00,126.00,nan,225702700,125.83\n", false },
+        { header + "2020-08-31,130.00,131.00,126.00,129.04\n", false },
+        { "<html>cached page</html>", false },
+    };
+    for (const auto& [csv, plausible] : tables)
+        EXPECT_EQ(plausible, isPlausibleHistoryTable(csv, from, to)) << csv;
 }
 
 } // namespace

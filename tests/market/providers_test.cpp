@@ -5,6 +5,7 @@
 #include "market/stock_info_provider.h"
 #include "market/symbol_finder.h"
 #include "market/upgrade_checker.h"
+#include "market/web_quote_service.h"
 #include "scripted_transport.h"
 
 #include <gtest/gtest.h>
@@ -1052,7 +1053,8 @@ TEST(SymbolFinder, PageCountIsBounded)
 {
     class EndlessPages : public IHttpTransport {
     public:
-        bool get(const std::string& url, int, const ChunkSink& onChunk, int* status) override
+        bool get(const std::string& url, int, const ChunkSink& onChunk, int* status,
+            const RequestHeaders&) override
         {
             ++requests;
             size_t b = url.find("&b=");
@@ -1061,7 +1063,10 @@ TEST(SymbolFinder, PageCountIsBounded)
             *status = 200;
             return true;
         }
-        bool download(const std::string&, const std::string&, int) override { return false; }
+        bool download(const std::string&, const std::string&, int, const RequestHeaders&) override
+        {
+            return false;
+        }
         int requests = 0;
     } endless;
     SymbolFinder f(&endless);
@@ -1218,6 +1223,99 @@ TEST(KWUpgradeChecker, ComparesVersions)
     EXPECT_FALSE(k.checkForNewVersion("http://site.test/bourselle/bvVersion.xml", 0, 15, 9));
     EXPECT_TRUE(k.isError());
     EXPECT_EQ("Error fetching resourcehttp://site.test/bourselle/bvVersion.xml", k.errorText());
+}
+
+// ---------------------------------------------------------------- refusals and failures
+
+// The live service names the quotes it refused after the last line; a price no record can hold
+// is refused whatever service sent it. Either way the record stays as it was, whole.
+TEST(WebQuoteService, RefusedQuotesKeepTheirRecords)
+{
+    const std::string huge(400, '9');
+    ScriptedTransport t;
+    t.fallback = { true, 200,
+        quoteLine("A", "Alpha") + quoteLine("B", "Beta", "1.00") + quoteLine("C", "Gamma", huge + ".00")
+            + quoteLine("D", "Delta", "42949672.95")
+            + "Refused quote: B: Yahoo v8 chart: implausible price -5\r\n" };
+    std::vector<StockInfo> infos(4);
+    std::vector<StockInfo*> list;
+    for (size_t i = 0; i < infos.size(); ++i) {
+        infos[i].symbol = std::string(1, static_cast<char>('a' + i));
+        infos[i].name = "old";
+        infos[i].lastTrade = "12.00";
+        list.push_back(&infos[i]);
+    }
+    WebQuoteService service(testSettings(), &t);
+    ASSERT_TRUE(service.fetchQuotes(list)) << service.errorText();
+    EXPECT_EQ("Alpha", infos[0].name);
+    EXPECT_EQ("34.66", infos[0].lastTrade);
+    for (size_t i : { 1, 2 }) {
+        EXPECT_EQ("old", infos[i].name) << infos[i].symbol;
+        EXPECT_EQ("12.00", infos[i].lastTrade) << infos[i].symbol;
+        EXPECT_EQ("", infos[i].exchange) << infos[i].symbol << ": nothing of the refused line is kept";
+    }
+    EXPECT_EQ("42949672.95", infos[3].lastTrade) << "the largest price a record holds";
+    const std::vector<RefusedQuote> refused = service.refusedQuotes();
+    ASSERT_EQ(2u, refused.size());
+    EXPECT_EQ("b", refused[0].symbol);
+    EXPECT_EQ("Yahoo v8 chart: implausible price -5", refused[0].reason);
+    EXPECT_EQ("c", refused[1].symbol);
+    EXPECT_EQ("implausible price " + huge.substr(0, 40), refused[1].reason);
+
+    // The next batch starts without the last one's refusals.
+    t.fallback = { true, 200, quoteLine("A", "Alpha") };
+    ASSERT_TRUE(service.fetchQuotes({ &infos[0] }));
+    EXPECT_TRUE(service.refusedQuotes().empty());
+}
+
+// The live service's failure (a 503 whose first line says why) is no page of results: read as
+// one it said "No securities matched" without an error.
+TEST(SymbolFinder, ServiceFailureIsAFailureNotAnEmptyResult)
+{
+    const std::string line = "Live market data unavailable: Yahoo v1 search: rate-limited (HTTP 429)";
+    struct Case {
+        const char* name;
+        ScriptedTransport::Answer answer;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "live failure", { true, 503, line + "\n" }, line.c_str() },
+        { "server error page", { true, 500, "<html>Internal error</html>" }, "" },
+        { "not found page", { true, 404, "<html>Not found</html>" }, "" },
+    };
+    for (const Case& c : cases) {
+        ScriptedTransport t;
+        t.fallback = c.answer;
+        SymbolFinder f(&t);
+        f.setPageDelayMs(0);
+        SymbolFinder::Results results;
+        f.find("apple", 0, false, results);
+        EXPECT_TRUE(f.isError()) << c.name;
+        EXPECT_EQ(c.reason, failureReasonOf(f)) << c.name;
+        EXPECT_TRUE(results.empty()) << c.name;
+        EXPECT_EQ(1u, t.urls.size()) << c.name;
+    }
+    // A history or quote answer of the same kind gives the same reason.
+    ScriptedTransport t;
+    t.fallback = { true, 503, line + "\r\n" };
+    HistoricalPriceProvider history(&t);
+    std::vector<std::unique_ptr<HistoricalPrice>> rows;
+    history.getPrices("AAPL", 8, 2020, 8, 2020, rows);
+    EXPECT_TRUE(history.isError());
+    EXPECT_EQ(line, failureReasonOf(history));
+}
+
+TEST(HistoricalPriceProvider, RefreshAsksPastTheCache)
+{
+    ScriptedTransport t;
+    HistoricalPriceProvider p(&t);
+    useTestSettings(p);
+    p.refresh = true;
+    std::vector<std::unique_ptr<HistoricalPrice>> rows;
+    p.getPrices("IBM", 8, 2020, 8, 2020, rows);
+    ASSERT_EQ(1u, t.urls.size());
+    EXPECT_EQ("http://quotes.test/table.csv?s=IBM&a=7&b=1&c=2020&d=7&e=31&f=2020&g=d&ignore=.csv&refresh=1",
+        t.urls[0]);
 }
 
 } // namespace

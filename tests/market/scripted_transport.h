@@ -15,7 +15,8 @@ public:
         std::string body;
     };
 
-    bool get(const std::string& url, int timeoutMs, const ChunkSink& onChunk, int* status) override
+    bool get(const std::string& url, int timeoutMs, const ChunkSink& onChunk, int* status,
+        const RequestHeaders& = {}) override
     {
         urls.push_back(url);
         timeouts.push_back(timeoutMs);
@@ -33,7 +34,7 @@ public:
             *status = a.ok ? a.status : 0;
         return a.ok;
     }
-    bool download(const std::string& url, const std::string&, int) override
+    bool download(const std::string& url, const std::string&, int, const RequestHeaders& = {}) override
     {
         urls.push_back(url);
         return fallback.ok;

@@ -1,6 +1,7 @@
 // The providers and the database's quote refresh against the local finance service, started
 // in this process on an ephemeral port of 127.0.0.1, and against servers that misbehave.
 #include "base/files.h"
+#include "base/messages.h"
 #include "base/text.h"
 #include "data/bvdatabase.h"
 #include "data/holdings.h"
@@ -10,6 +11,7 @@
 #include "market/chart_provider.h"
 #include "market/historical_price.h"
 #include "market/market_time_provider.h"
+#include "market/service_key.h"
 #include "market/stock_info_provider.h"
 #include "market/symbol_finder.h"
 #include "market/upgrade_checker.h"
@@ -20,13 +22,24 @@
 #include "tools/market/chart_image.h"
 #include "tools/market/market_server.h"
 
+#include <QImage>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
+#include <iostream>
+#include <regex>
 #include <set>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -296,6 +309,157 @@ TEST_F(LocalService, Charts)
     EXPECT_FALSE(fileExists(missing));
 }
 
+// "Charts have no dates on the time axis": every interval's chart is labelled along its time
+// axis with a day's times, days, weeks, months or years.
+TEST(ChartPictures, EveryIntervalHasALabelledTimeAxis)
+{
+    sim::Market market;
+    // About the width of a character of the large chart's labels, and its plot's width.
+    const auto width = [](const std::string& text) { return 6.5 * static_cast<double>(text.size()); };
+    constexpr double kPlot = 515;
+    const char* const time = R"(\d{1,2}:\d\d)";
+    const char* const day = R"((Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d{1,2})";
+    const char* const month = R"(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec|20\d\d)";
+    const char* const year = R"(20\d\d)";
+    struct Case {
+        int time;
+        const char* label;
+        size_t atLeast;
+    } cases[] = {
+        { 1, time, 2 }, // the open and 10:00 at half past ten
+        { 3, day, 5 }, // the five trading days of the week
+        { 4, day, 4 }, // the month's Mondays
+        { 6, month, 3 },
+        { 7, month, 6 },
+        { 8, month, 12 },
+        { 10, month, 11 }, // quarters
+        { 12, year, 5 },
+        { 13, year, 10 },
+    };
+    for (const Case& c : cases) {
+        sim::ChartRequest request;
+        request.symbol = "HWF";
+        request.time = c.time;
+        const auto picture = sim::chartPicture(market, request, kMonday1030);
+        ASSERT_TRUE(picture) << c.time;
+        const sim::ChartSeries& main = picture->series.front();
+        ASSERT_EQ(main.times.size(), main.values.size()) << c.time;
+        EXPECT_TRUE(std::is_sorted(main.times.begin(), main.times.end())) << c.time;
+        const auto ticks = sim::timeAxisTicks(main.times, kPlot, width);
+        EXPECT_GE(ticks.size(), c.atLeast) << c.time;
+        const std::regex label(c.label);
+        for (size_t i = 0; i < ticks.size(); ++i) {
+            EXPECT_TRUE(std::regex_match(ticks[i].text, label)) << c.time << ": " << ticks[i].text;
+            EXPECT_LT(ticks[i].index, main.times.size()) << c.time;
+            if (i > 0) {
+                EXPECT_GE(kPlot * double(ticks[i].index - ticks[i - 1].index) / double(main.times.size() - 1),
+                    (width(ticks[i].text) + width(ticks[i - 1].text)) / 2)
+                    << c.time << ": " << ticks[i - 1].text << " and " << ticks[i].text << " overlap";
+            }
+        }
+    }
+}
+
+TEST(ChartPictures, TimeAxisLabels)
+{
+    const auto width = [](const std::string& text) { return 6.5 * static_cast<double>(text.size()); };
+    constexpr int64_t kDay = 86400;
+    const int64_t dec1 = int64_t(sim::daysFromCivil(2025, 12, 1)) * kDay;
+    auto everyDay = [&](int64_t from, int days) {
+        std::vector<int64_t> t;
+        for (int i = 0; i < days; ++i)
+            t.push_back(from + i * kDay + 16 * 3600);
+        return t;
+    };
+    auto fiveMinutes = [&](int count) {
+        std::vector<int64_t> t;
+        for (int i = 0; i < count; ++i)
+            t.push_back(dec1 + 9 * 3600 + 30 * 60 + i * 300);
+        return t;
+    };
+    auto texts = [](const std::vector<sim::TimeTick>& ticks) {
+        std::string out;
+        for (const auto& t : ticks)
+            out += (out.empty() ? "" : "|") + t.text;
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::vector<int64_t> times;
+        double plot;
+        std::string expected;
+    } cases[] = {
+        { "no points", {}, 515, "" },
+        { "one point", fiveMinutes(1), 515, "9:30" },
+        { "a whole session", fiveMinutes(79), 515, "9:30|10:00|11:00|12:00|13:00|14:00|15:00|16:00" },
+        // Too narrow for every hour: the open stays, and no two labels touch.
+        { "a whole session, small", fiveMinutes(79), 150, "9:30|12:00|14:00|16:00" },
+        { "January shows its year", everyDay(dec1, 92), 515, "2026|Feb|Mar" },
+        { "years", everyDay(dec1 - 800 * kDay, 1500), 300, "2024|2025|2026|2027" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(texts(sim::timeAxisTicks(c.times, c.plot, width)), c.expected) << c.name;
+}
+
+// A moving average asked for on a compared or an intraday chart is not drawn, and the chart
+// says so under it.
+TEST(ChartPictures, AMovingAverageThatCannotBeDrawnIsNamedUnderTheChart)
+{
+    sim::Market market;
+    using Line = sim::ChartSeries::Line;
+    struct Case {
+        const char* name;
+        int time;
+        std::vector<std::string> compare;
+        bool ma50, ma200;
+        std::vector<Line> lines;
+        std::vector<std::string> notes;
+    } cases[] = {
+        { "a year, both averages", 8, {}, true, true,
+            { Line::Price, Line::MovingAverage50, Line::MovingAverage200 }, {} },
+        { "compared, both averages", 8, { "PMS" }, true, true, { Line::Price, Line::Price },
+            { messageText(kMsgChartAveragesCompared) } },
+        { "intraday, the 200-day one", 1, {}, false, true, { Line::Price },
+            { messageText(kMsgChartAveragesInterval) } },
+        { "a week, the 50-day one", 3, {}, true, false, { Line::Price },
+            { messageText(kMsgChartAveragesInterval) } },
+        { "none asked", 8, { "PMS" }, false, false, { Line::Price, Line::Price }, {} },
+    };
+    for (const Case& c : cases) {
+        sim::ChartRequest request;
+        request.symbol = "HWF";
+        request.time = c.time;
+        request.compare = c.compare;
+        request.movingAvg50 = c.ma50;
+        request.movingAvg200 = c.ma200;
+        const auto picture = sim::chartPicture(market, request, kMonday1030);
+        ASSERT_TRUE(picture) << c.name;
+        std::vector<Line> lines;
+        for (const auto& s : picture->series)
+            lines.push_back(s.line);
+        EXPECT_EQ(lines, c.lines) << c.name;
+        EXPECT_EQ(picture->notes, c.notes) << c.name;
+
+        std::string png;
+        EXPECT_TRUE(sim::drawSeriesChart(*picture, png)) << c.name;
+    }
+}
+
+TEST(ChartPictures, TheFiftyDayLineNeverTakesAPriceLinesColour)
+{
+    using Line = sim::ChartSeries::Line;
+    const QColor ma50 = sim::chartLineColour(Line::MovingAverage50, 1);
+    const QColor ma200 = sim::chartLineColour(Line::MovingAverage200, 2);
+    EXPECT_NE(ma50, ma200);
+    for (size_t index = 0; index < 12; ++index) {
+        const QColor price = sim::chartLineColour(Line::Price, index);
+        EXPECT_NE(price, ma50) << index;
+        EXPECT_NE(price, ma200) << index;
+        // Wherever an average stands in the list, its colour is its own.
+        EXPECT_EQ(sim::chartLineColour(Line::MovingAverage50, index), ma50) << index;
+    }
+}
+
 TEST_F(LocalService, SymbolLookupWalksEveryPage)
 {
     SymbolFinder f;
@@ -452,6 +616,69 @@ TEST(MarketServer, SecondServiceCannotShareThePort)
     sim::MarketServer second;
     EXPECT_EQ(-1, second.start(port));
     first.stop();
+}
+
+// Connections opened and never used (a port scanner, a stalled client, a hostile page) hold up
+// no request, in the simulated service and in the keyed one the live mode runs; and they are
+// let go after a short time. The count is bounded and the request's transfer time-out is the
+// hang guard; the delay itself is printed, not asserted (the benchmarks measure speed).
+TEST(MarketServer, ThousandIdleConnectionsHoldUpNoRequest)
+{
+    constexpr int kIdle = 1000;
+    // Both ends of every connection live in this process.
+    struct rlimit limit { };
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_NOFILE, &limit));
+    const rlim_t wanted = 2 * kIdle + 256;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted)
+        GTEST_SKIP() << "descriptor limit " << limit.rlim_max << " below " << wanted;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+        limit.rlim_cur = wanted;
+        ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &limit));
+    }
+    for (const bool keyed : { false, true }) {
+        SCOPED_TRACE(keyed ? "keyed" : "simulated");
+        sim::ServerConfig config;
+        config.clock = [] { return kMonday1030; };
+        if (keyed) {
+            config.accessKey = newServiceKey();
+            config.servedFolder = "/";
+        }
+        sim::MarketServer server(config);
+        const int port = server.start(0);
+        ASSERT_GT(port, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        std::vector<File> idle;
+        for (int i = 0; i < kIdle; ++i) {
+            File fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            ASSERT_TRUE(fd.isOpen()) << i;
+            ASSERT_EQ(0, ::connect(fd.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address))
+                << i;
+            idle.push_back(std::move(fd));
+        }
+
+        ServiceSettings settings = pointingAt(port, 10000);
+        settings.serviceKey = config.accessKey;
+        const auto begin = std::chrono::steady_clock::now();
+        KWUpgradeChecker checker;
+        checker.setSettings(settings);
+        checker.checkForNewVersion(checker.versionDocumentUrl(), 0, 0, 1);
+        const auto waited
+            = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
+        EXPECT_FALSE(checker.isError()) << checker.errorText() << " " << checker.failureReason();
+        std::cout << "a request beside " << kIdle << " idle connections (" << (keyed ? "keyed" : "simulated")
+                  << "): " << waited.count() << " ms\n";
+
+        // An idle connection is closed by the service (the wait is bounded as a hang guard).
+        timeval guard { 30, 0 };
+        ASSERT_EQ(0, ::setsockopt(idle.front().fd(), SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard));
+        char byte = 0;
+        EXPECT_EQ(0, ::recv(idle.front().fd(), &byte, 1, 0));
+        idle.clear();
+        server.stop();
+    }
 }
 
 TEST(MarketRouter, HostileRequestsGetShortAnswers)

@@ -19,7 +19,7 @@ public:
         marketAsked = market;
         if (!marketOk)
             return false;
-        time = "4:00pm";
+        time = marketTime;
         status = "closed";
         return true;
     }
@@ -48,6 +48,7 @@ public:
 
     std::map<std::string, std::pair<std::string, std::string>> prices; // symbol -> (last trade, change)
     bool marketOk = true;
+    std::string marketTime = "4:00pm";
     int failOnBatch = 0; // 1-based; 0 never
     int32_t marketAsked = -1;
     std::vector<std::vector<std::string>> batches;

@@ -8,15 +8,17 @@
 
 class RecordingTransport : public IHttpTransport {
 public:
-    bool get(const std::string& url, int timeoutMs, const ChunkSink& onChunk, int* status) override
+    bool get(const std::string& url, int timeoutMs, const ChunkSink& onChunk, int* status,
+        const RequestHeaders& headers) override
     {
         urls.push_back(url);
-        return inner.get(url, timeoutMs, onChunk, status);
+        return inner.get(url, timeoutMs, onChunk, status, headers);
     }
-    bool download(const std::string& url, const std::string& path, int timeoutMs) override
+    bool download(const std::string& url, const std::string& path, int timeoutMs,
+        const RequestHeaders& headers) override
     {
         urls.push_back(url);
-        return inner.download(url, path, timeoutMs);
+        return inner.download(url, path, timeoutMs, headers);
     }
     // How many of the URLs asked for contain `part`.
     int countWith(const std::string& part) const

@@ -10,6 +10,7 @@
 #include "testutil/temp_home.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -193,6 +194,54 @@ bool setImmutable(const std::string& path, bool on)
     return ok;
 }
 
+// Whether "nobody" can enter every folder of `path` and use it as `mode` (access() bits) says.
+bool ordinaryUserCan(const std::string& path, int mode)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(2);
+        ::_exit(::access(path.c_str(), mode) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The command line's three programs copied into `folder` (made readable by everyone), for runs
+// as "nobody": the build may sit in a home folder only its owner can enter (mode 0700), wherever
+// the checkout was made. The copy of bourselle-cli, or "" with the reason in `why` when nobody
+// could not run it or reach a temporary data folder either.
+std::string programsForOrdinaryUser(const QTemporaryDir& folder, std::string& why)
+{
+    const std::string to = folder.path().toStdString();
+    if (!folder.isValid() || ::chmod(to.c_str(), 0755) != 0) {
+        why = "no temporary folder for a copy of the programs";
+        return {};
+    }
+    const QString from = QFileInfo(QString::fromUtf8(BOURSELLE_CLI)).absolutePath();
+    for (const char* name : { "bourselle-cli", "bourselle-cli-local", "bourselle-cli-services" }) {
+        const std::string copy = to + "/" + name;
+        if (!QFile::copy(from + u'/' + QString::fromUtf8(name), QString::fromStdString(copy))
+            || ::chmod(copy.c_str(), 0755) != 0) {
+            why = std::string("cannot copy ") + name + " to " + to;
+            return {};
+        }
+    }
+    const std::string program = to + "/bourselle-cli";
+    if (!ordinaryUserCan(program, X_OK)) {
+        why = "nobody cannot run " + program + " (a folder above it is closed to others)";
+        return {};
+    }
+    // The test's data folders are made there, and handed to nobody.
+    const std::string temporary = QDir::tempPath().toStdString();
+    if (!ordinaryUserCan(temporary, X_OK)) {
+        why = "nobody cannot enter the temporary folder " + temporary;
+        return {};
+    }
+    return program;
+}
+
 } // namespace
 
 TEST(CliFailureTest, KilledSavesLeaveTheOldOrTheNewFileAndTheNextWriterClearsTheirLeftovers)
@@ -309,6 +358,14 @@ TEST(CliFailureTest, ReadOnlyDatabaseIsReadAndItsFirstChangeFailsWithTheReason)
     // As an ordinary user (root could write anyway): when the tests run as root, the command
     // line runs as "nobody" and "writable" means owned by nobody.
     const bool root = ::geteuid() == 0;
+    QTemporaryDir programs;
+    std::string asNobody;
+    if (root) {
+        std::string why;
+        asNobody = programsForOrdinaryUser(programs, why);
+        if (asNobody.empty())
+            GTEST_SKIP() << "cannot run the command line as nobody: " << why;
+    }
     struct Case {
         const char* name;
         mode_t folderMode;
@@ -349,6 +406,8 @@ TEST(CliFailureTest, ReadOnlyDatabaseIsReadAndItsFirstChangeFailsWithTheReason)
         ASSERT_EQ(::chmod(home.path().c_str(), c.folderMode), 0);
         RunOptions options;
         options.asOrdinaryUser = !c.immutable;
+        if (options.asOrdinaryUser && root)
+            options.program = asNobody;
 
         const CliRun read = runCli(home.path(), { "portfolios" }, options);
         EXPECT_EQ(read.code, 0) << c.name << ": " << describe(read);

@@ -2,8 +2,10 @@
 // started by the test on a free port.
 #include "base/files.h"
 #include "base/instance_lock.h"
+#include "base/messages.h"
 #include "data/bvdatabase.h"
 #include "data/holdings.h"
+#include "store/store.h"
 #include "testutil/database_file.h"
 #include "testutil/temp_home.h"
 #include "view/cells.h"
@@ -22,7 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -134,8 +139,12 @@ std::string expectedHoldings(const std::string& dbPath, int32_t portfolioId, boo
     sortHoldings(list, sold ? prefs.soldSortBy : prefs.heldSortBy,
         sold ? prefs.soldSortAscending : prefs.heldSortAscending, context);
     std::string out = "Id";
-    for (int id : columns)
-        out += "\t" + ColumnCatalogue::columnName(id);
+    for (int id : columns) {
+        std::string name = ColumnCatalogue::columnName(id);
+        while (name.back() == ' ') // no blank trails a line ("Trade ")
+            name.pop_back();
+        out += "\t" + name;
+    }
     out += "\n";
     for (int i = 0; i < list.count(); ++i) {
         const auto* h = itemAt<BVHoldingItem>(list, i);
@@ -229,6 +238,7 @@ TEST_F(CliTest, ScriptedSession)
 
     const std::string quote = ok({ "quote", "^DJI" });
     EXPECT_EQ(quote.rfind(" ^DJI (", 0), 0u) << quote;
+    EXPECT_EQ(quote.substr(quote.size() - 2), ")\n") << "no blank trails the line: \"" << quote << "\"";
     EXPECT_EQ(quote.find("Vol:"), std::string::npos);
     CliRun unknown = cli({ "quote", "NOSUCHSYM" });
     EXPECT_EQ(unknown.code, 1);
@@ -272,6 +282,16 @@ TEST_F(CliTest, CheckFailuresGiveTheDialogMessagesAndChangeNothing)
             "The sale commission cannot be a negative amount.\n" },
         { { "sell", "9", "1", "1" }, "That position no longer exists.\n" },
         { { "add-position", "Nope", "IBM", "1", "1" }, "No portfolio \"Nope\".\n" },
+        // Control characters other than tab and line feed are refused in every typed text.
+        { { "add-portfolio", "Bad\x01Name" }, "The name contains a control character.\nPlease remove it.\n" },
+        { { "add-portfolio", "Other", "--comment", "\x1b[2Jgone" },
+            "The comment contains a control character.\nPlease remove it.\n" },
+        { { "add-cash", "Growth", "5", "cash\x07" },
+            "The description contains a control character.\nPlease remove it.\n" },
+        { { "add-position", "Growth", "IBM", "1", "1", "--comment", "x\ry" },
+            "The comment contains a control character.\nPlease remove it.\n" },
+        // The window passes over what is not sold; the command, naming one position, says so.
+        { { "unsell", "1" }, "The selected position has not been sold.\n" },
     };
     for (const Case& c : cases) {
         CliRun r = cli(c.args);
@@ -292,7 +312,12 @@ TEST_F(CliTest, TypedAmountsAreStoredAndShownAsTyped)
     for (const char* row : { "\tACME\t20.33\t12,543.61\t\t\n", "\tBETA\t25.50\t2,559.95\t\t\n",
              "\tGAMA\t360.21\t617,409.69\t\t\n", "\tDELT\t5,768.26\t5,768,260,000.00\t0.29\t1.15\n" })
         EXPECT_NE(held.find(row), std::string::npos) << row << " in\n" << held;
-    EXPECT_NE(ok({ "summary", "P" }).find("Gain\t-5,768,892,513.25  ("), std::string::npos);
+    // No Update yet, so no prices: the positions are left out, not counted as a loss of 100 %.
+    const std::string summary = ok({ "summary", "P" });
+    EXPECT_NE(summary.find("\nGain\t0.00\n"), std::string::npos) << summary;
+    EXPECT_NE(
+        summary.find("\nUnpriced\t4 positions have no price yet and are not counted.\n"), std::string::npos)
+        << summary;
 }
 
 TEST_F(CliTest, MalformedNumbersAreRefusedNamingTheArgument)
@@ -334,26 +359,129 @@ TEST_F(CliTest, MalformedNumbersAreRefusedNamingTheArgument)
     }
 }
 
+// A usage error is one line saying what is wrong, and where to read more; not the whole usage.
 TEST_F(CliTest, UsageErrorsGiveTwo)
 {
-    const Words cases[] = {
-        {},
-        { "frobnicate" },
-        { "holdings" },
-        { "add-position", "Growth", "IBM" },
-        { "portfolios", "--bogus" },
-        { "holdings", "Growth", "--columns", "74" },
-        { "history", "ACME", "13", "2024" },
-        { "add-position", "G", "I", "1", "1", "--date", "2024-13-01" },
-        { "portfolios", "extra" },
+    struct Case {
+        Words args;
+        std::string line;
     };
-    for (const Words& args : cases) {
-        CliRun r = cli(args);
-        EXPECT_EQ(r.code, 2) << joined(args) << "\n" << r.err;
-        EXPECT_NE(r.err.find("usage: bourselle-cli"), std::string::npos) << joined(args);
+    const Case cases[] = {
+        { {}, "no command given" },
+        { { "frobnicate" }, "unknown command \"frobnicate\"" },
+        { { "holdings" }, "missing PORTFOLIO" },
+        { { "add-position", "Growth", "IBM" }, "missing QTY" },
+        { { "portfolios", "--bogus" }, "unknown option --bogus" },
+        { { "holdings", "Growth", "--columns", "74" }, "no column 74 (ids are 0 to 73)" },
+        { { "history", "ACME", "13", "2024" }, "MONTH must be 1 to 12" },
+        { { "add-position", "G", "I", "1", "1", "--date", "2024-13-01" },
+            "a date must be written YYYY-MM-DD: \"2024-13-01\"" },
+        { { "portfolios", "extra" }, "unexpected argument \"extra\"" },
+        { { "chart", "ACME", "out.png", "--interval", "9" },
+            "interval must be 0 (intraday) to 8 (ten years)" },
+    };
+    for (const Case& c : cases) {
+        CliRun r = cli(c.args);
+        EXPECT_EQ(r.code, 2) << joined(c.args) << "\n" << r.err;
+        EXPECT_EQ(r.err, "bourselle-cli: " + c.line + "\nTry 'bourselle-cli --help'\n") << joined(c.args);
+        EXPECT_EQ(r.out, "") << joined(c.args);
     }
     EXPECT_FALSE(fileExists(home.file("Bourselle.db")))
         << "reading and usage errors never create the database";
+}
+
+namespace {
+
+// Reduces runs of blanks and line breaks to one blank.
+std::string squeezed(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\n';
+        if (blank && (out.empty() || out.back() == ' '))
+            continue;
+        out += blank ? ' ' : c;
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+} // namespace
+
+TEST_F(CliTest, HelpForEveryCommandAndTheVersion)
+{
+    const CliRun version = cli({ "--version" });
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out, "bourselle-cli " BOURSELLE_VERSION "\n");
+
+    const std::string usage = ok({ "--help" });
+    EXPECT_EQ(ok({ "help" }), usage);
+    const std::string commands[]
+        = { "portfolios", "holdings", "summary", "dump", "report", "alerts", "store", "update", "quote",
+              "history", "lookup", "chart", "add-portfolio", "add-position", "add-cash", "add-margin", "sell",
+              "unsell", "delete-holding", "delete-portfolio", "export", "backup", "services", "set-source" };
+    for (const std::string& command : commands) {
+        // Asked after a command's own arguments too, and of the commands that use the services.
+        const std::string help = ok({ command, "--help" });
+        EXPECT_EQ(ok({ command, "x", "--help" }), help) << command;
+        EXPECT_EQ(ok({ "help", command }), help) << command;
+        EXPECT_EQ(help.rfind("usage: bourselle-cli " + command + " ", 0) == 0
+                || help.rfind("usage: bourselle-cli " + command + "\n", 0) == 0,
+            true)
+            << help;
+        // Its synopsis (the first line and the indented ones below it) is the one of --help.
+        std::string synopsis = help.substr(0, help.find('\n'));
+        for (size_t at = help.find('\n'); at + 1 < help.size() && help[at + 1] == ' ';
+             at = help.find('\n', at + 1))
+            synopsis += help.substr(at, help.find('\n', at + 1) - at);
+        synopsis = squeezed(synopsis.substr(std::string("usage: bourselle-cli ").size()));
+        const std::string json = " [--json]";
+        if (synopsis.size() > json.size() && synopsis.substr(synopsis.size() - json.size()) == json)
+            synopsis.resize(synopsis.size() - json.size());
+        EXPECT_NE(squeezed(usage).find(synopsis), std::string::npos) << command << ": " << synopsis;
+        for (const std::string& line : lines(help))
+            EXPECT_TRUE(line.empty() || line.back() != ' ') << command << ": \"" << line << "\"";
+    }
+    EXPECT_TRUE(directoryExists(home.path()));
+    std::vector<std::string> made;
+    listFiles(home.path(), false, made);
+    EXPECT_TRUE(made.empty()) << "asking for help makes nothing in the data folder";
+
+    // The lists the options refer to: every column id with its name, and the chart intervals.
+    const std::string intervals = "Chart intervals of --interval: 0 intraday, 1 last week, 2 last month, "
+                                  "3 three months, 4 six months, 5 last year, 6 three years, 7 five years, "
+                                  "8 ten years.";
+    EXPECT_NE(squeezed(usage).find(intervals), std::string::npos) << usage;
+    EXPECT_NE(squeezed(ok({ "chart", "--help" })).find(intervals), std::string::npos);
+    const std::string columns = squeezed(ok({ "holdings", "--help" }));
+    for (int id = 0; id < ColumnCatalogue::kColumnCount; ++id) {
+        std::string name = ColumnCatalogue::columnName(id);
+        while (name.back() == ' ')
+            name.pop_back();
+        const std::string entry
+            = std::to_string(id) + " " + name + (ColumnCatalogue::isSortableColumn(id) ? "" : "*");
+        for (const std::string& text : { squeezed(usage), columns }) {
+            const size_t at = text.find(" " + entry);
+            ASSERT_NE(at, std::string::npos) << entry;
+            const char after = text[at + 1 + entry.size()];
+            EXPECT_TRUE(after == ',' || after == '.') << entry;
+        }
+    }
+
+    // The manual page lists the same, as the program prints them.
+    const std::string manual = readFileBytes(BOURSELLE_SOURCE_DIR "/data/man/bourselle-cli.1");
+    ASSERT_FALSE(manual.empty());
+    std::string page;
+    for (size_t i = 0; i < manual.size(); ++i)
+        if (!(manual[i] == '\\' && i + 1 < manual.size() && manual[i + 1] == '-'))
+            page += manual[i]; // "\-" is a minus sign
+    const size_t listed = usage.find("Column ids");
+    ASSERT_NE(listed, std::string::npos);
+    EXPECT_NE(page.find(usage.substr(listed)), std::string::npos) << "the column list in the manual page";
+    EXPECT_NE(squeezed(page).find(intervals), std::string::npos) << "the intervals in the manual page";
+    for (const std::string& command : commands)
+        EXPECT_NE(page.find(command), std::string::npos) << command;
 }
 
 TEST_F(CliTest, MarketDataSettingsAreReadAndChosenAsTheProgramDoes)
@@ -366,7 +494,8 @@ TEST_F(CliTest, MarketDataSettingsAreReadAndChosenAsTheProgramDoes)
     // Keys in any case; other sections stay.
     writeFileBytes(
         home.file("Bourselle.ini"), "[General]\nMarket=3\n\n[services]\nquotehost=q.localhost:9\n");
-    ok({ "set-source", "simulated" });
+    EXPECT_EQ(ok({ "set-source", "simulated" }),
+        "Market data source set to simulated in " + home.file("Bourselle.ini") + "\n");
     const std::string shown = ok({ "services" });
     EXPECT_EQ(shown.rfind("source=simulated\nsource-chosen=yes\nquote-host=q.localhost:9\n", 0), 0u) << shown;
     EXPECT_EQ(readFileBytes(home.file("Bourselle.ini")).rfind("[General]\nMarket=3\n", 0), 0u);
@@ -397,6 +526,79 @@ TEST_F(CliTest, LockedFolderRefusesWritesButServesReads)
     EXPECT_EQ(lines(ok({ "portfolios" })).size(), 2u);
     program.release();
     EXPECT_EQ(ok({ "add-portfolio", "Other" }), "2\n");
+}
+
+// A pipe, a device or a folder where the database belongs is refused before anything reads or
+// copies it; a pipe used to hang every command.
+TEST_F(CliTest, DatabaseThatIsNoRegularFileIsRefusedWithoutHanging)
+{
+    const std::string db = home.file("Bourselle.db");
+    const std::string refusal
+        = "[ " + db + " ]\n\nThis is not a regular file, so Bourselle cannot use it\nas its database.\n";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        { "pipe", [&] { ASSERT_EQ(::mkfifo(db.c_str(), 0600), 0); } },
+        { "link to /dev/zero", [&] { ASSERT_EQ(::symlink("/dev/zero", db.c_str()), 0); } },
+        { "folder", [&] { ASSERT_EQ(::mkdir(db.c_str(), 0700), 0); } },
+    };
+    for (const Case& c : cases) {
+        c.make();
+        for (const Words& args : { Words { "portfolios" }, Words { "add-portfolio", "P" },
+                 Words { "export", home.file("out.xml") } }) {
+            CliRun r = cli(args);
+            EXPECT_EQ(r.code, 1) << c.name << ": " << joined(args);
+            EXPECT_EQ(r.err, refusal) << c.name << ": " << joined(args);
+        }
+        CliRun r = cli({ "backup" });
+        EXPECT_EQ(r.code, 1) << c.name;
+        EXPECT_NE(r.err.find(db + " is not a regular file"), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_FALSE(fileExists(home.file("backup/Bourselle_1.db"))) << c.name;
+        ::unlink(db.c_str());
+        ::rmdir(db.c_str());
+    }
+}
+
+// A data folder whose files are links into another folder (a synchronised one, say): every
+// save goes to the linked file, and the links stay links.
+TEST_F(CliTest, LinkedFilesStayLinkedAndGetTheChanges)
+{
+    ASSERT_EQ(::mkdir(home.file("synced").c_str(), 0700), 0);
+    // The files moved there by their user, who left links in their place.
+    ok({ "add-portfolio", "Growth" });
+    ASSERT_EQ(::rename(home.file("Bourselle.db").c_str(), home.file("synced/Bourselle.db").c_str()), 0);
+    writeFileBytes(home.file("synced/Bourselle.ini"), "[General]\n");
+    struct Link {
+        const char* name;
+        const char* to;
+    };
+    const Link links[] = {
+        { "Bourselle.db", "synced/Bourselle.db" },
+        { "Bourselle.ini", "synced/Bourselle.ini" },
+        { "out.xml", "synced/out.xml" },
+    };
+    for (const Link& l : links)
+        ASSERT_EQ(::symlink(l.to, home.file(l.name).c_str()), 0) << l.name;
+    ok({ "add-portfolio", "Income" });
+    ok({ "set-source", "simulated" });
+    ok({ "export", home.file("out.xml") });
+    for (const Link& l : links) {
+        struct stat st { };
+        ASSERT_EQ(::lstat(home.file(l.name).c_str(), &st), 0) << l.name;
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << l.name << " was replaced by a file";
+    }
+    EXPECT_EQ(lines(ok({ "portfolios" })).size(), 3u);
+    EXPECT_NE(readFileBytes(home.file("synced/Bourselle.ini")).find("Source=simulated"), std::string::npos);
+    EXPECT_NE(readFileBytes(home.file("synced/out.xml")).find("name=\"Income\""), std::string::npos);
+    BVDatabase linked(home.file("synced/Bourselle.db"));
+    FakeWindow window;
+    BVDatabaseConn* conn = linked.connect(&window);
+    ASSERT_NE(conn, nullptr);
+    BVPortfolioItemList list;
+    ASSERT_EQ(linked.getPortfolios(conn, list), BVDatabase::Ok);
+    EXPECT_EQ(list.count(), 2);
 }
 
 // bourselle-cli lists the portfolios itself, without Qt; bourselle-cli-local, which runs the other
@@ -495,4 +697,64 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+TEST_F(CliTest, StoreCommandShowsTheStoreAndWritingCommandsKeepItInStep)
+{
+    const std::string storePath = home.file("Bourselle.sqlite");
+    ok({ "add-portfolio", "Growth" });
+    EXPECT_EQ(ok({ "add-position", "Growth", "ACME", "10", "2" }), "1\n");
+    EXPECT_EQ(ok({ "add-cash", "Growth", "5", "Savings" }), "2\n");
+    // Neither reading nor writing commands make the store; the program does at its start.
+    const CliRun none = cli({ "store" });
+    EXPECT_EQ(none.code, 1);
+    EXPECT_NE(none.err.find(formatMessage(kMsgCliStoreMissing, home.path())), std::string::npos) << none.err;
+    EXPECT_FALSE(fileExists(storePath));
+    {
+        Store store;
+        ASSERT_TRUE(store.open(storePath, StoreAccess::Create).ok());
+        ASSERT_TRUE(store.setPurchaseRate(1, 1, { "EUR", 1.1 }).ok());
+        ASSERT_TRUE(store.setCashCurrency(2, 1, "CHF").ok());
+    }
+    const std::string bytes = readFileBytes(storePath);
+    const std::vector<std::string> text = lines(ok({ "store" }));
+    ASSERT_EQ(text.size(), 2 + Store::tables().size());
+    EXPECT_EQ(text[0], "path\t" + storePath);
+    EXPECT_EQ(text[1], "schema version\t1");
+    EXPECT_EQ(text[2], "portfolio\t1\tlink");
+    EXPECT_EQ(text[6], "daily_close\t0\tcache");
+    EXPECT_EQ(text[8], "purchase_rate\t1\tuser");
+    EXPECT_EQ(readFileBytes(storePath), bytes) << "reading changes nothing";
+
+    auto rowsOf = [this](const std::string& table) {
+        const QJsonObject json
+            = QJsonDocument::fromJson(QByteArray::fromStdString(ok({ "store", "--json" }))).object();
+        EXPECT_EQ(json[u"schemaVersion"_s].toInt(), 1);
+        EXPECT_EQ(json[u"path"_s].toString().toStdString(), home.file("Bourselle.sqlite"));
+        for (const QJsonValue& t : json[u"tables"_s].toArray())
+            if (t.toObject()[u"name"_s].toString().toStdString() == table)
+                return t.toObject()[u"rows"_s].toInteger();
+        return qint64 { -1 };
+    };
+    // Deleting in the database takes the rows of what was deleted along.
+    ok({ "delete-holding", "1" });
+    EXPECT_EQ(rowsOf("purchase_rate"), 0);
+    EXPECT_EQ(rowsOf("cash_currency"), 1);
+    ok({ "delete-portfolio", "Growth" });
+    EXPECT_EQ(rowsOf("cash_currency"), 0);
+
+    // A damaged store: a writing command says why and goes on; nothing is renamed or deleted
+    // (only the program's start sets a damaged store aside).
+    const std::string damaged(4096, 'x');
+    writeFileBytes(storePath, damaged);
+    const CliRun write = cli({ "add-portfolio", "Other" });
+    EXPECT_EQ(write.code, 0) << write.err;
+    EXPECT_EQ(write.out, "2\n");
+    EXPECT_NE(write.err.find(formatMessage(kMsgStoreOpenFailed, storePath)), std::string::npos) << write.err;
+    EXPECT_NE(write.err.find("not a database"), std::string::npos) << write.err;
+    const CliRun read = cli({ "store" });
+    EXPECT_EQ(read.code, 1);
+    EXPECT_NE(read.err.find("not a database"), std::string::npos) << read.err;
+    EXPECT_EQ(readFileBytes(storePath), damaged);
+    EXPECT_FALSE(fileExists(home.file("Bourselle-damaged-1.sqlite")));
 }

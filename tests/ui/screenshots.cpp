@@ -1,5 +1,5 @@
-// Draws the pictures of the chart window, the print preview, the options dialog and the column
-// choice for the README. Run under a real X server:
+// Draws the pictures of the chart window, the print preview, the printed report (with pdftoppm),
+// the options dialog and the column choice for the README. Run under a real X server:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/tests/ui/ui_screenshots docs
 #include "data/bvdatabase.h"
 #include "testutil/fake_window.h"
@@ -18,6 +18,8 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -117,6 +119,29 @@ int main(int argc, char** argv)
             });
         };
         printer.preview(nullptr, db, conn, input, CellContext(englishLocale(), testNow()));
+        // The printed page itself, of the report the view tests keep (a full one, with quotes):
+        // printed to a PDF file and drawn by pdftoppm, the report's part of the page cut out.
+        QTemporaryDir pdfDir;
+        const QString pdf = pdfDir.filePath(u"report.pdf"_s);
+        QPrinter pdfPrinter(QPrinter::HighResolution);
+        pdfPrinter.setOutputFormat(QPrinter::PdfFormat);
+        pdfPrinter.setOutputFileName(pdf);
+        ok &= renderReport(readFileBytes(BOURSELLE_VIEW_TEST_DATA_DIR "/report_held.html"), pdfPrinter);
+        QProcess poppler;
+        poppler.start(u"pdftoppm"_s,
+            { u"-png"_s, u"-r"_s, u"110"_s, u"-singlefile"_s, pdf, pdfDir.filePath(u"page"_s) });
+        QImage page;
+        if (poppler.waitForFinished(60000) && poppler.exitCode() == 0)
+            page.load(pdfDir.filePath(u"page.png"_s));
+        QRect used;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (page.pixelColor(x, y).lightness() < 250)
+                    used |= QRect(x, y, 1, 1);
+        const bool saved
+            = !used.isEmpty() && page.copy(used.adjusted(-8, -8, 8, 8)).save(out + u"/report.png"_s);
+        std::printf("%s %s\n", saved ? "wrote" : "FAILED (pdftoppm?)", qPrintable(out + u"/report.png"_s));
+        ok &= saved;
         db.disconnect(conn);
     }
 

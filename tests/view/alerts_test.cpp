@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -193,6 +195,27 @@ TEST(AlertsTest, SavedStateReadsBackAndAFailedSaveKeepsTheOldFile)
     setSafeSaveFailureForTesting("");
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(readFileBytes(path), saved);
+}
+
+// An alert memory kept elsewhere through a link stays linked, and the linked file is the one
+// that changes.
+TEST(AlertsTest, LinkedStateFileStaysLinked)
+{
+    TempHome home;
+    const std::string path = DataFolder(home.path()).alertStatePath();
+    const std::string elsewhere = home.file("synced.alerts");
+    writeFileBytes(elsewhere, "Bourselle alerts 1\n");
+    ASSERT_EQ(::symlink("synced.alerts", path.c_str()), 0);
+    BVStockHoldingItem position = heldPosition();
+    position.quote.edit().lastTrade = "175.00";
+    AlertState state(path);
+    ASSERT_TRUE(state.load());
+    state.update(alertsAt(position));
+    ASSERT_TRUE(state.save());
+    struct stat st { };
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(readFileBytes(elsewhere), "Bourselle alerts 1\n1 2\n");
 }
 
 } // namespace

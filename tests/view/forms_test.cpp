@@ -2,6 +2,7 @@
 
 #include "base/messages.h"
 #include "data/holdings.h"
+#include "view_test_env.h"
 
 #include <QDateTime>
 
@@ -77,6 +78,90 @@ TEST(FormsTest, MoneyRule)
     EXPECT_EQ(moneyFieldText(0), "");
 }
 
+// The dialogs take amounts as the lists write them in the user's locale, beside the plain
+// form; "1,000" was refused with "Please specify an amount." although the list writes 1,000.00.
+TEST(FormsTest, AmountsInTheUsersNumberForm)
+{
+    const QLocale french(QLocale::French, QLocale::France);
+    const QLocale c = QLocale::c();
+    struct Case {
+        const char* name;
+        const QLocale* locale;
+        const char* text;
+        bool valid;
+        int64_t cents;
+    };
+    const Case cases[] = {
+        { "English grouping", &englishLocale(), "1,000", true, 100000 },
+        { "English grouping and cents", &englishLocale(), "1,234,567.89", true, 123456789 },
+        { "English plain", &englishLocale(), "1000.5", true, 100050 },
+        { "English negative grouped", &englishLocale(), "-1,000.25", true, -100025 },
+        { "English group of two", &englishLocale(), "1,00", false, 0 },
+        { "English group of four", &englishLocale(), "1,0000", false, 0 },
+        { "English first group of four", &englishLocale(), "1000,000", false, 0 },
+        { "English empty group", &englishLocale(), "1,,000", false, 0 },
+        { "English grouping after the point", &englishLocale(), "1.000,5", false, 0 },
+        { "English leading separator", &englishLocale(), ",100", false, 0 },
+        { "English German form", &englishLocale(), "1.000,00", false, 0 },
+        { "German grouping and cents", &germanLocale(), "1.234,56", true, 123456 },
+        { "German decimal comma", &germanLocale(), "1234,5", true, 123450 },
+        { "German millions", &germanLocale(), "1.000.000", true, 100000000 },
+        { "German plain point", &germanLocale(), "1234.56", true, 123456 },
+        { "German point before one digit", &germanLocale(), "1.5", true, 150 },
+        // "1.000" reads 1 in the plain form and 1000 in German: never taken as 1.
+        { "German 1.000 is not guessed", &germanLocale(), "1.000", false, 0 },
+        { "German 12.345 is not guessed", &germanLocale(), "12.345", false, 0 },
+        { "German misplaced group", &germanLocale(), "10.00,5", false, 0 },
+        { "French blank grouping", &french, "1 234,56", true, 123456 },
+        { "French no-break space", &french, "1\u00a0234,56", true, 123456 },
+        { "French narrow no-break space", &french, "1\u202f234,56", true, 123456 },
+        { "French misplaced blank", &french, "12 34", false, 0 },
+        { "C locale grouping", &c, "1,000.00", true, 100000 },
+        { "no locale: plain only", nullptr, "1,000", false, 0 },
+        { "no locale: 1.000 is one", nullptr, "1.000", true, 100 },
+        { "beyond a stored amount", &englishLocale(), "42,949,673.00", false, 0 },
+        { "letters", &englishLocale(), "1,000abc", false, 0 },
+    };
+    for (const Case& k : cases) {
+        int64_t cents = -7;
+        EXPECT_EQ(readTypedMoney(k.text, k.locale, cents), k.valid) << k.name;
+        EXPECT_EQ(cents, k.cents) << k.name;
+    }
+    EXPECT_EQ(amountFormMessage(&englishLocale()), "Please write the amount as 1234.56 or 1,234.56.");
+    EXPECT_EQ(amountFormMessage(&germanLocale()), "Please write the amount as 1234.56 or 1.234,56.");
+}
+
+TEST(FormsTest, WholeNumbers)
+{
+    struct Case {
+        const char* name;
+        const QLocale* locale;
+        const char* text;
+        bool valid;
+        int64_t value;
+    };
+    const Case cases[] = {
+        { "digits", nullptr, " 15 ", true, 15 },
+        { "a point", nullptr, "1.5", false, 0 },
+        { "a point, English", &englishLocale(), "1.5", false, 0 },
+        { "trailing letters", nullptr, "15abc", false, 0 },
+        { "a sign", nullptr, "-5", false, 0 },
+        { "a plus", nullptr, "+5", false, 0 },
+        { "English grouping", &englishLocale(), "1,000", true, 1000 },
+        { "grouping without a locale", nullptr, "1,000", false, 0 },
+        { "English misplaced group", &englishLocale(), "1,00", false, 0 },
+        { "German grouping", &germanLocale(), "1.000", true, 1000 },
+        { "German decimal comma", &germanLocale(), "1,5", false, 0 },
+        { "huge", nullptr, "99999999999999999999", true, 1'000'000'000'000'000LL },
+        { "nothing", nullptr, "", false, 0 },
+    };
+    for (const Case& k : cases) {
+        int64_t value = -7;
+        EXPECT_EQ(readWholeNumber(k.text, k.locale, value), k.valid) << k.name;
+        EXPECT_EQ(value, k.value) << k.name;
+    }
+}
+
 TEST(FormsTest, LeadingNumber)
 {
     bool ok = false;
@@ -138,8 +223,22 @@ TEST(FormsTest, PositionChecksInOrder)
                 f.buyPrice = "-3";
             },
             kMsgTooManyShares, FormField::Quantity, FormTab::None },
-        { "text price reads 0", [](PositionFields& f) { f.buyPrice = "abc"; }, kMsgPricePaidMissing,
+        { "text price is in no amount form", [](PositionFields& f) { f.buyPrice = "abc"; }, kMsgAmountForm,
             FormField::BuyPrice, FormTab::Purchase },
+        { "quantity with a point", [](PositionFields& f) { f.quantity = "1.5"; }, kMsgQuantityNotWhole,
+            FormField::Quantity, FormTab::None },
+        { "quantity with letters", [](PositionFields& f) { f.quantity = "15abc"; }, kMsgQuantityNotWhole,
+            FormField::Quantity, FormTab::None },
+        { "quantity with blanks around", [](PositionFields& f) { f.quantity = " 15 "; }, 0, FormField::None,
+            FormTab::None },
+        { "commission in no amount form", [](PositionFields& f) { f.buyCommission = "9,95"; }, kMsgAmountForm,
+            FormField::BuyCommission, FormTab::Purchase },
+        { "target in no amount form", [](PositionFields& f) { f.sellTarget = "x"; }, kMsgAmountForm,
+            FormField::SellTarget, FormTab::Targets },
+        { "stop loss in no amount form", [](PositionFields& f) { f.stopLoss = "1..2"; }, kMsgAmountForm,
+            FormField::StopLoss, FormTab::Targets },
+        { "equity with a point", [](PositionFields& f) { f.equityPercent = "50.5"; }, kMsgEquityNotWhole,
+            FormField::EquityPercent, FormTab::MarginEquity },
         { "negative price", [](PositionFields& f) { f.buyPrice = "-3"; }, kMsgPriceNegative,
             FormField::BuyPrice, FormTab::Purchase },
         { "negative commission", [](PositionFields& f) { f.buyCommission = "-1"; }, kMsgBuyCommissionNegative,
@@ -156,7 +255,9 @@ TEST(FormsTest, PositionChecksInOrder)
             FormField::EquityPercent, FormTab::MarginEquity },
         { "equity 101", [](PositionFields& f) { f.equityPercent = "101"; }, kMsgMarginEquityRange,
             FormField::EquityPercent, FormTab::MarginEquity },
-        { "threshold with comma", [](PositionFields& f) { f.threshold = "1,000"; }, -1, FormField::Threshold,
+        { "threshold with comma, plain form only", [](PositionFields& f) { f.threshold = "1,000"; },
+            kMsgAmountForm, FormField::Threshold, FormTab::MarginEquity },
+        { "negative threshold", [](PositionFields& f) { f.threshold = "-1"; }, -1, FormField::Threshold,
             FormTab::MarginEquity },
         { "equity not marginable, answered No",
             [](PositionFields& f) {
@@ -179,7 +280,10 @@ TEST(FormsTest, PositionChecksInOrder)
         }
         ASSERT_TRUE(result.has_value()) << c.what;
         EXPECT_EQ(result->messageId, c.message == -1 ? 0 : c.message) << c.what;
-        EXPECT_EQ(result->message, c.message == -1 ? "" : messageText(c.message)) << c.what;
+        const std::string expected = c.message == -1 ? ""
+            : c.message == kMsgAmountForm            ? amountFormMessage(nullptr)
+                                                     : messageText(c.message);
+        EXPECT_EQ(result->message, expected) << c.what;
         EXPECT_EQ(result->field, c.field) << c.what;
         EXPECT_EQ(result->tab, c.tab) << c.what;
     }
@@ -253,25 +357,60 @@ TEST(FormsTest, TypedAmountsAreStoredAsTyped)
 
 TEST(FormsTest, MalformedAmountsFailAsInvalidText)
 {
-    // A malformed price reads as 0, as any invalid text does, so the price counts as missing.
+    // A malformed price once read as 0 and was called missing; a malformed threshold failed
+    // without a word. Both now say which form an amount takes.
     PositionFields f = newPosition();
     f.buyPrice = "5.5.5";
     BVStockHoldingItem record;
     auto r = validatePosition(f, record, nullptr);
     ASSERT_TRUE(r.has_value());
-    EXPECT_EQ(r->messageId, kMsgPricePaidMissing);
-    // A malformed threshold fails silently with its text selected.
+    EXPECT_EQ(r->messageId, kMsgAmountForm);
+    EXPECT_EQ(r->field, FormField::BuyPrice);
     f = newPosition();
     f.threshold = "1-2";
     r = validatePosition(f, record, nullptr);
     ASSERT_TRUE(r.has_value());
-    EXPECT_EQ(r->messageId, 0);
+    EXPECT_EQ(r->messageId, kMsgAmountForm);
     EXPECT_EQ(r->field, FormField::Threshold);
     // The sale price must be one amount.
     SaleAnswers sale;
     r = validateSale(10, "10", "5.5.5", 0, "", sale);
     ASSERT_TRUE(r.has_value());
-    EXPECT_EQ(r->messageId, kMsgSalePriceInvalid);
+    EXPECT_EQ(r->messageId, kMsgAmountForm);
+    EXPECT_EQ(r->field, FormField::SalePrice);
+}
+
+TEST(FormsTest, FieldsTakeTheUsersGrouping)
+{
+    PositionFields f = newPosition();
+    f.locale = &germanLocale();
+    f.quantity = "1.000";
+    f.buyPrice = "1.234,56";
+    f.buyCommission = "9,95";
+    f.sellTarget = "2.000,00";
+    BVStockHoldingItem record;
+    ASSERT_FALSE(validatePosition(f, record, nullptr).has_value());
+    EXPECT_EQ(record.qty, 1000u);
+    EXPECT_EQ(record.buyPricePerShare, 123456u);
+    EXPECT_EQ(record.buyCommision, 995u);
+    EXPECT_EQ(record.perShareSellTarget, 200000u);
+
+    // "1.000" as a price is 1 or 1000: refused, with the forms that are taken.
+    f.buyPrice = "1.000";
+    auto r = validatePosition(f, record, nullptr);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->message, "Please write the amount as 1234.56 or 1.234,56.");
+    EXPECT_EQ(r->field, FormField::BuyPrice);
+
+    uint32_t amount = 0;
+    std::string description;
+    ASSERT_FALSE(validateAmountEntry("1,000", "cash", amount, description, &englishLocale()).has_value());
+    EXPECT_EQ(amount, 100000u);
+    SaleAnswers sale;
+    ASSERT_FALSE(validateSale(2000, "1,500", "1,000.5", 0, "1,000", sale, &englishLocale()).has_value());
+    EXPECT_EQ(sale.qtySold, 1500u);
+    EXPECT_EQ(sale.salePrice, 100050u);
+    EXPECT_EQ(sale.saleCommission, 100000u);
 }
 
 TEST(FormsTest, SoldPositionEdits)
@@ -356,7 +495,9 @@ TEST(FormsTest, AmountEntries)
         { "0", "x", kMsgAmountMissing },
         { "", "x", kMsgAmountMissing },
         { "-5", "x", kMsgAmountMissing },
-        { "12a", "x", kMsgAmountMissing },
+        { "12a", "x", kMsgAmountForm },
+        { "1,000", "x", kMsgAmountForm }, // the plain form only without a locale
+        { "   ", "x", kMsgAmountMissing },
         { "0.01", "   ", kMsgDescriptionMissing },
         { "0.01", " Savings ", 0 },
     };
@@ -390,6 +531,10 @@ TEST(FormsTest, Sale)
         { "5", "", "", kMsgSalePriceInvalid },
         { "5", "0.001", "", kMsgSalePriceInvalid },
         { "5", "10", "-1", kMsgSaleCommissionNegative },
+        { "1.5", "10", "", kMsgQuantityNotWhole },
+        { "5abc", "10", "", kMsgQuantityNotWhole },
+        { "5", "ten", "", kMsgAmountForm },
+        { "5", "10", "abc", kMsgAmountForm },
     };
     for (const Case& c : cases) {
         SaleAnswers answers;
@@ -422,5 +567,81 @@ TEST(FormsTest, PortfolioAndSymbol)
         EXPECT_EQ(r->messageId, kMsgSymbolInvalid) << bad;
         EXPECT_EQ(r->field, FormField::NewSymbol) << bad;
         EXPECT_EQ(symbol, "IBM") << bad;
+    }
+}
+
+// Typed names, comments and descriptions may hold tabs and line feeds, never another C0 control
+// character (one such character made the export unreadable), in the dialogs and the command
+// line alike.
+TEST(FormsTest, ControlCharactersInTypedTextAreRefused)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        bool refused;
+    };
+    const Case texts[] = {
+        { "plain", "Growth fund", false },
+        { "accented",
+            "Fonds d\xc3\xa9"
+            "fensif",
+            false },
+        { "tab", "a\tb", false },
+        { "line feed", "a\nb", false },
+        { "start of heading",
+            "a\x01"
+            "b",
+            true },
+        { "escape", "\x1b[31mred", true },
+        { "carriage return", "a\rb", true },
+        { "bell at the end", "ding\x07", true },
+        { "unit separator", "a\x1f", true },
+        { "delete is no C0 character", "a\x7f", false },
+    };
+    const std::string kControl = "contains a control character";
+    for (const Case& c : texts) {
+        std::string name, comment;
+        auto r = validatePortfolioFields("N " + c.text, "", name, comment);
+        EXPECT_EQ(r.has_value(), c.refused) << "portfolio name, " << c.what;
+        if (r) {
+            EXPECT_EQ(r->messageId, kMsgControlCharacter) << c.what;
+            EXPECT_EQ(r->message, "The name contains a control character.\nPlease remove it.") << c.what;
+            EXPECT_EQ(r->field, FormField::Name) << c.what;
+            EXPECT_EQ(name, "") << c.what;
+        }
+        r = validatePortfolioFields("Name", "C " + c.text, name, comment);
+        EXPECT_EQ(r.has_value(), c.refused) << "portfolio comment, " << c.what;
+        if (r) {
+            EXPECT_EQ(r->message, "The comment contains a control character.\nPlease remove it.") << c.what;
+            EXPECT_EQ(r->field, FormField::Comment) << c.what;
+        }
+
+        uint32_t amount = 0;
+        std::string description;
+        r = validateAmountEntry("1", "D " + c.text, amount, description);
+        EXPECT_EQ(r.has_value(), c.refused) << "description, " << c.what;
+        if (r) {
+            EXPECT_EQ(r->message, "The description contains a control character.\nPlease remove it.")
+                << c.what;
+            EXPECT_EQ(r->field, FormField::Description) << c.what;
+            EXPECT_EQ(description, "") << c.what;
+        }
+
+        PositionFields fields;
+        fields.symbol = "IBM";
+        fields.quantity = "1";
+        fields.buyPrice = "10";
+        fields.comment = c.text;
+        BVStockHoldingItem record;
+        r = validatePosition(fields, record, nullptr);
+        EXPECT_EQ(r.has_value(), c.refused) << "position comment, " << c.what;
+        if (r) {
+            EXPECT_NE(r->message.find(kControl), std::string::npos) << c.what;
+            EXPECT_EQ(r->field, FormField::Comment) << c.what;
+            EXPECT_EQ(r->tab, FormTab::None) << c.what;
+            EXPECT_EQ(record.comment, "") << c.what;
+        } else {
+            EXPECT_EQ(record.comment, c.text) << c.what;
+        }
     }
 }

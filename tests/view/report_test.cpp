@@ -216,6 +216,19 @@ TEST(ReportTest, SummaryColours)
         std::string::npos);
 }
 
+TEST(ReportTest, SummarySaysHowManyPositionsHaveNoPrice)
+{
+    Fixture f;
+    const std::string priced = buildReport(f.input, english());
+    EXPECT_EQ(priced.find("no price"), std::string::npos);
+    f.input.summary.unpriced = "2 positions have no price yet and are not counted.";
+    const std::string doc = buildReport(f.input, english());
+    EXPECT_NE(doc.find("</table>\n<p>2 positions have no price yet and are not counted.</p></center>"),
+        std::string::npos);
+    // The note is the only difference.
+    EXPECT_EQ(doc.size(), priced.size() + std::string("\n<p></p>").size() + f.input.summary.unpriced.size());
+}
+
 TEST(ReportTest, FileNameAndEncoding)
 {
     useNewYorkTime();

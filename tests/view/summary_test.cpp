@@ -326,3 +326,58 @@ TEST(SummaryPanelTest, WhatThePanelShows)
         "To display the portfolio summary, select one or more positions or uncheck the \"For selected items "
         "only\" box.");
 }
+
+// Before the first Update every position was counted as worth 0, so the summary showed a loss
+// of 100 % in red. A position without a price is left out, and the summary says how many are.
+TEST_F(SummaryTest, PositionsWithoutAPriceAreLeftOutAndCounted)
+{
+    addPosition("IBM", 100, 12000);
+    addPosition("MSFT", 10, 2000);
+    addCash(50000);
+    SummaryTexts s = summary(true);
+    EXPECT_EQ(s.currentValue, "500.00");
+    EXPECT_EQ(s.change, "0.00  (0.00%)");
+    EXPECT_EQ(s.gain, "0.00");
+    EXPECT_EQ(gainColor(s.gain, true), "black");
+    EXPECT_EQ(s.equity, "500.00  (100.00%)");
+    EXPECT_EQ(s.unpriced, "2 positions have no price yet and are not counted.");
+    const std::string note
+        = "  <tr>    <td align=left><font name=Tahoma size=13>  2 positions have no price yet and "
+          "are not counted.</font></td>  </tr></table>";
+    const std::string markup = summaryMarkup(s, true);
+    ASSERT_GE(markup.size(), note.size());
+    EXPECT_EQ(markup.substr(markup.size() - note.size()), note);
+
+    // The service answers for IBM only.
+    quotes.prices["IBM"] = { "159.00", "-1.00" };
+    quotes.prices["MSFT"] = { "N/A", "N/A" };
+    updateQuotes();
+    s = summary(true);
+    EXPECT_EQ(s.currentValue, "16,400.00");
+    EXPECT_EQ(s.change, "-100.00  (-0.61%)");
+    EXPECT_EQ(s.gain, "3,900.00  (31.20%)") << "IBM's gain on IBM's cost and the cash";
+    EXPECT_EQ(s.unpriced, "1 position has no price yet and is not counted.");
+
+    quotes.prices["MSFT"] = { "25.00", "0.00" };
+    updateQuotes();
+    s = summary(true);
+    EXPECT_EQ(s.currentValue, "16,650.00");
+    EXPECT_EQ(s.unpriced, "");
+    EXPECT_EQ(summaryMarkup(s, true).find("no price"), std::string::npos);
+}
+
+TEST_F(SummaryTest, SoldPositionWithoutAPriceStillHasItsGain)
+{
+    addPosition("IBM", 100, 12000, 15000);
+    const SummaryTexts s = summary(false);
+    EXPECT_EQ(s.netProceeds, "15,000.00");
+    EXPECT_EQ(s.gain, "3,000.00  (25.00%)") << "proceeds less cost need no price";
+    EXPECT_EQ(s.postSaleGain, "0.00") << "no price, so no change since the sale";
+    EXPECT_EQ(s.unpriced, "1 position has no price yet and is not counted.");
+    PortfolioTotals totals;
+    ASSERT_EQ(getPortfolioTotals(db, portfolio, false, nullptr, totals), 0);
+    EXPECT_EQ(totals.unpriced, 1);
+    EXPECT_EQ(totals.value.totalCents(), 0);
+    ASSERT_EQ(getPortfolioTotals(db, portfolio, true, nullptr, totals), 0);
+    EXPECT_EQ(totals.unpriced, 0) << "the held view does not count sold positions";
+}

@@ -3,6 +3,7 @@
 #include "base/files.h"
 #include "base/messages.h"
 #include "base/text.h"
+#include "view/store_link.h"
 #include "view/textformat.h"
 
 #include <QDateTime>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iostream>
 #include <ostream>
 #include <vector>
 
@@ -21,6 +23,11 @@ Cli::Cli(std::ostream& out, DataFolder dataFolder, int64_t now, bool json)
     , clock_(now)
     , json_(json)
 {
+}
+
+Cli::~Cli()
+{
+    storeLink_.reset();
 }
 
 BVGeneralPrefs& Cli::prefs()
@@ -39,9 +46,22 @@ CellContext Cli::cells() const
     return CellContext(viewLocale(), clock_.now());
 }
 
+namespace {
+
+// A pipe or a device in the database's place is refused before it is read: it would hang the
+// command or feed it without end.
+void refuseIfNotRegular(const std::string& path)
+{
+    if (fileExists(path) && !isRegularFile(path))
+        throw CommandError(formatMessage(kMsgDatabaseNotRegularFile, path));
+}
+
+} // namespace
+
 void Cli::openForReading()
 {
     std::string path = dataFolder_.databasePath();
+    refuseIfNotRegular(path);
     if (!fileExists(path)) {
         // Nothing to read yet: read an empty database made in a temporary folder, so that a
         // reading command never writes into the data folder.
@@ -58,7 +78,8 @@ void Cli::openForReading()
 
 void Cli::openForWriting()
 {
-    lock_ = std::make_unique<InstanceLock>(dataFolder_.path());
+    // Named as the user calls it, whichever of its programs runs the command.
+    lock_ = std::make_unique<InstanceLock>(dataFolder_.path(), "bourselle-cli");
     switch (lock_->tryAcquire()) {
     case InstanceLock::Result::Acquired:
         break;
@@ -74,11 +95,32 @@ void Cli::openForWriting()
     // killed processes.
     removeSafeSaveLeftovers(dataFolder_.path());
     const std::string path = dataFolder_.databasePath();
+    refuseIfNotRegular(path);
     db_ = std::make_unique<BVDatabase>(path);
     db_->setClock(clock_);
     if (db_->create() == BVDatabase::Failed)
         throw CommandError(formatMessage(kMsgCreateDatabaseFailed, path));
     connect();
+    openStore();
+}
+
+void Cli::openStore()
+{
+    // Only the program makes the store; a command changes one that is there.
+    const std::string path = dataFolder_.storePath();
+    const StoreStatus status = store_.open(path, StoreAccess::Write);
+    if (status.failure == StoreFailure::Missing)
+        return;
+    if (!status.ok()) {
+        std::cerr << FailureMessage { formatMessage(kMsgStoreOpenFailed, path), status.reason }.joined()
+                  << '\n';
+        return;
+    }
+    storeLink_ = std::make_unique<StoreLink>(*db_, store_);
+    storeLink_->setDatabaseLoaded();
+    storeLink_->onFailure = [](const StoreStatus& failure) {
+        std::cerr << FailureMessage { messageText(kMsgStoreChangeFailed), failure.reason }.joined() << '\n';
+    };
 }
 
 void Cli::connect()

@@ -8,6 +8,7 @@
 #include "base/data_folder.h"
 #include "base/instance_lock.h"
 #include "data/bvdatabase.h"
+#include "store/store.h"
 #include "view/cells.h"
 #include "view/prefs.h"
 
@@ -25,14 +26,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+class StoreLink;
+
 class Cli {
 public:
     Cli(std::ostream& out, DataFolder dataFolder, int64_t now, bool json);
+    ~Cli();
 
     // Reading: the database as it is in the file (an empty one when there is no file yet).
     void openForReading();
     // Writing: takes the data-folder lock first (refused while the program runs), creates the
-    // file when missing and opens it.
+    // file when missing and opens it. An existing companion store is opened too and follows the
+    // command's changes (a store that cannot be opened is reported; the command goes on).
     void openForWriting();
 
     const DataFolder& dataFolder() const { return dataFolder_; }
@@ -65,6 +70,7 @@ public:
 
 private:
     void connect();
+    void openStore();
 
     std::ostream& out_;
     DataFolder dataFolder_;
@@ -77,6 +83,8 @@ private:
     std::unique_ptr<BVDatabase> db_;
     NoWindow window_;
     BVDatabaseConn* conn_ = nullptr;
+    Store store_;
+    std::unique_ptr<StoreLink> storeLink_; // goes before the store and the database
 };
 
 // A whole number argument; a usage error when it is not one.
@@ -89,6 +97,7 @@ int cmdPortfolios(Cli& cli, Args& args);
 int cmdHoldings(Cli& cli, Args& args);
 int cmdSummary(Cli& cli, Args& args);
 int cmdDump(Cli& cli, Args& args);
+int cmdStore(Cli& cli, Args& args);
 int cmdReport(Cli& cli, Args& args);
 int cmdAlerts(Cli& cli, Args& args);
 int cmdAddPortfolio(Cli& cli, Args& args);

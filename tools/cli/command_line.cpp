@@ -1,6 +1,8 @@
 // bourselle-cli [--home DIR] [--now SECONDS] COMMAND [ARGS]
 #include "command_line.h"
 
+#include "help.h"
+
 #include "base/data_folder.h"
 #include "base/files.h"
 #include "base/messages.h"
@@ -33,8 +35,14 @@ int runCommandLine(int argc, char** argv, const CommandTable& table, HandOver ha
                 ::setenv("BOURSELLE_HOME", words[++i].c_str(), 1);
             } else if (words[i] == "--now" && i + 1 < words.size()) {
                 now = parseWholeNumber(words[++i], "--now");
+            } else if (words[i] == "--version") {
+                std::cout << versionText() << '\n';
+                return 0;
+            } else if (words[i] == "help" && i + 1 < words.size() && table.count(words[i + 1])) {
+                std::cout << commandUsage(words[i + 1]);
+                return 0;
             } else if (words[i] == "--help" || words[i] == "-h" || words[i] == "help") {
-                std::cout << messageText(kMsgCliUsage);
+                std::cout << usageText();
                 return 0;
             } else {
                 break;
@@ -46,6 +54,13 @@ int runCommandLine(int argc, char** argv, const CommandTable& table, HandOver ha
         auto it = table.find(name);
         if (it == table.end())
             throw UsageError(formatMessage(kMsgCliUnknownCommand, name));
+        Args args(
+            std::vector<std::string>(words.begin() + static_cast<long>(i) + 1, words.end()), kValueOptions);
+        // Before anything is made: asking how a command is used never creates the data folder.
+        if (args.flag("help")) {
+            std::cout << commandUsage(name);
+            return 0;
+        }
         if (it->second.usesServices && it->second.run)
             app.emplace(argc, argv);
         // Made once, after --home: every path of the run comes from it.
@@ -57,15 +72,14 @@ int runCommandLine(int argc, char** argv, const CommandTable& table, HandOver ha
             throw CommandError(formatMessage(kMsgCliDataFolderMissing, dataFolder.path()));
         if (!it->second.run)
             handOver(dataFolder, argv);
-        Args args(
-            std::vector<std::string>(words.begin() + static_cast<long>(i) + 1, words.end()), kValueOptions);
         const bool json = args.flag("json");
         Cli cli(std::cout, dataFolder, now.value_or(static_cast<int64_t>(std::time(nullptr))), json);
         const int code = it->second.run(cli, args);
         cli.leaveRecordsToExit();
         return code;
     } catch (const UsageError& e) {
-        std::cerr << "bourselle-cli: " << e.what() << "\n\n" << messageText(kMsgCliUsage);
+        // The one line that says what is wrong; the whole usage would bury it.
+        std::cerr << "bourselle-cli: " << e.what() << '\n' << messageText(kMsgCliTryHelp) << '\n';
         return 2;
     } catch (const CommandError& e) {
         std::cerr << e.what() << '\n';

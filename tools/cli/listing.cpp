@@ -13,6 +13,13 @@ std::string field(std::string s)
     return s;
 }
 
+std::string withoutTrailingBlanks(std::string s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
 std::string isoTime(int64_t seconds)
 {
     // As milliseconds the time must fit 64 bits, as everywhere else in the program.

@@ -18,6 +18,8 @@ public:
 
 // A text as one TSV field: tabs and line breaks would split the record, so they become blanks.
 std::string field(std::string s);
+// The text without the blanks at its end, which a reader of the output cannot see.
+std::string withoutTrailingBlanks(std::string s);
 // Seconds since 1970 as "YYYY-MM-DDThh:mm:ssZ" (UTC); empty for 0 and for a time too far off
 // to be a date (beyond about 292 million years). Years before 1 are written "-YYYY" with no year
 // 0 (1 BC is -0001), years past 9999 with all their digits.

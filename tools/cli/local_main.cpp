@@ -39,6 +39,7 @@ int main(int argc, char** argv)
         { "holdings", { cmdHoldings } },
         { "summary", { cmdSummary } },
         { "dump", { cmdDump } },
+        { "store", { cmdStore } },
         { "report", { cmdReport } },
         { "alerts", { cmdAlerts } },
         { "update", { inServicesProgram, true } },

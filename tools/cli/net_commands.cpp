@@ -4,6 +4,7 @@
 #include "app/update_cycle.h"
 #include "base/messages.h"
 #include "base/text.h"
+#include "data/symbol_rule.h"
 #include "market/chart_provider.h"
 #include "market/historical_price.h"
 #include "market/live_service.h"
@@ -54,6 +55,10 @@ int cmdUpdate(Cli& cli, Args& args)
     if (!outcome.ok)
         throw CommandError(updateFailureMessage(outcome).joined());
     cli.out() << marketLine(cli.db(), cli.conn()) << '\n';
+    // The update is done and saved; the quotes it did not take are named for whoever reads.
+    const FailureMessage refused = refusedQuotesMessage(outcome);
+    if (!refused.text.empty())
+        std::cerr << refused.joined() << '\n';
     return 0;
 }
 
@@ -62,16 +67,22 @@ int cmdQuote(Cli& cli, Args& args)
     const std::string symbol = args.positional("SYMBOL");
     args.finish();
     const OnlineSettings online(cli);
-    const std::string text = fetchQuoteBarText(symbol, online.settings, viewLocale());
+    std::string reason;
+    const std::string text = fetchQuoteBarText(symbol, online.settings, viewLocale(), nullptr, &reason);
+    // A fetch that failed is a failure, told on the error output with its reason. An unknown
+    // symbol is the service's answer, printed as the quote bar shows it, but still no quote for
+    // a script.
+    if (text == messageText(kMsgQuoteFetchFailed))
+        throw CommandError(FailureMessage { trimBlanks(text), reason }.joined());
+    // The quote bar pads an index's line with a blank; printed, it would only trail the line.
+    const std::string shown = withoutTrailingBlanks(text);
     if (cli.json())
-        cli.printJson(QJsonObject { { u"symbol"_s, q(trimBlanks(symbol)) }, { u"text"_s, q(text) } });
+        cli.printJson(QJsonObject { { u"symbol"_s, q(trimBlanks(symbol)) }, { u"text"_s, q(shown) } });
     else
-        cli.out() << text << '\n';
-    // A failed fetch and an unknown symbol are failures for a script.
-    return text == messageText(kMsgQuoteFetchFailed)
-            || text == formatMessage(kMsgNoSuchSymbol, trimBlanks(symbol))
-        ? 1
-        : 0;
+        cli.out() << shown << '\n';
+    if (text == formatMessage(kMsgNoSuchSymbol, trimBlanks(symbol)))
+        return 1;
+    return 0;
 }
 
 int cmdHistory(Cli& cli, Args& args)
@@ -80,6 +91,7 @@ int cmdHistory(Cli& cli, Args& args)
     const int64_t month = parseWholeNumber(args.positional("MONTH"), "MONTH");
     const int64_t year = parseWholeNumber(args.positional("YEAR"), "YEAR");
     const bool adjusted = args.flag("adjusted");
+    const bool refresh = args.flag("refresh");
     args.finish();
     if (month < 1 || month > 12)
         throw UsageError(messageText(kMsgCliMonthRange));
@@ -88,11 +100,14 @@ int cmdHistory(Cli& cli, Args& args)
     const OnlineSettings online(cli);
     HistoricalPriceProvider provider;
     provider.setSettings(online.settings);
+    provider.refresh = refresh;
     std::vector<std::unique_ptr<HistoricalPrice>> prices;
     provider.getPrices(symbol, static_cast<int>(month), static_cast<int>(year), static_cast<int>(month),
         static_cast<int>(year), prices);
     if (provider.isError())
-        throw CommandError(formatMessage(kMsgHistoryFetchFailed, symbol));
+        throw CommandError(
+            FailureMessage { formatMessage(kMsgHistoryFetchFailed, symbol), failureReasonOf(provider) }
+                .joined());
     const char* priceHeader = adjusted ? "Adj. Close" : "Close";
     if (cli.json()) {
         QJsonArray rows;
@@ -139,8 +154,13 @@ int cmdLookup(Cli& cli, Args& args)
     finder.setPageDelayMs(0);
     SymbolFinder::Results results;
     finder.find(text, static_cast<int>(category), index || worldwideFlag, results);
-    if (finder.isError())
-        throw CommandError(finder.errorText());
+    if (finder.isError()) {
+        // The network's or the service's reason, else the finder's own ("Error parsing content").
+        std::string reason = failureReasonOf(finder);
+        throw CommandError(
+            FailureMessage { messageText(kMsgLookupFailed), reason.empty() ? finder.errorText() : reason }
+                .joined());
+    }
 
     std::string status;
     const int n = static_cast<int>(results.size());
@@ -193,13 +213,18 @@ int cmdChart(Cli& cli, Args& args)
     std::vector<const StockInfo*> symbols;
     for (size_t i = 0; i < words.size(); ++i) {
         infos[i].symbol = asciiUpper(trimBlanks(words[i]));
+        // The symbol rule of quotes: what breaks it is no security's symbol and is not sent.
+        if (!isValidSymbol(infos[i].symbol))
+            throw CommandError(trimBlanks(formatMessage(kMsgNoSuchSymbol, infos[i].symbol)));
         symbols.push_back(&infos[i]);
     }
     const OnlineSettings online(cli);
     BigChartsChartProvider provider;
     provider.setSettings(online.settings);
     if (!provider.downloadChart(symbols, params, file))
-        throw CommandError(formatMessage(kMsgCliChartFailed, infos[0].symbol));
+        throw CommandError(
+            FailureMessage { formatMessage(kMsgCliChartFailed, infos[0].symbol), provider.failureReason() }
+                .joined());
     (void)cli;
     return 0;
 }

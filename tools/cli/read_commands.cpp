@@ -5,6 +5,7 @@
 #include "base/messages.h"
 #include "data/holdings.h"
 #include "data/lists.h"
+#include "store/store.h"
 #include "view/alerts.h"
 #include "view/cells.h"
 #include "view/columns.h"
@@ -105,6 +106,8 @@ QJsonObject holdingJson(const BVHoldingItem& h)
 
 const char* const kSummaryLabels[] = { "Current Value", "Change", "Gain", "Equity", "Marginable Equity",
     "Margin Owed", "Margin Available", "Net Proceeds", "Post-Sale Gain" };
+// Only when some position was left out for want of a price.
+const char* const kUnpricedLabel = "Unpriced";
 
 std::vector<std::string> summaryValues(const SummaryTexts& t)
 {
@@ -194,7 +197,8 @@ int cmdHoldings(Cli& cli, Args& args)
     if (cli.json()) {
         QJsonArray columnList;
         for (int id : rows.columns)
-            columnList.append(QJsonObject { { u"id"_s, id }, { u"name"_s, q(columnName(id)) } });
+            columnList.append(
+                QJsonObject { { u"id"_s, id }, { u"name"_s, q(withoutTrailingBlanks(columnName(id))) } });
         QJsonArray out;
         for (int i = 0; i < rows.list.count(); ++i) {
             auto* h = itemAt<BVHoldingItem>(rows.list, i);
@@ -210,7 +214,7 @@ int cmdHoldings(Cli& cli, Args& args)
     }
     cli.out() << "Id";
     for (int id : rows.columns)
-        cli.out() << '\t' << columnName(id);
+        cli.out() << '\t' << withoutTrailingBlanks(columnName(id));
     cli.out() << '\n';
     for (int i = 0; i < rows.list.count(); ++i) {
         auto* h = itemAt<BVHoldingItem>(rows.list, i);
@@ -243,11 +247,15 @@ int cmdSummary(Cli& cli, Args& args)
         QJsonObject o;
         for (size_t i = 0; i < values.size(); ++i)
             o.insert(QLatin1StringView(kSummaryLabels[i]), q(values[i]));
+        if (!texts.unpriced.empty())
+            o.insert(QLatin1StringView(kUnpricedLabel), q(texts.unpriced));
         cli.printJson(o);
         return 0;
     }
     for (size_t i = 0; i < values.size(); ++i)
         cli.out() << kSummaryLabels[i] << '\t' << values[i] << '\n';
+    if (!texts.unpriced.empty())
+        cli.out() << kUnpricedLabel << '\t' << texts.unpriced << '\n';
     return 0;
 }
 
@@ -345,5 +353,44 @@ int cmdAlerts(Cli& cli, Args& args)
     for (const PositionAlert& a : alerts)
         cli.out() << field(a.portfolioName) << '\t' << a.holdingId << '\t' << field(a.symbol) << '\t'
                   << alertName(a.kind) << '\t' << field(a.price) << '\n';
+    return 0;
+}
+
+int cmdStore(Cli& cli, Args& args)
+{
+    args.finish();
+    // Read-only: this never makes the store, nor changes one it cannot read.
+    const std::string path = cli.dataFolder().storePath();
+    Store store;
+    const StoreStatus status = store.open(path, StoreAccess::Read);
+    if (status.failure == StoreFailure::Missing)
+        throw CommandError(formatMessage(kMsgCliStoreMissing, cli.dataFolder().path()));
+    if (!status.ok())
+        throw CommandError(
+            FailureMessage { formatMessage(kMsgStoreOpenFailed, path), status.reason }.joined());
+    std::vector<std::pair<std::string, int64_t>> rows;
+    if (const StoreStatus counted = store.rowCounts(rows); !counted.ok())
+        throw CommandError(
+            FailureMessage { formatMessage(kMsgStoreOpenFailed, path), counted.reason }.joined());
+    auto kindOf = [](const std::string& table) {
+        for (const StoreTableInfo& info : Store::tables())
+            if (table == info.name)
+                return info.kind == StoreTableKind::Cache ? "cache"
+                    : info.kind == StoreTableKind::Link   ? "link"
+                                                          : "user";
+        return "";
+    };
+    if (cli.json()) {
+        QJsonArray tables;
+        for (const auto& [name, count] : rows)
+            tables.append(QJsonObject { { u"name"_s, q(name) }, { u"rows"_s, static_cast<qint64>(count) },
+                { u"kind"_s, QString::fromLatin1(kindOf(name)) } });
+        cli.printJson(QJsonObject {
+            { u"path"_s, q(path) }, { u"schemaVersion"_s, store.schemaVersion() }, { u"tables"_s, tables } });
+        return 0;
+    }
+    cli.out() << "path\t" << path << "\nschema version\t" << store.schemaVersion() << '\n';
+    for (const auto& [name, count] : rows)
+        cli.out() << name << '\t' << count << '\t' << kindOf(name) << '\n';
     return 0;
 }

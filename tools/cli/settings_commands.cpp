@@ -38,5 +38,6 @@ int cmdSetSource(Cli& cli, Args& args)
     if (!ServiceSettings::saveSource(source, cli.dataFolder().profilePath()))
         throw CommandError(
             FailureMessage { messageText(kMsgSourceNotSaved), cli.dataFolder().profilePath() }.joined());
+    cli.out() << formatMessage(kMsgCliSourceSet, name, cli.dataFolder().profilePath()) << '\n';
     return 0;
 }

@@ -1,6 +1,8 @@
 // The commands that change the database, export it or back it up.
 #include "cli.h"
 
+#include <iostream>
+
 #include "app/backup.h"
 #include "base/files.h"
 #include "base/messages.h"
@@ -179,8 +181,12 @@ int cmdUnsell(Cli& cli, Args& args)
     args.finish();
     cli.openForWriting();
     auto holding = cli.holding(holdingText);
-    // As in the window, a position that is not sold is passed over without a message.
-    failIfNot(cli, cli.db().unsellHolding(cli.conn(), holding->id), UserOperation::UnsellPositions);
+    const BVDatabase::Result result = cli.db().unsellHolding(cli.conn(), holding->id);
+    // The window passes over the positions of a selection that are not sold; a command names
+    // one position, so its user is told.
+    if (result == BVDatabase::NotSold)
+        throw CommandError(messageText(kMsgNotSold));
+    failIfNot(cli, result, UserOperation::UnsellPositions);
     return 0;
 }
 
@@ -235,5 +241,7 @@ int cmdBackup(Cli& cli, Args& args)
         throw CommandError(
             FailureMessage { formatMessage(result.messageId, result.argument), result.reason }.joined());
     cli.out() << result.argument << '\n'; // the name of the copy
+    if (result.storeFailure)
+        std::cerr << result.storeFailure->joined() << '\n';
     return 0;
 }

@@ -2,12 +2,14 @@
 // maker's-site requests from a simulated market, on 127.0.0.1 only.
 #include "base/data_folder.h"
 #include "base/messages.h"
+#include "market/service_key.h"
 #include "tools/market/chart_image.h"
 #include "tools/market/live/live_backend.h"
 #include "tools/market/market_server.h"
 
 #include <QGuiApplication>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +17,9 @@
 #include <cstring>
 #include <string>
 #include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +43,28 @@ bool parseInt(const char* text, long low, long high, long& out)
         return false;
     out = v;
     return true;
+}
+
+// The live mode's access key: the first line of the standard input, which the starter keeps
+// open. Read byte by byte so nothing after the line is taken from the pipe.
+std::string readKeyLine()
+{
+    std::string line;
+    char c = 0;
+    while (line.size() <= 256 && ::read(STDIN_FILENO, &c, 1) == 1 && c != '\n')
+        line += c;
+    return line;
+}
+
+// Every idle connection holds a descriptor until its time-out; the usual soft limit of 1,024
+// would make the accept loop wait long before that.
+void raiseDescriptorLimit()
+{
+    struct rlimit limit { };
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
 }
 
 } // namespace
@@ -83,14 +110,29 @@ int main(int argc, char** argv)
 
     // The live mode reads the program's profile and keeps its history cache in its data folder.
     const DataFolder folder = DataFolder::fromEnvironment();
+    if (liveMode) {
+        // The live mode spends the user's request budgets and keys on today's sources: it answers
+        // only whoever started it (who knows the key) and ends with its starter, when the pipe
+        // that brought the key closes, however the starter ended.
+        config.accessKey = readKeyLine();
+        if (!isServiceToken(config.accessKey)) {
+            std::fprintf(stderr, "%s\n", messageText(kMsgMarketLiveKeyMissing));
+            return 2;
+        }
+        config.servedFolder = folder.path();
+        std::thread([] {
+            char buffer[256];
+            ssize_t n = 0;
+            while ((n = ::read(STDIN_FILENO, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) { }
+            stopRequested = 1;
+        }).detach();
+    }
+    raiseDescriptorLimit();
     // The live mode's upstream client lives as long as the server that uses it.
     live::QtUpstreamClient upstream;
     if (liveMode)
         config.live = std::make_shared<live::LiveBackend>(live::LiveSettings::load(folder.profilePath()),
-            upstream, config.clock, folder.path(),
-            [](std::vector<sim::ChartSeries> series, bool relative, int size, std::string& png) {
-                return sim::drawSeriesChart(std::move(series), relative, size, png);
-            });
+            upstream, config.clock, folder.path(), sim::drawSeriesChart);
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

@@ -1,6 +1,7 @@
 #include "tools/market/market_router.h"
 
 #include "data/symbol_rule.h"
+#include "market/service_key.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -137,6 +138,20 @@ int64_t Router::now() const
         .count();
 }
 
+bool Router::admits(const std::string& host, const std::string& path, const std::string& rawQuery,
+    const std::string& presentedKey) const
+{
+    if (config_.accessKey.empty() || sameSecret(presentedKey, config_.accessKey))
+        return true;
+    std::multimap<std::string, std::string> query;
+    if (!parseQuery(rawQuery, query))
+        return false;
+    if (hostName(host) == hostName(config_.siteHost))
+        return path == "/bourselle/service" || path == "/" || path == "/index.html";
+    // "/q" with "d=v1" is the market page, which asks the sources for the index.
+    return path == "/q" && !value(query, "d");
+}
+
 Response Router::handle(const std::string& host, const std::string& path, const std::string& rawQuery)
 {
     std::multimap<std::string, std::string> query;
@@ -153,8 +168,16 @@ Response Router::handle(const std::string& host, const std::string& path, const 
             return { 200, "text/xml", indexListXml(market_) };
         if (path == "/bourselle/bvVersion.xml")
             return { 200, "text/xml", versionXml(config_.version) };
-        if (path == "/bourselle/service")
-            return text(200, config_.live ? "bourselle-market live\n" : "bourselle-market simulated\n");
+        if (path == "/bourselle/service") {
+            std::string body = config_.live ? "bourselle-market live\n" : "bourselle-market simulated\n";
+            // The starter's challenge: answering it shows the key is known and the data folder
+            // is the starter's, which a squatter on the port cannot fake.
+            const std::string* challenge = value(query, "challenge");
+            if (!config_.accessKey.empty() && challenge && isServiceToken(*challenge))
+                body
+                    += "proof " + serviceKeyProof(config_.accessKey, *challenge, config_.servedFolder) + "\n";
+            return text(200, body);
+        }
         return text(404, "Not found\n");
     }
     // A country site: "label." + the quote host.
@@ -247,8 +270,9 @@ Response Router::history(const std::multimap<std::string, std::string>& query)
         return text(400, "Bad request: only daily rows\n");
     int from = daysFromCivil(c, a + 1, b);
     int to = daysFromCivil(f, d + 1, e);
+    const std::string* refresh = value(query, "refresh");
     if (config_.live)
-        return config_.live->history(*symbol, from, to);
+        return config_.live->history(*symbol, from, to, refresh && *refresh == "1");
     std::string body;
     if (!historyCsv(market_, *symbol, from, to, now(), body))
         return { 404, "text/html; charset=iso-8859-1",

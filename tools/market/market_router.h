@@ -25,8 +25,21 @@ struct ChartRequest {
 
 // One line of a chart: a label and its points, oldest first.
 struct ChartSeries {
+    enum class Line { Price, MovingAverage50, MovingAverage200 };
     std::string label;
     std::vector<double> values;
+    // When each point was, on the market's own clock: seconds since 1970 counted as if that
+    // clock were UTC, so that dates and hours read straight off them. Empty: no time axis.
+    std::vector<int64_t> times;
+    Line line = Line::Price;
+};
+
+// What one chart image shows.
+struct ChartPicture {
+    std::vector<ChartSeries> series; // the charted security first; its times label the axis
+    bool relative = false; // each line as its change in percent from its first point
+    int size = 1; // 1 large, 2 small
+    std::vector<std::string> notes; // lines under the chart
 };
 
 struct Response {
@@ -42,8 +55,8 @@ class QuoteServiceAnswers {
 public:
     virtual ~QuoteServiceAnswers() = default;
     virtual Response quotes(const std::vector<std::string>& symbols) = 0;
-    // Days since 1970-01-01, inclusive.
-    virtual Response history(const std::string& symbol, int fromDay, int toDay) = 0;
+    // Days since 1970-01-01, inclusive. `refresh`: not from a cache, and the cached copy replaced.
+    virtual Response history(const std::string& symbol, int fromDay, int toDay, bool refresh) = 0;
     virtual Response marketPage(const MarketClock& clock, bool quotePage) = 0;
     virtual Response quotePage(const std::string& symbol) = 0;
     virtual Response lookup(const std::string& text, int category, bool worldwide, int offset) = 0;
@@ -63,12 +76,22 @@ struct ServerConfig {
     std::function<bool(Market&, const ChartRequest&, int64_t, std::string&)> chartRenderer;
     // When set, the quote and chart requests are answered by it instead of the simulation.
     std::shared_ptr<QuoteServiceAnswers> live;
+    // When set, only requests carrying this key are answered (see Router::admits), and the
+    // service's identity page proves that it knows the key and serves `servedFolder`.
+    std::string accessKey;
+    std::string servedFolder;
 };
 
 class Router {
 public:
     explicit Router(ServerConfig config);
     Response handle(const std::string& host, const std::string& path, const std::string& rawQuery);
+    // Whether a request with `presentedKey` (empty: none) may be answered. Without an access key
+    // every request is. With one, a request that carries it, and the requests that reach no public
+    // source and spend no budget: the service's identity page, and the pages a browser is sent to
+    // (the maker's home page, a quote page that links on to the public one).
+    bool admits(const std::string& host, const std::string& path, const std::string& rawQuery,
+        const std::string& presentedKey) const;
     Market& market() { return market_; }
     int64_t now() const;
 

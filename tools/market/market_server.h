@@ -19,6 +19,9 @@ namespace sim {
 
 class MarketServer {
 public:
+    // Seconds a connection may stay silent, before its request or between two requests.
+    static constexpr int kIdleSeconds = 2;
+
     explicit MarketServer(ServerConfig config = {});
     ~MarketServer();
     MarketServer(const MarketServer&) = delete;
@@ -30,8 +33,9 @@ public:
     void stop();
     int port() const { return port_; }
     Router& router() { return router_; }
-    // Requests answered so far.
+    // Requests answered so far, and of them refused for want of the access key.
     int requestCount() const { return requests_.load(); }
+    int refusedCount() const { return refused_.load(); }
 
 private:
     Router router_;
@@ -39,6 +43,7 @@ private:
     std::thread thread_;
     int port_ = -1;
     std::atomic<int> requests_ { 0 };
+    std::atomic<int> refused_ { 0 };
 };
 
 } // namespace sim

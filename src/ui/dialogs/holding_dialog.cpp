@@ -4,6 +4,7 @@
 #include "ui/dialogs/stock_holding_page.h"
 #include "ui/widgets/fields.h"
 #include "view/forms.h"
+#include "view/textformat.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -47,8 +48,9 @@ bool CDlgAmountHolding::validate(BVAmountHoldingItem& record)
 {
     uint32_t amount = 0;
     std::string description;
+    const QLocale locale = viewLocale(); // the number form the lists show
     const auto failure = validateAmountEntry(
-        amount_->text().toStdString(), description_->text().toStdString(), amount, description);
+        amount_->text().toStdString(), description_->text().toStdString(), amount, description, &locale);
     if (!failure) {
         record.name = description;
         record.setAmountCents(amount);
@@ -56,10 +58,9 @@ bool CDlgAmountHolding::validate(BVAmountHoldingItem& record)
     }
     sink_.warning(failure->message);
     if (failure->field == FormField::Amount) {
-        // The text is selected only when it breaks the money rule; a zero or negative amount
-        // just takes the focus.
-        int64_t cents = 0;
-        if (!readMoney(amount_->text().toStdString(), cents))
+        // The text is selected only when it is in no amount form; a missing, zero or negative
+        // amount just takes the focus.
+        if (failure->messageId == kMsgAmountForm)
             amount_->selectAll();
         amount_->setFocus(Qt::OtherFocusReason);
     } else {

@@ -89,7 +89,10 @@ void CDlgPortfolio::accept()
     if (auto failure = validatePortfolioFields(
             name_->text().toStdString(), comment_->toPlainText().toStdString(), name, comment)) {
         sink_.warning(failure->message);
-        selectField(name_, true);
+        if (failure->field == FormField::Comment)
+            comment_->setFocus(Qt::OtherFocusReason);
+        else
+            selectField(name_, true);
         return;
     }
     record_.name = name;

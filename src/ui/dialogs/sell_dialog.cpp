@@ -5,6 +5,7 @@
 #include "ui/dialogs/portfolio_dialogs.h"
 #include "ui/research/price_finder_dialog.h"
 #include "ui/widgets/fields.h"
+#include "view/textformat.h"
 
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -27,8 +28,8 @@ CDlgSellHolding::CDlgSellHolding(MessageSink& sink, const ServiceSettings& servi
     title_->setFocusPolicy(Qt::NoFocus);
 
     auto* quantityLabel = new QLabel(QStringLiteral("&Quantity:"), this);
+    // No character filter: whatever is typed stays visible and OK says what is refused.
     quantity_ = new QLineEdit(this);
-    makeDigitsOnly(quantity_, 7);
     quantityLabel->setBuddy(quantity_);
     of_ = new QLabel(this);
     of_->setTextFormat(Qt::PlainText);
@@ -77,8 +78,10 @@ void CDlgSellHolding::setPosition(const BVStockHoldingItem& position)
 void CDlgSellHolding::accept()
 {
     SaleAnswers answers;
-    const auto failure = validateSale(position_.qty, quantity_->text().toStdString(),
-        price_->text().toStdString(), date_->storedDate(), commission_->text().toStdString(), answers);
+    const QLocale locale = viewLocale(); // the number form the lists show
+    const auto failure
+        = validateSale(position_.qty, quantity_->text().toStdString(), price_->text().toStdString(),
+            date_->storedDate(), commission_->text().toStdString(), answers, &locale);
     if (failure) {
         sink_.warning(failure->message);
         const std::pair<FormField, QLineEdit*> fields[] = {

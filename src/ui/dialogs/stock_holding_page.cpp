@@ -9,6 +9,7 @@
 #include "ui/widgets/fields.h"
 #include "view/cells.h"
 #include "view/columns.h"
+#include "view/textformat.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -41,8 +42,8 @@ CDlgStockHolding::CDlgStockHolding(
     connect(changeSymbol_, &QPushButton::clicked, this, &CDlgStockHolding::changeSymbol);
 
     auto* quantityLabel = new QLabel(QStringLiteral("&Quantity:"), this);
+    // No character filter: a typed "." stays visible and OK says why it is refused.
     quantity_ = new QLineEdit(this);
-    makeDigitsOnly(quantity_, 7);
     quantityLabel->setBuddy(quantity_);
     soldQuantity_ = new QLabel(this);
     soldQuantity_->setTextFormat(Qt::PlainText);
@@ -162,7 +163,11 @@ bool CDlgStockHolding::validate(BVStockHoldingItem& record)
     const AskQuestion ask = [this](MessageId, const std::string& text) {
         return sink_.question(text, MessageSink::Answer::Yes) == MessageSink::Answer::Yes;
     };
-    const auto failure = validatePosition(readFields(), record, ask);
+    PositionFields fields = readFields();
+    // The user may type amounts as the lists write them.
+    const QLocale locale = viewLocale();
+    fields.locale = &locale;
+    const auto failure = validatePosition(fields, record, ask);
     if (!failure)
         return true;
     showFailure(*failure);
@@ -177,6 +182,7 @@ void CDlgStockHolding::showFailure(const FormFailure& failure)
     // The sub-page of each tab a check names; the sale page is shown only for a sold position.
     const std::pair<FormTab, QWidget*> pages[] = {
         { FormTab::Purchase, purchase_ },
+        { FormTab::Targets, targets_ },
         { FormTab::MarginEquity, margin_ },
         { FormTab::Sale, sold_ ? sale_ : nullptr },
     };
@@ -187,10 +193,14 @@ void CDlgStockHolding::showFailure(const FormFailure& failure)
     // The widget of each field a check names; a sold position's quantity is shown, not edited.
     const std::pair<FormField, QWidget*> fields[] = {
         { FormField::Symbol, symbol_ },
+        { FormField::Comment, comment_ },
         { FormField::Quantity, sold_ ? nullptr : quantity_ },
         { FormField::BuyPrice, purchase_->priceEdit() },
         { FormField::BuyCommission, purchase_->commissionEdit() },
         { FormField::PurchaseDate, purchase_->dateField() },
+        { FormField::BuyTarget, targets_->buyEdit() },
+        { FormField::SellTarget, targets_->sellEdit() },
+        { FormField::StopLoss, targets_->stopLossEdit() },
         { FormField::EquityPercent, margin_->equityEdit() },
         { FormField::Threshold, margin_->thresholdEdit() },
         { FormField::SalePrice, sale_->priceEdit() },
@@ -204,8 +214,7 @@ void CDlgStockHolding::showFailure(const FormFailure& failure)
         tabs_->currentWidget()->setFocus(Qt::OtherFocusReason);
         return;
     }
-    // A threshold that breaks the money rule fails silently: its text is selected, the focus
-    // stays where it is.
+    // A negative threshold fails silently: its text is selected, the focus stays where it is.
     const bool silent = failure.message.empty() && failure.field == FormField::Threshold;
     selectField(field, !silent);
 }

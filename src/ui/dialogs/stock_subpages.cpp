@@ -97,7 +97,6 @@ CDlgStockHoldingMargin::CDlgStockHoldingMargin(QWidget* parent)
 {
     marginable_ = new QCheckBox(QStringLiteral("This equity is &marginable at"), this);
     equity_ = new QLineEdit(this);
-    makeDigitsOnly(equity_, 3);
     equity_->setMaximumWidth(equity_->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
     auto* when = new QLabel(QStringLiteral("% when the per-share"), this);
     auto* atLeast = new QLabel(QStringLiteral("price is at least"), this);

@@ -54,9 +54,14 @@ void UpdateCycle::checkConnection()
 
 QString UpdateCycle::statusText() const
 {
-    if (marketText_.isEmpty())
-        return connectionText_;
-    return connectionText_ + QString::fromUtf8(MainText::kStatusSeparator) + marketText_;
+    QString text = connectionText_;
+    if (!marketText_.isEmpty())
+        text += QString::fromUtf8(MainText::kStatusSeparator) + marketText_;
+    // "Connected" alone would suggest the quotes are fresh.
+    if (lastUpdateFailed_)
+        text += QString::fromUtf8(MainText::kStatusSeparator)
+            + QString::fromUtf8(messageText(kMsgStatusUpdateFailed));
+    return text;
 }
 
 void UpdateCycle::showStatus()
@@ -68,6 +73,8 @@ void UpdateCycle::refreshMarketLine()
 {
     if (!window_.connection())
         return;
+    // Called at start and after every successful update, of this window or another one.
+    lastUpdateFailed_ = false;
     window_.marketLabel()->setText(
         QString::fromStdString(marketLine(window_.database(), window_.connection())));
     if (firstDisplay_) {
@@ -98,11 +105,21 @@ void UpdateCycle::update()
     }
     if (!alive)
         return;
+    if (!outcome.ok) {
+        // The quotes are those of the last successful update: say when that was, and that
+        // this attempt failed.
+        lastUpdateFailed_ = true;
+        window_.marketLabel()->setText(
+            QString::fromStdString(failedUpdateMarketLine(window_.database(), window_.connection())));
+    }
     showStatus();
     if (outcome.ok) {
         announceAlerts();
+        // The other quotes were stored; the refused ones are named, with each source's reason.
+        const FailureMessage refused = refusedQuotesMessage(outcome);
+        if (!refused.text.empty())
+            shared.messages.warning(refused.text, refused.reason);
     } else {
-        window_.marketLabel()->clear();
         // A failed save is named as such; the reason goes into the box's detail text.
         const FailureMessage failure = updateFailureMessage(outcome);
         shared.messages.warning(failure.text, failure.reason);

@@ -29,7 +29,8 @@ public:
     void update();
     // "Updated: ..." from the database; the market text follows from the second refresh on.
     void refreshMarketLine();
-    // The connection text, then "  |  " and the market text when there is one.
+    // The connection text, then "  |  " and the market text when there is one, then
+    // "  |  Last update failed" after a failed update until one succeeds.
     QString statusText() const;
     // Puts statusText() into the status bar.
     void showStatus();
@@ -48,6 +49,8 @@ private:
     bool connected_ = false;
     int ticks_ = 0;
     bool firstDisplay_ = true;
+    // The last Update of this window failed and no update has succeeded since.
+    bool lastUpdateFailed_ = false;
     QString connectionText_;
     QString marketText_;
 };

@@ -46,7 +46,50 @@ QString renderableReport(const std::string& document)
     // "middle" is no horizontal alignment Qt knows; browsers centre such cells.
     static const QRegularExpression middle(u"align=middle\\b"_s, QRegularExpression::CaseInsensitiveOption);
     html.replace(middle, u"align=center"_s);
+    // The blank in front of a left-aligned cell's text stands in for padding in a browser; on
+    // paper it only moves the text off its column's edge. An empty cell keeps it, and so does
+    // the credit line, whose blank lines it up with the portfolio name below.
+    static const QRegularExpression leadingBlank(
+        u"(<td(?: bgcolor=#[0-9A-Fa-f]{6})? align=left>(?:<b>)?)&nbsp;(?!<)"_s);
+    html.replace(leadingBlank, u"\\1"_s);
+    // Real padding in its place, so that no cell's text touches its neighbour's.
+    html.replace(
+        u"<table cellspacing=0 cellpadding=1 border=1"_s, u"<table cellspacing=0 cellpadding=2 border=1"_s);
     return html;
+}
+
+namespace {
+
+QSizeF paintSize(const QPrinter& printer)
+{
+    return printer.pageLayout().paintRectPixels(printer.resolution()).size();
+}
+
+} // namespace
+
+ReportLayout layOutReport(QTextDocument& doc, QPrinter& printer)
+{
+    // Cells never wrap: every blank of a cell's text is already a non-breaking one, and a break
+    // at a hyphen or anywhere else would cut a date, a number or a name in two.
+    QTextOption option = doc.defaultTextOption();
+    option.setWrapMode(QTextOption::NoWrap);
+    doc.setDefaultTextOption(option);
+    doc.documentLayout()->setPaintDevice(&printer);
+    // Laid out on a page too narrow for anything, each table keeps the width of its widest
+    // cells; the tables take 95% of the page's width, which gives the width the report needs.
+    doc.setTextWidth(1);
+    const qreal needed = doc.size().width() / 0.95;
+
+    ReportLayout layout;
+    if (needed > paintSize(printer).width() && printer.pageLayout().orientation() == QPageLayout::Portrait
+        && printer.setPageOrientation(QPageLayout::Landscape))
+        layout.landscape = true;
+    const QSizeF page = paintSize(printer);
+    layout.scale = needed > page.width() ? page.width() / needed : 1.0;
+    // Laid out at the page's width (in the document's units), so the columns share out any room
+    // left over by their content.
+    doc.setPageSize(page / layout.scale);
+    return layout;
 }
 
 namespace {
@@ -54,14 +97,14 @@ namespace {
 // The pages onto any printer, the preview's included.
 bool renderPages(const std::string& document, QPrinter& printer)
 {
+    QTextDocument doc;
+    doc.setHtml(renderableReport(document));
+    const ReportLayout layout = layOutReport(doc, printer);
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
-    QTextDocument doc;
-    doc.setHtml(renderableReport(document));
-    doc.documentLayout()->setPaintDevice(&printer);
-    const QRectF page(QPointF(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size());
-    doc.setPageSize(page.size());
+    painter.scale(layout.scale, layout.scale);
+    const QRectF page(QPointF(0, 0), doc.pageSize());
     const int pages = doc.pageCount();
     for (int i = 0; i < pages; ++i) {
         if (i > 0 && !printer.newPage()) {

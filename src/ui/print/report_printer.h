@@ -5,6 +5,7 @@
 #include "view/report.h"
 
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 #include <string>
@@ -13,11 +14,23 @@ class BVDatabase;
 class BVDatabaseConn;
 class MessageSink;
 class QPrinter;
+class QTextDocument;
 class QWidget;
 
 // The report as Qt's rich-text engine takes it. A copy made for rendering only: entities written
 // without their closing semicolon get one, and the "middle" alignment becomes "center".
 QString renderableReport(const std::string& document);
+
+// How the report went onto the pages.
+struct ReportLayout {
+    bool landscape = false; // turned, as the report was too wide for an upright page
+    qreal scale = 1.0; // below 1 when it was too wide even for a turned page
+};
+
+// Lays the report (already set as `doc`'s HTML) out for the printer's pages: no cell ever
+// breaks, and a report too wide for the page turns the page to landscape, then scales down.
+// Changes the printer's orientation when it turns the page.
+ReportLayout layOutReport(QTextDocument& doc, QPrinter& printer);
 
 // Lays the report out on the printer's pages and prints it. False when the printer cannot
 // be used (no printer chosen, a PDF file that cannot be written).

@@ -213,6 +213,7 @@ void CDlgHistoricalPriceFinder::find()
 
     prices_.clear();
     bool failed = false;
+    std::string reason; // the live service's line or the network's words, as the box's detail
     busy_ = true;
     find_->setEnabled(false);
     {
@@ -222,13 +223,15 @@ void CDlgHistoricalPriceFinder::find()
         provider.getPrices(
             symbol.toStdString(), period.month(), period.year(), period.month(), period.year(), prices_);
         failed = provider.isError();
+        if (failed)
+            reason = failureReasonOf(provider);
     }
     busy_ = false;
     find_->setEnabled(true);
 
     if (failed) {
         prices_.clear();
-        sink_.warning(formatMessage(kMsgHistoryFetchFailed, symbol.toStdString()));
+        sink_.warning(formatMessage(kMsgHistoryFetchFailed, symbol.toStdString()), reason);
     } else {
         symbol = symbol.toUpper();
         rowsAdjusted_ = adjusted;

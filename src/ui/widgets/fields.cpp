@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QTableView>
 
 QValidator::State UpperCaseValidator::validate(QString& input, int& /*pos*/) const
@@ -19,12 +18,6 @@ QValidator::State UpperCaseValidator::validate(QString& input, int& /*pos*/) con
 void makeUpperCase(QLineEdit* edit)
 {
     edit->setValidator(new UpperCaseValidator(edit));
-}
-
-void makeDigitsOnly(QLineEdit* edit, int maxLength)
-{
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-    edit->setMaxLength(maxLength);
 }
 
 void selectField(QWidget* field, bool focus)

@@ -1,5 +1,5 @@
-// Small pieces shared by the record-editing dialogs and the finders: upper-case and digits-only
-// edits, and the date check box with its picker.
+// Small pieces shared by the record-editing dialogs and the finders: upper-case edits and the
+// date check box with its picker.
 #pragma once
 
 #include <QDateEdit>
@@ -23,8 +23,6 @@ public:
 
 // Makes `edit` force upper case.
 void makeUpperCase(QLineEdit* edit);
-// Makes `edit` accept digits only, at most `maxLength` of them.
-void makeDigitsOnly(QLineEdit* edit, int maxLength);
 // Selects the whole text of `edit`, and gives it the focus when `focus` is set.
 void selectField(QWidget* field, bool focus);
 

@@ -8,6 +8,7 @@
 #include "ui/research/price_finder_dialog.h"
 #include "ui/research/symbol_finder_dialog.h"
 #include "ui/widgets/fields.h"
+#include "view/textformat.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -71,6 +72,10 @@ void pressEnter(CDlgHolding& d)
 class HoldingDialogTest : public QObject {
     Q_OBJECT
 private slots:
+    // Amounts are typed as an English list writes them, whatever the machine's locale.
+    void initTestCase() { setViewLocale(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void cleanupTestCase() { resetViewLocale(); }
+
     void newPositionChecks_data()
     {
         QTest::addColumn<Fields>("fields");
@@ -99,11 +104,22 @@ private slots:
                    { u"buyPrice"_qs, u"5"_qs }, { u"buyCommission"_qs, u"-1"_qs } }
             << false << QStringList { warn + u"The buy commission cannot be a negative amount."_qs }
             << int(CDlgStockHolding::Purchase) << u"buyCommission"_qs << false;
-        QTest::newRow("price abc reads as 0")
+        const QString amountForm = warn + u"Please write the amount as 1234.56 or 1,234.56."_qs;
+        QTest::newRow("price abc is in no amount form")
             << Fields { { u"symbol"_qs, u"MSFT"_qs }, { u"quantity"_qs, u"10"_qs },
                    { u"buyPrice"_qs, u"abc"_qs } }
-            << false << QStringList { warn + u"Please specify the price paid for this position."_qs }
-            << int(CDlgStockHolding::Purchase) << u"buyPrice"_qs << false;
+            << false << QStringList { amountForm } << int(CDlgStockHolding::Purchase) << u"buyPrice"_qs
+            << false;
+        QTest::newRow("quantity 1.5") << Fields { { u"symbol"_qs, u"MSFT"_qs }, { u"quantity"_qs, u"1.5"_qs },
+            { u"buyPrice"_qs, u"5"_qs } }
+                                      << false << QStringList { warn + u"Quantities are whole shares."_qs }
+                                      << -1 << u"quantity"_qs << false;
+        QTest::newRow("quantity and price grouped as the list writes them") << Fields {
+            { u"symbol"_qs, u"MSFT"_qs }, { u"quantity"_qs, u"1,000"_qs }, { u"buyPrice"_qs, u"1,234.50"_qs }
+        } << false << QStringList() << -1 << QString() << true;
+        QTest::newRow("target in no amount form")
+            << Fields { { u"symbol"_qs, u"MSFT"_qs }, { u"buyTarget"_qs, u"1,00"_qs } } << false
+            << QStringList { amountForm } << int(CDlgStockHolding::Targets) << u"buyTarget"_qs << false;
         QTest::newRow("price without shares")
             << Fields { { u"symbol"_qs, u"MSFT"_qs }, { u"buyPrice"_qs, u"5"_qs } } << false
             << QStringList { warn + u"Please specify the number of shares purchased."_qs }
@@ -116,11 +132,25 @@ private slots:
             << Fields { { u"symbol"_qs, u"MSFT"_qs } } << true
             << QStringList { warn + u"Please specify a margin equity between\n1% and 100%."_qs }
             << int(CDlgStockHolding::Margin) << u"equity"_qs << false;
-        QTest::newRow("threshold 1,000 fails silently")
+        QTest::newRow("threshold 1,000 is taken")
             << Fields { { u"symbol"_qs, u"MSFT"_qs }, { u"threshold"_qs, u"1,000"_qs } } << false
-            << QStringList() << int(CDlgStockHolding::Margin) << QString() << false;
+            << QStringList() << -1 << QString() << true;
+        QTest::newRow("threshold 1.000,00 is in no amount form")
+            << Fields { { u"symbol"_qs, u"MSFT"_qs }, { u"threshold"_qs, u"1.000,00"_qs } } << false
+            << QStringList { amountForm } << int(CDlgStockHolding::Margin) << u"threshold"_qs << false;
+        QTest::newRow("equity 12.5")
+            << Fields { { u"symbol"_qs, u"MSFT"_qs }, { u"equity"_qs, u"12.5"_qs } } << true
+            << QStringList { warn + u"The margin equity is a whole percentage between\n1% and 100%."_qs }
+            << int(CDlgStockHolding::Margin) << u"equity"_qs << false;
         QTest::newRow("watch only") << Fields { { u"symbol"_qs, u" msft "_qs } } << false << QStringList()
                                     << -1 << QString() << true;
+        QTest::newRow("escape in the comment")
+            << Fields { { u"symbol"_qs, u"MSFT"_qs }, { u"comment"_qs, u"red \x1b[31m"_qs } } << false
+            << QStringList { warn + u"The comment contains a control character.\nPlease remove it."_qs } << -1
+            << u"comment"_qs << false;
+        QTest::newRow("tab in the comment")
+            << Fields { { u"symbol"_qs, u"MSFT"_qs }, { u"comment"_qs, u"a\tb"_qs } } << false
+            << QStringList() << -1 << QString() << true;
         QTest::newRow("1000000 shares") << Fields { { u"symbol"_qs, u"MSFT"_qs },
             { u"quantity"_qs, u"1000000"_qs }, { u"buyPrice"_qs, u"0.5"_qs } }
                                         << false << QStringList() << -1 << QString() << true;
@@ -161,12 +191,12 @@ private slots:
         CDlgHolding d(f.sink, f.service.settings());
         QVERIFY(showActive(&d));
         CDlgStockHolding* s = d.securityPage();
-        fill(s, { { u"symbol"_qs, u"MSFT"_qs }, { u"threshold"_qs, u"1,000"_qs } });
+        fill(s, { { u"symbol"_qs, u"MSFT"_qs }, { u"threshold"_qs, u"-1"_qs } });
         pressEnter(d);
         QCOMPARE(takeMessages(f.sink), QStringList());
         QVERIFY(d.isVisible());
         QCOMPARE(s->tabs()->currentIndex(), int(CDlgStockHolding::Margin));
-        QCOMPARE(s->marginPage()->thresholdEdit()->selectedText(), u"1,000"_qs);
+        QCOMPARE(s->marginPage()->thresholdEdit()->selectedText(), u"-1"_qs);
         QVERIFY(QApplication::focusWidget() != s->marginPage()->thresholdEdit());
     }
 
@@ -196,7 +226,7 @@ private slots:
         }
     }
 
-    void upperCaseAndDigitFields()
+    void symbolIsUpperCase()
     {
         EditorFixture f;
         CDlgHolding d(f.sink, f.service.settings());
@@ -204,11 +234,49 @@ private slots:
         CDlgStockHolding* s = d.securityPage();
         s->symbolEdit()->insert(u"brk.b"_qs);
         QCOMPARE(s->symbolEdit()->text(), u"BRK.B"_qs);
-        s->quantityEdit()->insert(u"12a"_qs);
-        QCOMPARE(s->quantityEdit()->text(), QString());
-        s->quantityEdit()->insert(u"123456789"_qs); // a longer paste is cut at 7 digits
-        QCOMPARE(s->quantityEdit()->text(), u"1234567"_qs);
-        QCOMPARE(s->quantityEdit()->maxLength(), 7);
+    }
+
+    // The quantity field once dropped a typed "." without a word, so "1.5" became 15 shares.
+    // Every typed character now stays, and OK says what is wrong with it.
+    void quantityKeepsEveryTypedCharacter_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("a point") << u"1.5"_qs << u"warning: Quantities are whole shares."_qs;
+        QTest::newRow("a letter") << u"12a"_qs << u"warning: Quantities are whole shares."_qs;
+        QTest::newRow("a long paste")
+            << u"123456789"_qs << u"warning: The number of shares cannot exceed 1,000,000."_qs;
+    }
+    void quantityKeepsEveryTypedCharacter()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, warning);
+        EditorFixture f;
+        CDlgHolding d(f.sink, f.service.settings());
+        QVERIFY(showActive(&d));
+        CDlgStockHolding* s = d.securityPage();
+        s->symbolEdit()->setText(u"MSFT"_qs);
+        s->purchasePage()->priceEdit()->setText(u"5"_qs);
+        s->quantityEdit()->setFocus();
+        QTest::keyClicks(s->quantityEdit(), typed);
+        QCOMPARE(s->quantityEdit()->text(), typed);
+        pressEnter(d);
+        QCOMPARE(takeMessages(f.sink), QStringList { warning });
+        QVERIFY(d.isVisible());
+        QCOMPARE(QApplication::focusWidget(), s->quantityEdit());
+        QCOMPARE(s->quantityEdit()->selectedText(), typed);
+    }
+
+    void equityKeepsEveryTypedCharacter()
+    {
+        EditorFixture f;
+        CDlgHolding d(f.sink, f.service.settings());
+        QVERIFY(showActive(&d));
+        CDlgStockHolding* s = d.securityPage();
+        s->tabs()->setCurrentIndex(CDlgStockHolding::Margin);
+        s->marginPage()->equityEdit()->setFocus();
+        QTest::keyClicks(s->marginPage()->equityEdit(), u"12.5"_qs);
+        QCOMPARE(s->marginPage()->equityEdit()->text(), u"12.5"_qs);
     }
 
     void newModeTabsFollowTheKind()
@@ -375,9 +443,14 @@ private slots:
             QTest::addRow("%s amount 0", k) << kind << u"0"_qs << u"x"_qs << amount << false;
             QTest::addRow("%s empty amount", k) << kind << QString() << u"x"_qs << amount << true;
             QTest::addRow("%s negative amount", k) << kind << u"-5"_qs << u"x"_qs << amount << false;
-            QTest::addRow("%s amount 12a", k) << kind << u"12a"_qs << u"x"_qs << amount << true;
+            const QString form = u"warning: Please write the amount as 1234.56 or 1,234.56."_qs;
+            QTest::addRow("%s amount 12a", k) << kind << u"12a"_qs << u"x"_qs << form << true;
+            QTest::addRow("%s amount 1,00", k) << kind << u"1,00"_qs << u"x"_qs << form << true;
             QTest::addRow("%s blank description", k)
                 << kind << u"1"_qs << u"   "_qs << u"warning: Please specify a description."_qs << false;
+            QTest::addRow("%s control character in the description", k)
+                << kind << u"1"_qs << u"a\x01b"_qs
+                << u"warning: The description contains a control character.\nPlease remove it."_qs << false;
         }
     }
     void cashAndMarginChecks()
@@ -404,6 +477,22 @@ private slots:
             QCOMPARE(page->amountEdit()->hasSelectedText(), amountSelected && !amount.isEmpty());
         else
             QCOMPARE(focused->selectedText(), description);
+    }
+
+    // "1,000" was refused with "Please specify an amount." while the list writes 1,000.00.
+    void amountWithThousandsSeparatorIsTaken()
+    {
+        EditorFixture f;
+        CDlgHolding d(f.sink, f.service.settings());
+        QVERIFY(showActive(&d));
+        d.tabs()->setCurrentIndex(1);
+        d.cashPage()->amountEdit()->setText(u"1,000"_qs);
+        d.cashPage()->descriptionEdit()->setText(u"Savings"_qs);
+        d.cashPage()->descriptionEdit()->setFocus();
+        QTest::keyClick(d.cashPage()->descriptionEdit(), Qt::Key_Return);
+        QCOMPARE(takeMessages(f.sink), QStringList());
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(static_cast<const BVAmountHoldingItem&>(d.item()).amountCents(), 100000u);
     }
 
     // ---- the window's flows

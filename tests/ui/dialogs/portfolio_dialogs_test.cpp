@@ -32,6 +32,32 @@ private slots:
         QCOMPARE(d.record().comment, std::string());
     }
 
+    // A control character pasted into the name or the comment is refused, and the focus goes to
+    // the field that holds it; tabs and line breaks in the comment are kept.
+    void controlCharactersAreRefusedInTheFieldThatHoldsThem()
+    {
+        EditorFixture f;
+        CDlgPortfolio d(f.sink);
+        QVERIFY(showActive(&d));
+        d.nameEdit()->setText(u"Growth"_qs);
+        d.commentEdit()->setPlainText(u"red \x1b[31m"_qs);
+        d.accept();
+        QCOMPARE(takeMessages(f.sink),
+            QStringList { u"warning: The comment contains a control character.\nPlease remove it."_qs });
+        QCOMPARE(QApplication::focusWidget(), d.commentEdit());
+        QVERIFY(d.result() != int(QDialog::Accepted));
+        d.nameEdit()->setText(u"Gro\x01wth"_qs);
+        d.commentEdit()->setPlainText(u"a\tb\nc"_qs);
+        d.accept();
+        QCOMPARE(takeMessages(f.sink),
+            QStringList { u"warning: The name contains a control character.\nPlease remove it."_qs });
+        QCOMPARE(QApplication::focusWidget(), d.nameEdit());
+        d.nameEdit()->setText(u"Growth"_qs);
+        d.accept();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(d.record().comment, std::string("a\tb\nc"));
+    }
+
     void newPortfolioFlow()
     {
         EditorFixture f;

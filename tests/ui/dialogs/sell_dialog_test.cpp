@@ -4,6 +4,7 @@
 #include "ui/dialogs/sell_dialog.h"
 #include "ui/research/price_finder_dialog.h"
 #include "ui/widgets/fields.h"
+#include "view/textformat.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -15,6 +16,10 @@
 class SellDialogTest : public QObject {
     Q_OBJECT
 private slots:
+    // Amounts are typed as an English list writes them, whatever the machine's locale.
+    void initTestCase() { setViewLocale(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void cleanupTestCase() { resetViewLocale(); }
+
     void checks_data()
     {
         QTest::addColumn<QString>("quantity");
@@ -35,6 +40,14 @@ private slots:
         QTest::newRow("no price") << u"5"_qs << QString() << QString() << price << 1;
         QTest::newRow("price 0.001") << u"5"_qs << u"0.001"_qs << QString() << price << 1;
         QTest::newRow("commission -1") << u"5"_qs << u"10"_qs << u"-1"_qs << commission << 2;
+        // The quantity field keeps what is typed; a point or a letter is refused, never dropped.
+        const QString whole = u"warning: Quantities are whole shares."_qs;
+        const QString form = u"warning: Please write the amount as 1234.56 or 1,234.56."_qs;
+        QTest::newRow("1.5 shares") << u"1.5"_qs << u"10"_qs << QString() << whole << 0;
+        QTest::newRow("5a shares") << u"5a"_qs << u"10"_qs << QString() << whole << 0;
+        QTest::newRow("price 1,000") << u"5"_qs << u"1,000"_qs << u"1,000.00"_qs << QString() << 0;
+        QTest::newRow("price 10,5") << u"5"_qs << u"10,5"_qs << QString() << form << 1;
+        QTest::newRow("commission abc") << u"5"_qs << u"10"_qs << u"abc"_qs << form << 2;
     }
     void checks()
     {
@@ -53,7 +66,9 @@ private slots:
         QCOMPARE(d.windowTitle(), u"Sell Position"_qs);
         QVERIFY(!d.dateField()->isChecked());
         QCOMPARE(d.priceFinderButton()->toolTip(), u"Find Historical Price"_qs);
-        d.quantityEdit()->setText(quantity);
+        d.quantityEdit()->setFocus();
+        QTest::keyClicks(d.quantityEdit(), quantity);
+        QCOMPARE(d.quantityEdit()->text(), quantity);
         d.priceEdit()->setText(price);
         d.commissionEdit()->setText(commission);
         d.commissionEdit()->setFocus();

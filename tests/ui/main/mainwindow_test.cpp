@@ -2,6 +2,7 @@
 
 #include "base/files.h"
 #include "base/messages.h"
+#include "tests/market/scripted_transport.h"
 #include "tests/ui/main/window_fixture.h"
 #include "ui/common/busy_guard.h"
 #include "ui/dialogs/portfolio_dialogs.h"
@@ -295,8 +296,64 @@ private slots:
         // The detail says what the network said, not only that the answer was unusable.
         const std::string& detail = f.messages.entries()[0].detail;
         QVERIFY2(detail.find("Connection refused") != std::string::npos, detail.c_str());
-        QCOMPARE(w->marketLabel()->text(), QString());
+        QCOMPARE(
+            w->marketLabel()->text(), u"Updated: (Market time not available)  (the last attempt failed)"_s);
         QCOMPARE(readFileBytes(f.home.file("Bourselle.db")), before);
+    }
+
+    // A failed Update once blanked the "Updated:" line and left " Connected" alone in the status
+    // bar, as if the quotes were fresh.
+    void failedUpdateKeepsTheLastTimeAndSaysItFailed()
+    {
+        WindowFixture f(true);
+        const int32_t p = f.addPortfolio("P");
+        f.addPosition(p, "ACME", 10, 1000);
+        CMainWindow* w = f.open(p);
+        w->runCommand(Command::Update);
+        QVERIFY2(f.messages.entries().empty(), f.messages.transcript().c_str());
+        const QString updated = w->marketLabel()->text();
+        QVERIFY(updated.startsWith(u"Updated: "_s));
+        QVERIFY(!updated.contains(u"not available"_s));
+        QVERIFY(!w->statusText().contains(u"failed"_s));
+
+        f.server->stop();
+        f.shared->services.timeoutMs = 2000;
+        w->runCommand(Command::Update);
+        QCOMPARE(f.messages.entries().size(), size_t(1));
+        QCOMPARE(w->marketLabel()->text(), updated + u"  (the last attempt failed)"_s);
+        QVERIFY2(w->statusText().startsWith(u" Connected  |  "_s), qPrintable(w->statusText()));
+        QVERIFY2(w->statusText().endsWith(u"  |  Last update failed"_s), qPrintable(w->statusText()));
+    }
+
+    // A quote refused as implausible keeps the stored one; the Update still succeeds and the
+    // warning names the symbol, with the reason as its detail.
+    void updateThatRefusesAQuoteWarnsAndKeepsTheStoredOne()
+    {
+        WindowFixture f(true);
+        const int32_t p = f.addPortfolio("P");
+        f.addPosition(p, "ACME", 10, 1000);
+        CMainWindow* w = f.open(p);
+        w->runCommand(Command::Update);
+        QVERIFY2(f.messages.entries().empty(), f.messages.transcript().c_str());
+        const QString trade = columnTexts(w, 2).first();
+        QVERIFY(!trade.isEmpty());
+
+        const std::string huge(400, '9');
+        std::string line = "\"ACME\",\"Acme\",\"NYSE\",";
+        for (int i = 0; i < 31; ++i)
+            line += "N/A,";
+        line += huge + ",\"4:00pm\",\"+1.00 - +1.00%\",\"N/A - N/A\",N/A,N/A,N/A,\"Acme\"\r\n";
+        ScriptedTransport transport;
+        transport.fallback = { true, 200, line };
+        f.shared->transport = &transport;
+        w->runCommand(Command::Update);
+        f.shared->transport = nullptr;
+        QCOMPARE(f.messages.entries().size(), size_t(1));
+        QCOMPARE(f.messages.entries()[0].kind, MessageSink::Kind::Warning);
+        QCOMPARE(f.messages.entries()[0].text, formatMessage(kMsgQuotesRefused, "ACME"));
+        QCOMPARE(f.messages.entries()[0].detail, "ACME: implausible price " + huge.substr(0, 40));
+        QCOMPARE(columnTexts(w, 2).first(), trade);
+        QVERIFY(w->marketLabel()->text().startsWith(u"Updated: "_s));
     }
 
     void updateWhoseSaveFailsSaysSoWithTheReason()

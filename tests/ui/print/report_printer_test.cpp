@@ -6,6 +6,8 @@
 #include "testutil/fake_window.h"
 #include "testutil/scripted_message_sink.h"
 #include "testutil/temp_home.h"
+#include "view/cells.h"
+#include "view/columns.h"
 #include "view/holding_fixtures.h"
 #include "view/view_test_env.h"
 
@@ -20,6 +22,8 @@
 #include <QTextDocument>
 #include <QtTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -35,6 +39,62 @@ QString run(const QString& program, const QStringList& arguments)
         return {};
     // Non-breaking spaces of the cells read back as plain blanks.
     return QString::fromUtf8(process.readAllStandardOutput()).replace(QChar(0xA0), u' ');
+}
+
+struct PrintedWord {
+    QString text;
+    double xMin = 0, xMax = 0;
+};
+
+struct PrintedPage {
+    double width = 0, height = 0;
+    QList<PrintedWord> words;
+};
+
+// The pages of a PDF with every word and where it lies (pdftotext -bbox), in points.
+QList<PrintedPage> printedPages(const QString& pdf)
+{
+    const QString xhtml = run(u"pdftotext"_s, { u"-bbox"_s, pdf, u"-"_s });
+    static const QRegularExpression page(u"<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">"_s);
+    static const QRegularExpression word(
+        u"<word xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)</word>"_s);
+    QList<PrintedPage> pages;
+    for (const QString& line : xhtml.split(u'\n')) {
+        if (const auto m = page.match(line); m.hasMatch())
+            pages.append({ m.captured(1).toDouble(), m.captured(2).toDouble(), {} });
+        else if (const auto w = word.match(line); w.hasMatch() && !pages.isEmpty())
+            pages.last().words.append({ w.captured(3), w.captured(1).toDouble(), w.captured(2).toDouble() });
+    }
+    return pages;
+}
+
+// Every blank-separated piece of `text` appears whole in `printed`, with blanks or line ends
+// on both sides.
+QString firstBrokenPiece(const QString& text, const QString& printed)
+{
+    for (const QString& piece : text.split(u' ', Qt::SkipEmptyParts)) {
+        const QRegularExpression whole(u"(^|\\s)"_s + QRegularExpression::escape(piece) + u"($|\\s)"_s,
+            QRegularExpression::MultilineOption);
+        if (!whole.match(printed).hasMatch())
+            return piece;
+    }
+    return {};
+}
+
+// A report's content rows cut to their first `keep` cells, then repeated `times` times side by side.
+QString reshaped(const QString& html, int keep, int times)
+{
+    static const QRegularExpression row(u"(<tr(?: bgcolor=#F0F0F0)?>\n)((?:<td[^\n]*\n)+)(</tr>)"_s);
+    QString out;
+    qsizetype at = 0;
+    for (auto it = row.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QStringList cells = m.captured(2).split(u'\n', Qt::SkipEmptyParts).mid(0, keep);
+        out += html.mid(at, m.capturedStart() - at) + m.captured(1)
+            + (cells.join(u'\n') + u'\n').repeated(times) + m.captured(3);
+        at = m.capturedEnd();
+    }
+    return out + html.mid(at);
 }
 
 } // namespace
@@ -144,6 +204,122 @@ private slots:
         QVERIFY(dark);
         if (const char* keep = std::getenv("BOURSELLE_KEEP_PRINT"))
             page.save(QString::fromLocal8Bit(keep));
+    }
+
+    // "Money ma|rket", "02-|Jan-2024": the printed cells were cut wherever the column ended. Now
+    // no cell breaks; a report too wide for an upright page is turned, then scaled down, and
+    // nothing runs off the page.
+    void printedCellsNeverBreakAndAlwaysFitThePage()
+    {
+        if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty()
+            || QStandardPaths::findExecutable(u"pdftoppm"_s).isEmpty())
+            QSKIP("poppler-utils is not installed");
+        std::vector<int> all;
+        for (int id = 0; id < ColumnCatalogue::kColumnCount; ++id)
+            all.push_back(id);
+        struct Case {
+            const char* name;
+            std::vector<int> columns;
+            bool landscape;
+        };
+        const Case cases[] = {
+            { "a few columns", { 0, 1, 3, 4, 9 }, false },
+            { "too wide for an upright page", { 0, 1, 3, 4, 8, 9, 11, 14, 15, 16, 30, 32 }, true },
+            { "every column, scaled down", all, true },
+        };
+        BVHoldingItemList holdings;
+        QCOMPARE(db->getHoldings(conn, input.portfolioId, true, false, holdings), 0);
+        for (const Case& c : cases) {
+            const QString name = QString::fromLatin1(c.name);
+            input.columns = c.columns;
+            QTemporaryDir out;
+            const QString pdf = out.filePath(u"report.pdf"_s);
+            ReportPrinter printer = printerTo(pdf);
+            QCOMPARE(printer.print(nullptr, *db, conn, input, context()), ReportPrinter::Result::Printed);
+
+            const QList<PrintedPage> pages = printedPages(pdf);
+            QVERIFY2(pages.size() == 1, qPrintable(name));
+            const PrintedPage& page = pages.first();
+            QVERIFY2((page.width > page.height) == c.landscape, qPrintable(name));
+            for (const PrintedWord& w : page.words)
+                QVERIFY2(w.xMin >= 0 && w.xMax <= page.width, qPrintable(name + u": "_s + w.text));
+
+            // Every cell's text, and each column's header, is printed whole.
+            const QString text = run(u"pdftotext"_s, { u"-layout"_s, pdf, u"-"_s });
+            QStringList expected;
+            for (int column : c.columns) {
+                expected << QString::fromStdString(ColumnCatalogue::columnName(column));
+                for (int i = 0; i < holdings.count(); ++i)
+                    expected << QString::fromStdString(
+                        cellText(*itemAt<BVHoldingItem>(holdings, i), column, context()));
+            }
+            for (const QString& cell : expected) {
+                const QString broken = firstBrokenPiece(cell, text);
+                QVERIFY2(broken.isEmpty(),
+                    qPrintable(name + u": \""_s + broken + u"\" of \""_s + cell + u"\"\n"_s + text));
+            }
+            // A name keeps its blanks on one line.
+            QVERIFY2(text.contains(u"Savings account"_s), qPrintable(name + u"\n"_s + text));
+
+            // The page image: the report sits in the middle of the page, its right edge as far
+            // from the paper's edge as its left one (a table cut off at the margin would not).
+            const QString prefix = out.filePath(u"page"_s);
+            run(u"pdftoppm"_s, { u"-png"_s, u"-r"_s, u"60"_s, pdf, prefix });
+            const QStringList images = QDir(out.path()).entryList({ u"page*.png"_s });
+            QCOMPARE(images.size(), 1);
+            const QImage image(out.filePath(images.first()));
+            int left = image.width(), right = -1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y).lightness() < 200) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            QVERIFY2(right > left, qPrintable(name));
+            QVERIFY2(std::abs(left - (image.width() - 1 - right)) <= image.width() / 50,
+                qPrintable(name + u": left "_s + QString::number(left) + u", right "_s
+                    + QString::number(right) + u" of "_s + QString::number(image.width())));
+            if (const char* keep = std::getenv("BOURSELLE_KEEP_PRINT"))
+                image.save(QString::fromLocal8Bit(keep) + u'-' + QString::number(&c - cases) + u".png"_s);
+        }
+    }
+
+    void layoutTurnsAndScalesOnlyWhatIsTooWide()
+    {
+        const QString golden = renderableReport(
+            readFileBytes(std::string(BOURSELLE_VIEW_TEST_DATA_DIR) + "/report_held.html"));
+        QTemporaryDir out;
+        struct Case {
+            const char* name;
+            QPageLayout::Orientation chosen;
+            int keep; // the first cells of each row of the golden report (it has 11)
+            int times; // side by side this many times: the same texts, a wider table
+            bool landscape;
+            bool scaled;
+        };
+        const Case cases[] = {
+            { "four columns fit upright", QPageLayout::Portrait, 4, 1, false, false },
+            { "eleven columns turn the page", QPageLayout::Portrait, 11, 1, true, false },
+            { "a landscape page stays", QPageLayout::Landscape, 11, 1, false, false },
+            { "a landscape page is never turned back", QPageLayout::Landscape, 4, 1, false, false },
+            { "twice as wide is scaled down", QPageLayout::Portrait, 11, 2, true, true },
+        };
+        for (const Case& c : cases) {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(out.filePath(u"x.pdf"_s));
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            printer.setPageOrientation(c.chosen);
+            QTextDocument doc;
+            doc.setHtml(reshaped(golden, c.keep, c.times));
+            const ReportLayout layout = layOutReport(doc, printer);
+            QVERIFY2(layout.landscape == c.landscape, c.name);
+            QCOMPARE(printer.pageLayout().orientation(), c.landscape ? QPageLayout::Landscape : c.chosen);
+            QVERIFY2((layout.scale < 1) == c.scaled, qPrintable(QString::number(layout.scale)));
+            // Laid out at the page's width: the report runs over nothing.
+            const qreal page = printer.pageLayout().paintRectPixels(printer.resolution()).width();
+            QVERIFY2(doc.size().width() * layout.scale <= page + 1, c.name);
+        }
     }
 
     void reportFileGoesToThePrivateFolderUnderAnUnpredictableName()
@@ -281,6 +457,19 @@ private slots:
             { "&amp;nbsp", "&amp;nbsp" }, // typed by the user: left alone
             { "<td align=middle>&nbsp;</td>", "<td align=center>&nbsp;</td>" },
             { "<td align=middleX>", "<td align=middleX>" },
+            // A left-aligned cell's text starts at the column's edge.
+            { "<td align=left>&nbsp;Money&nbsp;market</td>", "<td align=left>Money&nbsp;market</td>" },
+            { "<td bgcolor=#E8F8E8 align=left>&nbsp;[Cash]</td>",
+                "<td bgcolor=#E8F8E8 align=left>[Cash]</td>" },
+            { "<td align=left><b>&nbspName</b></td>", "<td align=left><b>Name</b></td>" },
+            { "<td align=left>&nbsp;&nbsp;typed</td>",
+                "<td align=left>&nbsp;typed</td>" }, // the user's own blank stays
+            { "<td align=left>&nbsp;</td>", "<td align=left>&nbsp;</td>" }, // an empty cell keeps its height
+            { "<td align=right>2.00&nbsp;</td>", "<td align=right>2.00&nbsp;</td>" },
+            { "<table cellspacing=0 cellpadding=1 border=1 width=\"95%\">",
+                "<table cellspacing=0 cellpadding=2 border=1 width=\"95%\">" },
+            { "<tr><td align=left>&nbsp;<font style=\"font-size:7pt;\">",
+                "<tr><td align=left>&nbsp;<font style=\"font-size:7pt;\">" },
         };
         for (const Case& c : cases)
             QCOMPARE(renderableReport(c.in), QString::fromLatin1(c.out));

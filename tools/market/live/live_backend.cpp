@@ -1,6 +1,8 @@
 #include "tools/market/live/live_backend.h"
 
 #include "base/files.h"
+#include "base/messages.h"
+#include "market/stock_info_provider.h"
 #include "tools/market/live/live_pages.h"
 
 #include <QDate>
@@ -60,25 +62,41 @@ namespace {
         { 13, "range=10y&interval=1mo", 3652, false },
     };
 
-    std::vector<double> closesSince(const ChartData& c, int64_t since)
+    // A bar's time on the exchange's clock, as the chart's time axis reads it (see ChartSeries).
+    int64_t exchangeClock(const QTimeZone& zone, int64_t utc)
     {
-        std::vector<double> out;
+        if (!zone.isValid())
+            return utc;
+        return utc + zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(utc, QTimeZone::utc()));
+    }
+
+    sim::ChartSeries closesSince(const ChartData& c, const std::string& label, int64_t since)
+    {
+        const QTimeZone zone(QByteArray::fromStdString(c.timeZone));
+        sim::ChartSeries out { label, {}, {}, sim::ChartSeries::Line::Price };
         for (const Bar& b : c.bars)
-            if (b.time >= since)
-                out.push_back(b.close);
+            if (b.time >= since) {
+                out.values.push_back(b.close);
+                out.times.push_back(exchangeClock(zone, b.time));
+            }
         return out;
     }
 
-    std::vector<double> movingAverageSince(const ChartData& c, int64_t since, size_t length)
+    sim::ChartSeries movingAverageSince(const ChartData& c, int64_t since, size_t length)
     {
-        std::vector<double> out;
+        const QTimeZone zone(QByteArray::fromStdString(c.timeZone));
+        sim::ChartSeries out { length == 50 ? "50-day MA" : "200-day MA", {}, {},
+            length == 50 ? sim::ChartSeries::Line::MovingAverage50
+                         : sim::ChartSeries::Line::MovingAverage200 };
         double sum = 0;
         for (size_t i = 0; i < c.bars.size(); ++i) {
             sum += c.bars[i].close;
             if (i >= length)
                 sum -= c.bars[i - length].close;
-            if (c.bars[i].time >= since && i + 1 >= length)
-                out.push_back(sum / static_cast<double>(length));
+            if (c.bars[i].time >= since && i + 1 >= length) {
+                out.values.push_back(sum / static_cast<double>(length));
+                out.times.push_back(exchangeClock(zone, c.bars[i].time));
+            }
         }
         return out;
     }
@@ -122,8 +140,9 @@ sim::Response LiveBackend::failure(const std::string& reason)
     return { 503, "text/plain; charset=utf-8", std::string(kFailurePrefix) + reason + "\n" };
 }
 
-bool LiveBackend::resolveQuotes(
-    const std::vector<std::string>& symbols, std::map<std::string, LiveQuote>& out, std::string& reason)
+bool LiveBackend::resolveQuotes(const std::vector<std::string>& symbols,
+    std::map<std::string, LiveQuote>& out, std::string& reason,
+    std::map<std::string, std::string>* refusedOut)
 {
     const int64_t t = now();
     std::vector<std::string> missing;
@@ -152,13 +171,21 @@ bool LiveBackend::resolveQuotes(
 
     std::map<std::string, LiveQuote> fresh;
     std::map<std::string, std::string> failed; // symbol key -> reason
+    // Symbols whose answer was wrong about them (an implausible price, another symbol's chart):
+    // not stored, not cached, the stored quote stays. Another source may still price them.
+    std::map<std::string, std::string> refused;
     // v7 first when a session can be had: one request for the whole batch, with bid, ask, P/E
     // and the market state.
     if (!quoteSource_.coolingDown()) {
         std::vector<LiveQuote> got;
         if (quoteSource_.quotes(missing, got).status == Outcome::Ok)
-            for (LiveQuote& q : got)
-                fresh[upperText(q.symbol)] = std::move(q);
+            for (LiveQuote& q : got) {
+                const std::string key = upperText(q.symbol);
+                if (!q.refused.empty())
+                    refused[key] = std::string(YahooQuoteSource::kName) + ": " + q.refused;
+                else
+                    fresh[key] = std::move(q);
+            }
     }
     // v8 for the rest: also the judge of symbols v7 does not know (unknown or delisted).
     std::vector<std::string> rest;
@@ -174,6 +201,10 @@ bool LiveBackend::resolveQuotes(
                 failed[key] = outcomes[i].reason;
                 continue;
             }
+            if (outcomes[i].status == Outcome::Refused) {
+                refused[key] = outcomes[i].reason;
+                continue;
+            }
             LiveQuote q;
             q.symbol = rest[i];
             if (outcomes[i].status == Outcome::Ok) {
@@ -181,35 +212,47 @@ bool LiveBackend::resolveQuotes(
                 const ChartData& c = charts[i];
                 if (c.sessionEnd > 0)
                     q.marketState = t >= c.sessionStart && t < c.sessionEnd ? "REGULAR" : "CLOSED";
+                if (!q.refused.empty()) {
+                    refused[key] = std::string(YahooChartSource::kName) + ": " + q.refused;
+                    continue;
+                }
+            } else if (refused.count(key)) {
+                continue; // v7 knew the symbol and priced it wrongly: not an unknown symbol
             }
+            refused.erase(key);
             fresh[key] = std::move(q);
         }
     }
-    // The keyed sources stand in for symbols Yahoo could not answer, when the user gave keys.
-    for (auto it = failed.begin(); it != failed.end();) {
-        bool answered = false;
-        for (KeyedQuoteSource& source : keyed_) {
-            if (!source.configured())
-                continue;
-            LiveQuote q;
-            std::string symbol = it->first;
-            for (const std::string& s : rest)
-                if (upperText(s) == it->first)
-                    symbol = s;
-            Outcome o = source.quote(symbol, q);
-            if (o.status == Outcome::Failed)
-                continue;
-            q.symbol = symbol;
-            fresh[it->first] = q; // NotFound leaves q unknown
-            answered = true;
-            break;
+    // The keyed sources stand in for symbols Yahoo could not answer, or answered wrongly, when
+    // the user gave keys.
+    for (auto* pending : { &failed, &refused }) {
+        for (auto it = pending->begin(); it != pending->end();) {
+            bool answered = false;
+            for (KeyedQuoteSource& source : keyed_) {
+                if (!source.configured())
+                    continue;
+                LiveQuote q;
+                std::string symbol = it->first;
+                for (const std::string& s : rest)
+                    if (upperText(s) == it->first)
+                        symbol = s;
+                Outcome o = source.quote(symbol, q);
+                if (o.status == Outcome::Failed || !q.refused.empty())
+                    continue;
+                q.symbol = symbol;
+                fresh[it->first] = q; // NotFound leaves q unknown
+                answered = true;
+                break;
+            }
+            it = answered ? pending->erase(it) : std::next(it);
         }
-        it = answered ? failed.erase(it) : std::next(it);
     }
     if (!failed.empty()) {
         reason = failed.begin()->second;
         return false;
     }
+    if (refusedOut)
+        *refusedOut = refused;
     std::lock_guard lock(mutex_);
     for (auto& [key, q] : fresh) {
         int ttl = !q.known
@@ -224,17 +267,26 @@ bool LiveBackend::resolveQuotes(
 sim::Response LiveBackend::quotes(const std::vector<std::string>& symbols)
 {
     std::map<std::string, LiveQuote> resolved;
+    std::map<std::string, std::string> refused;
     std::string reason;
-    if (!resolveQuotes(symbols, resolved, reason))
+    if (!resolveQuotes(symbols, resolved, reason, &refused))
         return failure(reason);
     std::string body;
+    std::string refusals;
+    std::set<std::string> named;
     for (const std::string& s : symbols) {
-        auto it = resolved.find(upperText(s));
+        const std::string key = upperText(s);
+        auto it = resolved.find(key);
         LiveQuote q = it == resolved.end() ? LiveQuote() : it->second;
         q.symbol = s; // the line carries the symbol as it was asked for
+        // A refused symbol keeps its place in the lines (the reader goes by position); the
+        // lines after the last quote tell the program not to take it.
         body += oldQuoteLine(q) + "\r\n";
+        auto r = refused.find(key);
+        if (r != refused.end() && named.insert(key).second)
+            refusals += std::string(kRefusedQuotePrefix) + s + ": " + r->second + "\r\n";
     }
-    return { 200, "application/octet-stream", body };
+    return { 200, "application/octet-stream", body + refusals };
 }
 
 Outcome LiveBackend::chartOf(const std::string& symbol, const std::string& query, ChartData& out)
@@ -252,7 +304,7 @@ Outcome LiveBackend::chartOf(const std::string& symbol, const std::string& query
     return o;
 }
 
-sim::Response LiveBackend::history(const std::string& symbol, int fromDay, int toDay)
+sim::Response LiveBackend::history(const std::string& symbol, int fromDay, int toDay, bool refresh)
 {
     if (!isValidLiveSymbol(symbol) || toDay < fromDay)
         return { 404, "text/html; charset=utf-8",
@@ -260,31 +312,36 @@ sim::Response LiveBackend::history(const std::string& symbol, int fromDay, int t
     const QDate from = dateOfDay(fromDay);
     const QDate to = dateOfDay(toDay);
     const std::string key = upperText(symbol) + "|" + std::to_string(fromDay) + "|" + std::to_string(toDay);
-    // Months that are over do not change: they come from the cache file once fetched.
+    // Months that are over do not change: they come from the cache file once fetched, unless the
+    // caller asks for them afresh (an entry it does not trust).
     const bool past = midnightUtc(to.addDays(2)) <= now();
     std::string csv;
-    if (past && historyFromCache(key, csv))
+    if (past && !refresh && historyFromCache(key, from, to, csv))
         return { 200, "text/csv", csv };
     const std::string query = "period1=" + std::to_string(midnightUtc(from.addDays(-1)))
         + "&period2=" + std::to_string(midnightUtc(to.addDays(2)))
         + "&interval=1d&events=div%7Csplit&includeAdjustedClose=true";
-    ChartData chart;
     std::vector<ChartData> charts;
     Outcome o = chartSource_.charts({ symbol }, query, charts).front();
-    if (o.status == Outcome::Failed)
+    if (o.status == Outcome::Failed || o.status == Outcome::Refused)
         return failure(o.reason);
     if (o.status == Outcome::NotFound)
         return { 404, "text/html; charset=utf-8",
             "<html><body><p>No prices for this symbol.</p></body></html>\n" };
+    // A wrong answer is refused before it is shown or kept: kept, it would stay for ever.
+    const std::string wrong = implausibleHistory(charts.front(), from, to);
+    if (!wrong.empty())
+        return failure(std::string(YahooChartSource::kName) + ": " + wrong);
     csv = historyCsvFromChart(charts.front(), from, to);
     if (csv.empty())
         csv = "Date,Open,High,Low,Close,Volume,Adj Close\n";
-    else if (past)
+    else if (past && isPlausibleHistoryTable(csv, from, to))
         historyToCache(key, csv);
     return { 200, "text/csv", csv };
 }
 
-bool LiveBackend::historyFromCache(const std::string& key, std::string& csv)
+bool LiveBackend::historyFromCache(
+    const std::string& key, const QDate& from, const QDate& to, std::string& csv)
 {
     std::lock_guard lock(mutex_);
     if (!historyLoaded_ && !cacheFolder_.empty()) {
@@ -300,16 +357,18 @@ bool LiveBackend::historyFromCache(const std::string& key, std::string& csv)
     if (!v.isString())
         return false;
     csv = v.toString().toStdString();
-    return csv.rfind("Date,Open,High,Low,Close,Volume,Adj Close\n", 0) == 0;
+    // An entry kept before answers were checked, or changed on disk, is asked for again.
+    return isPlausibleHistoryTable(csv, from, to);
 }
 
 void LiveBackend::historyToCache(const std::string& key, const std::string& csv)
 {
     std::lock_guard lock(mutex_);
-    // A bounded cache: beyond this many months nothing more is kept.
-    if (history_.size() >= 5000)
+    const QString name = QString::fromStdString(key);
+    // A bounded cache: beyond this many months nothing more is added, but an entry is replaced.
+    if (history_.size() >= 5000 && !history_.contains(name))
         return;
-    history_.insert(QString::fromStdString(key), QString::fromStdString(csv));
+    history_.insert(name, QString::fromStdString(csv));
     if (cacheFolder_.empty())
         return;
     // Losing the cache costs only requests; a failed write is not the caller's failure.
@@ -373,36 +432,46 @@ sim::Response LiveBackend::chart(const sim::ChartRequest& request)
         return { 400, "text/plain", "Bad request: unknown time span\n" };
     if (!renderer_)
         return { 404, "text/plain", "Charts are not drawn here\n" };
-    const bool averages
-        = span->daily && request.compare.empty() && (request.movingAvg50 || request.movingAvg200);
+    // The symbols go into the request's path: only those of the quote symbol rule are sent.
+    if (!isValidLiveSymbol(request.symbol))
+        return { 404, "text/plain", "Unknown symbol\n" };
+    const bool averagesAsked = request.movingAvg50 || request.movingAvg200;
+    const bool averages = span->daily && request.compare.empty() && averagesAsked;
     // Moving averages need 200 trading days before the first point.
     const std::string query = averages ? "range=2y&interval=1d" : span->query;
     ChartData main;
     Outcome o = chartOf(request.symbol, query, main);
-    if (o.status == Outcome::Failed)
+    if (o.status == Outcome::Failed || o.status == Outcome::Refused)
         return failure(o.reason);
     if (o.status == Outcome::NotFound || main.bars.empty())
         return { 404, "text/plain", "Unknown symbol\n" };
     const int64_t last = main.bars.back().time;
     const int64_t since = span->days <= 7 ? 0 : last - int64_t(span->days) * 86400;
-    std::vector<sim::ChartSeries> series;
-    series.push_back({ main.symbol.empty() ? request.symbol : main.symbol, closesSince(main, since) });
+    sim::ChartPicture picture;
+    picture.relative = !request.compare.empty();
+    picture.size = request.size;
+    picture.series.push_back(closesSince(main, main.symbol.empty() ? request.symbol : main.symbol, since));
     for (const std::string& other : request.compare) {
+        if (!isValidLiveSymbol(other))
+            continue;
         ChartData c;
         Outcome co = chartOf(other, span->query, c);
-        if (co.status == Outcome::Failed)
+        if (co.status == Outcome::Failed || co.status == Outcome::Refused)
             return failure(co.reason);
         if (co.status == Outcome::Ok && !c.bars.empty())
-            series.push_back({ c.symbol.empty() ? other : c.symbol, closesSince(c, since) });
+            picture.series.push_back(closesSince(c, c.symbol.empty() ? other : c.symbol, since));
     }
     if (averages) {
         if (request.movingAvg50)
-            series.push_back({ "50-day MA", movingAverageSince(main, since, 50) });
+            picture.series.push_back(movingAverageSince(main, since, 50));
         if (request.movingAvg200)
-            series.push_back({ "200-day MA", movingAverageSince(main, since, 200) });
+            picture.series.push_back(movingAverageSince(main, since, 200));
+    } else if (averagesAsked) {
+        picture.notes.push_back(
+            messageText(picture.relative ? kMsgChartAveragesCompared : kMsgChartAveragesInterval));
     }
     std::string png;
-    if (!renderer_(series, !request.compare.empty(), request.size, png))
+    if (!renderer_(picture, png))
         return { 500, "text/plain", "The chart could not be drawn\n" };
     return { 200, "image/png", png };
 }

@@ -8,6 +8,7 @@
 #include "tools/market/live/sources.h"
 #include "tools/market/market_router.h"
 
+#include <QDate>
 #include <QJsonObject>
 
 #include <functional>
@@ -21,8 +22,7 @@ namespace live {
 
 class LiveBackend : public sim::QuoteServiceAnswers {
 public:
-    using ChartRenderer
-        = std::function<bool(std::vector<sim::ChartSeries>, bool relative, int size, std::string& png)>;
+    using ChartRenderer = std::function<bool(const sim::ChartPicture& picture, std::string& png)>;
 
     // `client` is not owned and must outlive the backend; `clock` gives UTC seconds (empty: the
     // real clock); `cacheFolder` holds the history cache file (empty: no file).
@@ -30,7 +30,7 @@ public:
         std::string cacheFolder = {}, ChartRenderer renderer = {});
 
     sim::Response quotes(const std::vector<std::string>& symbols) override;
-    sim::Response history(const std::string& symbol, int fromDay, int toDay) override;
+    sim::Response history(const std::string& symbol, int fromDay, int toDay, bool refresh) override;
     sim::Response marketPage(const sim::MarketClock& clock, bool quotePage) override;
     sim::Response quotePage(const std::string& symbol) override;
     sim::Response lookup(const std::string& text, int category, bool worldwide, int offset) override;
@@ -59,12 +59,13 @@ private:
 
     int64_t now() const;
     // Quotes of every symbol (known or not), from the cache or the sources; false with the
-    // reason when a symbol could not be had from any source.
-    bool resolveQuotes(
-        const std::vector<std::string>& symbols, std::map<std::string, LiveQuote>& out, std::string& reason);
+    // reason when a symbol could not be had from any source. Symbols whose answers were wrong
+    // about them are left out of `out` and named with the reason in `refused`.
+    bool resolveQuotes(const std::vector<std::string>& symbols, std::map<std::string, LiveQuote>& out,
+        std::string& reason, std::map<std::string, std::string>* refused = nullptr);
     // The chart of one symbol (retried with "^" in front when the source does not know it).
     Outcome chartOf(const std::string& symbol, const std::string& query, ChartData& out);
-    bool historyFromCache(const std::string& key, std::string& csv);
+    bool historyFromCache(const std::string& key, const QDate& from, const QDate& to, std::string& csv);
     void historyToCache(const std::string& key, const std::string& csv);
     static sim::Response failure(const std::string& reason);
 

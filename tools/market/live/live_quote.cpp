@@ -1,6 +1,8 @@
 #include "tools/market/live/live_quote.h"
 
+#include "base/messages.h"
 #include "base/text.h"
+#include "data/currency.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -162,11 +164,20 @@ std::string cleanName(const std::string& name)
     // The quote parser reads a quoted value up to the next double quote and strips markup, then
     // looks for the same text again at the end of the line: both must survive unchanged.
     std::string out;
-    for (char c : name) {
-        unsigned char u = static_cast<unsigned char>(c);
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '<') {
+            // A tag goes whole; a "<" that no ">" closes is dropped alone, as the program's
+            // own markup removal does.
+            const size_t end = name.find('>', i + 1);
+            if (end != std::string::npos)
+                i = end;
+            continue;
+        }
         if (c == '"')
             out += '\'';
-        else if (c == '<' || c == '>')
+        else if (c == '>')
             continue;
         else if (u < 0x20 || u == 0x7f)
             out += ' ';
@@ -200,23 +211,36 @@ bool isValidLiveSymbol(const std::string& symbol)
 {
     if (symbol.empty() || symbol.size() > 24)
         return false;
+    bool letterOrDigit = false;
     for (char c : symbol) {
-        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.'
-            || c == '-' || c == '^' || c == '=' || c == '_' || c == '&';
-        if (!ok)
+        const bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        letterOrDigit = letterOrDigit || alnum;
+        if (!alnum && c != '.' && c != '-' && c != '^' && c != '=' && c != '_' && c != '&')
             return false;
     }
-    return true;
+    return letterOrDigit;
 }
 
 void completeQuote(LiveQuote& q)
 {
+    if (q.last && !isPlausiblePrice(*q.last)) {
+        char value[48];
+        std::snprintf(value, sizeof value, "%g", *q.last);
+        q.refused = formatMessage(kMsgPriceImplausible, std::string(value));
+        q.last.reset();
+    }
+    auto priceOnly = [](std::optional<double>& v) {
+        if (v && !isPlausiblePrice(*v))
+            v.reset();
+    };
+    for (auto* v : { &q.open, &q.previousClose, &q.dayLow, &q.dayHigh, &q.yearLow, &q.yearHigh, &q.bid,
+             &q.ask, &q.movingAvg50, &q.movingAvg200 })
+        priceOnly(*v);
     auto positiveOnly = [](std::optional<double>& v) {
         if (v && !(*v > 0))
             v.reset();
     };
-    for (auto* v : { &q.last, &q.open, &q.previousClose, &q.dayLow, &q.dayHigh, &q.yearLow, &q.yearHigh,
-             &q.bid, &q.ask, &q.marketCap, &q.movingAvg50, &q.movingAvg200, &q.peRatio })
+    for (auto* v : { &q.marketCap, &q.peRatio })
         positiveOnly(*v);
     if (q.volume && *q.volume < 0)
         q.volume.reset();

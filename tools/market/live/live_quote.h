@@ -15,6 +15,10 @@ struct LiveQuote {
     std::string symbol;
     bool known = false; // false: no source knows the symbol (the unknown-symbol line)
     std::string source; // which source answered, for error texts and tests
+    // Why this quote must not be stored ("implausible price -5"); empty when it may. A source
+    // that gives a last trade that is not finite, not above zero or beyond what a record holds
+    // is wrong about the symbol, and the stored quote is better than its word.
+    std::string refused;
     InstrumentType type = InstrumentType::Unknown;
     std::string name;
     std::string exchange;
@@ -26,8 +30,9 @@ struct LiveQuote {
         movingAvg50, movingAvg200, epsThisYear, peThisYear;
 };
 
-// Fills change and change percent from last and previous close where the source left them out,
-// and drops what an index or fund cannot have (zero bid, ask, volume; zero prices).
+// Judges the last trade (see `refused`), fills change and change percent from last and previous
+// close where the source left them out, and drops what a source means as "no price": zero (or
+// implausible) opens, ranges and averages, and an index's or fund's zero bid, ask and volume.
 void completeQuote(LiveQuote& quote);
 
 // The old quote line (no line end) for a known or unknown symbol.
@@ -35,8 +40,9 @@ std::string oldQuoteLine(const LiveQuote& quote);
 // The line for a symbol no source knows: the symbol as its name and "N/A" everywhere else.
 std::string unknownQuoteLine(const std::string& symbol);
 
-// Symbols sent upstream: 1 to 24 characters of letters, digits and ".-^=_&"; anything else is
-// answered with the unknown-symbol line without asking anyone.
+// Symbols sent upstream: 1 to 24 characters of letters, digits and ".-^=_&", at least one of
+// them a letter or digit (".." would be a path step); anything else is answered with the
+// unknown-symbol line without asking anyone.
 bool isValidLiveSymbol(const std::string& symbol);
 
 // One row of the field table: the old tag, the StockInfo field it fills, and where the value
@@ -56,7 +62,8 @@ std::string formatBigNumber(double value); // "3.67T", "40.23B", "654.17M", "12.
 // "4:00pm", and "2/14/2025", of `utc` in the zone (UTC when the zone is unknown).
 std::string formatClockTime(int64_t utc, const std::string& zone);
 std::string formatUsDate(int64_t utc, const std::string& zone);
-// A name as a quoted value can carry it: no double quote, no markup, no line break.
+// A name as a quoted value can carry it: no double quote, no markup (a tag goes with its text,
+// as a browser would show it), no line break.
 std::string cleanName(const std::string& name);
 
 } // namespace live

@@ -30,6 +30,13 @@ namespace {
 
 Failure judgeReply(const UpstreamReply& r)
 {
+    // Named for what they are: each of these also leaves the answer incomplete.
+    if (r.tooLarge)
+        return Failure::TooLarge;
+    if (r.redirectLoop)
+        return Failure::RedirectLoop;
+    if (!r.redirectRefused.empty())
+        return Failure::RedirectRefused;
     if (!r.arrived)
         return r.timedOut ? Failure::TimedOut : Failure::NoConnection;
     if (r.status == 429)
@@ -73,6 +80,15 @@ std::string failureText(Failure failure, const UpstreamReply* reply)
         return "request budget spent, try again in a minute";
     case Failure::Paused:
         return "paused after failures, try again later";
+    case Failure::TooLarge:
+        return "answer over the size limit of "
+            + std::to_string(QtUpstreamClient::kMaxBodyBytes / (1024 * 1024)) + " MB";
+    case Failure::RedirectLoop:
+        return "a redirect loop";
+    case Failure::RedirectRefused:
+        return "a redirect away from the source, not followed"
+            + (reply && !reply->redirectRefused.empty() ? " (" + reply->redirectRefused.substr(0, 200) + ")"
+                                                        : std::string());
     }
     return "failed";
 }

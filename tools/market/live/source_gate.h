@@ -25,6 +25,9 @@ enum class Failure {
     BadAnswer, // another status, or a body that is not the expected document
     BudgetSpent, // our own budget for the source is used up
     Paused, // the breaker is open or a back-off is running
+    TooLarge, // the answer grew past the size limit
+    RedirectLoop, // redirected more often than a source ever is
+    RedirectRefused, // redirected to another host, or away from https
 };
 
 // The failure an answer stands for; None for a usable answer (2xx with a non-HTML body, or a

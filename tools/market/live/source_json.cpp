@@ -1,10 +1,14 @@
 #include "tools/market/live/source_json.h"
 
+#include "data/currency.h"
+#include "data/symbol_rule.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QStringList>
 #include <QTimeZone>
 
 #include <cmath>
@@ -33,15 +37,38 @@ namespace {
         return std::nullopt;
     }
 
+    // The last trade as the source gave it: absent, or a value to judge (NaN for something that
+    // is there but is not a number), so that a broken price is refused instead of read as "none".
+    std::optional<double> lastTradeValue(const QJsonValue& v)
+    {
+        if (v.isUndefined() || v.isNull())
+            return std::nullopt;
+        if (v.isDouble())
+            return v.toDouble();
+        bool ok = false;
+        const double d = v.isString() ? v.toString().trimmed().toDouble(&ok) : 0;
+        return ok ? d : std::nan("");
+    }
+
+    // A text of the answer; one that held bytes that are not UTF-8 (repaired below into U+FFFD)
+    // counts as absent, so the next choice (the short name, the symbol) stands in for it.
     std::string text(const QJsonValue& v)
     {
-        return v.isString() ? v.toString().toStdString() : std::string();
+        if (!v.isString())
+            return {};
+        const QString s = v.toString();
+        return s.contains(QChar::ReplacementCharacter) ? std::string() : s.toStdString();
     }
 
     bool parseObject(const std::string& body, QJsonObject& out)
     {
+        // The JSON reader refuses a whole document for one stray byte; the bytes that are not
+        // UTF-8 only ever sit inside a text, so they are marked there and the rest is read.
+        QByteArray bytes = QByteArray::fromStdString(body);
+        if (!isValidUtf8(body))
+            bytes = QString::fromUtf8(bytes).toUtf8();
         QJsonParseError error;
-        QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(body), &error);
+        QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
         if (error.error != QJsonParseError::NoError || !doc.isObject())
             return false;
         out = doc.object();
@@ -88,7 +115,7 @@ ParseStatus parseV7Quote(const std::string& body, std::vector<LiveQuote>& out)
         LiveQuote q;
         q.symbol = text(o.value(QLatin1String("symbol")));
         q.type = instrumentTypeOf(text(o.value(QLatin1String("quoteType"))));
-        q.last = number(o.value(QLatin1String("regularMarketPrice")));
+        q.last = lastTradeValue(o.value(QLatin1String("regularMarketPrice")));
         if (q.symbol.empty() || q.type == InstrumentType::Unknown || !q.last)
             continue; // delisted or unknown: no price to give
         q.known = true;
@@ -167,7 +194,7 @@ ParseStatus parseV8Chart(const std::string& body, ChartData& out)
     out.instrumentType = text(meta.value(QLatin1String("instrumentType")));
     out.regularMarketTime
         = static_cast<int64_t>(number(meta.value(QLatin1String("regularMarketTime"))).value_or(0));
-    out.price = number(meta.value(QLatin1String("regularMarketPrice")));
+    out.price = lastTradeValue(meta.value(QLatin1String("regularMarketPrice")));
     out.dayHigh = number(meta.value(QLatin1String("regularMarketDayHigh")));
     out.dayLow = number(meta.value(QLatin1String("regularMarketDayLow")));
     out.volume = number(meta.value(QLatin1String("regularMarketVolume")));
@@ -203,9 +230,14 @@ ParseStatus parseV8Chart(const std::string& body, ChartData& out)
         Bar b;
         b.time = static_cast<int64_t>(*t);
         b.close = *close;
-        b.open = number(opens.at(i)).value_or(*close);
-        b.high = number(highs.at(i)).value_or(*close);
-        b.low = number(lows.at(i)).value_or(*close);
+        // A zero open, high or low is the source's "none" (older days of some symbols).
+        auto orClose = [&](const QJsonValue& v) {
+            const auto d = number(v);
+            return d && *d > 0 ? *d : *close;
+        };
+        b.open = orClose(opens.at(i));
+        b.high = orClose(highs.at(i));
+        b.low = orClose(lows.at(i));
         b.volume = number(volumes.at(i)).value_or(0);
         b.adjClose = number(adj.at(i)).value_or(*close);
         out.bars.push_back(b);
@@ -292,6 +324,59 @@ std::string historyCsvFromChart(const ChartData& c, const QDate& from, const QDa
     return "Date,Open,High,Low,Close,Volume,Adj Close\n" + rows;
 }
 
+std::string implausibleHistory(const ChartData& c, const QDate& from, const QDate& to)
+{
+    for (const Bar& b : c.bars) {
+        const QDate d = exchangeDate(c, b.time);
+        if (d < from || d > to)
+            continue;
+        const std::pair<const char*, double> prices[] = { { "open", b.open }, { "high", b.high },
+            { "low", b.low }, { "close", b.close }, { "adjusted close", b.adjClose } };
+        char text[128];
+        for (const auto& [name, value] : prices) {
+            if (!isPlausiblePrice(value)) {
+                std::snprintf(text, sizeof text, "implausible %s %g on %04d-%02d-%02d", name, value, d.year(),
+                    d.month(), d.day());
+                return text;
+            }
+        }
+        if (!(b.volume >= 0) || !std::isfinite(b.volume)) {
+            std::snprintf(text, sizeof text, "implausible volume %g on %04d-%02d-%02d", b.volume, d.year(),
+                d.month(), d.day());
+            return text;
+        }
+    }
+    return {};
+}
+
+bool isPlausibleHistoryTable(const std::string& csv, const QDate& from, const QDate& to)
+{
+    static const std::string header = "Date,Open,High,Low,Close,Volume,Adj Close\n";
+    if (csv.rfind(header, 0) != 0)
+        return false;
+    const QStringList lines = QString::fromStdString(csv.substr(header.size())).split(QLatin1Char('\n'));
+    int rows = 0;
+    for (const QString& line : lines) {
+        if (line.isEmpty())
+            continue;
+        const QStringList f = line.split(QLatin1Char(','));
+        if (f.size() != 7)
+            return false;
+        const QDate d = QDate::fromString(f[0], Qt::ISODate);
+        if (!d.isValid() || d < from || d > to)
+            return false;
+        for (int i = 1; i < 7; ++i) {
+            bool ok = false;
+            const double v = f[i].toDouble(&ok);
+            const bool volume = i == 5;
+            if (!ok || !(volume ? v >= 0 && std::isfinite(v) : isPlausiblePrice(v)))
+                return false;
+        }
+        ++rows;
+    }
+    return rows > 0;
+}
+
 ParseStatus parseV1Search(const std::string& body, std::vector<SearchHit>& out)
 {
     QJsonObject root;
@@ -300,6 +385,8 @@ ParseStatus parseV1Search(const std::string& body, std::vector<SearchHit>& out)
     if (!root.value(QLatin1String("quotes")).isArray())
         return root.contains(QLatin1String("finance")) ? ParseStatus::Refused : ParseStatus::Malformed;
     for (const QJsonValue& v : root.value(QLatin1String("quotes")).toArray()) {
+        if (out.size() >= kMaxSearchHits)
+            break;
         const QJsonObject o = v.toObject();
         SearchHit h;
         h.symbol = text(o.value(QLatin1String("symbol")));
@@ -327,7 +414,7 @@ ParseStatus parseFinnhubQuote(const std::string& body, LiveQuote& q)
         return ParseStatus::Refused;
     if (!o.contains(QLatin1String("c")))
         return ParseStatus::Malformed;
-    q.last = number(o.value(QLatin1String("c")));
+    q.last = lastTradeValue(o.value(QLatin1String("c")));
     // An unknown symbol comes back as all zeros.
     if (!q.last || *q.last == 0)
         return ParseStatus::NotFound;
@@ -358,7 +445,7 @@ ParseStatus parseAlphaVantageQuote(const std::string& body, LiveQuote& q)
     const QJsonObject g = o.value(QLatin1String("Global Quote")).toObject();
     if (g.isEmpty())
         return ParseStatus::NotFound;
-    q.last = number(g.value(QLatin1String("05. price")));
+    q.last = lastTradeValue(g.value(QLatin1String("05. price")));
     if (!q.last)
         return ParseStatus::Malformed;
     q.known = true;
@@ -383,7 +470,7 @@ ParseStatus parseTwelveDataQuote(const std::string& body, LiveQuote& q)
         int code = static_cast<int>(number(o.value(QLatin1String("code"))).value_or(0));
         return code == 400 || code == 404 ? ParseStatus::NotFound : ParseStatus::Refused;
     }
-    q.last = number(o.value(QLatin1String("close")));
+    q.last = lastTradeValue(o.value(QLatin1String("close")));
     if (!q.last)
         return ParseStatus::Malformed;
     q.known = true;

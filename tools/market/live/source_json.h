@@ -49,11 +49,21 @@ QDate exchangeDate(const ChartData& chart, int64_t utc);
 // The old history table for the days from..to (inclusive), newest first; empty when no bar falls
 // in the span.
 std::string historyCsvFromChart(const ChartData& chart, const QDate& from, const QDate& to);
+// What is wrong with the chart's bars of the days from..to ("implausible close -5 on
+// 2020-08-31"): a price that is not finite, not above zero or beyond what a record holds, a
+// volume below zero. Empty when nothing is.
+std::string implausibleHistory(const ChartData& chart, const QDate& from, const QDate& to);
+// Whether a history table (as historyCsvFromChart writes it) holds at least one row, every row
+// dated from..to, with prices above zero and within what a record holds.
+bool isPlausibleHistoryTable(const std::string& csv, const QDate& from, const QDate& to);
 
 struct SearchHit {
     std::string symbol, name, exchange, exchangeCode, quoteType;
 };
+// At most kMaxSearchHits hits, in the answer's order: as many as the request asks for, so a
+// runaway answer costs neither memory nor pages.
 ParseStatus parseV1Search(const std::string& body, std::vector<SearchHit>& out);
+inline constexpr size_t kMaxSearchHits = 100;
 
 // The keyed sources' quote answers (one symbol each).
 ParseStatus parseFinnhubQuote(const std::string& body, LiveQuote& quote);

@@ -14,6 +14,18 @@ namespace {
         return h;
     }
 
+    bool sameSymbol(const std::string& a, const std::string& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+            if (lower(a[i]) != lower(b[i]))
+                return false;
+        }
+        return true;
+    }
+
     Outcome failed(const char* source, Failure failure, const UpstreamReply* reply = nullptr)
     {
         return { Outcome::Failed, failure, failureReason(source, failure, reply) };
@@ -92,6 +104,16 @@ std::vector<Outcome> YahooChartSource::charts(
         }
         switch (parseV8Chart(r.body, out[i])) {
         case ParseStatus::Ok:
+            if (!sameSymbol(out[i].symbol, symbols[i])) {
+                // An answer about another security (a mixed-up cache on the way) must not
+                // price this one.
+                gate_.recordFailure(Failure::BadAnswer);
+                outcomes[i] = { Outcome::Refused, Failure::BadAnswer,
+                    std::string(kName) + ": an answer for \"" + cleanName(out[i].symbol).substr(0, 32)
+                        + "\" instead of " + symbols[i] };
+                out[i] = ChartData();
+                break;
+            }
             gate_.recordSuccess();
             break;
         case ParseStatus::NotFound:
@@ -142,7 +164,7 @@ bool YahooQuoteSource::openSession(Outcome& outcome)
                                         1, context_.settings->timeoutMs)
                                     .front();
     if (!cookieReply.arrived) {
-        outcome = fail(cookieReply.timedOut ? Failure::TimedOut : Failure::NoConnection);
+        outcome = fail(judgeReply(cookieReply), &cookieReply);
         return false;
     }
     for (const std::string& c : cookieReply.setCookies)

@@ -16,10 +16,12 @@
 namespace live {
 
 struct Outcome {
-    enum Status { Ok, NotFound, Failed };
+    // Refused: the source answered, but about something else than what was asked (a v8 chart
+    // of another symbol); that symbol's answer is not taken, the others' are.
+    enum Status { Ok, NotFound, Failed, Refused };
     Status status = Ok;
     Failure failure = Failure::None;
-    std::string reason; // "<source>: <what went wrong>" when Failed
+    std::string reason; // "<source>: <what went wrong>" when Failed or Refused
 };
 
 struct SourceContext {

@@ -7,6 +7,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 
@@ -17,15 +18,32 @@ namespace live {
 namespace {
 
     struct Running {
+        QNetworkRequest request; // the next one to send: the first, or where it was redirected
         QNetworkReply* reply = nullptr;
         QTimer timer;
         size_t index = 0;
         bool timedOut = false;
         bool tooLarge = false;
+        QUrl current; // where the request goes now, after the redirects it followed
+        QSet<QUrl> visited; // every place the request has been sent to
+        int redirects = 0;
+        bool redirectLoop = false;
+        std::string redirectRefused;
         bool active = true;
     };
 
 } // namespace
+
+bool isAllowedRedirect(const std::string& from, const std::string& to)
+{
+    const QUrl a(QString::fromStdString(from));
+    const QUrl b(QString::fromStdString(to));
+    if (!a.isValid() || !b.isValid() || a.host().compare(b.host(), Qt::CaseInsensitive) != 0)
+        return false;
+    if (isLoopbackHost(a.host().toStdString()))
+        return a.scheme() == b.scheme() && a.port() == b.port();
+    return b.scheme() == QLatin1String("https") && a.port(443) == b.port(443);
+}
 
 std::string upstreamBaseUrl(const std::string& host)
 {
@@ -69,20 +87,54 @@ std::vector<UpstreamReply> QtUpstreamClient::getAll(
     std::vector<std::unique_ptr<Running>> running;
 
     std::function<void()> startNext;
+    std::function<void(Running*)> send;
+    // Redirects are followed here, not by Qt: each one is judged first (isAllowedRedirect), and
+    // a place already asked, or a fourth redirect, is a loop.
+    auto followed = [&](Running* r, QNetworkReply* reply, int status) {
+        if (r->timedOut || r->tooLarge || status < 300 || status > 399 || status == 304
+            || !reply->hasRawHeader("Location"))
+            return false;
+        const QUrl target = r->current.resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location"))));
+        if (++r->redirects > kMaxRedirects || r->visited.contains(target)) {
+            r->redirectLoop = true;
+            return false;
+        }
+        if (!isAllowedRedirect(r->current.toString().toStdString(), target.toString().toStdString())) {
+            r->redirectRefused = target.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery).toStdString();
+            return false;
+        }
+        r->current = target;
+        r->visited.insert(target);
+        r->request.setUrl(target);
+        reply->deleteLater();
+        send(r);
+        return true;
+    };
     auto finish = [&](Running* r) {
         UpstreamReply& out = replies[r->index];
         QNetworkReply* reply = r->reply;
         QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        out.timedOut = r->timedOut;
         out.status = code.isValid() ? code.toInt() : 0;
+        if (followed(r, reply, out.status))
+            return;
+        out.timedOut = r->timedOut;
+        out.redirectLoop = r->redirectLoop;
+        out.redirectRefused = r->redirectRefused;
         if (!r->tooLarge && reply->isOpen()) {
             QByteArray rest = reply->readAll();
             out.body.append(rest.constData(), static_cast<size_t>(rest.size()));
         }
+        // The reads on the way may not have seen it all at once; the whole body is what counts.
+        if (out.body.size() > static_cast<size_t>(kMaxBodyBytes)) {
+            r->tooLarge = true;
+            out.body.clear();
+        }
+        out.tooLarge = r->tooLarge;
         int error = static_cast<int>(reply->error());
         bool transportFailure
             = error != 0 && (error < 200 || reply->error() == QNetworkReply::UnknownNetworkError);
-        out.arrived = code.isValid() && !transportFailure && !r->timedOut && !r->tooLarge;
+        out.arrived = code.isValid() && !transportFailure && !r->timedOut && !r->tooLarge && !out.redirectLoop
+            && out.redirectRefused.empty();
         out.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString().toStdString();
         out.retryAfter = reply->rawHeader("Retry-After").trimmed().toStdString();
         for (const auto& pair : reply->rawHeaderPairs()) {
@@ -104,6 +156,24 @@ std::vector<UpstreamReply> QtUpstreamClient::getAll(
         else
             startNext();
     };
+    send = [&](Running* raw) {
+        manager.setProxy(isLoopbackHost(raw->current.host().toStdString())
+                ? QNetworkProxy(QNetworkProxy::NoProxy)
+                : QNetworkProxy(QNetworkProxy::DefaultProxy));
+        ++requests_;
+        raw->reply = manager.get(raw->request);
+        QObject::connect(&raw->timer, &QTimer::timeout, raw->reply, [raw] {
+            raw->timedOut = true;
+            raw->reply->abort();
+        });
+        QObject::connect(raw->reply, &QNetworkReply::readyRead, raw->reply, [raw] {
+            if (raw->reply->bytesAvailable() > kMaxBodyBytes) {
+                raw->tooLarge = true;
+                raw->reply->abort();
+            }
+        });
+        QObject::connect(raw->reply, &QNetworkReply::finished, &loop, [raw, &finish] { finish(raw); });
+    };
     startNext = [&] {
         while (next < requests.size()) {
             size_t active = 0;
@@ -121,35 +191,25 @@ std::vector<UpstreamReply> QtUpstreamClient::getAll(
                     loop.quit();
                 continue;
             }
-            QNetworkRequest request(url);
-            request.setAttribute(
-                QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-            request.setMaximumRedirectsAllowed(3);
-            request.setTransferTimeout(timeoutMs);
-            for (const auto& [name, value] : req.headers)
-                request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
-            manager.setProxy(isLoopbackHost(url.host().toStdString())
-                    ? QNetworkProxy(QNetworkProxy::NoProxy)
-                    : QNetworkProxy(QNetworkProxy::DefaultProxy));
             auto r = std::make_unique<Running>();
             Running* raw = r.get();
+            raw->request.setUrl(url);
+            raw->request.setAttribute(
+                QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+            raw->request.setTransferTimeout(timeoutMs);
+            // Qt's own check of compressed answers fails them as unreadable at 10 MB; the size
+            // limit applies to what the answer unpacks to, and names it.
+            raw->request.setDecompressedSafetyCheckThreshold(-1);
+            for (const auto& [name, value] : req.headers)
+                raw->request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
             raw->index = next++;
-            ++requests_;
-            raw->reply = manager.get(request);
+            raw->current = url;
+            raw->visited.insert(url);
             raw->timer.setSingleShot(true);
-            QObject::connect(&raw->timer, &QTimer::timeout, raw->reply, [raw] {
-                raw->timedOut = true;
-                raw->reply->abort();
-            });
+            // One time-out for the request and the redirects it follows.
             raw->timer.start(timeoutMs);
-            QObject::connect(raw->reply, &QNetworkReply::readyRead, raw->reply, [raw] {
-                if (raw->reply->bytesAvailable() > kMaxBodyBytes) {
-                    raw->tooLarge = true;
-                    raw->reply->abort();
-                }
-            });
-            QObject::connect(raw->reply, &QNetworkReply::finished, &loop, [raw, &finish] { finish(raw); });
             running.push_back(std::move(r));
+            send(raw);
         }
     };
     startNext();

@@ -18,6 +18,9 @@ struct UpstreamRequest {
 struct UpstreamReply {
     bool arrived = false; // an HTTP answer came back complete
     bool timedOut = false; // nothing, or not all, within the time-out
+    bool tooLarge = false; // broken off at the size limit
+    bool redirectLoop = false; // more redirects than a source ever sends
+    std::string redirectRefused; // the target of a redirect not followed (another host, not https)
     int status = 0;
     std::string body;
     std::string contentType;
@@ -49,7 +52,15 @@ public:
 
     // A body larger than this is broken off: no answer of these sources comes near it.
     static constexpr int64_t kMaxBodyBytes = 16 * 1024 * 1024;
+    // Redirects followed for one request; one more is a loop.
+    static constexpr int kMaxRedirects = 3;
 };
+
+// Whether a redirect from `from` to `to` may be followed: to the same host (and port) over
+// https, or, for a host on this machine (the tests' fakes), to the same host, port and scheme.
+// A source's answers never move elsewhere; following one would hand the request's cookies and
+// keys to whoever sent the redirect.
+bool isAllowedRedirect(const std::string& from, const std::string& to);
 
 // "https://" + host, or "http://" for a host on this machine (the tests' fakes).
 std::string upstreamBaseUrl(const std::string& host);

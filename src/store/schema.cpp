@@ -1,0 +1,85 @@
+#include "store/schema.h"
+
+#include <iterator>
+
+namespace {
+
+// Days are counted from 1970-01-01, prices in millionths of a unit, cash in cents.
+// portfolio and holding tie rows to the database's ids: deleting a portfolio or holding there
+// deletes its row here, and the foreign keys take every row that belongs to it along.
+constexpr const char* kVersion1 = R"sql(
+CREATE TABLE portfolio (
+    portfolio_id INTEGER PRIMARY KEY
+);
+CREATE TABLE holding (
+    holding_id INTEGER PRIMARY KEY,
+    portfolio_id INTEGER NOT NULL REFERENCES portfolio(portfolio_id) ON DELETE CASCADE
+);
+CREATE INDEX holding_by_portfolio ON holding(portfolio_id);
+
+CREATE TABLE instrument_currency (
+    symbol TEXT PRIMARY KEY,
+    currency TEXT NOT NULL
+) WITHOUT ROWID;
+CREATE TABLE exchange_rate (
+    base TEXT NOT NULL,
+    quote TEXT NOT NULL,
+    day INTEGER NOT NULL,
+    rate REAL NOT NULL CHECK (rate > 0),
+    PRIMARY KEY (base, quote, day)
+) WITHOUT ROWID;
+CREATE TABLE daily_close (
+    symbol TEXT NOT NULL,
+    day INTEGER NOT NULL,
+    close_micros INTEGER NOT NULL,
+    PRIMARY KEY (symbol, day)
+) WITHOUT ROWID;
+CREATE TABLE market_event (
+    symbol TEXT NOT NULL,
+    day INTEGER NOT NULL,
+    kind TEXT NOT NULL CHECK (kind IN ('dividend', 'split')),
+    amount_micros INTEGER NOT NULL DEFAULT 0,
+    split_from INTEGER NOT NULL DEFAULT 1 CHECK (split_from > 0),
+    split_to INTEGER NOT NULL DEFAULT 1 CHECK (split_to > 0),
+    PRIMARY KEY (symbol, day, kind)
+) WITHOUT ROWID;
+
+CREATE TABLE purchase_rate (
+    holding_id INTEGER PRIMARY KEY REFERENCES holding(holding_id) ON DELETE CASCADE,
+    currency TEXT NOT NULL,
+    rate REAL NOT NULL CHECK (rate > 0)
+);
+CREATE TABLE cash_currency (
+    holding_id INTEGER PRIMARY KEY REFERENCES holding(holding_id) ON DELETE CASCADE,
+    currency TEXT NOT NULL
+);
+CREATE TABLE dividend_received (
+    id INTEGER PRIMARY KEY,
+    holding_id INTEGER NOT NULL REFERENCES holding(holding_id) ON DELETE CASCADE,
+    day INTEGER NOT NULL,
+    amount_cents INTEGER NOT NULL,
+    currency TEXT NOT NULL
+);
+CREATE INDEX dividend_by_holding ON dividend_received(holding_id);
+CREATE TABLE import_log (
+    id INTEGER PRIMARY KEY,
+    portfolio_id INTEGER REFERENCES portfolio(portfolio_id) ON DELETE CASCADE,
+    time INTEGER NOT NULL,
+    source TEXT NOT NULL,
+    added INTEGER NOT NULL,
+    skipped INTEGER NOT NULL,
+    note TEXT NOT NULL
+);
+)sql";
+
+constexpr StoreMigration kMigrations[] = {
+    { 1, kVersion1 },
+};
+
+} // namespace
+
+const StoreMigration* storeMigrations(int& count)
+{
+    count = static_cast<int>(std::size(kMigrations));
+    return kMigrations;
+}

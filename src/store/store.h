@@ -1,0 +1,219 @@
+// The companion store "Bourselle.sqlite": what the binary database has no place for
+// (instrument currencies, exchange rates, daily closes, dividend and split events, purchase
+// exchange rates, cash currencies, dividends received, the import log), one table per concept.
+//
+// Rows refer to holdings and portfolios of the database by their ids. The store cannot see the
+// database itself: whoever owns both hands it a HoldingDirectory, through which rows of holdings
+// the database no longer has are ignored when read and removed by the next write.
+//
+// Every write is one transaction; the store is written only by the holder of the data folder's
+// lock, and readers open it read-only.
+#pragma once
+
+#include "store/sqlite.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// What failed; the text for the user is in StoreStatus::reason.
+enum class StoreFailure {
+    None,
+    Missing, // there is no store file (not an error for a reader)
+    Locked, // another process holds SQLite's lock longer than the busy time-out
+    ReadOnly, // the file or its folder may not be written
+    Full, // the disk (or the file-size limit) is full
+    Damaged, // not an SQLite file, or one SQLite finds corrupt
+    Foreign, // an SQLite database of another program
+    Newer, // written by a newer version of this program
+    Io, // any other failure of SQLite or the system
+    NotOpen, // the store is not open (after a failed opening)
+};
+
+struct StoreStatus {
+    StoreFailure failure = StoreFailure::None;
+    // What failed and why, for the user (SQLite's text with the system's reason).
+    std::string reason;
+    // After a damaged or foreign file was renamed aside: its new name.
+    std::string setAsidePath;
+
+    bool ok() const { return failure == StoreFailure::None; }
+};
+
+// The name of a failure, for logs and test output.
+const char* storeFailureName(StoreFailure failure);
+std::ostream& operator<<(std::ostream& out, StoreFailure failure);
+
+enum class StoreAccess {
+    Read, // read-only; a missing store is Missing and is not created
+    Write, // read-write; a missing store is Missing and is not created
+    Create, // read-write, created when missing; a damaged or foreign file is renamed aside
+};
+
+// Whether a table holds what the user typed (lost means lost) or what is fetched again at will.
+enum class StoreTableKind { UserData, Cache, Link };
+struct StoreTableInfo {
+    const char* name;
+    StoreTableKind kind;
+};
+
+// The holdings and portfolios the database holds now (implemented above the store).
+class HoldingDirectory {
+public:
+    virtual ~HoldingDirectory() = default;
+    // False while the database has not read its file yet: every row then counts as current.
+    virtual bool isComplete() const { return true; }
+    // The holding's portfolio, or 0 when the database has no such holding.
+    virtual int32_t portfolioOf(int32_t holdingId) const = 0;
+    virtual bool hasPortfolio(int32_t portfolioId) const = 0;
+};
+
+// Days are counted from 1970-01-01; prices and per-share amounts are in millionths of the
+// instrument's currency unit, so a close is exact in any currency.
+struct DailyClose {
+    int32_t day = 0;
+    int64_t closeMicros = 0;
+    bool operator==(const DailyClose&) const = default;
+};
+
+enum class MarketEventKind { Dividend, Split };
+struct MarketEvent {
+    int32_t day = 0;
+    MarketEventKind kind = MarketEventKind::Dividend;
+    int64_t amountMicros = 0; // a dividend per share
+    int32_t splitFrom = 1; // a split of splitFrom shares into splitTo
+    int32_t splitTo = 1;
+    bool operator==(const MarketEvent&) const = default;
+};
+
+struct SymbolCloses {
+    std::string symbol;
+    std::vector<DailyClose> closes;
+};
+
+struct PurchaseRate {
+    std::string currency; // the instrument's currency at purchase
+    double rate = 0; // units of the portfolio's currency per unit of `currency`
+    bool operator==(const PurchaseRate&) const = default;
+};
+
+struct DividendReceived {
+    int64_t id = 0; // given by the store
+    int32_t day = 0;
+    int64_t amountCents = 0;
+    std::string currency;
+    bool operator==(const DividendReceived&) const = default;
+};
+
+struct ImportLogEntry {
+    int64_t id = 0; // given by the store
+    int32_t portfolioId = 0; // 0: not tied to one portfolio
+    int64_t time = 0; // seconds since 1970
+    std::string source; // the file or service imported from
+    int32_t added = 0;
+    int32_t skipped = 0;
+    std::string note;
+    bool operator==(const ImportLogEntry&) const = default;
+};
+
+class Store {
+public:
+    static constexpr int kSchemaVersion = 1;
+    // "Bvst" in the file header, so a file of ours is told from another program's.
+    static constexpr int32_t kApplicationId = 0x42767374;
+    static constexpr const char* kFileName = "Bourselle.sqlite";
+
+    // Every table of the newest schema, in a fixed order.
+    static const std::vector<StoreTableInfo>& tables();
+
+    Store() = default;
+    ~Store() = default;
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // Opens (or with Create, makes) the store at `path` and brings its schema up to date when
+    // it may write. With Create, a damaged or foreign file is renamed aside (never deleted) and a
+    // new store made; the status then says so (failure Damaged or Foreign, setAsidePath set)
+    // while the new store is open.
+    StoreStatus open(const std::string& path, StoreAccess access);
+    void close();
+    bool isOpen() const { return connection_.isOpen(); }
+    bool isWritable() const { return isOpen() && access_ != StoreAccess::Read; }
+    const std::string& path() const { return path_; }
+    // The schema version of the open file (PRAGMA user_version).
+    int schemaVersion() const { return schemaVersion_; }
+
+    // How long SQLite waits for another process's lock before it reports Locked.
+    void setBusyTimeout(int milliseconds);
+    // Test seam: the file may not grow beyond `pages` pages, as on a full disk.
+    void setPageLimitForTesting(int64_t pages);
+
+    // The number of rows of every table the file has, in the order of tables().
+    StoreStatus rowCounts(std::vector<std::pair<std::string, int64_t>>& out);
+
+    // Not owned; null reads every row and cleans nothing.
+    void setHoldingDirectory(const HoldingDirectory* directory) { directory_ = directory; }
+
+    // ---- cache
+    StoreStatus setInstrumentCurrency(std::string_view symbol, std::string_view currency);
+    std::optional<std::string> instrumentCurrency(std::string_view symbol);
+    StoreStatus putExchangeRate(std::string_view base, std::string_view quote, int32_t day, double rate);
+    // The rate of the day, else of the nearest day before it.
+    std::optional<double> exchangeRate(std::string_view base, std::string_view quote, int32_t day);
+    // Adds or replaces the closes of the symbol on their days.
+    StoreStatus putDailyCloses(std::string_view symbol, const std::vector<DailyClose>& closes);
+    // The same for many symbols in one transaction (one download of histories).
+    StoreStatus putDailyCloses(const std::vector<SymbolCloses>& batch);
+    // The closes from `fromDay` to `toDay` (both included) in day order.
+    StoreStatus dailyCloses(
+        std::string_view symbol, int32_t fromDay, int32_t toDay, std::vector<DailyClose>& out);
+    StoreStatus putMarketEvent(std::string_view symbol, const MarketEvent& event);
+    StoreStatus marketEvents(std::string_view symbol, std::vector<MarketEvent>& out);
+
+    // ---- user data, tied to a holding (or a portfolio) of the database
+    StoreStatus setPurchaseRate(int32_t holdingId, int32_t portfolioId, const PurchaseRate& rate);
+    std::optional<PurchaseRate> purchaseRate(int32_t holdingId);
+    StoreStatus setCashCurrency(int32_t holdingId, int32_t portfolioId, std::string_view currency);
+    std::optional<std::string> cashCurrency(int32_t holdingId);
+    StoreStatus addDividendReceived(int32_t holdingId, int32_t portfolioId, DividendReceived& dividend);
+    StoreStatus dividendsReceived(int32_t holdingId, std::vector<DividendReceived>& out);
+    StoreStatus addImportLogEntry(ImportLogEntry& entry);
+    StoreStatus importLog(std::vector<ImportLogEntry>& out);
+
+    // ---- following the database's changes
+    // The rows of the holding (of every holding of the portfolio) go.
+    StoreStatus removeHolding(int32_t holdingId);
+    StoreStatus removePortfolio(int32_t portfolioId);
+    // The holding's rows now belong to `portfolioId`.
+    StoreStatus moveHolding(int32_t holdingId, int32_t portfolioId);
+    // The copy `copyId` in `portfolioId` gets copies of the rows of `holdingId`.
+    StoreStatus copyHolding(int32_t holdingId, int32_t copyId, int32_t portfolioId);
+
+    // ---- backups and checks
+    // Copies the open store to `target` with SQLite's online backup; the target must not exist.
+    StoreStatus backupTo(const std::string& target);
+    // The same for a store file that is not open here.
+    static StoreStatus backupFile(const std::string& source, const std::string& target);
+    // PRAGMA integrity_check: "ok", or SQLite's first complaint.
+    std::string integrityCheck();
+
+private:
+    template <typename Work> StoreStatus write(Work&& work);
+    StoreStatus failure(int code);
+    StoreStatus openFile(const std::string& path, StoreAccess access);
+    StoreStatus migrate();
+    bool holdingExists(int32_t holdingId) const;
+    int linkHolding(int32_t holdingId, int32_t portfolioId);
+    int removeOrphans();
+
+    sql::Connection connection_;
+    std::string path_;
+    StoreAccess access_ = StoreAccess::Read;
+    int schemaVersion_ = 0;
+    int busyTimeoutMs_ = 2000;
+    const HoldingDirectory* directory_ = nullptr; // not owned
+};
