@@ -3,6 +3,7 @@
 #include "base/files.h"
 
 #include "app/backup.h"
+#include "app/web_browser.h"
 #include "base/messages.h"
 #include "data/bvdatabase.h"
 #include "ui/main/mainwindow.h"
@@ -11,11 +12,9 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
 #include <QThread>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -183,8 +182,7 @@ CMainWindow* CBourselleApp::createMainWindow()
     shared_->temporaryFolder = folder_.temporaryFolder();
     shared_->alertState = &alertState_;
     shared_->store = &store_;
-    shared_->openUrl
-        = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
+    shared_->openUrl = openInBrowser;
     shared_->switchSource = [this](ServiceSettings::Source source) { return switchSource(source); };
     chartProvider_.setSettings(services_);
     mainWindow_ = std::make_unique<CMainWindow>(*shared_);

@@ -274,6 +274,9 @@ constexpr Entry kMessages[] = {
     { kMsgSummaryUnpriced, "%d positions have no price yet and are not counted." },
     { kMsgMarketUpdateFailed, "Updated: %s  (the last attempt failed)" },
     { kMsgStatusUpdateFailed, "Last update failed" },
+    { kMsgBrowserFailed,
+        "Bourselle could not open a web browser for this address:\n\n%s\n\nSelect the address to copy it "
+        "into a browser." },
     { kMsgCliTryHelp, "Try 'bourselle-cli --help'" },
     { kMsgCliVersion, "bourselle-cli %s" },
     { kMsgCliSourceSet, "Market data source set to %s in %s" },

@@ -208,6 +208,8 @@ enum MessageId : int {
     // A failed Update, in the market line and the status bar.
     kMsgMarketUpdateFailed = 10205,
     kMsgStatusUpdateFailed = 10206,
+    // A web page could not be shown: the address is given so it can be copied.
+    kMsgBrowserFailed = 10250,
     // The command line's help: the pointer after a usage error, the version, the lists of
     // column ids and chart intervals, and one usage per command.
     kMsgCliTryHelp = 10300,

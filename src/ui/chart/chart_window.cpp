@@ -65,6 +65,13 @@ private:
     const QImage& image_; // the window's current image
 };
 
+// The interval's name on its button, without the menu's mnemonic: the button's Alt key is the
+// one of "&Interval:", and the names' letters (5, S) are taken by the chart's options.
+QString buttonText(const QString& intervalName)
+{
+    return QString(intervalName).remove(u'&');
+}
+
 QString fromUtf8(const std::string& text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -151,8 +158,9 @@ CDlgChart::CDlgChart(ChartProvider& charts, MessageSink& sink, std::string priva
 
     update_ = new QPushButton(u"&Update"_s, this);
     close_ = new QPushButton(u"Close"_s, this);
+    // No default button: Enter in the symbol edit adds the symbol. A focused button takes Enter.
     for (QPushButton* b : { add_, remove_, update_, close_ }) {
-        b->setAutoDefault(false);
+        b->setAutoDefault(true);
         b->setDefault(false);
     }
 
@@ -214,7 +222,7 @@ void CDlgChart::openChart(const std::vector<std::string>& symbols, const ChartPr
         params_.compareNasdaq, params_.compareSP500 };
     for (int i = 0; i < 5; ++i)
         options_[i]->setChecked(flags[i]);
-    interval_->setText(intervalLabel(params_.interval));
+    interval_->setText(buttonText(intervalLabel(params_.interval)));
     showSymbols();
     show();
     if (const QScreen* screen = this->screen()) {
@@ -297,7 +305,7 @@ void CDlgChart::chooseInterval(int interval)
     if (interval < 0 || interval >= kIntervals)
         return;
     params_.interval = interval;
-    interval_->setText(intervalLabel(interval));
+    interval_->setText(buttonText(intervalLabel(interval)));
     for (QAction* a : intervalMenu_->actions())
         if (a->isCheckable())
             a->setChecked(a->data().toInt() == interval);

@@ -15,6 +15,8 @@ void prepare(QMessageBox& box, QMessageBox::Icon icon, const std::string& text, 
     box.setIcon(icon);
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(text));
+    // An address or a file name in a message can be selected and copied from it.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (!detail.empty())
         box.setDetailedText(QString::fromStdString(detail));
 }

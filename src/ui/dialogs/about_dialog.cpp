@@ -41,7 +41,6 @@ CDlgAbout::CDlgAbout(const QUrl& homePage, QWidget* parent)
     link_ = new QPushButton(homePage_.toDisplayString(), this);
     link_->setFlat(true);
     link_->setCursor(Qt::PointingHandCursor);
-    link_->setAutoDefault(false);
     link_->setStyleSheet(u"QPushButton { color: palette(link); text-decoration: underline; }"_s);
     connect(link_, &QPushButton::clicked, this, &CDlgAbout::openHomePage);
     dontShow_ = new QCheckBox(u"&Don't show this message again"_s, this);

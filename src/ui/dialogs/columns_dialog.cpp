@@ -40,7 +40,7 @@ CDlgChooseColumnsNew::CDlgChooseColumnsNew(
     const QIcon closedFolder = style()->standardIcon(QStyle::SP_DirClosedIcon);
     const QIcon openFolder = style()->standardIcon(QStyle::SP_DirOpenIcon);
 
-    auto* treeLabel = new QLabel(u"&All columns:"_s, this);
+    auto* treeLabel = new QLabel(u"All &columns:"_s, this);
     tree_ = new QTreeWidget(this);
     tree_->setHeaderHidden(true);
     tree_->setColumnCount(1);
@@ -82,11 +82,9 @@ CDlgChooseColumnsNew::CDlgChooseColumnsNew(
     auto* remove = new QPushButton(u"&Remove"_s, this);
     auto* up = new QPushButton(u"&Up"_s, this);
     auto* down = new QPushButton(u"&Down"_s, this);
-    auto* reset = new QPushButton(u"&Reset"_s, this);
+    auto* reset = new QPushButton(u"Re&set"_s, this);
     auto* ok = new QPushButton(u"OK"_s, this);
     auto* cancel = new QPushButton(u"Cancel"_s, this);
-    for (QPushButton* b : { add, remove, up, down, reset, cancel })
-        b->setAutoDefault(false);
     ok->setDefault(true);
     connect(add, &QPushButton::clicked, this, &CDlgChooseColumnsNew::addColumn);
     connect(remove, &QPushButton::clicked, this, &CDlgChooseColumnsNew::removeColumn);

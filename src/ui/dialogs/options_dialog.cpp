@@ -101,7 +101,6 @@ CDlgOptions::CDlgOptions(
     ok_ = buttons->button(QDialogButtonBox::Ok);
     ok_->setDefault(true);
     QPushButton* reset = buttons->addButton(u"Reset"_s, QDialogButtonBox::ResetRole);
-    reset->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(reset, &QPushButton::clicked, this, &CDlgOptions::resetOptions);

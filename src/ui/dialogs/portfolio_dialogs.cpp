@@ -145,7 +145,6 @@ CDlgSelectPortfolio::CDlgSelectPortfolio(
         &CDlgSelectPortfolio::updateStatus);
 
     new_ = new QPushButton(QStringLiteral("New..."), this);
-    new_->setAutoDefault(false);
     connect(new_, &QPushButton::clicked, this, &CDlgSelectPortfolio::newPortfolio);
     status_ = new QStatusBar(this);
     status_->setSizeGripEnabled(true);
@@ -283,8 +282,7 @@ CDlgChangeSymbol::CDlgChangeSymbol(MessageSink& sink, const ServiceSettings& ser
     edit_ = new QLineEdit(this);
     makeUpperCase(edit_);
     newLabel->setBuddy(edit_);
-    finder_ = new QPushButton(QStringLiteral("&Symbol Finder..."), this);
-    finder_->setAutoDefault(false);
+    finder_ = new QPushButton(QStringLiteral("Symbol &Finder..."), this);
     connect(finder_, &QPushButton::clicked, this, [this] {
         QString symbol;
         if (CDlgSymbolFinder::pickSymbol(this, sink_, services_, symbol))

@@ -37,14 +37,13 @@ CDlgSellHolding::CDlgSellHolding(MessageSink& sink, const ServiceSettings& servi
     auto* priceLabel = new QLabel(QStringLiteral("&Per-share sale price:"), this);
     price_ = new QLineEdit(this);
     priceLabel->setBuddy(price_);
-    priceFinder_ = new QPushButton(QStringLiteral("&Price Finder..."), this);
+    priceFinder_ = new QPushButton(QStringLiteral("P&rice Finder..."), this);
     priceFinder_->setToolTip(QStringLiteral("Find Historical Price"));
-    priceFinder_->setAutoDefault(false);
     connect(priceFinder_, &QPushButton::clicked, this, &CDlgSellHolding::findPrice);
 
-    date_ = new DateField(QStringLiteral("&Sale date:"), this);
+    date_ = new DateField(QStringLiteral("Sale &date:"), this);
 
-    auto* commissionLabel = new QLabel(QStringLiteral("&Sale commission:"), this);
+    auto* commissionLabel = new QLabel(QStringLiteral("Sale comm&ission:"), this);
     commission_ = new QLineEdit(this);
     commissionLabel->setBuddy(commission_);
 

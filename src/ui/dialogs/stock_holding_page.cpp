@@ -36,10 +36,8 @@ CDlgStockHolding::CDlgStockHolding(
     title_ = new QLineEdit(this);
     title_->setReadOnly(true);
     title_->setFocusPolicy(Qt::NoFocus);
-    symbolFinder_ = new QPushButton(QStringLiteral("&Symbol Finder..."), this);
+    symbolFinder_ = new QPushButton(QStringLiteral("Symbol &Finder..."), this);
     changeSymbol_ = new QPushButton(QStringLiteral("Change symbol"), this);
-    for (QPushButton* b : { symbolFinder_, changeSymbol_ })
-        b->setAutoDefault(false);
     connect(symbolFinder_, &QPushButton::clicked, this, &CDlgStockHolding::findSymbol);
     connect(changeSymbol_, &QPushButton::clicked, this, &CDlgStockHolding::changeSymbol);
 
@@ -78,6 +76,13 @@ CDlgStockHolding::CDlgStockHolding(
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(tabs_, 1);
+    // Symbol, quantity and comment are typed one after the other; the finder buttons come after
+    // them, so Tab after the symbol lands in the quantity.
+    setTabOrder(symbol_, quantity_);
+    setTabOrder(quantity_, comment_);
+    setTabOrder(comment_, symbolFinder_);
+    setTabOrder(symbolFinder_, changeSymbol_);
+    setTabOrder(changeSymbol_, tabs_);
     setFocusProxy(symbol_);
     load();
 }

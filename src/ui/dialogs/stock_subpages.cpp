@@ -35,9 +35,8 @@ CDlgStockHoldingTrade::CDlgStockHoldingTrade(
 {
     auto* grid = new QGridLayout(this);
     price_ = labelledEdit(grid, 0, priceLabel, this);
-    finder_ = new QPushButton(QStringLiteral("&Price Finder..."), this);
+    finder_ = new QPushButton(QStringLiteral("P&rice Finder..."), this);
     finder_->setToolTip(QStringLiteral("Find Historical Price"));
-    finder_->setAutoDefault(false);
     grid->addWidget(finder_, 0, 2);
     date_ = new DateField(dateLabel, this);
     grid->addWidget(date_, 1, 0, 1, 3);
@@ -54,8 +53,8 @@ void CDlgStockHoldingTrade::show(uint32_t price, int64_t date, uint32_t commissi
 }
 
 CDlgStockHoldingPurchase::CDlgStockHoldingPurchase(QWidget* parent)
-    : CDlgStockHoldingTrade(QStringLiteral("&Per-share buy price:"), QStringLiteral("&Buy date:"),
-        QStringLiteral("&Buy commission:"), parent)
+    : CDlgStockHoldingTrade(QStringLiteral("&Per-share buy price:"), QStringLiteral("Buy &date:"),
+        QStringLiteral("Buy comm&ission:"), parent)
 {
 }
 
@@ -65,8 +64,8 @@ void CDlgStockHoldingPurchase::load(const BVStockHoldingItem& record)
 }
 
 CDlgStockHoldingSale::CDlgStockHoldingSale(QWidget* parent)
-    : CDlgStockHoldingTrade(QStringLiteral("&Per-share sale price:"), QStringLiteral("&Sale date:"),
-        QStringLiteral("&Sale commission:"), parent)
+    : CDlgStockHoldingTrade(QStringLiteral("&Per-share sale price:"), QStringLiteral("Sale &date:"),
+        QStringLiteral("Sale comm&ission:"), parent)
 {
 }
 
@@ -80,7 +79,7 @@ CDlgStockHoldingTargets::CDlgStockHoldingTargets(QWidget* parent)
 {
     auto* grid = new QGridLayout(this);
     buy_ = labelledEdit(grid, 0, QStringLiteral("&Buy:"), this);
-    sell_ = labelledEdit(grid, 1, QStringLiteral("&Sell:"), this);
+    sell_ = labelledEdit(grid, 1, QStringLiteral("S&ell:"), this);
     stopLoss_ = labelledEdit(grid, 2, QStringLiteral("Sto&p loss:"), this);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(3, 1);

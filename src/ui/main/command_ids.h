@@ -8,6 +8,7 @@ namespace Command {
 enum : int {
     // File
     Print = 32863,
+    PrintPreview = 32864,
     Backup = 32882,
     Exit = 32771,
     Close = 32844,

@@ -10,6 +10,8 @@
 #include <QHelpEvent>
 #include <QItemSelection>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QSet>
 #include <QToolTip>
 
@@ -58,6 +60,39 @@ HoldingListView::HoldingListView(HoldingTableModel* model, QWidget* parent)
         if (index.isValid())
             emit rowActivated();
     });
+}
+
+void HoldingListView::setPlaceholderText(const QString& text)
+{
+    if (placeholder_ == text)
+        return;
+    placeholder_ = text;
+    viewport()->update();
+}
+
+void HoldingListView::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Enter || event->key() == Qt::Key_Return)) {
+        emit rowActivated();
+        return;
+    }
+    if (plain && event->key() == Qt::Key_Delete) {
+        emit deleteRequested();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void HoldingListView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (placeholder_.isEmpty() || model_->rowCount() > 0)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    const QRect area = viewport()->rect().adjusted(12, 12, -12, -12);
+    painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, placeholder_);
 }
 
 std::vector<int32_t> HoldingListView::selectedIds() const

@@ -28,17 +28,25 @@ public:
     void updateColumnWidths();
     // Whether the cell's text needs more room than its column gives it.
     bool isCutOff(const QModelIndex& index) const;
+    // A text drawn in the middle of the list while it has no rows ("" for none).
+    void setPlaceholderText(const QString& text);
+    QString placeholderText() const { return placeholder_; }
 
 signals:
     // A click on the header of a column of the view (the filler column excluded).
     void headerClicked(int columnId);
     void contextMenuAt(const QPoint& globalPos);
+    // A double-click on a row, or Enter.
     void rowActivated();
+    // Delete pressed in the list.
+    void deleteRequested();
 
 protected:
     bool viewportEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void fillRest();
@@ -49,4 +57,5 @@ private:
 
     HoldingTableModel* model_; // not owned
     std::vector<int> contentWidths_;
+    QString placeholder_;
 };

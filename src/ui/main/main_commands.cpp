@@ -40,6 +40,8 @@ void MainCommands::run(int commandId)
     switch (commandId) {
     case Command::Print:
         return print();
+    case Command::PrintPreview:
+        return printPreview();
     case Command::Backup:
         return backup();
     case Command::Exit:
@@ -99,8 +101,14 @@ void MainCommands::run(int commandId)
     case Command::About:
         return about();
     case Command::Disclaimer:
-        if (window_.isMainWindow())
+        if (window_.isMainWindow()) {
+            QPointer<CMainWindow> alive(&window_);
             disclaimer();
+            // The welcome question waits until the disclaimer is closed: shown together, the
+            // question would cover the disclaimer and hold up its OK.
+            if (alive)
+                welcome();
+        }
         return;
     case Command::Welcome:
         if (window_.isMainWindow())
@@ -316,16 +324,25 @@ void MainCommands::info()
     if (!selectedSecurities(securities))
         return;
     for (const BVStockHoldingItem& s : securities) {
-        if (shared_.openUrl && !s.name.empty())
-            shared_.openUrl(quotePageUrl(shared_.services, s.name));
+        if (!s.name.empty())
+            openPage(quotePageUrl(shared_.services, s.name));
     }
 }
 
 void MainCommands::quoteBarInfo(const QString& symbol)
 {
-    if (!symbol.isEmpty() && shared_.openUrl)
-        shared_.openUrl(quotePageUrl(shared_.services, symbol.toStdString()));
+    if (!symbol.isEmpty())
+        openPage(quotePageUrl(shared_.services, symbol.toStdString()));
     window_.focusList();
+}
+
+void MainCommands::openPage(const std::string& url)
+{
+    if (!shared_.openUrl)
+        return;
+    std::string reason;
+    if (!shared_.openUrl(url, reason))
+        shared_.messages.warning(formatMessage(kMsgBrowserFailed, url), reason);
 }
 
 void MainCommands::chart()

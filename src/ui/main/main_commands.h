@@ -41,6 +41,9 @@ public:
     void notImplemented();
     // "I" of the quote bar: the quote page of the symbol in the browser.
     void quoteBarInfo(const QString& symbol);
+    // Shows the page in the browser; when none can be started, says so with the address, which
+    // the user can copy from the message.
+    void openPage(const std::string& url);
     // The selected securities in list order (cash and margin rows skipped); false after the
     // access error was shown.
     bool selectedSecurities(std::vector<BVStockHoldingItem>& out);
@@ -72,6 +75,8 @@ public:
 
     // ---- research_commands.cpp
     void print();
+    // The same report as "Print...", in the print preview.
+    void printPreview();
     void chooseColumns();
     void options();
     void about();

@@ -51,12 +51,12 @@ void CMainWindow::buildMenus()
     };
     if (main)
         addMenu(u"&File"_s,
-            { { Command::Print, "&Print..." }, { Command::Backup, "&Backup..." },
-                { Command::Exit, "E&xit" } });
+            { { Command::Print, "&Print..." }, { Command::PrintPreview, "Print Pre&view..." },
+                { Command::Backup, "&Backup..." }, { Command::Exit, "E&xit" } });
     else
         addMenu(u"&File"_s,
-            { { Command::Print, "&Print..." }, { Command::Backup, "&Backup..." },
-                { Command::Close, "&Close" } });
+            { { Command::Print, "&Print..." }, { Command::PrintPreview, "Print Pre&view..." },
+                { Command::Backup, "&Backup..." }, { Command::Close, "&Close" } });
     addMenu(u"&Portfolio"_s,
         { { Command::NewPortfolio, "&New" }, { Command::EditPortfolio, "&Edit" },
             { Command::DeletePortfolio, "&Delete" }, { 0, nullptr }, { Command::Import, "&Import" },
@@ -88,7 +88,26 @@ void CMainWindow::buildMenus()
             { Command::SymbolFinder, "&Symbol Finder" }, { 0, nullptr },
             { Command::Options, "&Options..." } });
     if (main)
-        addMenu(u"Help"_s, { { Command::About, "&About Bourselle!" } });
+        addMenu(u"&Help"_s, { { Command::About, "&About Bourselle!" } });
+    addShortcuts();
+}
+
+void CMainWindow::addShortcuts()
+{
+    // The keys desktop users expect; the menus show them beside their items.
+    menuAction(Command::Print)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    menuAction(Command::NewPosition)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    menuAction(Command::Update)->setShortcut(QKeySequence(Qt::Key_F5));
+    // Enter and Delete act on the selected rows, so the lists take them as keys of their own
+    // (the quote bar's edit keeps their usual meaning); the menu only shows them.
+    const std::pair<int, QKeySequence> listKeys[] = {
+        { Command::EditPosition, QKeySequence(Qt::Key_Enter) },
+        { Command::DeletePosition, QKeySequence(QKeySequence::Delete) },
+    };
+    for (const auto& [id, key] : listKeys) {
+        QAction* action = menuAction(id);
+        action->setText(action->text() + u'\t' + key.toString(QKeySequence::NativeText));
+    }
 }
 
 void CMainWindow::buildToolTips()

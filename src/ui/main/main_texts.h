@@ -8,6 +8,11 @@ inline constexpr const char* kTitle = "Bourselle - %s";
 inline constexpr const char* kNoPortfolio = "(None)";
 inline constexpr const char* kHeldTab = " Held ";
 inline constexpr const char* kSoldTab = " Sold ";
+// What the empty list says while no portfolio is shown
+inline constexpr const char* kHintNoPortfolios
+    = "There is no portfolio yet.\nTo create one, choose Portfolio > New.";
+inline constexpr const char* kHintChoosePortfolio = "No portfolio is shown.\nChoose one with the portfolio "
+                                                    "button above, or create one with Portfolio > New.";
 // Status texts
 inline constexpr const char* kConnected = " Connected";
 inline constexpr const char* kNotConnected = " Not connected";

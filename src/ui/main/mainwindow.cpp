@@ -212,6 +212,8 @@ void CMainWindow::buildLayout()
         connect(lists_[v], &HoldingListView::contextMenuAt, this, &CMainWindow::showContextMenu);
         connect(
             lists_[v], &HoldingListView::rowActivated, this, [this] { postCommand(Command::EditPosition); });
+        connect(lists_[v], &HoldingListView::deleteRequested, this,
+            [this] { postCommand(Command::DeletePosition); });
     }
     layout->addWidget(stack_, 1);
 
@@ -220,9 +222,9 @@ void CMainWindow::buildLayout()
     layout->addWidget(summary_);
 
     auto* checks = new QHBoxLayout();
-    showSummaryBox_ = new QCheckBox(u"&Show portfolio summary"_s, central);
-    selectedOnlyBox_ = new QCheckBox(u"&For selected items only"_s, central);
-    alternateBox_ = new QCheckBox(u"&Color alternate rows"_s, central);
+    showSummaryBox_ = new QCheckBox(u"Show portfolio su&mmary"_s, central);
+    selectedOnlyBox_ = new QCheckBox(u"For selected items &only"_s, central);
+    alternateBox_ = new QCheckBox(u"Color &alternate rows"_s, central);
     itemCount_ = new QLabel(central);
     itemCount_->setTextFormat(Qt::PlainText);
     itemCount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -383,10 +385,8 @@ void CMainWindow::startUp()
     showPortfolio(first);
     refreshCommandStates();
     updateItemCount();
-    if (isMainWindow()) {
-        postCommand(Command::Disclaimer);
-        postCommand(Command::Welcome);
-    }
+    if (isMainWindow())
+        postCommand(Command::Disclaimer); // which then asks the welcome question
     emit started();
 }
 
@@ -508,6 +508,10 @@ void CMainWindow::refreshCommandStates()
     const bool any = connection_ && shared_.database.getPortfolios(connection_, portfolios) == BVDatabase::Ok
         && portfolios.count() > 0;
     portfolioButton_->setEnabled(any);
+    // Without a portfolio the window would be a blank list: it says where to go instead.
+    const char* hint = hasPortfolio ? "" : any ? MainText::kHintChoosePortfolio : MainText::kHintNoPortfolios;
+    for (HoldingListView* list : lists_)
+        list->setPlaceholderText(QString::fromUtf8(hint));
 }
 
 void CMainWindow::refreshMenuChecks()

@@ -138,6 +138,7 @@ protected:
 private:
     void buildLayout();
     void buildMenus();
+    void addShortcuts();
     void buildToolTips();
     void startUp();
     void showPortfolioMenu();

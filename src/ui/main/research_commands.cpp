@@ -2,6 +2,7 @@
 // and the about box.
 #include "ui/main/main_commands.h"
 
+#include "base/clock.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
 #include "market/web_resource_provider.h"
@@ -28,30 +29,49 @@ QUrl homePage(const WindowShared& shared)
     return QUrl(QString::fromStdString(siteHomePageUrl(shared.services)));
 }
 
+// The report of the window's shown view, its rows in the order the list shows them.
+ReportInput reportOfShownView(CMainWindow& window, const Clock& clock)
+{
+    const CMainWindow::View view = window.view();
+    ReportInput input;
+    input.portfolioId = window.currentPortfolioId();
+    input.portfolioName = window.currentPortfolioName();
+    input.heldView = view == CMainWindow::Held;
+    input.columns = window.columns(view);
+    input.sortColumn = window.sortColumn(view);
+    input.alternateRows = window.alternateRows();
+    const HoldingTableModel* model = window.model(view);
+    for (int row = 0; row < model->rowCount(); ++row)
+        input.rowIds.push_back(model->idAt(row));
+    input.marketLine = window.marketLabel()->text().toStdString();
+    input.createdAt = clock.now();
+    return input;
+}
+
 } // namespace
 
 void MainCommands::print()
 {
     if (window_.currentPortfolioId() == 0)
         return;
-    const CMainWindow::View view = window_.view();
-    ReportInput input;
-    input.portfolioId = window_.currentPortfolioId();
-    input.portfolioName = window_.currentPortfolioName();
-    input.heldView = view == CMainWindow::Held;
-    input.columns = window_.columns(view);
-    input.sortColumn = window_.sortColumn(view);
-    input.alternateRows = window_.alternateRows();
-    const HoldingTableModel* model = window_.model(view);
-    for (int row = 0; row < model->rowCount(); ++row)
-        input.rowIds.push_back(model->idAt(row));
-    input.marketLine = window_.marketLabel()->text().toStdString();
-    input.createdAt = shared_.clock.now();
     ReportPrinter printer(shared_.messages, shared_.temporaryFolder);
     if (shared_.choosePrinter)
         printer.setPrinterChooser(shared_.choosePrinter);
     const CellContext context(CellContext::current().locale, shared_.clock);
-    if (printer.print(&window_, shared_.database, window_.connection(), input, context)
+    if (printer.print(&window_, shared_.database, window_.connection(),
+            reportOfShownView(window_, shared_.clock), context)
+        == ReportPrinter::Result::NoPositions)
+        shared_.messages.error(messageText(kMsgPositionListFailed));
+}
+
+void MainCommands::printPreview()
+{
+    if (window_.currentPortfolioId() == 0)
+        return;
+    ReportPrinter printer(shared_.messages, shared_.temporaryFolder);
+    const CellContext context(CellContext::current().locale, shared_.clock);
+    if (printer.preview(&window_, shared_.database, window_.connection(),
+            reportOfShownView(window_, shared_.clock), context)
         == ReportPrinter::Result::NoPositions)
         shared_.messages.error(messageText(kMsgPositionListFailed));
 }
@@ -91,7 +111,7 @@ void MainCommands::about()
 {
     CDlgAbout box(homePage(shared_), &window_);
     if (shared_.openUrl)
-        box.setUrlOpener([this](const QUrl& url) { shared_.openUrl(url.toString().toStdString()); });
+        box.setUrlOpener([this](const QUrl& url) { openPage(url.toString().toStdString()); });
     box.exec();
 }
 

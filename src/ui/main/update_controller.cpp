@@ -7,6 +7,7 @@
 #include "ui/common/busy_guard.h"
 #include "ui/common/desktop_notifier.h"
 #include "ui/common/wait_cursor.h"
+#include "ui/main/main_commands.h"
 #include "ui/main/main_texts.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/program_tasks.h"
@@ -125,9 +126,8 @@ void UpdateCycle::update()
     }
     if (outcome.newerVersion
         && shared.messages.question(messageText(kMsgNewVersion), MessageSink::Answer::Yes)
-            == MessageSink::Answer::Yes
-        && shared.openUrl)
-        shared.openUrl(siteHomePageUrl(shared.services));
+            == MessageSink::Answer::Yes)
+        window_.commands()->openPage(siteHomePageUrl(shared.services));
 }
 
 INotificationSink& UpdateCycle::notifier()

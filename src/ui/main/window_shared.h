@@ -66,8 +66,9 @@ struct WindowShared {
     // The export's save-file dialog: the chosen path, or "" when cancelled. Empty: the
     // platform's dialog.
     std::function<std::string(const std::string& startFolder)> chooseExportFile;
-    // Opens a web page in the user's browser; tests record the address instead.
-    std::function<void(const std::string& url)> openUrl;
+    // Opens a web page in the user's browser; false, with the reason, when no browser could be
+    // started. Tests record the address instead.
+    std::function<bool(const std::string& url, std::string& reason)> openUrl;
     // The print dialog: false when cancelled. Empty: Qt's print dialog.
     std::function<bool(QPrinter& printer, QWidget* parent)> choosePrinter;
     // The start-up disclaimer: whether it is to be shown again. Empty: the about box in

@@ -59,12 +59,12 @@ CDlgHistoricalPriceFinder::CDlgHistoricalPriceFinder(
     symbol_ = new QLineEdit(this);
     makeUpperCase(symbol_);
     symbolLabel->setBuddy(symbol_);
-    symbolFinder_ = new QPushButton(QStringLiteral("&S"), this);
+    // No mnemonic of its own: Alt+S is the symbol field's. It follows the field in the Tab order.
+    symbolFinder_ = new QPushButton(QStringLiteral("S"), this);
     symbolFinder_->setToolTip(QStringLiteral("Symbol Finder"));
-    symbolFinder_->setAutoDefault(false);
     symbolFinder_->setFixedWidth(symbolFinder_->sizeHint().height() + 6);
     auto* periodLabel = new QLabel(QStringLiteral("&Period:"), this);
-    period_ = new QDateEdit(this);
+    period_ = new DateEdit(this);
     period_->setDisplayFormat(QStringLiteral("MMM yyyy"));
     period_->setCalendarPopup(true);
     period_->setDateRange(QDate(1970, 1, 1), QDate::currentDate());
@@ -94,14 +94,17 @@ CDlgHistoricalPriceFinder::CDlgHistoricalPriceFinder(
     const int widths[] = { 0, dateColumnWidth(list_), 65, 60, 60 };
     for (int c = 1; c < 5; ++c)
         list_->setColumnWidth(c, widths[c]);
+    // The price column is made wide enough for "Adj. Close" from the start, so the header of an
+    // adjusted request fits and the list keeps its width.
+    model_->setHeaderData(2, Qt::Horizontal, QStringLiteral("Adj. Close"));
+    fitColumnsToHeaders(list_);
+    model_->setHeaderData(2, Qt::Horizontal, QStringLiteral("Close"));
     resultsLabel_->setBuddy(list_);
     connect(list_, &QTableView::doubleClicked, this, &CDlgHistoricalPriceFinder::onDoubleClick);
 
     select_ = new QPushButton(QStringLiteral("Selec&t"), this);
     select_->setEnabled(false);
     close_ = new QPushButton(QStringLiteral("&Close"), this);
-    for (QPushButton* b : { select_, close_ })
-        b->setAutoDefault(false);
     connect(symbolFinder_, &QPushButton::clicked, this, &CDlgHistoricalPriceFinder::openSymbolFinder);
     connect(find_, &QPushButton::clicked, this, &CDlgHistoricalPriceFinder::find);
     connect(select_, &QPushButton::clicked, this, &CDlgHistoricalPriceFinder::select);

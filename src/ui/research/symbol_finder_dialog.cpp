@@ -86,6 +86,7 @@ CDlgSymbolFinder::CDlgSymbolFinder(MessageSink& sink, const ServiceSettings& ser
     list_->setColumnWidth(0, 65);
     list_->setColumnWidth(1, 135);
     list_->setColumnWidth(2, 65);
+    fitColumnsToHeaders(list_);
     resultsLabel_->setBuddy(list_);
     connect(list_, &QTableView::doubleClicked, this, &CDlgSymbolFinder::onDoubleClick);
 
@@ -106,8 +107,6 @@ CDlgSymbolFinder::CDlgSymbolFinder(MessageSink& sink, const ServiceSettings& ser
     close_ = new QPushButton(QStringLiteral("&Close"), this);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_->hide();
-    for (QPushButton* b : { select_, close_, cancel_ })
-        b->setAutoDefault(false);
     connect(find_, &QPushButton::clicked, this, &CDlgSymbolFinder::find);
     connect(select_, &QPushButton::clicked, this, &CDlgSymbolFinder::select);
     connect(close_, &QPushButton::clicked, this, &CDlgSymbolFinder::reject);
@@ -346,5 +345,8 @@ void CDlgSymbolFinder::showEvent(QShowEvent* event)
     if (!sizeFixed_) {
         sizeFixed_ = true;
         setMinimumSize(size());
+        // The text to search for is what a user types first; the categories come before it only
+        // in reading order.
+        search_->setFocus(Qt::OtherFocusReason);
     }
 }

@@ -3,8 +3,11 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 
 QValidator::State UpperCaseValidator::validate(QString& input, int& /*pos*/) const
 {
@@ -27,10 +30,52 @@ void selectField(QWidget* field, bool focus)
         field->setFocus(Qt::OtherFocusReason);
 }
 
+void DateEdit::keyPressEvent(QKeyEvent* event)
+{
+    const QString text = event->text();
+    const bool typed = text.size() == 1 && text.at(0).isLetterOrNumber()
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (!typed) {
+        typing_ = NoSection;
+        QDateEdit::keyPressEvent(event);
+        return;
+    }
+    const Section section = currentSection();
+    if (section != typing_)
+        setSelectedSection(section);
+    QDateEdit::keyPressEvent(event);
+    // A part that is complete moves the cursor on: the next character starts the next part.
+    typing_ = currentSection() == section ? section : NoSection;
+}
+
+void DateEdit::focusInEvent(QFocusEvent* event)
+{
+    typing_ = NoSection;
+    QDateEdit::focusInEvent(event);
+}
+
+void DateEdit::mousePressEvent(QMouseEvent* event)
+{
+    typing_ = NoSection;
+    QDateEdit::mousePressEvent(event);
+}
+
+void fitColumnsToHeaders(QTableView* view)
+{
+    QHeaderView* header = view->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+        if (view->isColumnHidden(column))
+            continue;
+        const int needed = header->sectionSizeHint(column);
+        if (view->columnWidth(column) < needed)
+            view->setColumnWidth(column, needed);
+    }
+}
+
 DateField::DateField(const QString& checkText, QWidget* parent)
     : QWidget(parent)
     , check_(new QCheckBox(checkText, this))
-    , picker_(new QDateEdit(this))
+    , picker_(new DateEdit(this))
     , hint_(new QLabel(QStringLiteral("(Check to select )"), this))
 {
     picker_->setDisplayFormat(QStringLiteral("dd MMM yyyy"));

@@ -2,6 +2,7 @@
 // date check box with its picker.
 #pragma once
 
+#include <QDateEdit>
 #include <QDateTime>
 #include <QValidator>
 #include <QWidget>
@@ -9,9 +10,9 @@
 #include <cstdint>
 
 class QCheckBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QTableView;
 
 // Forces letters to upper case, for typed and pasted text alike.
 class UpperCaseValidator : public QValidator {
@@ -24,6 +25,26 @@ public:
 void makeUpperCase(QLineEdit* edit);
 // Selects the whole text of `edit`, and gives it the focus when `focus` is set.
 void selectField(QWidget* field, bool focus);
+
+// A date editor that takes typed text part by part: the first character typed into a part (day,
+// month, year) replaces the whole part, wherever the cursor stood in it, so typing 03 over 15
+// gives 03 instead of being refused as 153.
+class DateEdit : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    // The part being typed into, NoSection before the first character.
+    Section typing_ = NoSection;
+};
+
+// Widens each shown column of `view` whose header text needs more room than the column has.
+void fitColumnsToHeaders(QTableView* view);
 
 // A check box ("&Buy date:" and the like) with a date picker beside it; while unchecked the
 // picker is hidden and the hint "(Check to select )" shows in its place. The picker shows days

@@ -155,7 +155,7 @@ private slots:
         for (int i = 8; i >= 0; --i) {
             redraw(*w, [&] { w->chooseInterval(i); });
             QVERIFY2(lastUrl().contains(QLatin1StringView(times[i])), qPrintable(lastUrl()));
-            QCOMPARE(w->intervalButton()->text(), CDlgChart::intervalLabel(i));
+            QCOMPARE(w->intervalButton()->text(), CDlgChart::intervalLabel(i).remove(u'&'));
             int checked = -1;
             for (QAction* a : w->intervalMenu()->actions())
                 if (a->isChecked())
@@ -194,7 +194,7 @@ private slots:
         params.compareNasdaq = true;
         params.sizeFlag = false;
         open(*w, { "ACME" }, params);
-        QCOMPARE(w->intervalButton()->text(), u"Last &Year"_s);
+        QCOMPARE(w->intervalButton()->text(), u"Last Year"_s);
         QVERIFY(
             w->optionBox(1)->isChecked() && w->optionBox(3)->isChecked() && !w->optionBox(0)->isChecked());
         QVERIFY2(lastUrl().contains(u"symb=ACME&compidx=NASDAQ&size=2&time=8&freq=1&ma=1&maval=200"_s),

@@ -58,6 +58,8 @@ private slots:
             QCOMPARE(box->windowTitle(), u"Bourselle"_s);
             QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
             QCOMPARE(box->detailedText(), u"Permission denied"_s);
+            // The text can be selected, so a name or an address in it can be copied.
+            QVERIFY(box->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
         });
         switch (MessageSink::Kind(kind)) {
         case MessageSink::Kind::Warning:

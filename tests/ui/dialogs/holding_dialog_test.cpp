@@ -10,6 +10,7 @@
 #include "ui/widgets/fields.h"
 #include "view/textformat.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+
+#include <functional>
 
 namespace {
 
@@ -318,6 +321,113 @@ private slots:
         date->picker()->setFocus();
         QTest::keyClick(date->picker(), Qt::Key_Return);
         QCOMPARE(d.result(), int(QDialog::Accepted));
+    }
+
+    void tabAfterTheSymbolGoesToTheQuantity()
+    {
+        EditorFixture f;
+        CDlgHolding d(f.sink, f.service.settings());
+        QVERIFY(showActive(&d));
+        CDlgStockHolding* s = d.securityPage();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(s->symbolEdit()));
+        QTest::keyClicks(QApplication::focusWidget(), u"ACME"_qs);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), u"100"_qs);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), u"core"_qs);
+        QCOMPARE(s->symbolEdit()->text(), u"ACME"_qs);
+        QCOMPARE(s->quantityEdit()->text(), u"100"_qs);
+        QCOMPARE(s->commentEdit()->text(), u"core"_qs);
+        // The finder comes after the fields it helps with.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(s->symbolFinderButton()));
+    }
+
+    // Enter on a focused finder button used to close the editor with OK and store the position.
+    void enterOnAFocusedButtonPressesIt()
+    {
+        EditorFixture f;
+        BVStockHoldingItem held;
+        held.name = "ACME";
+        held.qty = 10;
+        held.buyPricePerShare = 1000;
+        const struct {
+            const char* name;
+            bool edit;
+            std::function<QPushButton*(CDlgHolding&)> button;
+            std::function<void(CDlgHolding&)> expectOpened; // closes what the button opened
+        } cases[] = {
+            { "Symbol Finder", false, [](CDlgHolding& d) { return d.securityPage()->symbolFinderButton(); },
+                [](CDlgHolding& d) {
+                    onNextModal<CDlgSymbolFinder>([](CDlgSymbolFinder* x) { x->reject(); }, &d);
+                } },
+            { "Price Finder", false,
+                [](CDlgHolding& d) { return d.securityPage()->purchasePage()->priceFinderButton(); },
+                [](CDlgHolding& d) {
+                    onNextModal<CDlgHistoricalPriceFinder>(
+                        [](CDlgHistoricalPriceFinder* x) { x->reject(); }, &d);
+                } },
+            { "Change symbol", true, [](CDlgHolding& d) { return d.securityPage()->changeSymbolButton(); },
+                [](CDlgHolding& d) {
+                    onNextModal<CDlgChangeSymbol>([](CDlgChangeSymbol* x) { x->reject(); }, &d);
+                } },
+        };
+        for (const auto& c : cases) {
+            CDlgHolding d(f.sink, f.service.settings());
+            if (c.edit)
+                d.setItem(held);
+            QVERIFY(showActive(&d));
+            QPushButton* button = c.button(d);
+            button->setFocus(Qt::TabFocusReason);
+            bool opened = false;
+            QObject::connect(button, &QPushButton::clicked, &d, [&opened] { opened = true; });
+            c.expectOpened(d);
+            QTest::keyClick(button, Qt::Key_Return);
+            QVERIFY2(opened, c.name);
+            QVERIFY2(d.isVisible(), c.name);
+            QVERIFY2(d.result() != QDialog::Accepted, c.name);
+            // Enter in a field is OK again once the button has lost the focus.
+            d.securityPage()->symbolEdit()->setText(u"MSFT"_qs);
+            QLineEdit* comment = d.securityPage()->commentEdit();
+            comment->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(comment, Qt::Key_Return);
+            QVERIFY2(d.result() == QDialog::Accepted, c.name);
+        }
+    }
+
+    // Typing into a date part replaced nothing when the cursor stood inside it: 03 typed with the
+    // cursor after "15" was refused.
+    void typedTextReplacesADatePart_data()
+    {
+        QTest::addColumn<int>("cursor"); // in "15 Mar 2024"
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("expected");
+        QTest::newRow("day, cursor after it") << 2 << u"03"_qs << QDate(2024, 3, 3);
+        QTest::newRow("day, cursor before it") << 0 << u"03"_qs << QDate(2024, 3, 3);
+        QTest::newRow("day, cursor inside it") << 1 << u"28"_qs << QDate(2024, 3, 28);
+        QTest::newRow("month by name") << 6 << u"jun"_qs << QDate(2024, 6, 15);
+        QTest::newRow("year, cursor after it") << 11 << u"2019"_qs << QDate(2019, 3, 15);
+        QTest::newRow("year, cursor inside it") << 9 << u"2019"_qs << QDate(2019, 3, 15);
+        // A complete part moves the cursor on to the next one.
+        QTest::newRow("day, then the month after it") << 2 << u"03jun"_qs << QDate(2024, 6, 3);
+    }
+    void typedTextReplacesADatePart()
+    {
+        QFETCH(int, cursor);
+        QFETCH(QString, typed);
+        QFETCH(QDate, expected);
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        DateField field(u"Buy &date:"_qs);
+        QLocale::setDefault(before);
+        field.setStoredDate(QDateTime(QDate(2024, 3, 15), QTime(10, 0)).toSecsSinceEpoch());
+        QVERIFY(showActive(&field));
+        QDateEdit* picker = field.picker();
+        QCOMPARE(picker->text(), u"15 Mar 2024"_qs);
+        picker->setFocus(Qt::MouseFocusReason);
+        picker->findChild<QLineEdit*>()->setCursorPosition(cursor);
+        QTest::keyClicks(picker, typed);
+        QCOMPARE(picker->date(), expected);
     }
 
     void cashAndMarginChecks_data()

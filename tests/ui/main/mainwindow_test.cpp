@@ -77,6 +77,49 @@ private slots:
         QCOMPARE(e.text, std::string(messageText(kMsgWelcome)));
     }
 
+    void welcomeQuestionWaitsForTheDisclaimer()
+    {
+        WindowFixture f;
+        f.prefs.general.showDisclaimer = true;
+        size_t messagesWhileShown = 0;
+        bool disclaimerClosed = false;
+        f.shared->runDisclaimer = [&](QWidget*, bool showAgain) {
+            // The disclaimer's own event loop: whatever the window posted runs meanwhile.
+            QTest::qWait(100);
+            messagesWhileShown = f.messages.entries().size();
+            disclaimerClosed = true;
+            return showAgain;
+        };
+        f.messages.script({ MessageSink::Answer::No });
+        f.open();
+        QTRY_VERIFY(disclaimerClosed);
+        QCOMPARE(messagesWhileShown, size_t(0));
+        QTRY_COMPARE(f.messages.entries().size(), size_t(1));
+        QCOMPARE(f.messages.lastText(), std::string(messageText(kMsgWelcome)));
+    }
+
+    void emptyWindowSaysHowToGoOn()
+    {
+        WindowFixture f;
+        f.messages.script({ MessageSink::Answer::No });
+        CMainWindow* w = f.open();
+        QTRY_COMPARE(f.messages.entries().size(), size_t(1));
+        // After "No" to the welcome question: how to create a portfolio, in both views.
+        for (CMainWindow::View v : { CMainWindow::Held, CMainWindow::Sold })
+            QCOMPARE(w->list(v)->placeholderText(), QString::fromUtf8(MainText::kHintNoPortfolios));
+        QVERIFY(QString::fromUtf8(MainText::kHintNoPortfolios).contains(u"Portfolio > New"_s));
+        // A portfolio made elsewhere: there is one to choose now.
+        const int32_t p = f.addPortfolio("Growth");
+        QTRY_COMPARE(
+            w->list(CMainWindow::Held)->placeholderText(), QString::fromUtf8(MainText::kHintChoosePortfolio));
+        // A portfolio shown, even an empty one, needs no hint.
+        w->showPortfolio(p);
+        QCOMPARE(w->list(CMainWindow::Held)->placeholderText(), QString());
+        w->showPortfolio(0);
+        QCOMPARE(
+            w->list(CMainWindow::Held)->placeholderText(), QString::fromUtf8(MainText::kHintChoosePortfolio));
+    }
+
     void welcomeYesCreatesFirstPortfolioThroughItsDialog()
     {
         WindowFixture f;
@@ -418,6 +461,36 @@ private slots:
         w->runCommand(Command::Info);
         QCOMPARE(f.openedUrls.size(), size_t(1));
         QVERIFY(QString::fromStdString(f.openedUrls[0]).endsWith(u"/q?s=ACME"_s));
+    }
+
+    void pagesWithoutABrowserGiveTheAddress()
+    {
+        WindowFixture f;
+        f.browserFailure = "Unable to detect a web browser to launch";
+        const int32_t p = f.addPortfolio("P");
+        const int32_t a = f.addPosition(p, "ACME", 1, 100);
+        CMainWindow* w = f.open(p);
+        w->list(CMainWindow::Held)->selectIds({ a });
+        const struct {
+            const char* name;
+            std::function<void()> open;
+        } routes[] = {
+            { "Info", [w] { w->runCommand(Command::Info); } },
+            { "the quote bar's I", [w] { w->commands()->quoteBarInfo(u"ACME"_s); } },
+        };
+        for (const auto& route : routes) {
+            f.messages.clear();
+            f.openedUrls.clear();
+            route.open();
+            QCOMPARE(f.openedUrls.size(), size_t(1));
+            QVERIFY2(f.messages.entries().size() == 1, route.name);
+            const auto& e = f.messages.entries().front();
+            QCOMPARE(e.kind, MessageSink::Kind::Warning);
+            // The address itself is in the text, where it can be selected and copied.
+            QCOMPARE(e.text, formatMessage(kMsgBrowserFailed, f.openedUrls[0]));
+            QVERIFY(e.text.find(f.openedUrls[0]) != std::string::npos);
+            QCOMPARE(e.detail, f.browserFailure);
+        }
     }
 
     void secondaryWindowAndExitQuestion()

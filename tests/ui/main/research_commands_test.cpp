@@ -15,6 +15,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -210,6 +213,58 @@ private slots:
         w->runCommand(Command::About);
         QCOMPARE(f.openedUrls.size(), size_t(1));
         QVERIFY(QString::fromStdString(f.openedUrls[0]).startsWith(u"http://bourselle.localhost"_s));
+    }
+
+    void aboutLinkWithoutABrowserGivesTheAddress()
+    {
+        WindowFixture f;
+        f.browserFailure = "Unable to detect a web browser to launch";
+        f.messages.script({ MessageSink::Answer::No }); // no first portfolio now
+        CMainWindow* w = f.open();
+        QTRY_COMPARE(f.messages.entries().size(), size_t(1)); // the welcome question
+        whenModal<CDlgAbout>([](CDlgAbout* d) {
+            d->linkButton()->click();
+            d->accept();
+        });
+        w->runCommand(Command::About);
+        QCOMPARE(f.openedUrls.size(), size_t(1));
+        QCOMPARE(f.messages.entries().size(), size_t(2));
+        QCOMPARE(f.messages.lastText(), formatMessage(kMsgBrowserFailed, f.openedUrls[0]));
+    }
+
+    void printPreviewFromTheFileMenu()
+    {
+        WindowFixture f;
+        QTemporaryDir passing;
+        f.shared->temporaryFolder = passing.path().toStdString() + "/";
+        const int32_t id = f.addPortfolio("Growth");
+        f.addCash(id, 150000, "Rainy day");
+        CMainWindow* w = f.open(id);
+        QAction* item = w->menuAction(Command::PrintPreview);
+        QVERIFY(item);
+        QCOMPARE(item->text(), u"Print Pre&view..."_s);
+        const QList<QAction*> file = w->menuBar()->actions().constFirst()->menu()->actions();
+        QCOMPARE(file.indexOf(item), file.indexOf(w->menuAction(Command::Print)) + 1);
+        bool shown = false;
+        whenModal<QPrintPreviewDialog>([&shown](QPrintPreviewDialog* d) {
+            shown = true;
+            d->reject();
+        });
+        item->trigger();
+        QVERIFY(shown);
+        QVERIFY(f.messages.entries().empty());
+        // Without a portfolio there is nothing to preview.
+        w->showPortfolio(0);
+        bool again = false;
+        QTimer::singleShot(0, [&again] {
+            if (auto* d = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+                again = true;
+                d->reject();
+            }
+        });
+        item->trigger();
+        QTest::qWait(20);
+        QVERIFY(!again);
     }
 
     void disclaimerAtStartUntilTurnedOff()

@@ -49,7 +49,11 @@ public:
         shared->dataFolder = home.path();
         shared->temporaryFolder = home.path();
         shared->connectionProbe = [this] { return online; };
-        shared->openUrl = [this](const std::string& url) { openedUrls.push_back(url); };
+        shared->openUrl = [this](const std::string& url, std::string& reason) {
+            openedUrls.push_back(url);
+            reason = browserFailure;
+            return browserFailure.empty();
+        };
         // Alerts are looked at after every Update; their notifications are recorded.
         shared->alertState = &alertState;
         shared->notifier = &notifications;
@@ -162,6 +166,8 @@ public:
     bool online = true;
     std::string exportPath;
     std::vector<std::string> openedUrls;
+    // Not empty: no browser can be started, for this reason.
+    std::string browserFailure;
     std::unique_ptr<CMainWindow> window;
     QTimer dialogCloser;
     bool cancelUndrivenDialogs = true;

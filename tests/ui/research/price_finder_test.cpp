@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -116,6 +117,33 @@ private slots:
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(d.selectedPrice(), QString::fromStdString(expected[3]->adjClose));
         QCOMPARE(d.selectedDate(), expected[3]->time);
+    }
+
+    // "Adj. Close" was cut to "dj. Close" by a column sized for "Close".
+    void headersFitTheirColumns()
+    {
+        for (bool adjusted : { false, true }) {
+            CDlgHistoricalPriceFinder d(sink, service.settings());
+            d.setInitial(QStringLiteral("HWF"), 2, 2008);
+            d.adjustBox()->setChecked(adjusted);
+            QSignalSpy done(&d, &CDlgHistoricalPriceFinder::findFinished);
+            d.show();
+            QVERIFY(done.wait(10000));
+            QCOMPARE(d.header(2), adjusted ? QStringLiteral("Adj. Close") : QStringLiteral("Close"));
+            QTableView* list = d.priceList();
+            int columns = 0;
+            for (int c = 1; c < 5; ++c) {
+                const int needed = list->horizontalHeader()->sectionSizeHint(c);
+                QVERIFY2(list->columnWidth(c) >= needed,
+                    qPrintable(QStringLiteral("%1: %2 < %3")
+                                   .arg(d.header(c))
+                                   .arg(list->columnWidth(c))
+                                   .arg(needed)));
+                columns += list->columnWidth(c);
+            }
+            // Still no horizontal scrolling.
+            QVERIFY(columns <= list->viewport()->width());
+        }
     }
 
     void unadjustedSelection()

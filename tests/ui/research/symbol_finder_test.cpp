@@ -4,6 +4,7 @@
 #include "testutil/temp_home.h"
 #include "ui/research/symbol_finder_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -240,6 +241,18 @@ private slots:
         QCOMPARE(d.statusBar()->currentMessage(), QStringLiteral(" Searching..."));
         QVERIFY(!d.selectButton()->isEnabled());
         QVERIFY(!d.isBusy());
+    }
+
+    void opensWithTheFocusInTheSearchBox()
+    {
+        CDlgSymbolFinder d(sink, service.settings());
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.searchEdit()));
+        // So typing goes straight into it.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("acme"));
+        QCOMPARE(d.searchEdit()->text(), QStringLiteral("ACME"));
     }
 
     void browseModeHidesSelect()
