@@ -452,14 +452,16 @@ int freePort()
 }
 
 // A data folder whose profile takes live data from the fake upstream at `host`, the live service
-// on a free port.
-void writeLiveProfile(const TempHome& home, const std::string& host)
+// on a free port, which it returns (-1 when there is none).
+int writeLiveProfile(const TempHome& home, const std::string& host)
 {
     const int livePort = freePort();
-    ASSERT_GT(livePort, 0);
+    if (livePort <= 0)
+        return -1;
     writeFileBytes(home.file("Bourselle.ini"),
         "[Services]\nSource=live\nLivePort=" + std::to_string(livePort) + "\nLiveChartHost=" + host
             + "\nLiveQuoteHost=" + host + "\nLiveCookieHost=" + host + "\nLiveTimeoutSeconds=5\n");
+    return livePort;
 }
 
 // The command line with the live source: it starts the live service itself (with its own data
@@ -471,7 +473,8 @@ TEST(LiveCommandLine, UpdateStartsAndStopsTheLiveService)
     FakeUpstream upstream;
     upstream.setChart("^DJI", indexChart("^DJI", 44711.43, 44546.08));
     TempHome home;
-    writeLiveProfile(home, upstream.host());
+    const int livePort = writeLiveProfile(home, upstream.host());
+    ASSERT_GT(livePort, 0);
     writeFileBytes(home.file("Bourselle.db"), databaseFileWithSymbols({ "AAPL", "SIX" }));
 
     auto run = [&](const QStringList& args, std::string& out) {
@@ -751,7 +754,8 @@ TEST(LiveCommandLine, FailuresCarryTheLiveReason)
         return true;
     });
     TempHome home;
-    writeLiveProfile(home, upstream.host());
+    const int livePort = writeLiveProfile(home, upstream.host());
+    ASSERT_GT(livePort, 0);
     struct Case {
         QStringList args;
         const char* error; // the first line on the error output
