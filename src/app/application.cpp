@@ -236,12 +236,14 @@ int CBourselleApp::run()
         return 1;
     }
     loadPrefs();
-    startMarketData();
     if (!openDatabase())
         return 1;
     openStore();
     if (!backupDatabase())
         return 1;
+    // Only once the start cannot fail any more: the live service keeps its key in the data
+    // folder, and a start that ends here would leave nothing for it to serve.
+    startMarketData();
     CMainWindow* window = createMainWindow();
     QEventLoop loop;
     QObject::connect(window, &CMainWindow::exited, &loop, &QEventLoop::quit, Qt::QueuedConnection);
