@@ -3,6 +3,7 @@
 #include "base/calendar_names.h"
 #include "base/messages.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 
@@ -24,27 +25,14 @@ int HistoricalPrice::serialize(Archive& archive)
 
 int daysInMonth(int month, int year)
 {
-    switch (month) {
-    case 2: {
-        bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-        return leap ? 29 : 28;
-    }
-    case 4:
-    case 6:
-    case 9:
-    case 11:
-        return 30;
-    case 1:
-    case 3:
-    case 5:
-    case 7:
-    case 8:
-    case 10:
-    case 12:
-        return 31;
-    default:
+    if (month < 1 || month > 12)
         return 0;
-    }
+    // Leap years repeat every 400 years; moving the year into 1601..2399 keeps a year beyond
+    // std::chrono's range (32,767) exact.
+    const std::chrono::year inRange { 2000 + year % 400 };
+    const std::chrono::year_month_day_last last { inRange,
+        std::chrono::month_day_last { std::chrono::month(static_cast<unsigned>(month)) } };
+    return static_cast<int>(static_cast<unsigned>(last.day()));
 }
 
 std::string formatDayMonthYear(int64_t time)

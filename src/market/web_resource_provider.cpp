@@ -3,6 +3,7 @@
 #include "base/messages.h"
 #include "market/live_service.h"
 
+#include <QByteArray>
 #include <QNetworkInterface>
 
 #include <memory>
@@ -89,19 +90,8 @@ std::string siteHomePageUrl(const ServiceSettings& settings)
 
 std::string encodeQueryValue(std::string_view text)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
-            || c == '.' || c == '_' || c == '~' || c == '^';
-        if (keep) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    // Bytes, not a QString: a symbol that is not UTF-8 is sent as it was typed.
+    return QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size()))
+        .toPercentEncoding(QByteArrayLiteral("^"))
+        .toStdString();
 }

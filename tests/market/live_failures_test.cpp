@@ -163,7 +163,13 @@ TEST(SourceGate, BudgetPerMinute)
 {
     GateClock clock;
     live::SourceGate gate(
-        "test", { 5, 100, 60, 1000, 60000 }, [&] { return clock.ms; }, [] { return 0.0; });
+        "test",
+        { .requestsPerMinute = 5,
+            .breakerThreshold = 100,
+            .breakerOpenSeconds = 60,
+            .backoffBaseMs = 1000,
+            .backoffMaxMs = 60000 },
+        [&] { return clock.ms; }, [] { return 0.0; });
     live::Failure why = live::Failure::None;
     EXPECT_TRUE(gate.admit(4, why));
     EXPECT_FALSE(gate.admit(2, why));
@@ -178,7 +184,13 @@ TEST(SourceGate, BackOffAndBreaker)
     GateClock clock;
     double jitter = 0.0;
     live::SourceGate gate(
-        "test", { 1000, 3, 120, 1000, 8000 }, [&] { return clock.ms; }, [&] { return jitter; });
+        "test",
+        { .requestsPerMinute = 1000,
+            .breakerThreshold = 3,
+            .breakerOpenSeconds = 120,
+            .backoffBaseMs = 1000,
+            .backoffMaxMs = 8000 },
+        [&] { return clock.ms; }, [&] { return jitter; });
     live::Failure why = live::Failure::None;
     struct Step {
         live::Failure failure;

@@ -8,6 +8,7 @@
 #include "tools/market/live/live_quote.h"
 #include "tools/market/live/source_gate.h"
 #include "tools/market/live/source_json.h"
+#include "tools/market/live/upstream.h"
 
 #include <QFile>
 
@@ -574,3 +575,33 @@ TEST(LiveTranslation, HistoryOfImplausibleBarsIsNamed)
 }
 
 } // namespace
+
+// A symbol goes into the sources' requests and into the browser's link to its page encoded
+// byte for byte: only letters, digits and "-._" pass unchanged everywhere; "~" passes in a
+// request and is encoded in the link.
+TEST(LiveTranslation, SymbolsAreEncodedInRequestsAndLinks)
+{
+    struct Case {
+        const char* name;
+        std::string symbol;
+        std::string inRequest;
+        std::string inLink;
+    } cases[] = {
+        { "plain", "IBM", "IBM", "IBM" },
+        { "dot, dash and underscore", "BRK-B.L_1", "BRK-B.L_1", "BRK-B.L_1" },
+        { "index caret", "^GSPC", "%5EGSPC", "%5EGSPC" },
+        { "currency pair", "EURUSD=X", "EURUSD%3DX", "EURUSD%3DX" },
+        { "tilde", "A~B", "A~B", "A%7EB" },
+        { "space and plus", "A B+C", "A%20B%2BC", "A%20B%2BC" },
+        { "query characters", "a&b?c#d/e%", "a%26b%3Fc%23d%2Fe%25", "a%26b%3Fc%23d%2Fe%25" },
+        { "quotes and angle brackets", "\"<'>", "%22%3C%27%3E", "%22%3C%27%3E" },
+        { "bytes beyond ASCII", "\xc3\xa9\xff", "%C3%A9%FF", "%C3%A9%FF" },
+        { "empty", "", "", "" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.inRequest, live::encodeUpstreamValue(c.symbol)) << c.name;
+        const std::string page = live::quotePageHtml(c.symbol);
+        const std::string link = "url=https://finance.yahoo.com/quote/" + c.inLink + "\"";
+        EXPECT_NE(std::string::npos, page.find(link)) << c.name << "\n" << page;
+    }
+}

@@ -125,6 +125,8 @@ TEST(EncodeQueryValue, KeepsSafeBytesAndEscapesTheRest)
         { "ampersand and equals", "a&s=x", "a%26s%3Dx" },
         { "slash and hash", "/#?", "%2F%23%3F" },
         { "high byte", "\xe9", "%E9" },
+        { "tilde kept", "A~B", "A~B" },
+        { "percent sign", "100%", "100%25" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.out, encodeQueryValue(c.in)) << c.name;

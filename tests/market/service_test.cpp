@@ -21,6 +21,7 @@
 #include "testutil/temp_home.h"
 #include "tools/market/chart_image.h"
 #include "tools/market/market_server.h"
+#include "tools/market/market_sim.h"
 
 #include <QImage>
 #include <QProcess>
@@ -307,6 +308,66 @@ TEST_F(LocalService, Charts)
     std::string missing = home.file("missing.png");
     EXPECT_FALSE(provider.downloadChart({ &unknown }, ChartProviderParams(), missing));
     EXPECT_FALSE(fileExists(missing));
+}
+
+// The simulated market's calendar: day numbers and civil dates both ways, across month ends,
+// leap days, century years, the epoch and years far beyond what a record holds.
+TEST(SimCalendar, DaysAndDatesAgree)
+{
+    struct Case {
+        const char* name;
+        int day;
+        int year, month, dayOfMonth;
+    } cases[] = {
+        { "epoch", 0, 1970, 1, 1 },
+        { "day before the epoch", -1, 1969, 12, 31 },
+        { "leap day of 2000", 11016, 2000, 2, 29 },
+        { "after the leap day of 2000", 11017, 2000, 3, 1 },
+        { "1900 has no leap day", -25508, 1900, 3, 1 },
+        { "end of February 1900", -25509, 1900, 2, 28 },
+        { "2100 has no leap day", 47541, 2100, 3, 1 },
+        { "leap day of 1600", -135081, 1600, 2, 29 },
+        { "new year's eve", 20088, 2024, 12, 31 },
+        { "new year", 20089, 2025, 1, 1 },
+        { "first day of year 1", -719162, 1, 1, 1 },
+        { "last day of 9999", 2932896, 9999, 12, 31 },
+        { "100 cycles of 400 years later", 2932896 + 100 * 146097, 49999, 12, 31 },
+        { "100 cycles of 400 years earlier", -719162 - 100 * 146097, -39999, 1, 1 },
+    };
+    for (const Case& c : cases) {
+        int y = 0, m = 0, d = 0;
+        sim::civilFromDays(c.day, y, m, d);
+        EXPECT_EQ(c.year, y) << c.name;
+        EXPECT_EQ(c.month, m) << c.name;
+        EXPECT_EQ(c.dayOfMonth, d) << c.name;
+        if (c.year >= -32767 && c.year <= 32767) {
+            EXPECT_EQ(c.day, sim::daysFromCivil(c.year, c.month, c.dayOfMonth)) << c.name;
+        }
+    }
+    // The history requests ask up to "day 31" of any month: a day past the month's end counts on.
+    EXPECT_EQ(sim::daysFromCivil(2001, 3, 3), sim::daysFromCivil(2001, 2, 31));
+    EXPECT_EQ(sim::daysFromCivil(2000, 3, 2), sim::daysFromCivil(2000, 2, 31));
+    EXPECT_EQ(sim::daysFromCivil(2025, 1, 1), sim::daysFromCivil(2024, 12, 32));
+
+    // Every day from 1600 to 2400, and a sample of far days, as Qt's calendar has them (Qt has
+    // no year 0: its -1 is our 0).
+    std::vector<int> days;
+    for (int day = -135140; day <= 157000; ++day)
+        days.push_back(day);
+    for (int day = -20000000; day <= 20000000; day += 9973)
+        days.push_back(day);
+    for (int day : days) {
+        const QDate qt = QDate::fromJulianDay(int64_t(day) + 2440588);
+        const int qtYear = qt.year() < 0 ? qt.year() + 1 : qt.year();
+        int y = 0, m = 0, d = 0;
+        sim::civilFromDays(day, y, m, d);
+        ASSERT_EQ(qtYear, y) << day;
+        ASSERT_EQ(qt.month(), m) << day;
+        ASSERT_EQ(qt.day(), d) << day;
+        if (y >= -32767 && y <= 32767) {
+            ASSERT_EQ(day, sim::daysFromCivil(y, m, d)) << day;
+        }
+    }
 }
 
 // "Charts have no dates on the time axis": every interval's chart is labelled along its time

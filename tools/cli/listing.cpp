@@ -2,6 +2,7 @@
 
 #include "data/portfolio.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ostream>
 
@@ -33,17 +34,20 @@ std::string isoTime(int64_t seconds)
         rest += kDay;
         --days;
     }
-    // The proleptic Gregorian calendar from the day number (days since 1970-01-01 shifted to
-    // start on 0000-03-01, so that leap days fall at the end of a year).
-    days += 719468;
-    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const int64_t dayOfEra = days - era * 146097;
-    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
-    const int64_t day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
-    const int64_t month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
-    int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    // The proleptic Gregorian calendar from the day number. std::chrono's years end at 32,767 and
+    // these times reach 292 million years; the calendar repeats every 400 years (146,097 days),
+    // so the day is placed within its cycle and whole cycles go back onto the year.
+    constexpr int64_t kDaysPer400Years = 146097;
+    int64_t cycles = days / kDaysPer400Years;
+    int64_t inCycle = days % kDaysPer400Years;
+    if (inCycle < 0) {
+        inCycle += kDaysPer400Years;
+        --cycles;
+    }
+    const std::chrono::year_month_day date { std::chrono::sys_days { std::chrono::days { inCycle } } };
+    const unsigned month = static_cast<unsigned>(date.month());
+    const unsigned day = static_cast<unsigned>(date.day());
+    int64_t year = static_cast<int>(date.year()) + cycles * 400;
     if (year <= 0)
         --year; // there is no year 0: the year before 1 is -1
     char text[64];

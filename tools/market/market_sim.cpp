@@ -7,6 +7,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -351,29 +352,30 @@ const MarketClock* marketForLabel(const std::string& label)
     return nullptr;
 }
 
-// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian calendar).
+// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian calendar). A day of the
+// month past its end counts on into the next month, as the history requests' "day 31" does.
 int daysFromCivil(int y, int m, int d)
 {
-    y -= m <= 2;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
+    using namespace std::chrono;
+    const sys_days first { year { y } / month(static_cast<unsigned>(m)) / 1 };
+    return static_cast<int>((first + days { d - 1 }).time_since_epoch().count());
 }
 
 void civilFromDays(int z, int& y, int& m, int& d)
 {
-    z += 719468;
-    const int era = (z >= 0 ? z : z - 146096) / 146097;
-    const int doe = z - era * 146097;
-    const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    y = yoe + era * 400;
-    const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp + (mp < 10 ? 3 : -9);
-    y += m <= 2;
+    // std::chrono's years end at 32,767; the calendar repeats every 400 years (146,097 days), so
+    // the day is placed within its cycle and whole cycles go back onto the year.
+    constexpr int kDaysPer400Years = 146097;
+    int cycles = z / kDaysPer400Years;
+    int inCycle = z % kDaysPer400Years;
+    if (inCycle < 0) {
+        inCycle += kDaysPer400Years;
+        --cycles;
+    }
+    const std::chrono::year_month_day date { std::chrono::sys_days { std::chrono::days { inCycle } } };
+    y = static_cast<int>(date.year()) + cycles * 400;
+    m = static_cast<int>(static_cast<unsigned>(date.month()));
+    d = static_cast<int>(static_cast<unsigned>(date.day()));
 }
 
 int weekday(int day)

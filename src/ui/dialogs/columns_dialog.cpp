@@ -71,7 +71,8 @@ CDlgChooseColumnsNew::CDlgChooseColumnsNew(
             addColumn();
     });
 
-    listLabel_ = new QLabel(text(messageText(heldView ? 111 : 112)), this);
+    listLabel_
+        = new QLabel(text(messageText(heldView ? kMsgSelectedColumnsHeld : kMsgSelectedColumnsSold)), this);
     list_ = new QListWidget(this);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setMinimumWidth(130);
@@ -240,7 +241,8 @@ void CDlgChooseColumnsNew::moveDown()
 
 void CDlgChooseColumnsNew::resetColumns()
 {
-    if (sink_.question(messageText(heldView_ ? 2096 : 2109), MessageSink::Answer::No)
+    if (sink_.question(
+            messageText(heldView_ ? kMsgResetHeldColumns : kMsgResetSoldColumns), MessageSink::Answer::No)
         != MessageSink::Answer::Yes)
         return;
     fillList(ColumnCatalogue::defaultColumns(heldView_));

@@ -101,6 +101,40 @@ namespace {
         return out;
     }
 
+    // What each source tolerates. The chart source is asked once per symbol, so it gets the largest
+    // budget and a few more failures in a row before its breaker opens; the keyed sources' free
+    // plans allow a handful of requests a minute, so they back off in minutes, not seconds.
+    constexpr GatePolicy kChartPolicy { .requestsPerMinute = 600,
+        .breakerThreshold = 8,
+        .breakerOpenSeconds = 120,
+        .backoffBaseMs = 2000,
+        .backoffMaxMs = 300000 };
+    constexpr GatePolicy kQuotePolicy { .requestsPerMinute = 60,
+        .breakerThreshold = 5,
+        .breakerOpenSeconds = 300,
+        .backoffBaseMs = 2000,
+        .backoffMaxMs = 300000 };
+    constexpr GatePolicy kSearchPolicy { .requestsPerMinute = 60,
+        .breakerThreshold = 5,
+        .breakerOpenSeconds = 120,
+        .backoffBaseMs = 2000,
+        .backoffMaxMs = 300000 };
+    constexpr GatePolicy kFinnhubPolicy { .requestsPerMinute = 60,
+        .breakerThreshold = 5,
+        .breakerOpenSeconds = 120,
+        .backoffBaseMs = 5000,
+        .backoffMaxMs = 300000 };
+    constexpr GatePolicy kAlphaVantagePolicy { .requestsPerMinute = 5,
+        .breakerThreshold = 3,
+        .breakerOpenSeconds = 600,
+        .backoffBaseMs = 60000,
+        .backoffMaxMs = 3600000 };
+    constexpr GatePolicy kTwelveDataPolicy { .requestsPerMinute = 8,
+        .breakerThreshold = 3,
+        .breakerOpenSeconds = 300,
+        .backoffBaseMs = 60000,
+        .backoffMaxMs = 600000 };
+
 } // namespace
 
 LiveBackend::LiveBackend(LiveSettings settings, IUpstreamClient& client, std::function<int64_t()> clock,
@@ -111,12 +145,12 @@ LiveBackend::LiveBackend(LiveSettings settings, IUpstreamClient& client, std::fu
     , cacheFolder_(std::move(cacheFolder))
     , renderer_(std::move(renderer))
     , context_ { &client_, &settings_, [this] { return now() * 1000; } }
-    , chartGate_(YahooChartSource::kName, { 600, 8, 120, 2000, 300000 }, context_.clockMs)
-    , quoteGate_(YahooQuoteSource::kName, { 60, 5, 300, 2000, 300000 }, context_.clockMs)
-    , searchGate_(YahooSearchSource::kName, { 60, 5, 120, 2000, 300000 }, context_.clockMs)
-    , finnhubGate_("Finnhub", { 60, 5, 120, 5000, 300000 }, context_.clockMs)
-    , alphaVantageGate_("Alpha Vantage", { 5, 3, 600, 60000, 3600000 }, context_.clockMs)
-    , twelveDataGate_("Twelve Data", { 8, 3, 300, 60000, 600000 }, context_.clockMs)
+    , chartGate_(YahooChartSource::kName, kChartPolicy, context_.clockMs)
+    , quoteGate_(YahooQuoteSource::kName, kQuotePolicy, context_.clockMs)
+    , searchGate_(YahooSearchSource::kName, kSearchPolicy, context_.clockMs)
+    , finnhubGate_("Finnhub", kFinnhubPolicy, context_.clockMs)
+    , alphaVantageGate_("Alpha Vantage", kAlphaVantagePolicy, context_.clockMs)
+    , twelveDataGate_("Twelve Data", kTwelveDataPolicy, context_.clockMs)
     , chartSource_(context_, chartGate_)
     , quoteSource_(context_, quoteGate_)
     , searchSource_(context_, searchGate_)

@@ -3,6 +3,8 @@
 #include "base/calendar_names.h"
 #include "tools/market/market_pages.h"
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -146,19 +148,9 @@ std::string lookupPageHtml(
 
 std::string quotePageHtml(const std::string& symbol)
 {
-    std::string target = "https://finance.yahoo.com/quote/";
-    static const char hex[] = "0123456789ABCDEF";
-    for (unsigned char c : symbol) {
-        bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
-            || c == '.' || c == '_';
-        if (keep) {
-            target += static_cast<char>(c);
-        } else {
-            target += '%';
-            target += hex[c >> 4];
-            target += hex[c & 15];
-        }
-    }
+    // Everything but letters, digits and "-._" is encoded, "~" too, as the link was always written.
+    const std::string target = "https://finance.yahoo.com/quote/"
+        + QByteArray::fromStdString(symbol).toPercentEncoding({}, QByteArrayLiteral("~")).toStdString();
     const std::string escaped = sim::htmlEscape(target);
     return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><meta http-equiv=\"refresh\" content=\"0; "
            "url="

@@ -2,6 +2,7 @@
 
 #include "market/service_settings.h"
 
+#include <QByteArray>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -52,20 +53,7 @@ std::string upstreamBaseUrl(const std::string& host)
 
 std::string encodeUpstreamValue(const std::string& text)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
-            || c == '.' || c == '_' || c == '~';
-        if (keep) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return QByteArray::fromStdString(text).toPercentEncoding().toStdString();
 }
 
 QtUpstreamClient::QtUpstreamClient()
