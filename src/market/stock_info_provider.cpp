@@ -105,6 +105,9 @@ bool StockInfoProvider::parseRecord(StockInfo& info)
         { &StockInfo::bid, true },
         { &StockInfo::ask, true },
     };
+    // The values from the market cap to the ask are read alike, one after another.
+    static_assert(sizeof middle / sizeof middle[0]
+        == static_cast<size_t>(QuoteField::Ask) - static_cast<size_t>(QuoteField::MarketCap) + 1);
     for (const Field& f : middle) {
         std::string& target = info.*(f.member);
         if (!readField(target))

@@ -3,6 +3,7 @@
 
 #include "data/quote_service.h"
 #include "data/stockinfo.h"
+#include "market/quote_fields.h"
 #include "market/web_resource_provider.h"
 
 #include <string>
@@ -20,8 +21,7 @@ public:
     using CWebResourceProvider::CWebResourceProvider;
 
     // The 42 field tags asked for, in the order of every response line.
-    static constexpr const char* kTags
-        = "snxj1j3r5rp5dyr1a2jkm3m7m8m4m5m6t8r6r7e9e8e7pd1t7vob3b2s7l1t1cmghf6n";
+    static constexpr const char* kTags = kQuoteFieldTags;
 
     // Fills the records (not owned; each has its symbol set) in place from one request.
     virtual void getQuotes(const std::vector<StockInfo*>& list);

@@ -2,6 +2,7 @@
 // test time, skipped when absent) and small fixtures of our own go through the translation and
 // then through the program's own parsers, so every assertion is about what the program stores.
 #include "market/historical_price.h"
+#include "market/quote_fields.h"
 #include "market/stock_info_provider.h"
 #include "market/symbol_finder.h"
 #include "tools/market/live/live_pages.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -603,5 +605,31 @@ TEST(LiveTranslation, SymbolsAreEncodedInRequestsAndLinks)
         const std::string page = live::quotePageHtml(c.symbol);
         const std::string link = "url=https://finance.yahoo.com/quote/" + c.inLink + "\"";
         EXPECT_NE(std::string::npos, page.find(link)) << c.name << "\n" << page;
+    }
+}
+
+// The README's field-mapping table is written by hand: it must list the quote line's values in
+// their order, with the names and origins the live writer uses.
+TEST(LiveTranslation, ReadmeFieldTableFollowsTheQuoteLine)
+{
+    QFile readme(QStringLiteral(BOURSELLE_README));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly)) << BOURSELLE_README;
+    std::vector<std::string> lines;
+    for (const QByteArray& line : readme.readAll().split('\n'))
+        lines.push_back(line.toStdString());
+    const auto header = std::find(lines.begin(), lines.end(), "| tag | field | from |");
+    ASSERT_NE(header, lines.end()) << "no field-mapping table in the README";
+    std::vector<std::string> rows;
+    for (auto it = header + 2; it < lines.end() && it->starts_with('|'); ++it)
+        rows.push_back(*it);
+    const auto& mappings = live::fieldMappings();
+    ASSERT_EQ(mappings.size(), kQuoteFieldCount);
+    ASSERT_EQ(rows.size(), mappings.size());
+    for (size_t k = 0; k < mappings.size(); ++k) {
+        EXPECT_EQ(std::string(mappings[k].tag), std::string(kQuoteFields[k].tag)) << k;
+        EXPECT_EQ(std::string("| ") + mappings[k].tag + " | `" + mappings[k].field + "` | " + mappings[k].from
+                + " |",
+            rows[k])
+            << "row " << k + 1;
     }
 }

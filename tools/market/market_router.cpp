@@ -1,6 +1,7 @@
 #include "tools/market/market_router.h"
 
 #include "data/symbol_rule.h"
+#include "market/quote_fields.h"
 #include "market/service_key.h"
 
 #include <chrono>
@@ -223,7 +224,7 @@ Response Router::quotes(const std::multimap<std::string, std::string>& query, co
     const std::string* tags = value(query, "f");
     if (!rawValue(rawQuery, "s", symbols) || !tags)
         return text(400, "Bad request: s and f are required\n");
-    if (*tags != "snxj1j3r5rp5dyr1a2jkm3m7m8m4m5m6t8r6r7e9e8e7pd1t7vob3b2s7l1t1cmghf6n")
+    if (*tags != kQuoteFieldTags)
         return text(400, "Bad request: unsupported field tags\n");
     int64_t t = config_.live ? 0 : now();
     std::string body;

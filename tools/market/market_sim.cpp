@@ -2,6 +2,7 @@
 
 #include "base/calendar_names.h"
 #include "base/text.h"
+#include "market/quote_fields.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -581,19 +582,7 @@ double Market::movingAverage(const Instrument& instrument, int day, int tradingD
 
 std::string Market::unknownQuoteLine(const std::string& symbol)
 {
-    // The symbol as name, "N/A" everywhere else.
-    std::string s = quoted(symbol) + "," + quoted(symbol) + ",\"N/A\"";
-    for (int i = 0; i < 7; ++i)
-        s += ",N/A";
-    s += ",\"N/A\""; // r1
-    for (int i = 0; i < 16; ++i)
-        s += ",N/A";
-    s += ",\"N/A\",\"N/A\""; // d1 t7
-    for (int i = 0; i < 6; ++i)
-        s += ",N/A";
-    s += ",\"N/A\",\"N/A - N/A\",\"N/A - N/A\""; // t1 c m
-    s += ",N/A,N/A,N/A," + quoted(symbol);
-    return s;
+    return unknownQuoteLineFor(symbol);
 }
 
 std::string Market::quoteLine(const std::string& symbol, int64_t now)
@@ -648,64 +637,58 @@ std::string Market::quoteLine(const std::string& symbol, int64_t now)
 
     LocalTime tradeLocal = toLocal(clock.zone, m.tradeTime);
     double spread = std::max(0.01, m.last * 0.0004);
-    std::vector<std::string> v;
-    v.reserve(42);
-    v.push_back(quoted(i.symbol)); // s
-    v.push_back(quoted(csvName(i.name))); // n
-    v.push_back(quoted(i.exchange)); // x
-    v.push_back(orNA(company, formatBig(marketCap))); // j1
-    v.push_back(orNA(company, formatBig(marketCap))); // j3
-    v.push_back(orNA(eps > 0, formatPrice(i.peBase / 12 * (0.6 + next())))); // r5
-    v.push_back(orNA(eps > 0, formatPrice(m.last / eps))); // r
-    v.push_back(orNA(company, formatPrice(marketCap / sales))); // p5
-    v.push_back(orNA(dividend > 0, formatPrice(dividend))); // d
-    v.push_back(orNA(dividend > 0, formatPrice(i.dividendYield))); // y
-    v.push_back(quoted(dividend > 0 ? payDate : "N/A")); // r1
-    v.push_back(orNA(!index || i.avgVolume > 0,
-        formatPrice(std::floor(i.avgVolume))
-            .substr(0,
-                formatPrice(std::floor(i.avgVolume)).size() - 3))); // a2
-    v.push_back(formatPrice(yearLow) + "01"); // j (more digits than kept)
-    v.push_back(formatPrice(yearHigh)); // k
-    v.push_back(formatPrice(ma50) + "3"); // m3
-    v.push_back(formatSigned(m.last - ma50)); // m7
-    v.push_back(formatPercent(ma50 > 0 ? (m.last - ma50) / ma50 * 100 : 0)); // m8
-    v.push_back(formatPrice(ma200)); // m4
-    v.push_back(formatSigned(m.last - ma200)); // m5
-    v.push_back(formatPercent(ma200 > 0 ? (m.last - ma200) / ma200 * 100 : 0)); // m6
-    v.push_back(orNA(company, formatPrice(m.previousClose * (0.95 + next() * 0.3)))); // t8
-    v.push_back(orNA(eps > 0, formatPrice(m.last / epsThis))); // r6
-    v.push_back(orNA(eps > 0, formatPrice(m.last / epsNext))); // r7
-    v.push_back(orNA(eps > 0, formatPrice(epsNext / 4))); // e9
-    v.push_back(orNA(eps > 0, formatPrice(epsNext))); // e8
-    v.push_back(orNA(eps > 0, formatPrice(epsThis))); // e7
-    v.push_back(formatPrice(m.previousClose)); // p
-    v.push_back(quoted(formatDateMdy(m.day))); // d1
-    v.push_back(quoted(trend)); // t7
-    v.push_back(
-        i.kind == Kind::Fund ? "0" : formatPrice(m.volume).substr(0, formatPrice(m.volume).size() - 3)); // v
-    v.push_back(formatPrice(m.open)); // o
-    v.push_back(orNA(!index && i.kind != Kind::Fund, formatPrice(m.last - spread))); // b3
-    v.push_back(orNA(!index && i.kind != Kind::Fund, formatPrice(m.last + spread))); // b2
-    v.push_back(orNA(company, formatPrice(0.5 + next() * 6))); // s7
-    v.push_back(formatPrice(m.last)); // l1
-    v.push_back(quoted(formatClock(tradeLocal.minute))); // t1
-    v.push_back(quoted(formatSigned(change) + " - " + formatPercent(changePct))); // c
-    v.push_back(quoted(formatPrice(m.low) + " - " + formatPrice(m.high))); // m
-    v.push_back(formatPrice(m.low)); // g
-    v.push_back(formatPrice(m.high)); // h
-    v.push_back(orNA(company,
-        formatPrice(std::floor(i.shares * 0.8))
-            .substr(0,
-                formatPrice(std::floor(i.shares * 0.8)).size() - 3))); // f6
-    v.push_back(quoted(csvName(i.name))); // n
-    std::string line;
-    for (size_t k = 0; k < v.size(); ++k) {
-        if (k)
-            line += ',';
-        line += v[k];
-    }
-    return line;
+    QuoteLine line;
+    line.set(QuoteField::Symbol, quoted(i.symbol));
+    line.set(QuoteField::Name, quoted(csvName(i.name)));
+    line.set(QuoteField::Exchange, quoted(i.exchange));
+    line.set(QuoteField::MarketCap, orNA(company, formatBig(marketCap)));
+    line.set(QuoteField::MarketCapRealtime, orNA(company, formatBig(marketCap)));
+    line.set(QuoteField::PegRatio, orNA(eps > 0, formatPrice(i.peBase / 12 * (0.6 + next()))));
+    line.set(QuoteField::PeRatio, orNA(eps > 0, formatPrice(m.last / eps)));
+    line.set(QuoteField::PriceSalesRatio, orNA(company, formatPrice(marketCap / sales)));
+    line.set(QuoteField::DividendPerShare, orNA(dividend > 0, formatPrice(dividend)));
+    line.set(QuoteField::DividendYield, orNA(dividend > 0, formatPrice(i.dividendYield)));
+    line.set(QuoteField::DividendPayDate, quoted(dividend > 0 ? payDate : "N/A"));
+    line.set(QuoteField::AvgDailyVolume,
+        orNA(!index || i.avgVolume > 0,
+            formatPrice(std::floor(i.avgVolume)).substr(0, formatPrice(std::floor(i.avgVolume)).size() - 3)));
+    line.set(QuoteField::YearLow, formatPrice(yearLow) + "01"); // (more digits than kept)
+    line.set(QuoteField::YearHigh, formatPrice(yearHigh));
+    line.set(QuoteField::MovingAvg50, formatPrice(ma50) + "3");
+    line.set(QuoteField::MovingAvg50Change, formatSigned(m.last - ma50));
+    line.set(QuoteField::MovingAvg50ChangePct, formatPercent(ma50 > 0 ? (m.last - ma50) / ma50 * 100 : 0));
+    line.set(QuoteField::MovingAvg200, formatPrice(ma200));
+    line.set(QuoteField::MovingAvg200Change, formatSigned(m.last - ma200));
+    line.set(
+        QuoteField::MovingAvg200ChangePct, formatPercent(ma200 > 0 ? (m.last - ma200) / ma200 * 100 : 0));
+    line.set(
+        QuoteField::YearTargetPrice, orNA(company, formatPrice(m.previousClose * (0.95 + next() * 0.3))));
+    line.set(QuoteField::PeEstimateThisYear, orNA(eps > 0, formatPrice(m.last / epsThis)));
+    line.set(QuoteField::PeEstimateNextYear, orNA(eps > 0, formatPrice(m.last / epsNext)));
+    line.set(QuoteField::EpsEstimateNextQuarter, orNA(eps > 0, formatPrice(epsNext / 4)));
+    line.set(QuoteField::EpsEstimateNextYear, orNA(eps > 0, formatPrice(epsNext)));
+    line.set(QuoteField::EpsEstimateThisYear, orNA(eps > 0, formatPrice(epsThis)));
+    line.set(QuoteField::PreviousClose, formatPrice(m.previousClose));
+    line.set(QuoteField::LastTradeDate, quoted(formatDateMdy(m.day)));
+    line.set(QuoteField::TickerTrend, quoted(trend));
+    line.set(QuoteField::Volume,
+        i.kind == Kind::Fund ? "0" : formatPrice(m.volume).substr(0, formatPrice(m.volume).size() - 3));
+    line.set(QuoteField::Open, formatPrice(m.open));
+    line.set(QuoteField::Bid, orNA(!index && i.kind != Kind::Fund, formatPrice(m.last - spread)));
+    line.set(QuoteField::Ask, orNA(!index && i.kind != Kind::Fund, formatPrice(m.last + spread)));
+    line.set(QuoteField::ShortRatio, orNA(company, formatPrice(0.5 + next() * 6)));
+    line.set(QuoteField::LastTrade, formatPrice(m.last));
+    line.set(QuoteField::LastTradeTime, quoted(formatClock(tradeLocal.minute)));
+    line.set(QuoteField::Change, quoted(formatSigned(change) + " - " + formatPercent(changePct)));
+    line.set(QuoteField::DayRange, quoted(formatPrice(m.low) + " - " + formatPrice(m.high)));
+    line.set(QuoteField::DayLow, formatPrice(m.low));
+    line.set(QuoteField::DayHigh, formatPrice(m.high));
+    line.set(QuoteField::FloatShares,
+        orNA(company,
+            formatPrice(std::floor(i.shares * 0.8))
+                .substr(0, formatPrice(std::floor(i.shares * 0.8)).size() - 3)));
+    line.set(QuoteField::NameAgain, quoted(csvName(i.name)));
+    return line.text();
 }
 
 } // namespace sim

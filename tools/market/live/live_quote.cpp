@@ -3,6 +3,7 @@
 #include "base/messages.h"
 #include "base/text.h"
 #include "data/currency.h"
+#include "market/quote_fields.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -58,51 +59,57 @@ namespace {
 
 const std::vector<FieldMapping>& fieldMappings()
 {
-    // The order is the order of the values on the old quote line.
-    static const std::vector<FieldMapping> table = {
-        { "s", "symbol", "the requested symbol" },
-        { "n", "name", "longName, else shortName (v7 quote, v8 chart meta); keyed sources: N/A" },
-        { "x", "exchange", "fullExchangeName, else exchange code; \"N/A\" for an unknown symbol" },
-        { "j1", "marketCap", "v7 marketCap with a T/B/M/K suffix" },
-        { "j3", "marketCapRealtime", "N/A" },
-        { "r5", "pegRatio", "N/A" },
-        { "r", "peRatio", "v7 trailingPE" },
-        { "p5", "priceSalesRatio", "N/A" },
-        { "d", "dividendPerShare", "v7 dividendRate" },
-        { "y", "dividendYield", "v7 dividendYield (percent)" },
-        { "r1", "dividendPayDate", "N/A" },
-        { "a2", "avgDailyVolume", "v7 averageDailyVolume3Month; v8: mean volume of the 3-month bars" },
-        { "j", "yearLow", "fiftyTwoWeekLow (v7, v8 meta)" },
-        { "k", "yearHigh", "fiftyTwoWeekHigh (v7, v8 meta)" },
-        { "m3", "movingAvg50", "v7 fiftyDayAverage; v8: mean of the last 50 daily closes" },
-        { "m7", "movingAvg50Change", "last trade - 50-day average" },
-        { "m8", "movingAvg50ChangePct", "that change in percent" },
-        { "m4", "movingAvg200", "v7 twoHundredDayAverage" },
-        { "m5", "movingAvg200Change", "last trade - 200-day average" },
-        { "m6", "movingAvg200ChangePct", "that change in percent" },
-        { "t8", "yearTargetPrice", "N/A" },
-        { "r6", "peEstimateThisYear", "v7 priceEpsCurrentYear" },
-        { "r7", "peEstimateNextYear", "N/A" },
-        { "e9", "epsEstimateNextQuarter", "N/A" },
-        { "e8", "epsEstimateNextYear", "N/A" },
-        { "e7", "epsEstimateThisYear", "v7 epsCurrentYear" },
-        { "p", "previousClose", "v7 regularMarketPreviousClose; v8: the close before the last bar's day" },
-        { "d1", "lastTradeDate", "regularMarketTime as m/d/yyyy in the exchange's zone" },
-        { "t7", "tickerTrend", "N/A" },
-        { "v", "volume", "regularMarketVolume; an index's 0 becomes N/A" },
-        { "o", "open", "v7 regularMarketOpen; v8: open of the last bar of the day" },
-        { "b3", "bid", "v7 bid; 0 becomes N/A; v8 has none" },
-        { "b2", "ask", "v7 ask; 0 becomes N/A; v8 has none" },
-        { "s7", "shortRatio", "N/A" },
-        { "l1", "lastTrade", "regularMarketPrice" },
-        { "t1", "lastTradeTime", "regularMarketTime as \"4:00pm\" in the exchange's zone" },
-        { "c", "change, changePercent", "regularMarketChange \" - \" regularMarketChangePercent%" },
-        { "m", "dayRange", "regularMarketDayLow \" - \" regularMarketDayHigh; zeros become N/A" },
-        { "g", "(day's low)", "regularMarketDayLow" },
-        { "h", "(day's high)", "regularMarketDayHigh" },
-        { "f6", "floatShares", "N/A" },
-        { "n", "(name again)", "as n" },
+    // Where each value of the quote line comes from today, in the order of kQuoteFields.
+    static const char* const from[kQuoteFieldCount] = {
+        "the requested symbol", // s
+        "longName, else shortName (v7 quote, v8 chart meta); keyed sources: N/A", // n
+        "fullExchangeName, else exchange code; \"N/A\" for an unknown symbol", // x
+        "v7 marketCap with a T/B/M/K suffix", // j1
+        "N/A", // j3
+        "N/A", // r5
+        "v7 trailingPE", // r
+        "N/A", // p5
+        "v7 dividendRate", // d
+        "v7 dividendYield (percent)", // y
+        "N/A", // r1
+        "v7 averageDailyVolume3Month; v8: mean volume of the 3-month bars", // a2
+        "fiftyTwoWeekLow (v7, v8 meta)", // j
+        "fiftyTwoWeekHigh (v7, v8 meta)", // k
+        "v7 fiftyDayAverage; v8: mean of the last 50 daily closes", // m3
+        "last trade - 50-day average", // m7
+        "that change in percent", // m8
+        "v7 twoHundredDayAverage", // m4
+        "last trade - 200-day average", // m5
+        "that change in percent", // m6
+        "N/A", // t8
+        "v7 priceEpsCurrentYear", // r6
+        "N/A", // r7
+        "N/A", // e9
+        "N/A", // e8
+        "v7 epsCurrentYear", // e7
+        "v7 regularMarketPreviousClose; v8: the close before the last bar's day", // p
+        "regularMarketTime as m/d/yyyy in the exchange's zone", // d1
+        "N/A", // t7
+        "regularMarketVolume; an index's 0 becomes N/A", // v
+        "v7 regularMarketOpen; v8: open of the last bar of the day", // o
+        "v7 bid; 0 becomes N/A; v8 has none", // b3
+        "v7 ask; 0 becomes N/A; v8 has none", // b2
+        "N/A", // s7
+        "regularMarketPrice", // l1
+        "regularMarketTime as \"4:00pm\" in the exchange's zone", // t1
+        "regularMarketChange \" - \" regularMarketChangePercent%", // c
+        "regularMarketDayLow \" - \" regularMarketDayHigh; zeros become N/A", // m
+        "regularMarketDayLow", // g
+        "regularMarketDayHigh", // h
+        "N/A", // f6
+        "as n", // n
     };
+    static const std::vector<FieldMapping> table = [] {
+        std::vector<FieldMapping> rows;
+        for (size_t k = 0; k < kQuoteFieldCount; ++k)
+            rows.push_back({ kQuoteFields[k].tag, kQuoteFields[k].name, from[k] });
+        return rows;
+    }();
     return table;
 }
 
@@ -261,19 +268,7 @@ void completeQuote(LiveQuote& q)
 
 std::string unknownQuoteLine(const std::string& symbol)
 {
-    const std::string name = cleanName(symbol);
-    std::string s = quoted(name) + "," + quoted(name) + ",\"N/A\"";
-    for (int i = 0; i < 7; ++i)
-        s += ",N/A";
-    s += ",\"N/A\""; // r1
-    for (int i = 0; i < 16; ++i)
-        s += ",N/A";
-    s += ",\"N/A\",\"N/A\""; // d1 t7
-    for (int i = 0; i < 6; ++i)
-        s += ",N/A";
-    s += ",\"N/A\",\"N/A - N/A\",\"N/A - N/A\""; // t1 c m
-    s += ",N/A,N/A,N/A," + quoted(name);
-    return s;
+    return unknownQuoteLineFor(cleanName(symbol));
 }
 
 std::string oldQuoteLine(const LiveQuote& q)
@@ -294,57 +289,52 @@ std::string oldQuoteLine(const LiveQuote& q)
     if (q.dayLow && q.dayHigh)
         range = formatPrice(*q.dayLow) + " - " + formatPrice(*q.dayHigh);
 
-    std::vector<std::string> v;
-    v.reserve(42);
-    v.push_back(quoted(cleanName(q.symbol))); // s
-    v.push_back(quoted(name)); // n
-    v.push_back(quoted(exchange)); // x
-    v.push_back(orNA(q.marketCap, formatBigNumber)); // j1
-    v.push_back("N/A"); // j3
-    v.push_back("N/A"); // r5
-    v.push_back(orNA(q.peRatio, formatPrice)); // r
-    v.push_back("N/A"); // p5
-    v.push_back(orNA(q.dividendPerShare, formatPrice)); // d
-    v.push_back(orNA(q.dividendYield, formatPrice)); // y
-    v.push_back("\"N/A\""); // r1
-    v.push_back(orNA(q.avgVolume, formatWhole)); // a2
-    v.push_back(orNA(q.yearLow, formatPrice)); // j
-    v.push_back(orNA(q.yearHigh, formatPrice)); // k
-    v.push_back(orNA(q.movingAvg50, formatPrice)); // m3
-    v.push_back(orNA(ma50Change, formatSigned)); // m7
-    v.push_back(orNA(percentOf(ma50Change, q.movingAvg50), formatPercentSigned)); // m8
-    v.push_back(orNA(q.movingAvg200, formatPrice)); // m4
-    v.push_back(orNA(ma200Change, formatSigned)); // m5
-    v.push_back(orNA(percentOf(ma200Change, q.movingAvg200), formatPercentSigned)); // m6
-    v.push_back("N/A"); // t8
-    v.push_back(orNA(q.peThisYear, formatPrice)); // r6
-    v.push_back("N/A"); // r7
-    v.push_back("N/A"); // e9
-    v.push_back("N/A"); // e8
-    v.push_back(orNA(q.epsThisYear, formatPrice)); // e7
-    v.push_back(orNA(q.previousClose, formatPrice)); // p
-    v.push_back(quoted(haveTime ? formatUsDate(q.tradeTime, q.timeZone) : "N/A")); // d1
-    v.push_back("\"N/A\""); // t7
-    v.push_back(orNA(q.volume, formatWhole)); // v
-    v.push_back(orNA(q.open, formatPrice)); // o
-    v.push_back(orNA(q.bid, formatPrice)); // b3
-    v.push_back(orNA(q.ask, formatPrice)); // b2
-    v.push_back("N/A"); // s7
-    v.push_back(orNA(q.last, formatPrice)); // l1
-    v.push_back(quoted(haveTime ? formatClockTime(q.tradeTime, q.timeZone) : "N/A")); // t1
-    v.push_back(quoted(change)); // c
-    v.push_back(quoted(range)); // m
-    v.push_back(orNA(q.dayLow, formatPrice)); // g
-    v.push_back(orNA(q.dayHigh, formatPrice)); // h
-    v.push_back("N/A"); // f6
-    v.push_back(quoted(name)); // n
-    std::string line;
-    for (size_t k = 0; k < v.size(); ++k) {
-        if (k)
-            line += ',';
-        line += v[k];
-    }
-    return line;
+    QuoteLine line;
+    line.set(QuoteField::Symbol, quoted(cleanName(q.symbol)));
+    line.set(QuoteField::Name, quoted(name));
+    line.set(QuoteField::Exchange, quoted(exchange));
+    line.set(QuoteField::MarketCap, orNA(q.marketCap, formatBigNumber));
+    line.set(QuoteField::MarketCapRealtime, "N/A");
+    line.set(QuoteField::PegRatio, "N/A");
+    line.set(QuoteField::PeRatio, orNA(q.peRatio, formatPrice));
+    line.set(QuoteField::PriceSalesRatio, "N/A");
+    line.set(QuoteField::DividendPerShare, orNA(q.dividendPerShare, formatPrice));
+    line.set(QuoteField::DividendYield, orNA(q.dividendYield, formatPrice));
+    line.set(QuoteField::DividendPayDate, "\"N/A\"");
+    line.set(QuoteField::AvgDailyVolume, orNA(q.avgVolume, formatWhole));
+    line.set(QuoteField::YearLow, orNA(q.yearLow, formatPrice));
+    line.set(QuoteField::YearHigh, orNA(q.yearHigh, formatPrice));
+    line.set(QuoteField::MovingAvg50, orNA(q.movingAvg50, formatPrice));
+    line.set(QuoteField::MovingAvg50Change, orNA(ma50Change, formatSigned));
+    line.set(
+        QuoteField::MovingAvg50ChangePct, orNA(percentOf(ma50Change, q.movingAvg50), formatPercentSigned));
+    line.set(QuoteField::MovingAvg200, orNA(q.movingAvg200, formatPrice));
+    line.set(QuoteField::MovingAvg200Change, orNA(ma200Change, formatSigned));
+    line.set(
+        QuoteField::MovingAvg200ChangePct, orNA(percentOf(ma200Change, q.movingAvg200), formatPercentSigned));
+    line.set(QuoteField::YearTargetPrice, "N/A");
+    line.set(QuoteField::PeEstimateThisYear, orNA(q.peThisYear, formatPrice));
+    line.set(QuoteField::PeEstimateNextYear, "N/A");
+    line.set(QuoteField::EpsEstimateNextQuarter, "N/A");
+    line.set(QuoteField::EpsEstimateNextYear, "N/A");
+    line.set(QuoteField::EpsEstimateThisYear, orNA(q.epsThisYear, formatPrice));
+    line.set(QuoteField::PreviousClose, orNA(q.previousClose, formatPrice));
+    line.set(QuoteField::LastTradeDate, quoted(haveTime ? formatUsDate(q.tradeTime, q.timeZone) : "N/A"));
+    line.set(QuoteField::TickerTrend, "\"N/A\"");
+    line.set(QuoteField::Volume, orNA(q.volume, formatWhole));
+    line.set(QuoteField::Open, orNA(q.open, formatPrice));
+    line.set(QuoteField::Bid, orNA(q.bid, formatPrice));
+    line.set(QuoteField::Ask, orNA(q.ask, formatPrice));
+    line.set(QuoteField::ShortRatio, "N/A");
+    line.set(QuoteField::LastTrade, orNA(q.last, formatPrice));
+    line.set(QuoteField::LastTradeTime, quoted(haveTime ? formatClockTime(q.tradeTime, q.timeZone) : "N/A"));
+    line.set(QuoteField::Change, quoted(change));
+    line.set(QuoteField::DayRange, quoted(range));
+    line.set(QuoteField::DayLow, orNA(q.dayLow, formatPrice));
+    line.set(QuoteField::DayHigh, orNA(q.dayHigh, formatPrice));
+    line.set(QuoteField::FloatShares, "N/A");
+    line.set(QuoteField::NameAgain, quoted(name));
+    return line.text();
 }
 
 } // namespace live
