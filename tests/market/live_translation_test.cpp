@@ -633,3 +633,47 @@ TEST(LiveTranslation, ReadmeFieldTableFollowsTheQuoteLine)
             << "row " << k + 1;
     }
 }
+
+// The market page the program reads the market's time and state from; the live page must keep
+// the old page's form to the byte.
+TEST(LiveTranslation, MarketPageCarriesTimeStatusAndIndexMove)
+{
+    const sim::MarketClock& us = sim::usMarket();
+    const int64_t monday = 1736121600; // 2025-01-06 00:00 UTC
+    live::LiveQuote falling;
+    falling.known = true;
+    falling.marketState = "REGULAR";
+    falling.changePercent = -1.234;
+    live::LiveQuote flat = falling;
+    flat.changePercent = -0.0;
+    live::LiveQuote closedByHoliday = falling;
+    closedByHoliday.marketState = "CLOSED";
+    closedByHoliday.changePercent = 0.5;
+    const std::string move = "  " + us.indexName;
+    struct Case {
+        const char* name;
+        int64_t now;
+        const live::LiveQuote* index;
+        std::string span;
+    } cases[] = {
+        { "in session, index falling", monday + 15 * 3600, &falling,
+            "Mon, Jan  6, 2025, 10:00AM EST - U.S. Markets close in 6 hrs 0 mins." + move
+                + " <b style=\"color:#cc0000;\">1.23%</b>" },
+        { "before the opening, no index", monday + 14 * 3600 + 5 * 60, nullptr,
+            "Mon, Jan  6, 2025, 9:05AM EST - U.S. Markets open in 25 mins." },
+        { "a move of minus zero is green", monday + 15 * 3600, &flat,
+            "Mon, Jan  6, 2025, 10:00AM EST - U.S. Markets close in 6 hrs 0 mins." + move
+                + " <b style=\"color:#008800;\">0.00%</b>" },
+        { "the source says closed", monday + 17 * 3600 + 59 * 60, &closedByHoliday,
+            "Mon, Jan  6, 2025, 12:59PM EST - U.S. Markets closed." + move
+                + " <b style=\"color:#008800;\">0.50%</b>" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Finance</title></head>\n<body>\n"
+            "<div id=\"yfi_hd\"><h1>Finance</h1></div>\n<div class=\"mkt_time\"><p><span "
+            "id=\"yfs_market_time\">"
+                + c.span + "</span></p></div>\n</body></html>\n",
+            live::marketPageHtml(us, c.now, c.index))
+            << c.name;
+}

@@ -1,6 +1,5 @@
 #include "tools/market/market_pages.h"
 
-#include "base/calendar_names.h"
 #include "base/text.h"
 
 #include <algorithm>
@@ -10,7 +9,8 @@ namespace sim {
 
 namespace {
 
-    const char* kDayNames[] = { "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun" };
+    // The simulated pages keep the old sites' character set.
+    const char* const kCharset = "iso-8859-1";
 
     bool isUsExchange(const std::string& exchange)
     {
@@ -60,50 +60,7 @@ namespace {
             + htmlEscape(name.substr(at + text.size()));
     }
 
-    std::string durationText(int minutes)
-    {
-        char buffer[64];
-        int h = minutes / 60;
-        int m = minutes % 60;
-        if (h > 0)
-            std::snprintf(buffer, sizeof buffer, "%d hrs %d mins", h, m);
-        else
-            std::snprintf(buffer, sizeof buffer, "%d mins", m);
-        return buffer;
-    }
-
-    std::string pageShell(const std::string& title, const std::string& body)
-    {
-        return "<!DOCTYPE html>\n<html><head><meta charset=\"iso-8859-1\"><title>" + htmlEscape(title)
-            + "</title></head>\n<body>\n" + body + "\n</body></html>\n";
-    }
-
 } // namespace
-
-std::string htmlEscape(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
 
 bool historyCsv(
     Market& market, const std::string& symbol, int fromDay, int toDay, int64_t now, std::string& out)
@@ -141,46 +98,30 @@ std::string lookupPage(
             || asciiLower(i.name).find(needle) != std::string::npos)
             hits.push_back(&i);
     }
-    std::string body = "<div id=\"yfi_sym_lookup\"><h1>Symbol Lookup</h1>\n";
+    std::string body = lookupPageStart();
     if (hits.empty() || offset >= static_cast<int>(hits.size())) {
-        body += "<div class=\"error\"><h2>There are no results for the given search in "
-            + std::string(worldwide ? "all markets" : "the US market")
-            + ".</h2><p>Check the spelling of &quot;" + htmlEscape(text) + "&quot;.</p></div>\n</div>";
-        return pageShell("Symbol Lookup", body);
+        body += lookupNoResults(worldwide, htmlEscape(text));
+        return pageShell("Symbol Lookup", body, kCharset);
     }
     offset = std::max(0, offset);
     int end = std::min(static_cast<int>(hits.size()), offset + kLookupPageSize);
-    body += "<table id=\"yfi_sym_results\"><thead><tr><th>Symbol</th><th>Name</th><th>Last Trade</th>"
-            "<th>Type</th><th>Industry/Category</th><th>Exchange</th></tr></thead><tbody>\n";
+    body += lookupTableHead();
     for (int k = offset; k < end; ++k) {
         const Instrument& i = *hits[static_cast<size_t>(k)];
         Moment m = market.momentAt(i, now);
-        body += std::string("<tr class=\"yui-dt-") + ((k - offset) % 2 ? "odd" : "even")
-            + "\"><td><a href=\"/q?s=" + htmlEscape(i.symbol) + "\">" + htmlEscape(i.symbol) + "</a></td><td>"
-            + markMatch(i.name, text) + "</td><td class=\"price\">" + formatPrice(m.last) + "</td><td>"
-            + typeText(i.kind) + "</td><td>" + htmlEscape(i.industry) + "</td><td>" + htmlEscape(i.exchange)
-            + "</td></tr>\n";
+        body += lookupRowStart(k - offset) + "<td><a href=\"/q?s=" + htmlEscape(i.symbol) + "\">"
+            + htmlEscape(i.symbol) + "</a></td><td>" + markMatch(i.name, text) + "</td><td class=\"price\">"
+            + formatPrice(m.last) + "</td><td>" + typeText(i.kind) + "</td><td>" + htmlEscape(i.industry)
+            + "</td><td>" + htmlEscape(i.exchange) + "</td></tr>\n";
     }
-    body += "</tbody></table>\n";
-    char pagination[128];
-    std::snprintf(pagination, sizeof pagination, "<div id=\"pagination\">Showing %d - %d of %d | ",
-        offset + 1, end, static_cast<int>(hits.size()));
-    body += pagination;
-    body += end < static_cast<int>(hits.size()) ? "<a href=\"#\">Next</a>" : "Next";
-    body += "</div>\n</div>";
-    return pageShell("Symbol Lookup", body);
+    body += lookupPageEnd(offset, end, static_cast<int>(hits.size()));
+    return pageShell("Symbol Lookup", body, kCharset);
 }
 
 std::string marketTimeSpan(Market& market, const MarketClock& clock, int64_t now)
 {
     LocalTime local = toLocal(clock.zone, now);
-    int y = 0, m = 0, d = 0;
-    civilFromDays(local.day, y, m, d);
-    int hour = local.minute / 60;
-    char when[96];
-    std::snprintf(when, sizeof when, "%s, %s %2d, %d, %d:%02d%s %s", kDayNames[weekday(local.day)],
-        kMonthAbbreviations[m - 1], d, y, hour % 12 == 0 ? 12 : hour % 12, local.minute % 60,
-        hour < 12 ? "AM" : "PM", local.zoneAbbreviation.c_str());
+    const std::string when = marketTimeText(local);
 
     std::string status;
     bool trading = isTradingDay(local.day);
@@ -195,20 +136,15 @@ std::string marketTimeSpan(Market& market, const MarketClock& clock, int64_t now
     if (const Instrument* index = market.find(clock.indexSymbol)) {
         Moment mo = market.momentAt(*index, now);
         double pct = mo.previousClose > 0 ? (mo.last - mo.previousClose) / mo.previousClose * 100 : 0;
-        char value[32];
-        std::snprintf(value, sizeof value, "%.2f%%", pct < 0 ? -pct : pct);
-        const char* colour = pct < 0 ? "#cc0000" : "#008800";
-        status
-            += "  " + htmlEscape(clock.indexName) + " <b style=\"color:" + colour + ";\">" + value + "</b>";
+        status += indexMoveText(clock.indexName, pct);
     }
-    return std::string("<span id=\"yfs_market_time\">") + when + " - " + status + "</span>";
+    return "<span id=\"yfs_market_time\">" + when + " - " + status + "</span>";
 }
 
 std::string marketPage(Market& market, const MarketClock& clock, int64_t now, bool quotePage)
 {
-    std::string title = clock.label.empty() ? "Finance" : clock.country + " Finance";
-    std::string body = "<div id=\"yfi_hd\"><h1>" + htmlEscape(title)
-        + "</h1></div>\n<div class=\"mkt_time\"><p>" + marketTimeSpan(market, clock, now) + "</p></div>\n";
+    std::string title = marketPageTitle(clock);
+    std::string body = marketPageHeading(title, marketTimeSpan(market, clock, now)) + "\n";
     const Instrument* index = market.find(quotePage ? "^DJI" : clock.indexSymbol);
     if (index) {
         Moment m = market.momentAt(*index, now);
@@ -216,7 +152,7 @@ std::string marketPage(Market& market, const MarketClock& clock, int64_t now, bo
             + ")</h2><span class=\"time_rtq_ticker\">" + formatPrice(m.last) + "</span> <span>"
             + formatSigned(m.last - m.previousClose) + "</span></div>\n";
     }
-    return pageShell(title, body);
+    return pageShell(title, body, kCharset);
 }
 
 std::string quotePage(Market& market, const std::string& symbol, int64_t now)
@@ -225,7 +161,7 @@ std::string quotePage(Market& market, const std::string& symbol, int64_t now)
     std::string body;
     if (!in) {
         body = "<div class=\"error\"><h2>There are no results for " + htmlEscape(symbol) + ".</h2></div>";
-        return pageShell(symbol, body);
+        return pageShell(symbol, body, kCharset);
     }
     Moment m = market.momentAt(*in, now);
     const MarketClock& clock = in->market ? *in->market : usMarket();
@@ -237,7 +173,7 @@ std::string quotePage(Market& market, const std::string& symbol, int64_t now)
         + "</td></tr><tr><td>Prev Close:</td><td>" + formatPrice(m.previousClose)
         + "</td></tr><tr><td>Open:</td><td>" + formatPrice(m.open) + "</td></tr><tr><td>Day's Range:</td><td>"
         + formatPrice(m.low) + " - " + formatPrice(m.high) + "</td></tr></table>";
-    return pageShell(in->name, body);
+    return pageShell(in->name, body, kCharset);
 }
 
 std::string indexListXml(const Market& market)
@@ -271,7 +207,8 @@ std::string siteHomePage(const Version& v)
         = std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.edit);
     return pageShell("Bourselle",
         "<h1>Bourselle</h1>\n<p>A portfolio tracker for your desktop.</p>\n<p>Latest release: " + version
-            + "</p>\n<p><a href=\"/bourselle/bvVersion.xml\">Version document</a></p>");
+            + "</p>\n<p><a href=\"/bourselle/bvVersion.xml\">Version document</a></p>",
+        kCharset);
 }
 
 } // namespace sim

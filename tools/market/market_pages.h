@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tools/market/market_sim.h"
+#include "tools/market/page_parts.h"
 
 #include <cstdint>
 #include <string>
@@ -33,7 +34,5 @@ std::string quotePage(Market& market, const std::string& symbol, int64_t now);
 std::string indexListXml(const Market& market);
 std::string versionXml(const Version& version);
 std::string siteHomePage(const Version& version);
-
-std::string htmlEscape(const std::string& text);
 
 } // namespace sim

@@ -1,7 +1,6 @@
 #include "tools/market/live/live_pages.h"
 
-#include "base/calendar_names.h"
-#include "tools/market/market_pages.h"
+#include "tools/market/page_parts.h"
 
 #include <QByteArray>
 
@@ -14,24 +13,10 @@ namespace live {
 
 namespace {
 
-    const char* kDayNames[] = { "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun" };
-
-    std::string durationText(int minutes)
-    {
-        char buffer[64];
-        int h = minutes / 60;
-        int m = minutes % 60;
-        if (h > 0)
-            std::snprintf(buffer, sizeof buffer, "%d hrs %d mins", h, m);
-        else
-            std::snprintf(buffer, sizeof buffer, "%d mins", m);
-        return buffer;
-    }
-
+    // Today's sources answer in UTF-8, and the pages pass their names on as they came.
     std::string pageShell(const std::string& title, const std::string& body)
     {
-        return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + sim::htmlEscape(title)
-            + "</title></head>\n<body>\n" + body + "\n</body></html>\n";
+        return sim::pageShell(title, body, "utf-8");
     }
 
     // Names go on the page as text: no markup, "&" written as an entity the lookup reader decodes.
@@ -54,13 +39,7 @@ namespace {
 std::string marketPageHtml(const sim::MarketClock& clock, int64_t now, const LiveQuote* index)
 {
     sim::LocalTime local = sim::toLocal(clock.zone, now);
-    int y = 0, m = 0, d = 0;
-    sim::civilFromDays(local.day, y, m, d);
-    int hour = local.minute / 60;
-    char when[96];
-    std::snprintf(when, sizeof when, "%s, %s %2d, %d, %d:%02d%s %s", kDayNames[sim::weekday(local.day)],
-        kMonthAbbreviations[m - 1], d, y, hour % 12 == 0 ? 12 : hour % 12, local.minute % 60,
-        hour < 12 ? "AM" : "PM", local.zoneAbbreviation.c_str());
+    const std::string when = sim::marketTimeText(local);
 
     const bool scheduleDay = sim::isTradingDay(local.day);
     const bool inSession
@@ -75,27 +54,22 @@ std::string marketPageHtml(const sim::MarketClock& clock, int64_t now, const Liv
         open = false;
     std::string status;
     if (open && inSession)
-        status = clock.country + " Markets close in " + durationText(clock.closeMinute - local.minute) + ".";
+        status = clock.country + " Markets close in " + sim::durationText(clock.closeMinute - local.minute)
+            + ".";
     else if (open)
         status = clock.country + " Markets open.";
     else if (beforeSession && (state.empty() || state.rfind("PRE", 0) == 0))
-        status = clock.country + " Markets open in " + durationText(clock.openMinute - local.minute) + ".";
+        status
+            = clock.country + " Markets open in " + sim::durationText(clock.openMinute - local.minute) + ".";
     else
         status = clock.country + " Markets closed.";
 
     if (index && index->known && index->changePercent) {
-        double pct = *index->changePercent;
-        char value[32];
-        std::snprintf(value, sizeof value, "%.2f%%", std::fabs(pct));
-        const char* colour = pct < 0 ? "#cc0000" : "#008800";
-        status += "  " + sim::htmlEscape(clock.indexName) + " <b style=\"color:" + colour + ";\">" + value
-            + "</b>";
+        status += sim::indexMoveText(clock.indexName, *index->changePercent);
     }
-    std::string span = std::string("<span id=\"yfs_market_time\">") + when + " - " + status + "</span>";
-    std::string title = clock.label.empty() ? "Finance" : clock.country + " Finance";
-    return pageShell(title,
-        "<div id=\"yfi_hd\"><h1>" + sim::htmlEscape(title) + "</h1></div>\n<div class=\"mkt_time\"><p>" + span
-            + "</p></div>");
+    std::string span = "<span id=\"yfs_market_time\">" + when + " - " + status + "</span>";
+    std::string title = sim::marketPageTitle(clock);
+    return pageShell(title, sim::marketPageHeading(title, span));
 }
 
 bool matchesLookup(const SearchHit& hit, int category, bool worldwide)
@@ -115,34 +89,24 @@ bool matchesLookup(const SearchHit& hit, int category, bool worldwide)
 std::string lookupPageHtml(
     const std::vector<SearchHit>& hits, const std::string& text, int category, bool worldwide, int offset)
 {
-    std::string body = "<div id=\"yfi_sym_lookup\"><h1>Symbol Lookup</h1>\n";
+    std::string body = sim::lookupPageStart();
     const int total = static_cast<int>(hits.size());
     offset = std::max(0, offset);
     if (hits.empty() || offset >= total) {
-        body += "<div class=\"error\"><h2>There are no results for the given search in "
-            + std::string(worldwide ? "all markets" : "the US market")
-            + ".</h2><p>Check the spelling of &quot;" + pageText(text) + "&quot;.</p></div>\n</div>";
+        body += sim::lookupNoResults(worldwide, pageText(text));
         return pageShell("Symbol Lookup", body);
     }
     int end = std::min(total, offset + kLookupPageSize);
-    body += "<table id=\"yfi_sym_results\"><thead><tr><th>Symbol</th><th>Name</th><th>Last Trade</th>"
-            "<th>Type</th><th>Industry/Category</th><th>Exchange</th></tr></thead><tbody>\n";
+    body += sim::lookupTableHead();
     for (int k = offset; k < end; ++k) {
         const SearchHit& h = hits[static_cast<size_t>(k)];
         const std::string symbol = pageText(h.symbol);
-        body += std::string("<tr class=\"yui-dt-") + ((k - offset) % 2 ? "odd" : "even")
-            + "\"><td><a href=\"/q?s=" + symbol + "\">" + symbol + "</a></td><td>"
-            + pageText(h.name.empty() ? h.symbol : h.name) + "</td><td class=\"price\">N/A</td><td>"
-            + typeText(category) + "</td><td>N/A</td><td>"
+        body += sim::lookupRowStart(k - offset) + "<td><a href=\"/q?s=" + symbol + "\">" + symbol
+            + "</a></td><td>" + pageText(h.name.empty() ? h.symbol : h.name)
+            + "</td><td class=\"price\">N/A</td><td>" + typeText(category) + "</td><td>N/A</td><td>"
             + pageText(h.exchange.empty() ? std::string("N/A") : h.exchange) + "</td></tr>\n";
     }
-    body += "</tbody></table>\n";
-    char pagination[128];
-    std::snprintf(pagination, sizeof pagination, "<div id=\"pagination\">Showing %d - %d of %d | ",
-        offset + 1, end, total);
-    body += pagination;
-    body += end < total ? "<a href=\"#\">Next</a>" : "Next";
-    body += "</div>\n</div>";
+    body += sim::lookupPageEnd(offset, end, total);
     return pageShell("Symbol Lookup", body);
 }
 
