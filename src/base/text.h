@@ -1,5 +1,5 @@
 // Text helpers every folder needs: ASCII case folding (symbols, host names and profile keys
-// compare without regard to ASCII case, never by the user's locale) and trimming.
+// compare without regard to ASCII case, never by the user's locale), trimming and HTML escaping.
 #pragma once
 
 #include <string>
@@ -26,3 +26,6 @@ std::string trimBlanks(std::string_view text);
 // character shows as nothing in a window and cannot be written to an XML file at all, so typed
 // text that holds one is refused.
 bool hasControlCharacter(std::string_view text);
+
+// "&", "<", ">" and '"' as entities, for text placed into an HTML page.
+std::string escapeHtml(std::string_view text);

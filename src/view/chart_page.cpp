@@ -87,31 +87,6 @@ std::optional<TextRange> widenToSymbols(QStringView text, int start, int end)
     return TextRange { start, end };
 }
 
-std::string escapeHtml(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string chartPageHtml(bool haveImage, std::string_view imageSource)
 {
     std::string page

@@ -2,6 +2,7 @@
 // picked out of the joined text, the caption, the page around the chart image and the quote line.
 #pragma once
 
+#include "base/text.h"
 #include "data/stockinfo.h"
 
 #include <QLocale>
@@ -50,6 +51,3 @@ std::string chartPageHtml(bool haveImage, std::string_view imageSource);
 
 // The one-line quote under a chart of one symbol. `fetchFailed`: the quote request failed.
 std::string chartQuoteLine(const StockInfo& quote, bool fetchFailed, const QLocale& locale);
-
-// "&", "<", ">" and '"' as entities, for text placed into an HTML page.
-std::string escapeHtml(std::string_view text);

@@ -1,6 +1,7 @@
 #include "tools/market/page_parts.h"
 
 #include "base/calendar_names.h"
+#include "base/text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -15,27 +16,7 @@ namespace {
 
 std::string htmlEscape(const std::string& text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return escapeHtml(text);
 }
 
 std::string pageShell(const std::string& title, const std::string& body, const char* charset)
