@@ -1,8 +1,8 @@
 #include "listing.h"
 
+#include "base/civil_date.h"
 #include "data/portfolio.h"
 
-#include <chrono>
 #include <cstdio>
 #include <ostream>
 
@@ -34,20 +34,10 @@ std::string isoTime(int64_t seconds)
         rest += kDay;
         --days;
     }
-    // The proleptic Gregorian calendar from the day number. std::chrono's years end at 32,767 and
-    // these times reach 292 million years; the calendar repeats every 400 years (146,097 days),
-    // so the day is placed within its cycle and whole cycles go back onto the year.
-    constexpr int64_t kDaysPer400Years = 146097;
-    int64_t cycles = days / kDaysPer400Years;
-    int64_t inCycle = days % kDaysPer400Years;
-    if (inCycle < 0) {
-        inCycle += kDaysPer400Years;
-        --cycles;
-    }
-    const std::chrono::year_month_day date { std::chrono::sys_days { std::chrono::days { inCycle } } };
-    const unsigned month = static_cast<unsigned>(date.month());
-    const unsigned day = static_cast<unsigned>(date.day());
-    int64_t year = static_cast<int>(date.year()) + cycles * 400;
+    const CivilDate date = civilDateOfDay(days);
+    const unsigned month = date.month;
+    const unsigned day = date.day;
+    int64_t year = date.year;
     if (year <= 0)
         --year; // there is no year 0: the year before 1 is -1
     char text[64];

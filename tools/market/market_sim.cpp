@@ -1,6 +1,7 @@
 #include "tools/market/market_sim.h"
 
 #include "base/calendar_names.h"
+#include "base/civil_date.h"
 #include "base/text.h"
 #include "market/quote_fields.h"
 
@@ -364,19 +365,10 @@ int daysFromCivil(int y, int m, int d)
 
 void civilFromDays(int z, int& y, int& m, int& d)
 {
-    // std::chrono's years end at 32,767; the calendar repeats every 400 years (146,097 days), so
-    // the day is placed within its cycle and whole cycles go back onto the year.
-    constexpr int kDaysPer400Years = 146097;
-    int cycles = z / kDaysPer400Years;
-    int inCycle = z % kDaysPer400Years;
-    if (inCycle < 0) {
-        inCycle += kDaysPer400Years;
-        --cycles;
-    }
-    const std::chrono::year_month_day date { std::chrono::sys_days { std::chrono::days { inCycle } } };
-    y = static_cast<int>(date.year()) + cycles * 400;
-    m = static_cast<int>(static_cast<unsigned>(date.month()));
-    d = static_cast<int>(static_cast<unsigned>(date.day()));
+    const CivilDate date = civilDateOfDay(z);
+    y = static_cast<int>(date.year);
+    m = static_cast<int>(date.month);
+    d = static_cast<int>(date.day);
 }
 
 int weekday(int day)
