@@ -15,7 +15,7 @@ class BVDatabaseConn;
 class BVGeneralPrefs;
 class IHttpTransport;
 struct ServiceSettings;
-struct StockInfo;
+class StockInfo;
 
 // The version check runs when this many seconds or more have passed since the last one.
 constexpr int64_t kUpgradeCheckInterval = 604801;
