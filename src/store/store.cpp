@@ -1,7 +1,7 @@
 #include "store/store.h"
 
-#include "base/files.h"
 #include "base/messages.h"
+#include "base/paths.h"
 #include "store/schema.h"
 
 #include <sqlite3.h>

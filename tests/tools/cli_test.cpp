@@ -1,8 +1,8 @@
 // Runs the real bourselle-cli on a temporary data folder, with the local finance service
 // started by the test on a free port.
-#include "base/files.h"
 #include "base/instance_lock.h"
 #include "base/messages.h"
+#include "base/paths.h"
 #include "data/bvdatabase.h"
 #include "data/holdings.h"
 #include "store/store.h"

@@ -4,8 +4,9 @@
 #include "help.h"
 
 #include "base/data_folder.h"
-#include "base/files.h"
 #include "base/messages.h"
+#include "base/paths.h"
+#include "base/safe_save.h"
 
 #include <QCoreApplication>
 

@@ -4,8 +4,8 @@
 // (exec), so that the local commands never load the network libraries.
 #include "command_line.h"
 
-#include "base/files.h"
 #include "base/messages.h"
+#include "base/paths.h"
 
 #include <cerrno>
 #include <cstdlib>
