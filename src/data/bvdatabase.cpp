@@ -271,6 +271,12 @@ void BVDatabase::dispatch(const BVDatabaseEvent& event)
 BVDatabase::Result BVDatabase::finishChange(
     Operation& operation, Notification notifyType, std::initializer_list<BVDatabaseEvent> events)
 {
+    return finishChange(operation, notifyType, std::vector<BVDatabaseEvent>(events));
+}
+
+BVDatabase::Result BVDatabase::finishChange(
+    Operation& operation, Notification notifyType, const std::vector<BVDatabaseEvent>& events)
+{
     setChanged();
     const bool saved = save();
     operation.release();

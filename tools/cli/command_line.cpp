@@ -19,7 +19,7 @@
 namespace {
 
 const std::set<std::string> kValueOptions = { "columns", "sort", "selected", "date", "commission",
-    "buy-target", "sell-target", "stop-loss", "comment", "category", "interval", "portfolio" };
+    "buy-target", "sell-target", "stop-loss", "comment", "category", "interval", "portfolio", "profile" };
 
 } // namespace
 

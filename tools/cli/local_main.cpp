@@ -56,6 +56,7 @@ int main(int argc, char** argv)
         { "delete-holding", { cmdDeleteHolding } },
         { "delete-portfolio", { cmdDeletePortfolio } },
         { "export", { cmdExport } },
+        { "import", { cmdImport } },
         { "backup", { cmdBackup } },
         { "services", { cmdServices } },
         { "set-source", { cmdSetSource } },
