@@ -1,6 +1,6 @@
 #include "data/xml_import.h"
 
-#include "base/files.h"
+#include "base/file_handle.h"
 #include "base/messages.h"
 #include "base/text.h"
 #include "data/symbol_rule.h"

@@ -1,6 +1,5 @@
 // The import command of the real bourselle-cli: an export back in, a CSV file through a preset
 // (dry run as text and JSON, the import, the same file again, the log and the undo).
-#include "base/files.h"
 #include "base/messages.h"
 #include "store/store.h"
 #include "testutil/temp_home.h"

@@ -2,7 +2,7 @@
 // the import log and the undoing of the last import.
 #include "cli.h"
 
-#include "base/files.h"
+#include "base/paths.h"
 #include "base/messages.h"
 #include "base/text.h"
 #include "data/xml_import.h"
