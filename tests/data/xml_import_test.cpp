@@ -1,7 +1,7 @@
 // Reading an export back: the round trip over the test databases, name clashes, and the checks
 // that refuse a file before anything is stored.
-#include "base/safe_save.h"
 #include "base/messages.h"
+#include "base/safe_save.h"
 #include "data/bvdatabase.h"
 #include "data/xml_import.h"
 #include "database_fixture.h"

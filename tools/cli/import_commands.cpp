@@ -2,8 +2,8 @@
 // the import log and the undoing of the last import.
 #include "cli.h"
 
-#include "base/paths.h"
 #include "base/messages.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "data/xml_import.h"
 #include "exchange/csv_import.h"
