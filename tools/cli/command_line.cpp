@@ -17,8 +17,9 @@
 
 namespace {
 
-const std::set<std::string> kValueOptions = { "columns", "sort", "selected", "date", "commission",
-    "buy-target", "sell-target", "stop-loss", "comment", "category", "interval", "portfolio" };
+const std::set<std::string> kValueOptions
+    = { "columns", "sort", "selected", "date", "commission", "buy-target", "sell-target", "stop-loss",
+          "comment", "category", "interval", "portfolio", "tax", "fee", "paid" };
 
 } // namespace
 
