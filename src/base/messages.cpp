@@ -208,6 +208,12 @@ constexpr Entry kMessages[] = {
         "  history SYMBOL MONTH YEAR [--adjusted] [--refresh]\n"
         "  lookup TEXT [--category 0..4] [--worldwide]\n"
         "  chart SYMBOL... [--interval N] [--ma50] [--ma200] [--djia] [--nasdaq] [--sp500] FILE\n"
+        "  load-history [PORTFOLIO]    daily closes, dividends and splits into the store\n"
+        "Splits and dividends (from the history loaded):\n"
+        "  events [PORTFOLIO]    suggested and recorded splits and dividends\n"
+        "  apply-split SYMBOL DATE N:D [--portfolio PORTFOLIO]\n"
+        "  dividend HOLDING EXDATE AMOUNT [--tax C] [--fee C] [--paid DATE] [--replace]\n"
+        "  dividend HOLDING EXDATE --dismiss\n"
         "Writing:\n"
         "  add-portfolio NAME [--comment TEXT]\n"
         "  add-position PORTFOLIO SYMBOL QTY PRICE [--date YYYY-MM-DD] [--commission C]\n"
@@ -491,6 +497,57 @@ constexpr Entry kMessages[] = {
         "would become and changes nothing.\n"
         "bourselle-cli import --profiles lists the profiles, --log the imports, and --undo-last\n"
         "undoes the last import.\n" },
+    { kMsgSplitQuestion, "%s split %d:%d on %s: apply to %d positions?" },
+    { kMsgSplitQuestionOne, "%s split %d:%d on %s: apply to 1 position?" },
+    { kMsgSplitNotWhole,
+        "Position %d holds %d shares, which this split does not turn into whole shares; no position "
+        "was changed. Edit that position by hand (a split pays out a fraction in cash)." },
+    { kMsgSplitNothingToApply, "No position of %s bought before %s is waiting for this split." },
+    { kMsgSplitApplyFailed, "Bourselle was unable to apply the split to position %d." },
+    { kMsgSplitApplied, "%s split %d:%d on %s applied to %d positions." },
+    { kMsgHistoryStoreNeeded,
+        "Price history, splits and dividends are kept in the companion store, which is not "
+        "available." },
+    { kMsgDividendNotPosition, "Dividends are recorded for security positions only." },
+    { kMsgDividendNotHeld, "The position was not held at the close before the ex-date." },
+    { kMsgDividendAmount, "The dividend must be above zero." },
+    { kMsgDividendWithheld, "Tax and fee must not be below zero, nor together above the dividend." },
+    { kMsgDividendDuplicate, "A dividend of this position with this ex-date is recorded already." },
+    { kMsgDividendNotSuggested, "No dividend of this position with this ex-date is suggested." },
+    { kMsgDividendPayBeforeEx, "The pay date must not be before the ex-date." },
+    { kMsgDividendRecordFailed, "Bourselle was unable to record this dividend." },
+    { kMsgDividendDismissQuestion,
+        "Dismiss the dividend of %s with the ex-date %s?\nIt is not suggested again." },
+    { kMsgHistoryLoaded, "Price history loaded: %d symbols, %d requests, %d closes." },
+    { kMsgHistoryUnknownSymbols, "The finance service has no prices for: %s" },
+    { kMsgHistoryLoadFailed, "Bourselle was unable to load the price history of some symbols." },
+    { kMsgHistoryCancelled, "Loading the price history was cancelled; what was loaded is kept." },
+    { kMsgHistoryNothingHeld, "No position has a purchase date to load prices from." },
+    { kMsgCliUsageEvents,
+        "usage: bourselle-cli events [PORTFOLIO] [--json]\n"
+        "Lists the splits and dividends of the positions (of every portfolio when none is named)\n"
+        "from the price history held: suggested ones waiting for a decision, applied splits and\n"
+        "recorded dividends. Load the history first (load-history).\n" },
+    { kMsgCliUsageApplySplit,
+        "usage: bourselle-cli apply-split SYMBOL DATE N:D [--portfolio PORTFOLIO]\n"
+        "Applies a split of D shares into N on DATE (YYYY-MM-DD; 2:1 doubles the shares, 1:10 is a\n"
+        "reverse split) to every position of SYMBOL bought before DATE and held over it: quantity\n"
+        "times N/D, purchase price divided by the same factor, total cost unchanged. A split is\n"
+        "never applied twice to a position.\n" },
+    { kMsgCliUsageDividend,
+        "usage: bourselle-cli dividend HOLDING EXDATE AMOUNT [--tax C] [--fee C] [--paid DATE] [--replace]\n"
+        "Or: bourselle-cli dividend HOLDING EXDATE --dismiss\n"
+        "Records the dividend AMOUNT (gross) of a position with the ex-date EXDATE (YYYY-MM-DD),\n"
+        "with the tax withheld, the fee and the pay date; --replace changes one recorded before.\n"
+        "--dismiss dismisses a suggested dividend, which is then not suggested again.\n" },
+    { kMsgCliUsageLoadHistory,
+        "usage: bourselle-cli load-history [PORTFOLIO]\n"
+        "Loads the daily closes, dividends and splits of every symbol ever held (of every portfolio\n"
+        "when none is named) from its first purchase into the companion store; only days not held\n"
+        "yet are asked for.\n" },
+    { kMsgCliBadSplitRatio,
+        "the split ratio must be N:D, two whole numbers above zero such as 2:1, not \"%s\"" },
+    { kMsgCliDismissTakesNoAmount, "--dismiss takes no amount, --tax, --fee or --paid" },
 };
 
 static_assert(std::is_sorted(std::begin(kMessages), std::end(kMessages),

@@ -72,6 +72,37 @@ CREATE TABLE import_log (
 );
 )sql";
 
+// Price history, splits and dividends. history_coverage (cache) names the day ranges of a
+// symbol whose closes are held, so a range is never asked for twice. split_applied and
+// dividend_dismissed are user data: a split applied to a position is never applied again, and a
+// dismissed dividend is not suggested again. A recorded dividend keeps its ex-date (the key a
+// suggestion is matched by), the tax withheld and the fee; its day is the pay date.
+constexpr const char* kVersion2 = R"sql(
+CREATE TABLE history_coverage (
+    symbol TEXT NOT NULL,
+    from_day INTEGER NOT NULL,
+    to_day INTEGER NOT NULL CHECK (to_day >= from_day),
+    PRIMARY KEY (symbol, from_day)
+) WITHOUT ROWID;
+CREATE TABLE split_applied (
+    holding_id INTEGER NOT NULL REFERENCES holding(holding_id) ON DELETE CASCADE,
+    day INTEGER NOT NULL,
+    split_from INTEGER NOT NULL CHECK (split_from > 0),
+    split_to INTEGER NOT NULL CHECK (split_to > 0),
+    applied_time INTEGER NOT NULL,
+    PRIMARY KEY (holding_id, day)
+);
+CREATE TABLE dividend_dismissed (
+    holding_id INTEGER NOT NULL REFERENCES holding(holding_id) ON DELETE CASCADE,
+    ex_day INTEGER NOT NULL,
+    PRIMARY KEY (holding_id, ex_day)
+);
+ALTER TABLE dividend_received ADD COLUMN ex_day INTEGER;
+ALTER TABLE dividend_received ADD COLUMN tax_cents INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE dividend_received ADD COLUMN fee_cents INTEGER NOT NULL DEFAULT 0;
+CREATE UNIQUE INDEX dividend_by_ex_day ON dividend_received(holding_id, ex_day);
+)sql";
+
 // Imports: the log remembers the file's digest; every imported row keeps a fingerprint (a
 // later import of the same rows is told by it) and every change it made (so the last import
 // can be undone); mapping profiles of CSV files are kept by name.
@@ -100,6 +131,7 @@ CREATE TABLE import_profile (
 
 constexpr StoreMigration kMigrations[] = {
     { 1, kVersion1 },
+    { 2, kVersion2 },
     { 3, kVersion3 },
 };
 

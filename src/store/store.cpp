@@ -182,6 +182,9 @@ const std::vector<StoreTableInfo>& Store::tables()
         { "import_row", StoreTableKind::UserData },
         { "import_change", StoreTableKind::UserData },
         { "import_profile", StoreTableKind::UserData },
+        { "history_coverage", StoreTableKind::Cache },
+        { "split_applied", StoreTableKind::UserData },
+        { "dividend_dismissed", StoreTableKind::UserData },
     };
     return list;
 }
@@ -759,8 +762,14 @@ StoreStatus Store::copyHolding(int32_t holdingId, int32_t copyId, int32_t portfo
             "SELECT ?1, currency, rate FROM purchase_rate WHERE holding_id = ?2",
             "INSERT OR REPLACE INTO cash_currency(holding_id, currency) "
             "SELECT ?1, currency FROM cash_currency WHERE holding_id = ?2",
-            "INSERT INTO dividend_received(holding_id, day, amount_cents, currency) "
-            "SELECT ?1, day, amount_cents, currency FROM dividend_received WHERE holding_id = ?2 ORDER BY id",
+            "INSERT INTO dividend_received(holding_id, day, amount_cents, currency, ex_day, tax_cents, "
+            "fee_cents) "
+            "SELECT ?1, day, amount_cents, currency, ex_day, tax_cents, fee_cents FROM dividend_received "
+            "WHERE holding_id = ?2 ORDER BY id",
+            "INSERT OR REPLACE INTO split_applied(holding_id, day, split_from, split_to, applied_time) "
+            "SELECT ?1, day, split_from, split_to, applied_time FROM split_applied WHERE holding_id = ?2",
+            "INSERT OR REPLACE INTO dividend_dismissed(holding_id, ex_day) "
+            "SELECT ?1, ex_day FROM dividend_dismissed WHERE holding_id = ?2",
         };
         for (const char* text : copies) {
             sql::Statement statement(connection_, text);

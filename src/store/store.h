@@ -150,6 +150,37 @@ struct ImportRecord {
     std::vector<ImportChange> changes; // in the order they were made
 };
 
+// ---- price history, splits and dividends (store_history.cpp)
+
+// Days from..to (both included) of a symbol whose closes are held.
+struct DayRange {
+    int32_t fromDay = 0;
+    int32_t toDay = 0;
+    bool operator==(const DayRange&) const = default;
+};
+
+// A split applied to a position: splitFrom shares became splitTo on `day`.
+struct AppliedSplit {
+    int32_t day = 0;
+    int32_t splitFrom = 1;
+    int32_t splitTo = 1;
+    int64_t appliedTime = 0; // seconds since 1970
+    bool operator==(const AppliedSplit&) const = default;
+};
+
+// A dividend recorded for a position, with what was withheld from it.
+struct DividendRecord {
+    int64_t id = 0; // given by the store
+    int32_t exDay = 0; // the key a suggestion is matched by: one per position and ex-date
+    int32_t payDay = 0; // the day it was paid (the ex-date when not given)
+    int64_t amountCents = 0; // gross
+    int64_t taxCents = 0; // withheld
+    int64_t feeCents = 0;
+    std::string currency;
+    int64_t netCents() const { return amountCents - taxCents - feeCents; }
+    bool operator==(const DividendRecord&) const = default;
+};
+
 class Store {
 public:
     static constexpr int kSchemaVersion = 3;
@@ -232,6 +263,32 @@ public:
     StoreStatus saveImportProfile(std::string_view name, std::string_view settings);
     std::optional<std::string> importProfile(std::string_view name);
     StoreStatus importProfileNames(std::vector<std::string>& out);
+
+    // ---- price history, splits and dividends (store_history.cpp)
+    // The ranges held for the symbol, in day order, touching ranges joined.
+    StoreStatus historyCoverage(std::string_view symbol, std::vector<DayRange>& out);
+    // One download of a symbol's history in one transaction: its closes, its events and the
+    // range it covers. The closes held are on the basis of the splits known when they were
+    // fetched, as the sources give them; a split not known before is taken into the closes and
+    // dividends held before its day, so every close of the symbol stays on one basis.
+    StoreStatus putHistory(std::string_view symbol, const std::vector<DailyClose>& closes,
+        const std::vector<MarketEvent>& events, std::optional<DayRange> covered);
+    // The splits applied to the holding, in day order.
+    StoreStatus splitsApplied(int32_t holdingId, std::vector<AppliedSplit>& out);
+    // Fails (a constraint) when the split of that day was applied to the holding already.
+    StoreStatus recordSplitApplied(int32_t holdingId, int32_t portfolioId, const AppliedSplit& split);
+    StoreStatus dividendRecords(int32_t holdingId, std::vector<DividendRecord>& out);
+    // A second dividend of the same position and ex-date fails (a constraint); `replace` takes
+    // the place of the one held instead (an edit).
+    StoreStatus recordDividend(
+        int32_t holdingId, int32_t portfolioId, DividendRecord& dividend, bool replace);
+    StoreStatus removeDividend(int32_t holdingId, int32_t exDay);
+    StoreStatus dismissDividend(int32_t holdingId, int32_t portfolioId, int32_t exDay);
+    StoreStatus dismissedDividends(int32_t holdingId, std::vector<int32_t>& exDays);
+    // The held rest of a partial sale is the same purchase: it takes the original's applied
+    // splits, and the ex-dates settled on the original (recorded or dismissed) count as settled
+    // for it too, so neither a split nor a dividend is counted twice.
+    StoreStatus inheritSaleRest(int32_t originalId, int32_t restId, int32_t portfolioId);
 
     // ---- following the database's changes
     // The rows of the holding (of every holding of the portfolio) go.

@@ -36,9 +36,25 @@ void StoreLink::report(const StoreStatus& status)
         onFailure(status);
 }
 
+bool StoreLink::isSaleRest(int32_t originalId, int32_t restId) const
+{
+    std::lock_guard lock(database_.mutex());
+    const BVHoldingItemList& holdings = database_.storedHoldings();
+    const int original = holdings.find(originalId);
+    const int rest = holdings.find(restId);
+    if (original < 0 || rest < 0)
+        return false;
+    const auto* sold = dynamic_cast<const BVStockHoldingItem*>(holdings.holdingAt(original));
+    const auto* held = dynamic_cast<const BVStockHoldingItem*>(holdings.holdingAt(rest));
+    return sold && held && sold->isSold() && !held->isSold() && sold->quoteId == held->quoteId
+        && sold->purchaseDate == held->purchaseDate && sold->portfolioId == held->portfolioId;
+}
+
 void StoreLink::onDatabaseEvent(const BVDatabaseEvent& event)
 {
     loaded_ = true;
+    const int32_t changedBefore = changedHolding_;
+    changedHolding_ = event.type == BVDatabaseEvent::HoldingChanged ? event.holdingId : 0;
     if (!store_.isWritable())
         return;
     switch (event.type) {
@@ -66,6 +82,10 @@ void StoreLink::onDatabaseEvent(const BVDatabaseEvent& event)
         const int32_t newest = database_.lastHoldingId();
         if (event.holdingId != newest && portfolioOf(newest) == event.portfolioId)
             report(store_.copyHolding(event.holdingId, newest, event.portfolioId));
+        // A partial sale tells "changed" of the sold part, then "added" of the held rest: the
+        // rest is the same purchase and takes its applied splits and settled dividends along.
+        else if (event.holdingId == newest && changedBefore != 0 && isSaleRest(changedBefore, newest))
+            report(store_.inheritSaleRest(changedBefore, newest, event.portfolioId));
         break;
     }
     default:

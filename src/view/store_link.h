@@ -37,9 +37,11 @@ public:
 
 private:
     void report(const StoreStatus& status);
+    bool isSaleRest(int32_t originalId, int32_t restId) const;
 
     BVDatabase& database_;
     Store& store_;
     bool loaded_ = false;
     int32_t movedHolding_ = 0; // the holding whose "removed" event began a move
+    int32_t changedHolding_ = 0; // the holding of the last "changed" event (a sale begins so)
 };

@@ -758,3 +758,90 @@ TEST_F(CliTest, StoreCommandShowsTheStoreAndWritingCommandsKeepItInStep)
     EXPECT_EQ(readFileBytes(storePath), damaged);
     EXPECT_FALSE(fileExists(home.file("Bourselle-damaged-1.sqlite")));
 }
+
+TEST_F(CliTest, PriceHistorySplitsAndDividendsFromTheCommandLine)
+{
+    startMarket(); // at kNow, December 2025: DNB's 1:10 split of June 2025 has happened
+    ok({ "add-portfolio", "Growth" });
+    const Words stocks = { "DNB", "HWF", "PMS", "OMR", "JJH", "BRT" };
+    for (const std::string& symbol : stocks)
+        ok({ "add-position", "Growth", symbol, "20", "50", "--date", "2025-01-06" });
+    const CliRun noStore = cli({ "load-history" });
+    EXPECT_EQ(noStore.code, 1);
+    EXPECT_NE(noStore.err.find(messageText(kMsgHistoryStoreNeeded)), std::string::npos) << noStore.err;
+    {
+        Store store;
+        ASSERT_TRUE(store.open(home.file(Store::kFileName), StoreAccess::Create).ok());
+    }
+    const std::string loaded = ok({ "load-history", "Growth" });
+    EXPECT_EQ(loaded.rfind("Price history loaded: 6 symbols, 6 requests, ", 0), 0u) << loaded;
+
+    auto events = [this] {
+        return QJsonDocument::fromJson(QByteArray::fromStdString(ok({ "events", "Growth", "--json" })))
+            .object();
+    };
+    QJsonObject e = events();
+    const QJsonArray splits = e[u"suggestedSplits"_s].toArray();
+    ASSERT_EQ(splits.size(), 1);
+    EXPECT_EQ(splits[0].toObject()[u"symbol"_s].toString(), u"DNB"_s);
+    EXPECT_EQ(splits[0].toObject()[u"date"_s].toString(), u"2025-06-16"_s);
+    EXPECT_EQ(splits[0].toObject()[u"ratio"_s].toString(), u"1:10"_s);
+
+    EXPECT_EQ(ok({ "apply-split", "DNB", "2025-06-16", "1:10" }),
+        "DNB split 1:10 on 2025-06-16 applied to 1 positions.\n");
+    const QJsonObject dump = QJsonDocument::fromJson(QByteArray::fromStdString(ok({ "dump" }))).object();
+    const QJsonObject dnb = dump[u"holdings"_s].toArray()[0].toObject();
+    EXPECT_EQ(dnb[u"qty"_s].toInteger(), 2);
+    EXPECT_EQ(dnb[u"buyPricePerShare"_s].toInteger(), 50000);
+    const CliRun twice = cli({ "apply-split", "DNB", "2025-06-16", "1:10" });
+    EXPECT_EQ(twice.code, 1);
+    EXPECT_EQ(twice.err, formatMessage(kMsgSplitNothingToApply, "DNB", "2025-06-16") + "\n");
+    EXPECT_EQ(cli({ "apply-split", "DNB", "2025-06-16", "1-10" }).code, 2);
+    EXPECT_EQ(cli({ "apply-split", "DNB", "2025-06-31", "1:10" }).code, 2);
+
+    e = events();
+    EXPECT_TRUE(e[u"suggestedSplits"_s].toArray().isEmpty());
+    EXPECT_EQ(e[u"appliedSplits"_s].toArray().size(), 1);
+    const QJsonArray dividends = e[u"suggestedDividends"_s].toArray();
+    ASSERT_GE(dividends.size(), 2) << "the simulated market's payers pay quarterly";
+    const QJsonObject first = dividends[0].toObject();
+    const std::string holding = std::to_string(first[u"holding"_s].toInt());
+    const std::string exDate = first[u"exDate"_s].toString().toStdString();
+    const qint64 cents = first[u"amountCents"_s].toInteger();
+    const std::string amount
+        = std::to_string(cents / 100) + "." + (cents % 100 < 10 ? "0" : "") + std::to_string(cents % 100);
+    EXPECT_EQ(ok({ "dividend", holding, exDate, amount, "--tax", "0.10", "--paid", exDate }), "");
+    const CliRun duplicate = cli({ "dividend", holding, exDate, amount });
+    EXPECT_EQ(duplicate.code, 1);
+    EXPECT_EQ(duplicate.err, std::string(messageText(kMsgDividendDuplicate)) + "\n");
+    EXPECT_EQ(ok({ "dividend", holding, exDate, amount, "--tax", "0.20", "--replace" }), "");
+
+    const QJsonObject second = dividends[1].toObject();
+    const std::string other = std::to_string(second[u"holding"_s].toInt());
+    const std::string otherDate = second[u"exDate"_s].toString().toStdString();
+    EXPECT_EQ(ok({ "dividend", other, otherDate, "--dismiss" }), "");
+    const CliRun again = cli({ "dividend", other, otherDate, "--dismiss" });
+    EXPECT_EQ(again.code, 1);
+    EXPECT_EQ(again.err, std::string(messageText(kMsgDividendNotSuggested)) + "\n");
+    EXPECT_EQ(cli({ "dividend", other, otherDate, "1.00", "--dismiss" }).code, 2);
+
+    e = events();
+    EXPECT_EQ(e[u"suggestedDividends"_s].toArray().size(), dividends.size() - 2);
+    const QJsonArray recorded = e[u"recordedDividends"_s].toArray();
+    ASSERT_EQ(recorded.size(), 1);
+    EXPECT_EQ(recorded[0].toObject()[u"taxCents"_s].toInteger(), 20);
+    EXPECT_EQ(recorded[0].toObject()[u"netCents"_s].toInteger(), cents - 20);
+    const std::string text = ok({ "events", "Growth" });
+    EXPECT_EQ(text.rfind("Kind\tStatus\tHolding\tSymbol\tDate\tDetail\tAmount\n", 0), 0u) << text;
+    EXPECT_NE(text.find("split\tapplied\t1\tDNB\t2025-06-16\t1:10\t\n"), std::string::npos) << text;
+
+    // Held ranges are not asked again: the next load asks for today alone, which has no close
+    // on a Saturday.
+    EXPECT_EQ(ok({ "load-history" }), "Price history loaded: 6 symbols, 6 requests, 0 closes.\n");
+
+    for (const std::string command : { "events", "apply-split", "dividend", "load-history" }) {
+        const std::string help = ok({ command, "--help" });
+        EXPECT_EQ(help.rfind("usage: bourselle-cli " + command + " ", 0), 0u) << help;
+        EXPECT_NE(ok({ "--help" }).find("  " + command + " "), std::string::npos) << command;
+    }
+}

@@ -124,6 +124,15 @@ void Cli::openStore()
     };
 }
 
+void Cli::openStoreForReading()
+{
+    const std::string path = dataFolder_.storePath();
+    const StoreStatus status = store_.open(path, StoreAccess::Read);
+    if (!status.ok() && status.failure != StoreFailure::Missing)
+        throw CommandError(
+            FailureMessage { formatMessage(kMsgStoreOpenFailed, path), status.reason }.joined());
+}
+
 void Cli::connect()
 {
     conn_ = db_->connect(&window_);
@@ -190,6 +199,17 @@ int64_t parseWholeNumber(const std::string& text, const std::string& what)
         }))
         throw UsageError(formatMessage(kMsgCliNotWholeNumber, what, text));
     return std::stoll(text);
+}
+
+std::optional<std::string> optionalPortfolio(Args& args)
+{
+    const std::vector<std::string> rest = args.rest();
+    if (rest.size() > 1)
+        throw UsageError(formatMessage(kMsgCliUnexpectedArgument, rest[1]));
+    if (rest.empty())
+        return std::nullopt;
+    requireUtf8(rest.front(), "PORTFOLIO");
+    return rest.front();
 }
 
 int64_t parseDate(const std::string& text)

@@ -40,6 +40,11 @@ public:
     // command's changes (a store that cannot be opened is reported; the command goes on).
     void openForWriting();
 
+    // After openForReading: the companion store read-only, when there is one (else not open).
+    void openStoreForReading();
+    // The companion store; open after openForWriting when the data folder has one.
+    Store& store() { return store_; }
+
     const DataFolder& dataFolder() const { return dataFolder_; }
     BVDatabase& db() { return *db_; }
     BVDatabaseConn* conn() { return conn_; }
@@ -50,8 +55,6 @@ public:
     const Clock& clock() const { return clock_; }
     int64_t now() const { return clock_.now(); }
     bool json() const { return json_; }
-    // The companion store: open after openForWriting when the data folder has one.
-    Store& store() { return store_; }
     std::ostream& out() { return out_; }
 
     // A portfolio by id or by name (without regard to case).
@@ -120,3 +123,9 @@ int cmdChart(Cli& cli, Args& args);
 int cmdServices(Cli& cli, Args& args);
 int cmdSetSource(Cli& cli, Args& args);
 int cmdImport(Cli& cli, Args& args);
+int cmdEvents(Cli& cli, Args& args);
+int cmdApplySplit(Cli& cli, Args& args);
+int cmdDividend(Cli& cli, Args& args);
+int cmdLoadHistory(Cli& cli, Args& args);
+// The optional PORTFOLIO argument of a command (none: every portfolio).
+std::optional<std::string> optionalPortfolio(Args& args);

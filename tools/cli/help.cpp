@@ -69,6 +69,10 @@ std::string commandUsage(const std::string& command)
         { "backup", kMsgCliUsageBackup },
         { "services", kMsgCliUsageServices },
         { "set-source", kMsgCliUsageSetSource },
+        { "events", kMsgCliUsageEvents },
+        { "apply-split", kMsgCliUsageApplySplit },
+        { "dividend", kMsgCliUsageDividend },
+        { "load-history", kMsgCliUsageLoadHistory },
     };
     auto it = usages.find(command);
     if (it == usages.end())

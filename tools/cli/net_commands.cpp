@@ -6,10 +6,12 @@
 #include "data/symbol_rule.h"
 #include "market/chart_provider.h"
 #include "market/historical_price.h"
+#include "market/history_range.h"
 #include "market/live_service.h"
 #include "market/service_settings.h"
 #include "market/symbol_finder.h"
 #include "tasks/update_cycle.h"
+#include "view/price_history.h"
 #include "view/textformat.h"
 
 #include <QJsonArray>
@@ -226,5 +228,39 @@ int cmdChart(Cli& cli, Args& args)
             FailureMessage { formatMessage(kMsgCliChartFailed, infos[0].symbol), provider.failureReason() }
                 .joined());
     (void)cli;
+    return 0;
+}
+
+int cmdLoadHistory(Cli& cli, Args& args)
+{
+    const std::optional<std::string> portfolio = optionalPortfolio(args);
+    args.finish();
+    cli.openForWriting();
+    const int32_t portfolioId = portfolio ? cli.portfolio(*portfolio).id : 0;
+    if (!cli.store().isWritable())
+        throw CommandError(messageText(kMsgHistoryStoreNeeded));
+    const std::vector<HeldSymbol> symbols = heldSymbols(cli.db(), cli.conn(), portfolioId);
+    if (symbols.empty())
+        throw CommandError(messageText(kMsgHistoryNothingHeld));
+    const OnlineSettings online(cli);
+    HistoryRangeProvider provider;
+    provider.setSettings(online.settings);
+    const HistoryLoadOutcome outcome = loadHistory(cli.store(), provider, symbols, localDayOf(cli.now()));
+    if (!outcome.store.ok())
+        throw CommandError(
+            FailureMessage { messageText(kMsgHistoryStoreNeeded), outcome.store.reason }.joined());
+    cli.out() << formatMessage(kMsgHistoryLoaded, outcome.symbols, outcome.requests, outcome.closes) << '\n';
+    if (!outcome.unknown.empty()) {
+        std::string names;
+        for (const std::string& s : outcome.unknown)
+            names += (names.empty() ? "" : ", ") + s;
+        std::cerr << formatMessage(kMsgHistoryUnknownSymbols, names) << '\n';
+    }
+    if (!outcome.failures.empty()) {
+        std::string reasons;
+        for (const std::string& f : outcome.failures)
+            reasons += (reasons.empty() ? "" : "\n") + f;
+        throw CommandError(FailureMessage { messageText(kMsgHistoryLoadFailed), reasons }.joined());
+    }
     return 0;
 }

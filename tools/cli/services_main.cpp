@@ -23,6 +23,7 @@ int main(int argc, char** argv)
         { "history", { cmdHistory, true } },
         { "lookup", { cmdLookup, true } },
         { "chart", { cmdChart, true } },
+        { "load-history", { cmdLoadHistory, true } },
     };
     return runCommandLine(argc, argv, table, nothingToHandOver);
 }

@@ -2,7 +2,9 @@
 
 #include "data/symbol_rule.h"
 #include "market/quote_fields.h"
+#include "market/range_request.h"
 #include "market/service_key.h"
+#include "tools/market/market_events.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -202,6 +204,8 @@ Response Router::handle(const std::string& host, const std::string& path, const 
         return quotes(query, rawQuery);
     if (path == "/table.csv")
         return history(query);
+    if (path == kHistoryRangePath)
+        return historyRange(query);
     if (path.rfind("/lookup/", 0) == 0)
         return lookup(path, query);
     if (path == "/kaavio.Webhost/charts/big.chart")
@@ -279,6 +283,25 @@ Response Router::history(const std::multimap<std::string, std::string>& query)
         return { 404, "text/html; charset=iso-8859-1",
             "<html><head><title>Not found</title></head><body><p>No prices for this "
             "symbol.</p></body></html>\n" };
+    return { 200, "text/csv", body };
+}
+
+Response Router::historyRange(const std::multimap<std::string, std::string>& query)
+{
+    const std::string* symbol = value(query, "s");
+    const std::string* fromText = value(query, "from");
+    const std::string* toText = value(query, "to");
+    int from = 0, to = 0;
+    if (!symbol || !fromText || !toText || !readIsoDay(*fromText, from) || !readIsoDay(*toText, to)
+        || to < from)
+        return text(400, "Bad request: s, from and to (YYYY-MM-DD, from not after to) are required\n");
+    if (!isValidSymbol(*symbol))
+        return text(404, "No prices for this symbol.\n");
+    if (config_.live)
+        return config_.live->historyRange(*symbol, from, to);
+    std::string body;
+    if (!historyRangeTable(market_, *symbol, from, to, now(), body))
+        return text(404, "No prices for this symbol.\n");
     return { 200, "text/csv", body };
 }
 

@@ -57,6 +57,12 @@ public:
     virtual Response quotes(const std::vector<std::string>& symbols) = 0;
     // Days since 1970-01-01, inclusive. `refresh`: not from a cache, and the cached copy replaced.
     virtual Response history(const std::string& symbol, int fromDay, int toDay, bool refresh) = 0;
+    // The service's own range request: daily prices with dividends and splits, days from..to.
+    virtual Response historyRange(const std::string& symbol, int fromDay, int toDay)
+    {
+        (void)symbol, (void)fromDay, (void)toDay;
+        return { 404, "text/plain; charset=us-ascii", "Not found\n" };
+    }
     virtual Response marketPage(const MarketClock& clock, bool quotePage) = 0;
     virtual Response quotePage(const std::string& symbol) = 0;
     virtual Response lookup(const std::string& text, int category, bool worldwide, int offset) = 0;
@@ -98,6 +104,7 @@ public:
 private:
     Response quotes(const std::multimap<std::string, std::string>& query, const std::string& rawQuery);
     Response history(const std::multimap<std::string, std::string>& query);
+    Response historyRange(const std::multimap<std::string, std::string>& query);
     Response lookup(const std::string& path, const std::multimap<std::string, std::string>& query);
     Response chart(const std::multimap<std::string, std::string>& query);
     Response quoteOrMarketPage(

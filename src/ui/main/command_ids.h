@@ -42,6 +42,7 @@ enum : int {
     OrganizeFavorites = 32796,
     SymbolFinder = 32792,
     Options = 32791,
+    DividendsAndSplits = 32950,
     // Help
     About = 32790,
     // Buttons of the research commands

@@ -98,6 +98,8 @@ void MainCommands::run(int commandId)
         return symbolFinder();
     case Command::Options:
         return options();
+    case Command::DividendsAndSplits:
+        return dividendsAndSplits();
     case Command::About:
         return about();
     case Command::Disclaimer:

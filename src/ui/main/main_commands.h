@@ -87,6 +87,10 @@ public:
     // A new chart window for the symbols with default chart parameters.
     void openChart(const std::vector<std::string>& symbols);
 
+    // ---- history_commands.cpp
+    // "Dividends and Splits...": the price history, splits and dividends of the portfolio shown.
+    void dividendsAndSplits();
+
 private:
     CMainWindow& window_;
     WindowShared& shared_;

@@ -85,7 +85,8 @@ void CMainWindow::buildMenus()
             { Command::ToolsInfo, "Security &Information" }, { Command::ToolsPrice, "&Historical Price" },
             { 0, nullptr }, { Command::BusinessHeadlines, "&Business Headlines" },
             { Command::OrganizeFavorites, "Organize &Favorites..." },
-            { Command::SymbolFinder, "&Symbol Finder" }, { 0, nullptr },
+            { Command::SymbolFinder, "&Symbol Finder" },
+            { Command::DividendsAndSplits, "&Dividends and Splits..." }, { 0, nullptr },
             { Command::Options, "&Options..." } });
     if (main)
         addMenu(u"&Help"_s, { { Command::About, "&About Bourselle!" } });

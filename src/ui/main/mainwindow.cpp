@@ -19,6 +19,7 @@
 #include "view/columns.h"
 #include "view/comparer.h"
 #include "view/prefs.h"
+#include "view/price_history.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -220,6 +221,10 @@ void CMainWindow::buildLayout()
     summary_ = new SummaryPanel(shared_.database, shared_.messages, central);
     summary_->setMinimumHeight(64);
     layout->addWidget(summary_);
+    if (Store* store = shared_.store)
+        summary_->dividendsTotal = [this, store](BVDatabaseConn* connection, int32_t portfolioId) {
+            return recordedDividendsTotal(shared_.database, connection, *store, portfolioId);
+        };
 
     auto* checks = new QHBoxLayout();
     showSummaryBox_ = new QCheckBox(u"Show portfolio su&mmary"_s, central);

@@ -20,6 +20,7 @@ SummaryPanel::SummaryPanel(BVDatabase& database, MessageSink& messages, QWidget*
     , table_(new QLabel(this))
     , note_(new QLabel(this))
     , icon_(new QLabel(this))
+    , dividends_(new QLabel(this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -37,11 +38,15 @@ SummaryPanel::SummaryPanel(BVDatabase& database, MessageSink& messages, QWidget*
     layout->addWidget(table_, 1);
     layout->addWidget(icon_, 0, Qt::AlignTop);
     layout->addWidget(note_, 1, Qt::AlignTop);
+    dividends_->setTextFormat(Qt::PlainText);
+    dividends_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    layout->addWidget(dividends_, 0, Qt::AlignTop);
     hideAll();
 }
 
 void SummaryPanel::hideAll()
 {
+    dividends_->hide();
     table_->hide();
     note_->hide();
     icon_->hide();
@@ -91,5 +96,23 @@ bool SummaryPanel::refresh(BVDatabaseConn* connection, int32_t portfolioId, bool
         table_->setText(miniMarkupToRichText(QString::fromStdString(markup)));
     }
     table_->show();
+    refreshDividends(connection, portfolioId);
     return true;
+}
+
+bool SummaryPanel::isDividendsShown() const
+{
+    return !dividends_->isHidden();
+}
+
+void SummaryPanel::refreshDividends(BVDatabaseConn* connection, int32_t portfolioId)
+{
+    const std::optional<int64_t> total
+        = dividendsTotal ? dividendsTotal(connection, portfolioId) : std::nullopt;
+    if (!total) {
+        dividends_->hide();
+        return;
+    }
+    dividends_->setText(u"Dividends  "_s + QLocale().toString(static_cast<double>(*total) / 100.0, 'f', 2));
+    dividends_->show();
 }

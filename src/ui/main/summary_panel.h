@@ -5,6 +5,8 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,13 +32,22 @@ public:
     bool isNoteShown() const;
     QLabel* tableLabel() const { return table_; }
 
+    // ---- dividends
+    // The net total of the dividends recorded for the portfolio, nullopt when none is: the
+    // summary then shows a "Dividends" line, else it looks as without. Empty: never shown.
+    std::function<std::optional<int64_t>(BVDatabaseConn* connection, int32_t portfolioId)> dividendsTotal;
+    bool isDividendsShown() const;
+    QLabel* dividendsLabel() const { return dividends_; }
+
 private:
     void hideAll();
+    void refreshDividends(BVDatabaseConn* connection, int32_t portfolioId);
 
     BVDatabase& database_;
     MessageSink& messages_;
     QLabel* table_;
     QLabel* note_;
     QLabel* icon_;
+    QLabel* dividends_;
     std::string markup_;
 };

@@ -375,19 +375,60 @@ sim::Response LiveBackend::history(const std::string& symbol, int fromDay, int t
     return { 200, "text/csv", csv };
 }
 
+sim::Response LiveBackend::historyRange(const std::string& symbol, int fromDay, int toDay)
+{
+    if (!isValidLiveSymbol(symbol) || toDay < fromDay)
+        return { 404, "text/plain; charset=us-ascii", "No prices for this symbol.\n" };
+    const QDate from = dateOfDay(fromDay);
+    const QDate to = dateOfDay(toDay);
+    // A range that is over does not change: kept with the history months (same bound, same
+    // file), it is not asked again.
+    const std::string key
+        = "range|" + upperText(symbol) + "|" + std::to_string(fromDay) + "|" + std::to_string(toDay);
+    const bool past = midnightUtc(to.addDays(2)) <= now();
+    if (past) {
+        std::lock_guard lock(mutex_);
+        loadHistoryCache();
+        const QJsonValue v = history_.value(QString::fromStdString(key));
+        if (v.isString())
+            return { 200, "text/csv", v.toString().toStdString() };
+    }
+    // One request for the whole range: the days from..to with their dividends and splits.
+    const std::string query = "period1=" + std::to_string(midnightUtc(from.addDays(-1)))
+        + "&period2=" + std::to_string(midnightUtc(to.addDays(2))) + "&interval=1d&events=div,split";
+    std::vector<ChartData> charts;
+    Outcome o = chartSource_.charts({ symbol }, query, charts).front();
+    if (o.status == Outcome::Failed || o.status == Outcome::Refused)
+        return failure(o.reason);
+    if (o.status == Outcome::NotFound)
+        return { 404, "text/plain; charset=us-ascii", "No prices for this symbol.\n" };
+    const std::string wrong = implausibleHistory(charts.front(), from, to);
+    if (!wrong.empty())
+        return failure(std::string(YahooChartSource::kName) + ": " + wrong);
+    const std::string table = rangeTableFromChart(charts.front(), from, to);
+    if (past)
+        historyToCache(key, table);
+    return { 200, "text/csv", table };
+}
+
+void LiveBackend::loadHistoryCache()
+{
+    if (historyLoaded_ || cacheFolder_.empty())
+        return;
+    historyLoaded_ = true;
+    QFile file(QString::fromStdString(joinPath(cacheFolder_, kHistoryCacheFile)));
+    if (file.open(QIODevice::ReadOnly) && file.size() < 64 * 1024 * 1024) {
+        QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+        if (doc.isObject())
+            history_ = doc.object();
+    }
+}
+
 bool LiveBackend::historyFromCache(
     const std::string& key, const QDate& from, const QDate& to, std::string& csv)
 {
     std::lock_guard lock(mutex_);
-    if (!historyLoaded_ && !cacheFolder_.empty()) {
-        historyLoaded_ = true;
-        QFile file(QString::fromStdString(joinPath(cacheFolder_, kHistoryCacheFile)));
-        if (file.open(QIODevice::ReadOnly) && file.size() < 64 * 1024 * 1024) {
-            QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-            if (doc.isObject())
-                history_ = doc.object();
-        }
-    }
+    loadHistoryCache();
     QJsonValue v = history_.value(QString::fromStdString(key));
     if (!v.isString())
         return false;

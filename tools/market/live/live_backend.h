@@ -31,6 +31,7 @@ public:
 
     sim::Response quotes(const std::vector<std::string>& symbols) override;
     sim::Response history(const std::string& symbol, int fromDay, int toDay, bool refresh) override;
+    sim::Response historyRange(const std::string& symbol, int fromDay, int toDay) override;
     sim::Response marketPage(const sim::MarketClock& clock, bool quotePage) override;
     sim::Response quotePage(const std::string& symbol) override;
     sim::Response lookup(const std::string& text, int category, bool worldwide, int offset) override;
@@ -67,6 +68,8 @@ private:
     Outcome chartOf(const std::string& symbol, const std::string& query, ChartData& out);
     bool historyFromCache(const std::string& key, const QDate& from, const QDate& to, std::string& csv);
     void historyToCache(const std::string& key, const std::string& csv);
+    // Reads the history cache file once; the caller holds mutex_.
+    void loadHistoryCache();
     static sim::Response failure(const std::string& reason);
 
     LiveSettings settings_;

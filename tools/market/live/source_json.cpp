@@ -1,5 +1,7 @@
 #include "tools/market/live/source_json.h"
 
+#include "tools/market/range_table.h"
+
 #include "data/currency.h"
 #include "data/symbol_rule.h"
 
@@ -11,6 +13,7 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -242,6 +245,27 @@ ParseStatus parseV8Chart(const std::string& body, ChartData& out)
         b.adjClose = number(adj.at(i)).value_or(*close);
         out.bars.push_back(b);
     }
+    const QJsonObject events = r.value(QLatin1String("events")).toObject();
+    for (const QJsonValue& v : events.value(QLatin1String("dividends")).toObject()) {
+        const QJsonObject o = v.toObject();
+        const auto t = number(o.value(QLatin1String("date")));
+        const auto amount = number(o.value(QLatin1String("amount")));
+        if (t && amount && std::isfinite(*amount) && *amount > 0)
+            out.events.push_back({ static_cast<int64_t>(*t), false, *amount, 1, 1 });
+    }
+    for (const QJsonValue& v : events.value(QLatin1String("splits")).toObject()) {
+        const QJsonObject o = v.toObject();
+        const auto t = number(o.value(QLatin1String("date")));
+        const auto n = number(o.value(QLatin1String("numerator")));
+        const auto d = number(o.value(QLatin1String("denominator")));
+        // A ratio that is not of two whole numbers of shares is no split we can apply.
+        if (t && n && d && *n >= 1 && *d >= 1 && *n <= 1e6 && *d <= 1e6 && *n == std::floor(*n)
+            && *d == std::floor(*d) && *n != *d)
+            out.events.push_back(
+                { static_cast<int64_t>(*t), true, 0, static_cast<int>(*n), static_cast<int>(*d) });
+    }
+    std::sort(out.events.begin(), out.events.end(),
+        [](const ChartEvent& a, const ChartEvent& b) { return a.time < b.time; });
     if (!out.price && out.bars.empty())
         return ParseStatus::NotFound;
     return ParseStatus::Ok;
@@ -322,6 +346,33 @@ std::string historyCsvFromChart(const ChartData& c, const QDate& from, const QDa
     if (rows.empty())
         return {};
     return "Date,Open,High,Low,Close,Volume,Adj Close\n" + rows;
+}
+
+std::string rangeTableFromChart(const ChartData& c, const QDate& from, const QDate& to)
+{
+    const auto dayOf
+        = [&](int64_t utc) { return static_cast<int>(exchangeDate(c, utc).toJulianDay() - 2440588); };
+    std::vector<sim::RangeRow> rows;
+    for (const Bar& b : c.bars) {
+        const QDate d = exchangeDate(c, b.time);
+        if (d < from || d > to || (!rows.empty() && rows.back().day == dayOf(b.time)))
+            continue; // outside the days asked for, or a second bar of one day
+        rows.push_back({ dayOf(b.time), b.open, b.high, b.low, b.close, b.adjClose, b.volume });
+    }
+    std::vector<sim::RangeEvent> events;
+    for (const ChartEvent& e : c.events) {
+        const QDate d = exchangeDate(c, e.time);
+        if (d < from || d > to)
+            continue;
+        sim::RangeEvent out;
+        out.day = dayOf(e.time);
+        out.split = e.split;
+        out.amount = e.amount;
+        out.splitTo = e.numerator;
+        out.splitFrom = e.denominator;
+        events.push_back(out);
+    }
+    return sim::writeRangeTable(rows, events);
 }
 
 std::string implausibleHistory(const ChartData& c, const QDate& from, const QDate& to)

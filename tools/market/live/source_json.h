@@ -29,12 +29,22 @@ struct Bar {
     double open = 0, high = 0, low = 0, close = 0, adjClose = 0, volume = 0;
 };
 
+// A dividend (amount per share) or a split (numerator new shares for denominator old) of a
+// v8 chart answer with events=div,split.
+struct ChartEvent {
+    int64_t time = 0; // UTC seconds of the session's start
+    bool split = false;
+    double amount = 0;
+    int numerator = 1, denominator = 1;
+};
+
 struct ChartData {
     std::string symbol, name, exchange, timeZone, instrumentType;
     int64_t regularMarketTime = 0;
     int64_t sessionStart = 0, sessionEnd = 0; // today's regular session, when given
     std::optional<double> price, dayHigh, dayLow, volume, yearHigh, yearLow, previousClose;
     std::vector<Bar> bars; // oldest first; bars without a close are dropped
+    std::vector<ChartEvent> events; // in time order; events that do not read are dropped
 };
 
 // v8 chart.
@@ -53,6 +63,9 @@ std::string historyCsvFromChart(const ChartData& chart, const QDate& from, const
 // 2020-08-31"): a price that is not finite, not above zero or beyond what a record holds, a
 // volume below zero. Empty when nothing is.
 std::string implausibleHistory(const ChartData& chart, const QDate& from, const QDate& to);
+// The range answer (market/range_request.h) for the days from..to: the bars' prices with the
+// close as the source gives it (adjusted for splits), and the events of those days.
+std::string rangeTableFromChart(const ChartData& chart, const QDate& from, const QDate& to);
 // Whether a history table (as historyCsvFromChart writes it) holds at least one row, every row
 // dated from..to, with prices above zero and within what a record holds.
 bool isPlausibleHistoryTable(const std::string& csv, const QDate& from, const QDate& to);

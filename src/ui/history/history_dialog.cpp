@@ -1,0 +1,497 @@
+#include "ui/history/history_dialog.h"
+
+#include "base/clock.h"
+#include "base/message_sink.h"
+#include "base/messages.h"
+#include "data/bvdatabase.h"
+#include "market/history_range.h"
+#include "store/store.h"
+#include "view/forms.h"
+
+#include <QAbstractTableModel>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+// Rows of texts for a list; numbers are right-aligned.
+class TextTableModel : public QAbstractTableModel {
+public:
+    TextTableModel(QStringList headers, std::vector<bool> rightAligned, QObject* parent)
+        : QAbstractTableModel(parent)
+        , headers_(std::move(headers))
+        , right_(std::move(rightAligned))
+    {
+    }
+    void reset(std::vector<QStringList> rows)
+    {
+        beginResetModel();
+        rows_ = std::move(rows);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(headers_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        if (role == Qt::DisplayRole)
+            return rows_[static_cast<size_t>(index.row())].value(index.column());
+        if (role == Qt::TextAlignmentRole)
+            return static_cast<int>(
+                (right_[static_cast<size_t>(index.column())] ? Qt::AlignRight : Qt::AlignLeft)
+                | Qt::AlignVCenter);
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return headers_.value(section);
+        return {};
+    }
+
+private:
+    QStringList headers_;
+    std::vector<bool> right_;
+    std::vector<QStringList> rows_;
+};
+
+namespace {
+
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+QString money(int64_t cents)
+{
+    return QLocale().toString(static_cast<double>(cents) / 100.0, 'f', 2);
+}
+
+QString day(int32_t d)
+{
+    return q(isoDayText(d));
+}
+
+QString perShare(int64_t micros)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.6g", static_cast<double>(micros) / 1e6);
+    return QString::fromLatin1(text);
+}
+
+QString shares(double n)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.6g", n);
+    return QString::fromLatin1(text);
+}
+
+QString plainCents(int64_t cents)
+{
+    return QString::asprintf(
+        "%lld.%02lld", static_cast<long long>(cents / 100), static_cast<long long>(cents % 100));
+}
+
+QTableView* makeList(TextTableModel* model, QWidget* parent)
+{
+    auto* view = new QTableView(parent);
+    view->setModel(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->setAlternatingRowColors(true);
+    return view;
+}
+
+int selectedRow(const QTableView* view)
+{
+    const QModelIndexList rows = view->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+} // namespace
+
+CDlgHistory::CDlgHistory(BVDatabase& database, BVDatabaseConn* connection, Store& store,
+    MessageSink& messages, const ServiceSettings& services, const Clock& clock, int32_t portfolioId,
+    const std::string& portfolioName, QWidget* parent, IHttpTransport* transport)
+    : QDialog(parent)
+    , database_(database)
+    , connection_(connection)
+    , store_(store)
+    , messages_(messages)
+    , services_(services)
+    , clock_(clock)
+    , portfolioId_(portfolioId)
+    , transport_(transport)
+{
+    setWindowTitle(u"Dividends and Splits - "_s + q(portfolioName));
+    auto* layout = new QVBoxLayout(this);
+
+    auto* loadRow = new QHBoxLayout;
+    load_ = new QPushButton(u"&Load Price History"_s, this);
+    progress_ = new QProgressBar(this);
+    progress_->setRange(0, 1);
+    progress_->setValue(0);
+    progress_->setTextVisible(true);
+    cancel_ = new QPushButton(u"Ca&ncel"_s, this);
+    cancel_->setEnabled(false);
+    loadRow->addWidget(load_);
+    loadRow->addWidget(progress_, 1);
+    loadRow->addWidget(cancel_);
+    layout->addLayout(loadRow);
+    status_ = new QLabel(this);
+    status_->setTextFormat(Qt::PlainText);
+    layout->addWidget(status_);
+
+    auto* splitsBox = new QGroupBox(u"Splits waiting to be applied"_s, this);
+    auto* splitsLayout = new QVBoxLayout(splitsBox);
+    splitsModel_ = new TextTableModel(
+        { u"Symbol"_s, u"Date"_s, u"Ratio"_s, u"Positions"_s }, { false, false, true, false }, this);
+    splitsView_ = makeList(splitsModel_, splitsBox);
+    apply_ = new QPushButton(u"&Apply Split..."_s, splitsBox);
+    auto* splitButtons = new QHBoxLayout;
+    splitButtons->addStretch(1);
+    splitButtons->addWidget(apply_);
+    splitsLayout->addWidget(splitsView_);
+    splitsLayout->addLayout(splitButtons);
+    layout->addWidget(splitsBox);
+
+    auto* dividendsBox = new QGroupBox(u"Dividends"_s, this);
+    auto* dividendsLayout = new QVBoxLayout(dividendsBox);
+    dividendsModel_
+        = new TextTableModel({ u"Status"_s, u"Holding"_s, u"Symbol"_s, u"Ex-Date"_s, u"Shares"_s,
+                                 u"Per Share"_s, u"Amount"_s, u"Tax"_s, u"Fee"_s, u"Paid"_s, u"Net"_s },
+            { false, true, false, false, true, true, true, true, true, false, true }, this);
+    dividendsView_ = makeList(dividendsModel_, dividendsBox);
+    confirm_ = new QPushButton(u"C&onfirm"_s, dividendsBox);
+    edit_ = new QPushButton(u"&Edit..."_s, dividendsBox);
+    dismiss_ = new QPushButton(u"&Dismiss"_s, dividendsBox);
+    auto* dividendButtons = new QHBoxLayout;
+    dividendButtons->addStretch(1);
+    dividendButtons->addWidget(confirm_);
+    dividendButtons->addWidget(edit_);
+    dividendButtons->addWidget(dismiss_);
+    dividendsLayout->addWidget(dividendsView_);
+    dividendsLayout->addLayout(dividendButtons);
+    layout->addWidget(dividendsBox, 1);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->button(QDialogButtonBox::Close)->setText(u"&Close"_s);
+    layout->addWidget(buttons);
+
+    connect(load_, &QPushButton::clicked, this, [this] { loadHistory(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { cancelLoading(); });
+    connect(apply_, &QPushButton::clicked, this, [this] { applySelectedSplit(); });
+    connect(confirm_, &QPushButton::clicked, this, [this] { confirmSelectedDividend(); });
+    connect(edit_, &QPushButton::clicked, this, [this] { editSelectedDividend(); });
+    connect(dismiss_, &QPushButton::clicked, this, [this] { dismissSelectedDividend(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &CDlgHistory::reject);
+    connect(dividendsView_, &QTableView::doubleClicked, this, [this] { editSelectedDividend(); });
+
+    editDividend = [this](QWidget* owner, const std::string& symbol, DividendEntry& entry) {
+        CDlgDividend dialog(messages_, symbol, entry, owner);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        entry = dialog.entry();
+        return true;
+    };
+    resize(860, 560);
+    load_->setFocus();
+    refreshLists();
+}
+
+CDlgHistory::~CDlgHistory() = default;
+
+void CDlgHistory::reject()
+{
+    // A close while loading waits for the symbol being loaded; the dialog closes after it.
+    if (loading_) {
+        closeRequested_ = true;
+        cancelRequested_ = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+void CDlgHistory::setLoading(bool loading)
+{
+    loading_ = loading;
+    load_->setEnabled(!loading);
+    cancel_->setEnabled(loading);
+    for (QPushButton* b : { apply_, confirm_, edit_, dismiss_ })
+        b->setEnabled(!loading);
+}
+
+void CDlgHistory::cancelLoading()
+{
+    cancelRequested_ = true;
+}
+
+void CDlgHistory::loadHistory()
+{
+    if (loading_)
+        return;
+    if (!store_.isWritable()) {
+        messages_.warning(messageText(kMsgHistoryStoreNeeded));
+        return;
+    }
+    const std::vector<HeldSymbol> symbols = heldSymbols(database_, connection_, portfolioId_);
+    if (symbols.empty()) {
+        messages_.information(messageText(kMsgHistoryNothingHeld));
+        return;
+    }
+    cancelRequested_ = false;
+    setLoading(true);
+    progress_->setRange(0, static_cast<int>(symbols.size()));
+    progress_->setValue(0);
+    HistoryRangeProvider provider(transport_);
+    provider.setSettings(services_);
+    const HistoryLoadOutcome outcome = ::loadHistory(
+        store_, provider, symbols, localDayOf(clock_.now()), [this](const HistoryProgress& p) {
+            progress_->setValue(p.done);
+            status_->setText(p.symbol.empty()
+                    ? QString()
+                    : u"%1 (%2 of %3)"_s.arg(q(p.symbol)).arg(p.done + 1).arg(p.total));
+            if (onProgress)
+                onProgress(p);
+            // Between two symbols the window takes its clicks (Cancel among them).
+            QCoreApplication::processEvents();
+            return !cancelRequested_;
+        });
+    setLoading(false);
+    status_->clear();
+    refreshLists();
+    if (closeRequested_) {
+        QDialog::reject();
+        return;
+    }
+    if (!outcome.store.ok()) {
+        messages_.error(messageText(kMsgHistoryStoreNeeded), outcome.store.reason);
+        return;
+    }
+    if (outcome.cancelled) {
+        messages_.information(messageText(kMsgHistoryCancelled));
+        return;
+    }
+    if (!outcome.unknown.empty()) {
+        std::string names;
+        for (const std::string& s : outcome.unknown)
+            names += (names.empty() ? "" : ", ") + s;
+        messages_.warning(formatMessage(kMsgHistoryUnknownSymbols, names));
+    }
+    if (!outcome.failures.empty()) {
+        std::string reasons;
+        for (const std::string& f : outcome.failures)
+            reasons += (reasons.empty() ? "" : "\n") + f;
+        messages_.warning(messageText(kMsgHistoryLoadFailed), reasons);
+    }
+    status_->setText(q(formatMessage(kMsgHistoryLoaded, outcome.symbols, outcome.requests, outcome.closes)));
+    askAboutSplits();
+}
+
+void CDlgHistory::askAboutSplits()
+{
+    // Each split is asked about once per load; one answered No stays in the list.
+    const std::vector<SplitSuggestion> splits = events_.splits;
+    for (const SplitSuggestion& split : splits)
+        applySplit(split);
+}
+
+void CDlgHistory::applySplit(const SplitSuggestion& split)
+{
+    const int count = static_cast<int>(split.holdingIds.size());
+    const std::string question = count == 1 ? formatMessage(kMsgSplitQuestionOne, split.symbol, split.splitTo,
+                                     split.splitFrom, isoDayText(split.day))
+                                            : formatMessage(kMsgSplitQuestion, split.symbol, split.splitTo,
+                                                split.splitFrom, isoDayText(split.day), count);
+    if (messages_.question(question, MessageSink::Answer::No) != MessageSink::Answer::Yes)
+        return;
+    const SplitApplyOutcome outcome = ::applySplit(database_, connection_, store_, split.symbol, split.day,
+        split.splitTo, split.splitFrom, portfolioId_, clock_.now());
+    refreshLists();
+    if (!outcome.ok)
+        messages_.warning(outcome.message, outcome.reason);
+}
+
+void CDlgHistory::applySelectedSplit()
+{
+    if (events_.splits.empty())
+        return;
+    const int row = selectedRow(splitsView_);
+    applySplit(events_.splits[static_cast<size_t>(row < 0 ? 0 : row)]);
+}
+
+int CDlgHistory::selectedDividendRow() const
+{
+    return selectedRow(dividendsView_);
+}
+
+bool CDlgHistory::recordEntry(const DividendEntry& entry, bool replace)
+{
+    std::string message;
+    const StoreStatus status = recordDividend(database_, connection_, store_, entry, replace, message);
+    refreshLists();
+    if (status.ok())
+        return true;
+    if (status.reason == message)
+        messages_.warning(message);
+    else
+        messages_.error(messageText(kMsgDividendRecordFailed), status.reason);
+    return false;
+}
+
+void CDlgHistory::confirmSelectedDividend()
+{
+    const int row = selectedDividendRow();
+    if (row < 0 || row >= static_cast<int>(events_.dividends.size()))
+        return; // recorded rows are confirmed already
+    const DividendSuggestion s = events_.dividends[static_cast<size_t>(row)];
+    recordEntry({ s.holdingId, s.exDay, s.amountCents, 0, 0, s.exDay }, false);
+}
+
+void CDlgHistory::editSelectedDividend()
+{
+    const int row = selectedDividendRow();
+    const int suggested = static_cast<int>(events_.dividends.size());
+    if (row < 0 || row >= suggested + static_cast<int>(events_.recordedDividends.size()))
+        return;
+    DividendEntry entry;
+    std::string symbol;
+    bool replace = false;
+    if (row < suggested) {
+        const DividendSuggestion& s = events_.dividends[static_cast<size_t>(row)];
+        entry = { s.holdingId, s.exDay, s.amountCents, 0, 0, s.exDay };
+        symbol = s.symbol;
+    } else {
+        const RecordedDividend& r = events_.recordedDividends[static_cast<size_t>(row - suggested)];
+        entry = { r.holdingId, r.dividend.exDay, r.dividend.amountCents, r.dividend.taxCents,
+            r.dividend.feeCents, r.dividend.payDay };
+        symbol = r.symbol;
+        replace = true;
+    }
+    if (editDividend && editDividend(this, symbol, entry))
+        recordEntry(entry, replace);
+}
+
+void CDlgHistory::dismissSelectedDividend()
+{
+    const int row = selectedDividendRow();
+    if (row < 0 || row >= static_cast<int>(events_.dividends.size()))
+        return;
+    const DividendSuggestion s = events_.dividends[static_cast<size_t>(row)];
+    if (messages_.question(formatMessage(kMsgDividendDismissQuestion, s.symbol, isoDayText(s.exDay)),
+            MessageSink::Answer::No)
+        != MessageSink::Answer::Yes)
+        return;
+    const StoreStatus status = store_.dismissDividend(s.holdingId, s.portfolioId, s.exDay);
+    refreshLists();
+    if (!status.ok())
+        messages_.error(messageText(kMsgDividendRecordFailed), status.reason);
+}
+
+void CDlgHistory::refreshLists()
+{
+    events_ = PortfolioEvents();
+    if (store_.isOpen()) {
+        if (StoreStatus s = portfolioEvents(database_, connection_, store_, portfolioId_, events_); !s.ok())
+            messages_.error(messageText(kMsgHistoryStoreNeeded), s.reason);
+    }
+    std::vector<QStringList> splits;
+    for (const SplitSuggestion& s : events_.splits) {
+        QStringList ids;
+        for (int32_t id : s.holdingIds)
+            ids << QString::number(id);
+        splits.push_back(
+            { q(s.symbol), day(s.day), u"%1:%2"_s.arg(s.splitTo).arg(s.splitFrom), ids.join(u", "_s) });
+    }
+    splitsModel_->reset(std::move(splits));
+    std::vector<QStringList> dividends;
+    for (const DividendSuggestion& d : events_.dividends)
+        dividends.push_back({ u"Suggested"_s, QString::number(d.holdingId), q(d.symbol), day(d.exDay),
+            shares(d.shares), perShare(d.perShareMicros), money(d.amountCents), QString(), QString(),
+            QString(), money(d.amountCents) });
+    for (const RecordedDividend& r : events_.recordedDividends)
+        dividends.push_back({ u"Recorded"_s, QString::number(r.holdingId), q(r.symbol), day(r.dividend.exDay),
+            QString(), QString(), money(r.dividend.amountCents), money(r.dividend.taxCents),
+            money(r.dividend.feeCents), day(r.dividend.payDay), money(r.dividend.netCents()) });
+    dividendsModel_->reset(std::move(dividends));
+    splitsView_->resizeColumnsToContents();
+    dividendsView_->resizeColumnsToContents();
+    apply_->setEnabled(!loading_ && !events_.splits.empty());
+}
+
+// ---- the dividend's figures
+
+CDlgDividend::CDlgDividend(
+    MessageSink& messages, const std::string& symbol, const DividendEntry& entry, QWidget* parent)
+    : QDialog(parent)
+    , messages_(messages)
+    , entry_(entry)
+{
+    setWindowTitle(u"Dividend of "_s + q(symbol) + u" - ex-date "_s + day(entry.exDay));
+    auto* form = new QFormLayout;
+    amount_ = new QLineEdit(plainCents(entry.amountCents), this);
+    tax_ = new QLineEdit(plainCents(entry.taxCents), this);
+    fee_ = new QLineEdit(plainCents(entry.feeCents), this);
+    paid_ = new QDateEdit(this);
+    paid_->setDisplayFormat(u"yyyy-MM-dd"_s);
+    paid_->setCalendarPopup(true);
+    paid_->setDate(
+        QDate::fromJulianDay(int64_t { entry.payDay != 0 ? entry.payDay : entry.exDay } + 2440588));
+    form->addRow(u"&Amount:"_s, amount_);
+    form->addRow(u"&Tax withheld:"_s, tax_);
+    form->addRow(u"&Fee:"_s, fee_);
+    form->addRow(u"&Paid on:"_s, paid_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CDlgDividend::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CDlgDividend::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    amount_->setFocus();
+    amount_->selectAll();
+}
+
+void CDlgDividend::accept()
+{
+    const std::pair<QLineEdit*, int64_t*> fields[] = {
+        { amount_, &entry_.amountCents },
+        { tax_, &entry_.taxCents },
+        { fee_, &entry_.feeCents },
+    };
+    for (const auto& [field, target] : fields) {
+        int64_t cents = 0;
+        if (!readMoney(field->text().trimmed().toStdString(), cents)) {
+            messages_.warning(messageText(field == amount_ ? kMsgDividendAmount : kMsgDividendWithheld));
+            field->setFocus();
+            field->selectAll();
+            return;
+        }
+        *target = cents;
+    }
+    entry_.payDay = static_cast<int32_t>(paid_->date().toJulianDay() - 2440588);
+    QDialog::accept();
+}
