@@ -5,7 +5,8 @@
 //   Qt (summary of one portfolio) against the same;
 // - the peak resident memory of the two commands against the file size (the benchmark's own
 //   peak, which the system counts in, stays below theirs: see writeLargeDatabase).
-#include "base/files.h"
+#include "base/file_handle.h"
+#include "base/safe_save.h"
 #include "large_database.h"
 
 #include <QTemporaryDir>

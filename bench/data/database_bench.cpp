@@ -1,6 +1,6 @@
 // Loading, saving and one change on the large database (large_database.h). The file lives in a
 // temporary folder.
-#include "base/files.h"
+#include "base/safe_save.h"
 #include "data/bvdatabase.h"
 #include "large_database.h"
 #include "testutil/fake_window.h"

@@ -1,11 +1,12 @@
 #include "app/application.h"
 
-#include "base/files.h"
+#include "base/paths.h"
+#include "base/safe_save.h"
 
-#include "app/backup.h"
 #include "app/web_browser.h"
 #include "base/messages.h"
 #include "data/bvdatabase.h"
+#include "tasks/backup.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/window_shared.h"
 #include "view/store_link.h"

@@ -1,7 +1,7 @@
 #include "app/program_tasks.h"
 
-#include "app/backup.h"
-#include "app/update_cycle.h"
+#include "tasks/backup.h"
+#include "tasks/update_cycle.h"
 
 ProgramTaskRunner::ProgramTaskRunner(DataFolder folder)
     : folder_(std::move(folder))

@@ -1,7 +1,7 @@
 #include "base/data_folder.h"
 #include "base/data_folder_run.h"
 
-#include "base/files.h"
+#include "base/data_folder_choice.h"
 
 #include <cstdlib>
 

@@ -10,7 +10,7 @@ public:
     // The folder named by the environment variable BOURSELLE_HOME when it is set and not
     // empty; otherwise the folder of the running executable when it runs from its build
     // folder or as a portable copy; otherwise, installed, $XDG_DATA_HOME/bourselle
-    // (see currentDataFolder in base/files.h).
+    // (see currentDataFolder in base/data_folder_choice.h).
     static DataFolder fromEnvironment();
 
     // The given folder ("/" is appended when missing).

@@ -1,6 +1,6 @@
 #include "base/iniprofile.h"
 
-#include "base/files.h"
+#include "base/safe_save.h"
 #include "base/text.h"
 
 #include <glib.h>

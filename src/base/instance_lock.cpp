@@ -1,6 +1,6 @@
 #include "base/instance_lock.h"
 
-#include "base/files.h"
+#include "base/paths.h"
 
 #include <cerrno>
 #include <csignal>

@@ -219,6 +219,8 @@ constexpr Entry kMessages[] = {
         "  delete-holding HOLDING\n"
         "  delete-portfolio PORTFOLIO\n"
         "  export FILE [--portfolio PORTFOLIO] [--no-cash] [--no-margin] [--no-indexes]\n"
+        "  import FILE [--profile NAME] [--portfolio PORTFOLIO] [--dry-run]\n"
+        "  import --profiles | --log | --undo-last\n"
         "  backup\n"
         "Market data settings:\n"
         "  services              where prices come from (source=live|simulated) and the service hosts\n"
@@ -417,6 +419,78 @@ constexpr Entry kMessages[] = {
         "usage: bourselle-cli store [--json]\n"
         "Prints where the companion store is, its schema version and the rows of each table; it\n"
         "never makes the store.\n" },
+    { kMsgImportXmlMalformed, "%s, line %d: the file is not well-formed XML (%s). Nothing was imported." },
+    { kMsgImportXmlWrongRoot,
+        "%s, line %d: the root element is <%s>, not the <BVDatabase> of a Bourselle export. Nothing was "
+        "imported." },
+    { kMsgImportXmlUnknownElement,
+        "%s, line %d: the element <%s> has no place in a Bourselle export. Nothing was imported." },
+    { kMsgImportXmlOutOfRange,
+        "%s, line %d, field %s: the value \"%s\" is out of range. Nothing was imported." },
+    { kMsgImportXmlMissing, "%s, line %d: the field %s of <%s> is missing or empty. Nothing was imported." },
+    { kMsgImportXmlBadSymbol,
+        "%s, line %d, field symbol: \"%s\" is not a valid symbol. Nothing was imported." },
+    { kMsgImportXmlControlCharacter,
+        "%s, line %d, field %s: the text holds a control character or is not UTF-8. Nothing was imported." },
+    { kMsgImportXmlEmpty, "%s holds no portfolio. Nothing was imported." },
+    { kMsgImportFileUnreadable, "[ %s ]\n\nBourselle was unable to read this file." },
+    { kMsgImportFailed, "[ %s ]\n\nBourselle was unable to import this file. The database is as it was." },
+    { kMsgImportXmlDone, "Imported %d portfolio(s) from %s: %s." },
+    { kMsgImportUnknownFormat, "[ %s ]\n\nBourselle imports its own export (.xml) and CSV files (.csv)." },
+    { kMsgImportCellBadDate, "\"%s\" is not a date in the order %s" },
+    { kMsgImportCellNotNumber, "\"%s\" is not a number" },
+    { kMsgImportCellGrouping,
+        "\"%s\" has three digits after the decimal symbol: if it groups thousands, choose the other decimal "
+        "symbol" },
+    { kMsgImportCellFraction, "\"%s\" is not a whole number of shares" },
+    { kMsgImportCellRange, "\"%s\" is out of range" },
+    { kMsgImportCellBadSymbol, "\"%s\" is not a valid symbol" },
+    { kMsgImportCellUnknownType, "the type \"%s\" is not in the table of type words" },
+    { kMsgImportCellMissing, "no %s" },
+    { kMsgImportCellShort, "nothing held to sell: %d of the %d shares of %s are not held" },
+    { kMsgImportCellNoHolder, "no held position of %s to receive the dividend" },
+    { kMsgImportCellDuplicate, "likely a duplicate of an entry already stored" },
+    { kMsgImportCellReadAs, "\"%s\" was read as %s: check the decimal symbol" },
+    { kMsgImportDateOrderOpen,
+        "No date settles the order of day and month (none has a value over 12): choose the date order." },
+    { kMsgImportCellBeforePurchase, "the sale is dated before the purchase of the lot it sells" },
+    { kMsgImportRowBuy, "buy %s %s at %s" },
+    { kMsgImportRowSell, "sell %s %s at %s" },
+    { kMsgImportRowDeposit, "cash deposit %s" },
+    { kMsgImportRowWithdrawal, "withdrawal %s (kept in the import log only)" },
+    { kMsgImportRowDividend, "dividend %s on %s" },
+    { kMsgImportRowFee, "fee %s (kept in the import log only)" },
+    { kMsgImportRowIgnored, "ignored" },
+    { kMsgImportFileSeen,
+        "This file was imported before (%s, into \"%s\"); its rows are marked as duplicates." },
+    { kMsgImportDone, "Imported %d row(s) from %s into \"%s\"; %d skipped." },
+    { kMsgImportLogFailed,
+        "The import is saved, but the store could not record it, so it cannot be undone and a second import "
+        "of the file will not be recognised." },
+    { kMsgImportUndoQuestion,
+        "Undo the import of %s into \"%s\" (%d row(s))?\nIts positions, cash entries and dividends are "
+        "removed and its sales taken back." },
+    { kMsgImportNothingToUndo, "There is no import to undo." },
+    { kMsgImportUndoChanged,
+        "The import of %s cannot be undone: holding %d has been changed or deleted since." },
+    { kMsgImportUndoFailed, "Bourselle was unable to undo the import." },
+    { kMsgImportUndone, "The import of %s into \"%s\" was undone." },
+    { kMsgImportNoProfile, "There is no mapping profile named \"%s\"." },
+    { kMsgImportNeedsStore, "Importing a CSV file needs the companion store, which is unavailable: %s" },
+    { kMsgImportUnmapped, "No column is mapped to the %s." },
+    { kMsgImportNoRows, "The file has no rows below its header." },
+    { kMsgImportHeaderMissing, "The file has no line %d to take as its header." },
+    { kMsgImportBadProfile, "The mapping profile \"%s\" cannot be read: %s" },
+    { kMsgImportProfileSaved, "Saved the mapping profile \"%s\"." },
+    { kMsgImportNothingChosen, "No row is ticked for import." },
+    { kMsgCliUsageImport,
+        "usage: bourselle-cli import FILE [--profile NAME] [--portfolio PORTFOLIO] [--dry-run] [--json]\n"
+        "Imports FILE.xml, a file written by export (every portfolio in it becomes a new one), or\n"
+        "FILE.csv, read by the mapping profile NAME (a preset or one saved in the store), into\n"
+        "PORTFOLIO or into a new portfolio named after the file. --dry-run prints what each row\n"
+        "would become and changes nothing.\n"
+        "bourselle-cli import --profiles lists the profiles, --log the imports, and --undo-last\n"
+        "undoes the last import.\n" },
 };
 
 static_assert(std::is_sorted(std::begin(kMessages), std::end(kMessages),

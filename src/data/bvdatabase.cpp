@@ -1,8 +1,10 @@
 #include "data/bvdatabase.h"
 #include "data/bvdatabase_operation.h"
 
-#include "base/files.h"
+#include "base/file_handle.h"
 #include "base/messages.h"
+#include "base/paths.h"
+#include "base/safe_save.h"
 #include "base/text.h"
 #include "data/quote_service.h"
 #include "data/symbol_rule.h"
@@ -268,6 +270,12 @@ void BVDatabase::dispatch(const BVDatabaseEvent& event)
 
 BVDatabase::Result BVDatabase::finishChange(
     Operation& operation, Notification notifyType, std::initializer_list<BVDatabaseEvent> events)
+{
+    return finishChange(operation, notifyType, std::vector<BVDatabaseEvent>(events));
+}
+
+BVDatabase::Result BVDatabase::finishChange(
+    Operation& operation, Notification notifyType, const std::vector<BVDatabaseEvent>& events)
 {
     setChanged();
     const bool saved = save();

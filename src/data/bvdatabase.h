@@ -4,6 +4,7 @@
 
 #include "base/clock.h"
 #include "data/events.h"
+#include "data/import_batch.h"
 #include "data/item.h"
 #include "data/lists.h"
 #include "data/quote_service.h"
@@ -171,6 +172,16 @@ public:
     Result exportPortfolios(BVDatabaseConn* connection, int32_t portfolioId, bool includeCash,
         bool includeMargin, bool includeIndexes, const std::string& path, bool overwrite);
 
+    // ---- import
+    // Carries out the steps in order and saves once: Ok, or the first step's failure (NotFound
+    // for a portfolio, lot or holding that is not there, AlreadySold, NotSold, Failed for a
+    // value the records cannot take or a failed save), and then nothing is changed. A position
+    // step takes what addStockHolding takes. Added portfolios keep their create and modified
+    // times; the portfolios the steps changed are stamped modified now. Listeners get one
+    // "portfolio added" per new portfolio and one "portfolio changed" per portfolio changed.
+    Result applyImport(BVDatabaseConn* connection, const std::vector<ImportStep>& steps,
+        std::vector<ImportStepResult>& results);
+
     // ---- for the portfolio totals, which run under the caller's lock without a connection
     std::recursive_mutex& mutex() const { return mutex_; }
     const BVPortfolioItemList& storedPortfolios() const { return portfolios_; }
@@ -212,6 +223,8 @@ private:
     // dispatches `events` in order: Ok, or Failed when the save failed.
     Result finishChange(
         Operation& operation, Notification notifyType, std::initializer_list<BVDatabaseEvent> events);
+    Result finishChange(
+        Operation& operation, Notification notifyType, const std::vector<BVDatabaseEvent>& events);
     // Every position takes its symbol from the cache; false when a quote record is missing.
     bool syncPositionNames();
     void resetContent();

@@ -1,5 +1,6 @@
 // The export of portfolios to an XML file.
-#include "base/files.h"
+#include "base/paths.h"
+#include "base/safe_save.h"
 #include "data/bvdatabase.h"
 #include "data/bvdatabase_operation.h"
 

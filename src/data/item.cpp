@@ -1,7 +1,9 @@
 #include "data/item.h"
 
-#include "base/files.h"
+#include "base/file_handle.h"
 #include "base/messages.h"
+#include "base/paths.h"
+#include "base/safe_save.h"
 
 #include <algorithm>
 #include <cerrno>

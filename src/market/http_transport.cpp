@@ -1,7 +1,7 @@
 #include "market/http_transport.h"
 
-#include "base/files.h"
 #include "base/messages.h"
+#include "base/safe_save.h"
 #include "market/live_service.h"
 #include "market/service_key.h"
 #include "market/service_settings.h"

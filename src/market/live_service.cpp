@@ -1,6 +1,5 @@
 #include "market/live_service.h"
 
-#include "base/files.h"
 #include "base/messages.h"
 #include "market/http_transport.h"
 #include "market/service_key.h"

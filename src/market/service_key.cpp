@@ -1,6 +1,7 @@
 #include "market/service_key.h"
 
-#include "base/files.h"
+#include "base/file_handle.h"
+#include "base/paths.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

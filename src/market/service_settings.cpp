@@ -1,6 +1,5 @@
 #include "market/service_settings.h"
 
-#include "base/files.h"
 #include "base/iniprofile.h"
 #include "base/text.h"
 

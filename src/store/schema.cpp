@@ -72,8 +72,35 @@ CREATE TABLE import_log (
 );
 )sql";
 
+// Imports: the log remembers the file's digest; every imported row keeps a fingerprint (a
+// later import of the same rows is told by it) and every change it made (so the last import
+// can be undone); mapping profiles of CSV files are kept by name.
+constexpr const char* kVersion3 = R"sql(
+ALTER TABLE import_log ADD COLUMN file_digest TEXT NOT NULL DEFAULT '';
+CREATE INDEX import_log_by_digest ON import_log(file_digest);
+CREATE TABLE import_row (
+    import_id INTEGER NOT NULL REFERENCES import_log(id) ON DELETE CASCADE,
+    line INTEGER NOT NULL,
+    fingerprint TEXT NOT NULL,
+    PRIMARY KEY (import_id, line)
+) WITHOUT ROWID;
+CREATE TABLE import_change (
+    import_id INTEGER NOT NULL REFERENCES import_log(id) ON DELETE CASCADE,
+    seq INTEGER NOT NULL,
+    kind TEXT NOT NULL CHECK (kind IN ('added', 'sold', 'dividend')),
+    target_id INTEGER NOT NULL,
+    rest_id INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (import_id, seq)
+) WITHOUT ROWID;
+CREATE TABLE import_profile (
+    name TEXT PRIMARY KEY,
+    settings TEXT NOT NULL
+) WITHOUT ROWID;
+)sql";
+
 constexpr StoreMigration kMigrations[] = {
     { 1, kVersion1 },
+    { 3, kVersion3 },
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "store/store.h"
 
-#include "base/files.h"
 #include "base/messages.h"
+#include "base/paths.h"
 #include "store/schema.h"
 
 #include <sqlite3.h>
@@ -179,6 +179,9 @@ const std::vector<StoreTableInfo>& Store::tables()
         { "cash_currency", StoreTableKind::UserData },
         { "dividend_received", StoreTableKind::UserData },
         { "import_log", StoreTableKind::UserData },
+        { "import_row", StoreTableKind::UserData },
+        { "import_change", StoreTableKind::UserData },
+        { "import_profile", StoreTableKind::UserData },
     };
     return list;
 }
@@ -333,6 +336,16 @@ template <typename Work> StoreStatus Store::write(Work&& work)
         return failure(rc);
     }
     return {};
+}
+
+StoreStatus Store::writeWork(const std::function<int()>& work)
+{
+    return write(work);
+}
+
+StoreStatus Store::notOpenStatus()
+{
+    return notOpen();
 }
 
 int Store::linkHolding(int32_t holdingId, int32_t portfolioId)

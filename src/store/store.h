@@ -13,6 +13,7 @@
 #include "store/sqlite.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -120,9 +121,38 @@ struct ImportLogEntry {
     bool operator==(const ImportLogEntry&) const = default;
 };
 
+// ---- imports (store_import.cpp)
+
+// What one import did, kept so that it can be recognised and undone.
+enum class ImportChangeKind { Added, Sold, Dividend };
+struct ImportChange {
+    ImportChangeKind kind = ImportChangeKind::Added;
+    // Added: the new holding; Sold: the holding sold; Dividend: the dividend_received row
+    int64_t id = 0;
+    int32_t rest = 0; // Sold: the held rest split off by a partial sale, 0 when none
+    bool operator==(const ImportChange&) const = default;
+};
+struct ImportRow {
+    int32_t line = 0; // the file's line the row starts on
+    std::string fingerprint; // what a later import compares its rows with
+    bool operator==(const ImportRow&) const = default;
+};
+// A dividend an import brings, for a holding of the database.
+struct ImportDividend {
+    int32_t holdingId = 0;
+    int32_t portfolioId = 0;
+    DividendReceived dividend;
+};
+struct ImportRecord {
+    ImportLogEntry entry;
+    std::string fileDigest; // of the file's bytes, so the same file is recognised again
+    std::vector<ImportRow> rows;
+    std::vector<ImportChange> changes; // in the order they were made
+};
+
 class Store {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 3;
     // "Bvst" in the file header, so a file of ours is told from another program's.
     static constexpr int32_t kApplicationId = 0x42767374;
     static constexpr const char* kFileName = "Bourselle.sqlite";
@@ -184,6 +214,25 @@ public:
     StoreStatus addImportLogEntry(ImportLogEntry& entry);
     StoreStatus importLog(std::vector<ImportLogEntry>& out);
 
+    // ---- imports (store_import.cpp)
+    // Writes the log entry, its rows and changes, and the dividends (whose rows become
+    // changes of the import), in one transaction; sets the ids.
+    StoreStatus recordImport(ImportRecord& record, std::vector<ImportDividend>& dividends);
+    // The fingerprints of every row imported before, one per row (repeats included).
+    StoreStatus importedFingerprints(std::vector<std::string>& out);
+    // The earlier imports of a file with this digest, oldest first.
+    StoreStatus importsOfFile(std::string_view fileDigest, std::vector<ImportLogEntry>& out);
+    // The newest import with its changes; `found` false when the log is empty.
+    StoreStatus lastImport(ImportRecord& out, bool& found);
+    // The holdings that imports added (so they are not compared with the file's rows twice).
+    StoreStatus importedHoldings(std::vector<int32_t>& out);
+    // Removes the import from the log with its rows, changes and the dividends it added.
+    StoreStatus forgetImport(int64_t importId);
+    // Named mapping profiles: a name and the profile's settings as text.
+    StoreStatus saveImportProfile(std::string_view name, std::string_view settings);
+    std::optional<std::string> importProfile(std::string_view name);
+    StoreStatus importProfileNames(std::vector<std::string>& out);
+
     // ---- following the database's changes
     // The rows of the holding (of every holding of the portfolio) go.
     StoreStatus removeHolding(int32_t holdingId);
@@ -203,6 +252,9 @@ public:
 
 private:
     template <typename Work> StoreStatus write(Work&& work);
+    // write() for work defined in another file of the store.
+    StoreStatus writeWork(const std::function<int()>& work);
+    static StoreStatus notOpenStatus();
     StoreStatus failure(int code);
     StoreStatus openFile(const std::string& path, StoreAccess access);
     StoreStatus migrate();

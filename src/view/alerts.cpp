@@ -1,7 +1,8 @@
 #include "view/alerts.h"
 
-#include "base/files.h"
+#include "base/file_handle.h"
 #include "base/messages.h"
+#include "base/safe_save.h"
 #include "data/bvdatabase.h"
 #include "data/holdings.h"
 #include "data/lists.h"

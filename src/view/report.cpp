@@ -1,7 +1,7 @@
 #include "view/report.h"
 
 #include "base/calendar_names.h"
-#include "base/files.h"
+#include "base/safe_save.h"
 #include "data/bvdatabase.h"
 #include "data/lists.h"
 #include "view/columns.h"

@@ -1,9 +1,10 @@
 // The application object's start and end: the single-instance guard, the start-up failures and
 // what they leave behind, the choice of market data source. Offscreen, with the scripted sink.
 #include "app/application.h"
-#include "base/files.h"
+#include "base/file_handle.h"
 #include "base/instance_lock.h"
 #include "base/messages.h"
+#include "base/safe_save.h"
 #include "data/bvdatabase.h"
 #include "store/store.h"
 #include "testutil/fake_window.h"

@@ -1,6 +1,6 @@
 #include "base/data_folder.h"
 
-#include "base/files.h"
+#include "base/paths.h"
 #include "testutil/temp_home.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,9 @@
 // Test doubles and a connected database in a temporary data folder.
 #pragma once
 
-#include "base/files.h"
+#include "base/file_handle.h"
+#include "base/paths.h"
+#include "base/safe_save.h"
 #include "data/bvdatabase.h"
 #include "testutil/database_file.h"
 #include "testutil/fake_quote_service.h"

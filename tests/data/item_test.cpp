@@ -1,6 +1,8 @@
 #include "data/item.h"
 
-#include "base/files.h"
+#include "base/file_handle.h"
+#include "base/paths.h"
+#include "base/safe_save.h"
 #include "testutil/temp_home.h"
 
 #include <gtest/gtest.h>

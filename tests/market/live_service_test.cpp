@@ -1,8 +1,8 @@
 // The live mode end to end: the local finance service answers the program's own requests from
 // a fake of today's public sources on 127.0.0.1, which serves their recorded answers. Through
 // it run an Update, a history month, a look-up and a chart, with the program's own providers.
-#include "base/files.h"
 #include "base/messages.h"
+#include "base/paths.h"
 #include "live_fixture.h"
 #include "market/chart_provider.h"
 #include "market/historical_price.h"

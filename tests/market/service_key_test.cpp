@@ -1,6 +1,6 @@
 // The live service's access key: the proof a service gives of it, and the key file through
 // which processes of one data folder share their service.
-#include "base/files.h"
+#include "base/paths.h"
 #include "market/service_key.h"
 #include "testutil/temp_home.h"
 

@@ -1,7 +1,8 @@
 // The providers and the database's quote refresh against the local finance service, started
 // in this process on an ephemeral port of 127.0.0.1, and against servers that misbehave.
-#include "base/files.h"
+#include "base/file_handle.h"
 #include "base/messages.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "data/bvdatabase.h"
 #include "data/holdings.h"

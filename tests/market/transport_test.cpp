@@ -1,5 +1,5 @@
-#include "base/files.h"
 #include "base/messages.h"
+#include "base/paths.h"
 #include "fake_http_server.h"
 #include "market/http_transport.h"
 #include "market/service_settings.h"

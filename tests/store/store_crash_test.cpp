@@ -1,6 +1,6 @@
 #include "store/store.h"
 
-#include "base/files.h"
+#include "base/paths.h"
 #include "testutil/temp_home.h"
 
 #include <gtest/gtest.h>

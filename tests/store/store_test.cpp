@@ -1,6 +1,7 @@
 #include "store/store.h"
 
-#include "base/files.h"
+#include "base/file_handle.h"
+#include "base/paths.h"
 #include "store/sqlite.h"
 #include "testutil/immutable.h"
 #include "testutil/temp_home.h"

@@ -2,9 +2,11 @@
 // limit, read-only files, a lock held by a process that has ended, stored symbols that no
 // service knows, command-line texts that are not UTF-8. Runs the real executable in child
 // processes on temporary data folders.
-#include "base/files.h"
+#include "base/file_handle.h"
 #include "base/instance_lock.h"
 #include "base/messages.h"
+#include "base/paths.h"
+#include "base/safe_save.h"
 #include "data/bvdatabase.h"
 #include "testutil/database_file.h"
 #include "testutil/immutable.h"

@@ -1,8 +1,8 @@
 // Runs the real bourselle-cli on a temporary data folder, with the local finance service
 // started by the test on a free port.
-#include "base/files.h"
 #include "base/instance_lock.h"
 #include "base/messages.h"
+#include "base/paths.h"
 #include "data/bvdatabase.h"
 #include "data/holdings.h"
 #include "store/store.h"
@@ -720,7 +720,7 @@ TEST_F(CliTest, StoreCommandShowsTheStoreAndWritingCommandsKeepItInStep)
     const std::vector<std::string> text = lines(ok({ "store" }));
     ASSERT_EQ(text.size(), 2 + Store::tables().size());
     EXPECT_EQ(text[0], "path\t" + storePath);
-    EXPECT_EQ(text[1], "schema version\t1");
+    EXPECT_EQ(text[1], "schema version\t" + std::to_string(Store::kSchemaVersion));
     EXPECT_EQ(text[2], "portfolio\t1\tlink");
     EXPECT_EQ(text[6], "daily_close\t0\tcache");
     EXPECT_EQ(text[8], "purchase_rate\t1\tuser");
@@ -729,7 +729,7 @@ TEST_F(CliTest, StoreCommandShowsTheStoreAndWritingCommandsKeepItInStep)
     auto rowsOf = [this](const std::string& table) {
         const QJsonObject json
             = QJsonDocument::fromJson(QByteArray::fromStdString(ok({ "store", "--json" }))).object();
-        EXPECT_EQ(json[u"schemaVersion"_s].toInt(), 1);
+        EXPECT_EQ(json[u"schemaVersion"_s].toInt(), Store::kSchemaVersion);
         EXPECT_EQ(json[u"path"_s].toString().toStdString(), home.file("Bourselle.sqlite"));
         for (const QJsonValue& t : json[u"tables"_s].toArray())
             if (t.toObject()[u"name"_s].toString().toStdString() == table)

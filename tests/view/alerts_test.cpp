@@ -3,7 +3,7 @@
 #include "view/alerts.h"
 
 #include "base/data_folder.h"
-#include "base/files.h"
+#include "base/safe_save.h"
 #include "view/cells.h"
 #include "view/columns.h"
 

@@ -1,6 +1,7 @@
 #include "view/prefs.h"
 
-#include "base/files.h"
+#include "base/paths.h"
+#include "base/safe_save.h"
 #include "testutil/temp_home.h"
 #include "view/columns.h"
 

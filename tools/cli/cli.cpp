@@ -1,7 +1,8 @@
 #include "cli.h"
 
-#include "base/files.h"
 #include "base/messages.h"
+#include "base/paths.h"
+#include "base/safe_save.h"
 #include "base/text.h"
 #include "view/store_link.h"
 #include "view/textformat.h"

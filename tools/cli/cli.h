@@ -50,6 +50,8 @@ public:
     const Clock& clock() const { return clock_; }
     int64_t now() const { return clock_.now(); }
     bool json() const { return json_; }
+    // The companion store: open after openForWriting when the data folder has one.
+    Store& store() { return store_; }
     std::ostream& out() { return out_; }
 
     // A portfolio by id or by name (without regard to case).
@@ -117,3 +119,4 @@ int cmdLookup(Cli& cli, Args& args);
 int cmdChart(Cli& cli, Args& args);
 int cmdServices(Cli& cli, Args& args);
 int cmdSetSource(Cli& cli, Args& args);
+int cmdImport(Cli& cli, Args& args);

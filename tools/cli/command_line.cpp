@@ -4,8 +4,9 @@
 #include "help.h"
 
 #include "base/data_folder.h"
-#include "base/files.h"
 #include "base/messages.h"
+#include "base/paths.h"
+#include "base/safe_save.h"
 
 #include <QCoreApplication>
 
@@ -18,7 +19,7 @@
 namespace {
 
 const std::set<std::string> kValueOptions = { "columns", "sort", "selected", "date", "commission",
-    "buy-target", "sell-target", "stop-loss", "comment", "category", "interval", "portfolio" };
+    "buy-target", "sell-target", "stop-loss", "comment", "category", "interval", "portfolio", "profile" };
 
 } // namespace
 

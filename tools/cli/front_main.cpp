@@ -4,8 +4,8 @@
 #include "listing.h"
 
 #include "base/data_folder.h"
-#include "base/files.h"
 #include "base/messages.h"
+#include "base/paths.h"
 
 #include <cerrno>
 #include <cstdlib>

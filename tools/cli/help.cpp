@@ -65,6 +65,7 @@ std::string commandUsage(const std::string& command)
         { "delete-holding", kMsgCliUsageDeleteHolding },
         { "delete-portfolio", kMsgCliUsageDeletePortfolio },
         { "export", kMsgCliUsageExport },
+        { "import", kMsgCliUsageImport },
         { "backup", kMsgCliUsageBackup },
         { "services", kMsgCliUsageServices },
         { "set-source", kMsgCliUsageSetSource },

@@ -4,8 +4,8 @@
 // (exec), so that the local commands never load the network libraries.
 #include "command_line.h"
 
-#include "base/files.h"
 #include "base/messages.h"
+#include "base/paths.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -56,6 +56,7 @@ int main(int argc, char** argv)
         { "delete-holding", { cmdDeleteHolding } },
         { "delete-portfolio", { cmdDeletePortfolio } },
         { "export", { cmdExport } },
+        { "import", { cmdImport } },
         { "backup", { cmdBackup } },
         { "services", { cmdServices } },
         { "set-source", { cmdSetSource } },

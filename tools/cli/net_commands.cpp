@@ -1,7 +1,6 @@
 // The commands that use the finance services.
 #include "cli.h"
 
-#include "app/update_cycle.h"
 #include "base/messages.h"
 #include "base/text.h"
 #include "data/symbol_rule.h"
@@ -10,6 +9,7 @@
 #include "market/live_service.h"
 #include "market/service_settings.h"
 #include "market/symbol_finder.h"
+#include "tasks/update_cycle.h"
 #include "view/textformat.h"
 
 #include <QJsonArray>

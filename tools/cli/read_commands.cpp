@@ -1,8 +1,8 @@
 // The commands that only read the database.
 #include "cli.h"
 
-#include "base/files.h"
 #include "base/messages.h"
+#include "base/safe_save.h"
 #include "data/holdings.h"
 #include "data/lists.h"
 #include "store/store.h"

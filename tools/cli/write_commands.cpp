@@ -3,10 +3,10 @@
 
 #include <iostream>
 
-#include "app/backup.h"
-#include "base/files.h"
 #include "base/messages.h"
+#include "base/paths.h"
 #include "data/holdings.h"
+#include "tasks/backup.h"
 #include "view/forms.h"
 #include "view/operation_messages.h"
 #include "view/textformat.h"

@@ -1,6 +1,6 @@
 #include "app/application.h"
 #include "base/data_folder.h"
-#include "base/files.h"
+#include "base/safe_save.h"
 
 #include <QApplication>
 #include <QIcon>

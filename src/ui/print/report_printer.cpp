@@ -1,8 +1,8 @@
 #include "ui/print/report_printer.h"
 
-#include "base/files.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
+#include "base/safe_save.h"
 #include "ui/common/wait_cursor.h"
 
 #include <QAbstractTextDocumentLayout>

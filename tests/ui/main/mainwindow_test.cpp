@@ -1,7 +1,7 @@
 #include "ui/main/mainwindow.h"
 
-#include "base/files.h"
 #include "base/messages.h"
+#include "base/safe_save.h"
 #include "tests/market/scripted_transport.h"
 #include "tests/ui/main/window_fixture.h"
 #include "ui/common/busy_guard.h"

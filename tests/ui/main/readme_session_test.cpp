@@ -4,7 +4,6 @@
 
 #include "tests/ui/main/dialog_driver.h"
 
-#include "base/files.h"
 #include "testutil/message_lines.h"
 #include "ui/dialogs/holding_dialog.h"
 #include "ui/dialogs/portfolio_dialogs.h"

@@ -5,7 +5,7 @@
 
 #include "tests/ui/main/dialog_driver.h"
 
-#include "base/files.h"
+#include "base/safe_save.h"
 #include "testutil/database_file.h"
 #include "testutil/message_lines.h"
 #include "ui/dialogs/holding_dialog.h"

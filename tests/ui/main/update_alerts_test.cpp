@@ -2,8 +2,8 @@
 // remembered beside the database, and the Options dialog's switch.
 #include "tests/ui/main/window_fixture.h"
 
-#include "base/files.h"
 #include "base/messages.h"
+#include "base/paths.h"
 #include "testutil/modal.h"
 #include "ui/dialogs/options_dialog.h"
 #include "ui/main/command_ids.h"

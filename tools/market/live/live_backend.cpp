@@ -1,7 +1,8 @@
 #include "tools/market/live/live_backend.h"
 
-#include "base/files.h"
 #include "base/messages.h"
+#include "base/paths.h"
+#include "base/safe_save.h"
 #include "market/stock_info_provider.h"
 #include "tools/market/live/live_pages.h"
 

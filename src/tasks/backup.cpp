@@ -1,8 +1,9 @@
-#include "app/backup.h"
+#include "tasks/backup.h"
 
 #include "base/data_folder.h"
-#include "base/files.h"
 #include "base/messages.h"
+#include "base/paths.h"
+#include "base/safe_save.h"
 #include "store/store.h"
 
 #include <cerrno>
@@ -54,7 +55,7 @@ BackupResult backupDatabase(const DataFolder& data)
     BackupResult result;
     const std::string folder = data.backupFolder();
     errno = 0;
-    if (!directoryExists(folder) && createDirectoryTree(folder) == 1) {
+    if (!directoryExists(folder) && createDirectoryTree(folder) == FolderCreation::Failed) {
         result.messageId = kMsgBackupFolderFailed;
         result.argument = folder;
         if (errno)

@@ -1,4 +1,4 @@
-#include "app/update_cycle.h"
+#include "tasks/update_cycle.h"
 
 #include "base/clock.h"
 #include "base/messages.h"

@@ -1,7 +1,7 @@
-#include "app/update_cycle.h"
 #include "base/messages.h"
 #include "market/scripted_transport.h"
 #include "market/service_settings.h"
+#include "tasks/update_cycle.h"
 #include "testutil/temp_home.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,7 @@
-#include "base/data_folder.h"
-#include "base/files.h"
+#include "base/safe_save.h"
+
+#include "base/file_handle.h"
+#include "base/paths.h"
 
 #include "testutil/temp_home.h"
 
@@ -14,174 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-TEST(FilesTest, PathTexts)
-{
-    EXPECT_EQ(joinPath("/a/b", "c.db"), "/a/b/c.db");
-    EXPECT_EQ(joinPath("/a/b/", "c.db"), "/a/b/c.db");
-    EXPECT_EQ(joinPath("", "c.db"), "/c.db");
-    EXPECT_EQ(parentDirectory("/a/b/c.db"), "/a/b/");
-    EXPECT_EQ(parentDirectory("/a/b/"), "/a/");
-    EXPECT_EQ(parentDirectory("name"), "");
-    EXPECT_EQ(fileExtension("/a/chart.HTM"), "HTM");
-    EXPECT_EQ(fileExtension("/a/b.c/file"), "c/file");
-    EXPECT_EQ(fileExtension("noext"), "");
-}
-
-TEST(FilesTest, DataFolderFollowsHome)
-{
-    TempHome home;
-    const DataFolder folder = DataFolder::fromEnvironment();
-    EXPECT_EQ(folder.path(), home.path());
-    EXPECT_EQ(folder.profilePath(), home.path() + "Bourselle.ini");
-}
-
-TEST(FilesTest, DataFolderRule)
-{
-    struct Case {
-        const char* name;
-        const char* bourselleHome;
-        bool portable;
-        const char* xdgDataHome;
-        const char* expected;
-        DataFolderRule rule;
-    };
-    const Case cases[] = {
-        { "named folder wins", "/srv/folios", false, "/x/data", "/srv/folios/", DataFolderRule::Named },
-        { "named folder wins over a portable copy", "/srv/folios/", true, "", "/srv/folios/",
-            DataFolderRule::Named },
-        { "build folder or portable copy", "", true, "/x/data", "/opt/b/bin/",
-            DataFolderRule::ProgramFolder },
-        { "installed, XDG_DATA_HOME set", "", false, "/x/data", "/x/data/bourselle/",
-            DataFolderRule::UserData },
-        { "installed, XDG_DATA_HOME with a slash", "", false, "/x/data/", "/x/data/bourselle/",
-            DataFolderRule::UserData },
-        { "installed, XDG_DATA_HOME unset", "", false, "", "/home/u/.local/share/bourselle/",
-            DataFolderRule::UserData },
-        { "installed, relative XDG_DATA_HOME ignored", "", false, "data", "/home/u/.local/share/bourselle/",
-            DataFolderRule::UserData },
-    };
-    for (const Case& c : cases) {
-        const DataFolderChoice choice
-            = chooseDataFolder(c.bourselleHome, "/opt/b/bin/", c.portable, c.xdgDataHome, "/home/u");
-        EXPECT_EQ(choice.path, c.expected) << c.name;
-        EXPECT_EQ(static_cast<int>(choice.rule), static_cast<int>(c.rule)) << c.name;
-    }
-}
-
-TEST(FilesTest, TestsBuiltHereUseTheirOwnFolderUnlessHomeIsSet)
-{
-    TempHome home;
-    EXPECT_EQ(static_cast<int>(currentDataFolder().rule), static_cast<int>(DataFolderRule::Named));
-    ::unsetenv("BOURSELLE_HOME");
-    EXPECT_EQ(static_cast<int>(currentDataFolder().rule), static_cast<int>(DataFolderRule::ProgramFolder));
-    EXPECT_TRUE(DataFolder::fromEnvironment().prepare()); // makes nothing for a build folder
-}
-
-TEST(FilesTest, PrivateFolderIsMadeWithModeSevenHundred)
-{
-    TempHome home;
-    const std::string folder = home.file("share/deeper/bourselle/");
-    std::string error;
-    ASSERT_TRUE(makePrivateFolder(folder, &error)) << error;
-    struct stat st { };
-    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
-    // An existing folder is left as it is.
-    ASSERT_EQ(::chmod(folder.c_str(), 0750), 0);
-    EXPECT_TRUE(makePrivateFolder(folder, &error)) << error;
-    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0750u);
-    // A file in the way is a failure with its reason.
-    writeFileBytes(home.file("taken"), "x");
-    EXPECT_FALSE(makePrivateFolder(home.file("taken"), &error));
-    EXPECT_NE(error.find("taken"), std::string::npos) << error;
-}
-
-TEST(FilesTest, DirectoriesAndListing)
-{
-    TempHome home;
-    const std::string deep = home.file("x/y/z");
-    EXPECT_FALSE(directoryExists(deep));
-    EXPECT_EQ(createDirectoryTree(deep), 0);
-    EXPECT_EQ(createDirectoryTree(deep), 2);
-    EXPECT_TRUE(directoryExists(deep));
-    writeFileBytes(home.file("a.gif"), "1");
-    writeFileBytes(home.file("x/b.htm"), "2");
-    writeFileBytes(home.file("x/y/z/c.txt"), "3");
-    EXPECT_EQ(createDirectoryTree(home.file("a.gif/sub")), 1);
-
-    std::vector<std::string> flat;
-    listFiles(home.path(), false, flat);
-    EXPECT_EQ(flat, std::vector<std::string> { home.file("a.gif") });
-
-    std::vector<std::string> all;
-    listFiles(home.path(), true, all);
-    std::sort(all.begin(), all.end());
-    EXPECT_EQ(all,
-        (std::vector<std::string> { home.file("a.gif"), home.file("x/b.htm"), home.file("x/y/z/c.txt") }));
-
-    std::vector<std::string> folders;
-    listSubdirectories(home.path(), true, folders);
-    EXPECT_EQ(folders, (std::vector<std::string> { home.file("x"), home.file("x/y"), home.file("x/y/z") }));
-
-    EXPECT_TRUE(deleteFile(home.file("a.gif")));
-    EXPECT_TRUE(deleteFile(home.file("a.gif"))); // already gone
-    EXPECT_FALSE(fileExists(home.file("a.gif")));
-}
-
-TEST(FilesTest, OpenAndCreate)
-{
-    TempHome home;
-    File f;
-    EXPECT_EQ(openExistingFile(home.file("none"), FileAccess::Read, f), FileOpenResult::Missing);
-    EXPECT_EQ(createNewFile(home.file("new"), f), FileOpenResult::Ok);
-    EXPECT_TRUE(f.isOpen());
-    f.close();
-    EXPECT_EQ(createNewFile(home.file("new"), f), FileOpenResult::Exists);
-    EXPECT_EQ(openExistingFile(home.file("new"), FileAccess::ReadWrite, f), FileOpenResult::Ok);
-    EXPECT_EQ(openExistingFile(home.file("no folder/new"), FileAccess::Read, f), FileOpenResult::Missing);
-    EXPECT_EQ(createNewFile(home.file("no folder/new"), f), FileOpenResult::Failed);
-    // A link that points nowhere is not followed to create its target.
-    ASSERT_EQ(::symlink(home.file("elsewhere").c_str(), home.file("link").c_str()), 0);
-    EXPECT_EQ(createNewFile(home.file("link"), f), FileOpenResult::Exists);
-    EXPECT_FALSE(fileExists(home.file("elsewhere")));
-}
-
-// Whatever the file's size says, reading gives exactly its bytes: empty, around the block
-// size, reread after the file changed, and a file that reports no size at all.
-TEST(FilesTest, ReadAllGivesTheWholeFile)
-{
-    TempHome home;
-    for (size_t size : { size_t(0), size_t(1), size_t(65535), size_t(65536), size_t(200001) }) {
-        std::string bytes(size, '\0');
-        for (size_t i = 0; i < size; ++i)
-            bytes[i] = static_cast<char>(i * 131 + size);
-        const std::string path = home.file("f" + std::to_string(size));
-        ASSERT_TRUE(saveFileSafely(path, bytes));
-        File f;
-        ASSERT_EQ(openExistingFile(path, FileAccess::ReadWrite, f), FileOpenResult::Ok);
-        std::string read = "left over";
-        ASSERT_TRUE(f.readAll(read)) << "size " << size;
-        EXPECT_EQ(read, bytes) << "size " << size;
-
-        // The same open file read again after it grew and after it shrank.
-        ASSERT_TRUE(::ftruncate(f.fd(), static_cast<off_t>(size + 70000)) == 0);
-        ASSERT_TRUE(f.readAll(read));
-        EXPECT_EQ(read, bytes + std::string(70000, '\0')) << "size " << size;
-        ASSERT_TRUE(::ftruncate(f.fd(), static_cast<off_t>(size / 2)) == 0);
-        ASSERT_TRUE(f.readAll(read));
-        EXPECT_EQ(read, bytes.substr(0, size / 2)) << "size " << size;
-    }
-
-    // Files of the system report a size of 0 but have content.
-    File status;
-    ASSERT_EQ(openExistingFile("/proc/self/status", FileAccess::Read, status), FileOpenResult::Ok);
-    std::string text;
-    ASSERT_TRUE(status.readAll(text));
-    EXPECT_NE(text.find("Name:"), std::string::npos);
-}
-
-TEST(FilesTest, CopyFailsWhenTargetExists)
+TEST(SafeSaveTest, CopyFailsWhenTargetExists)
 {
     TempHome home;
     writeFileBytes(home.file("src"), "payload");
@@ -198,7 +33,7 @@ TEST(FilesTest, CopyFailsWhenTargetExists)
 
 // A pipe blocks its reader until a writer comes, /dev/zero never ends and a folder has no
 // bytes: none of them is opened or copied as if it were a file.
-TEST(FilesTest, FilesThatAreNotRegularAreRefusedBeforeAnyRead)
+TEST(SafeSaveTest, FilesThatAreNotRegularAreRefusedBeforeAnyRead)
 {
     TempHome home;
     ASSERT_EQ(::mkfifo(home.file("pipe").c_str(), 0600), 0);
@@ -240,7 +75,7 @@ TEST(FilesTest, FilesThatAreNotRegularAreRefusedBeforeAnyRead)
 
 // A save through a link changes the file the link leads to, wherever it lies, and leaves the
 // link a link: its temporary file is made, renamed and flushed beside the linked file.
-TEST(FilesTest, SaveThroughALinkChangesTheLinkedFile)
+TEST(SafeSaveTest, SaveThroughALinkChangesTheLinkedFile)
 {
     TempHome home;
     ASSERT_EQ(::mkdir(home.file("data").c_str(), 0700), 0);
@@ -291,7 +126,7 @@ TEST(FilesTest, SaveThroughALinkChangesTheLinkedFile)
 // Every stage of the safe save that can fail: the call reports it with a reason, no temporary
 // file stays behind, and the target holds either the old bytes or (once the rename is done) the
 // complete new bytes, never a mix.
-TEST(FilesTest, SafeSaveFailsCleanlyAtEveryStage)
+TEST(SafeSaveTest, SafeSaveFailsCleanlyAtEveryStage)
 {
     struct Case {
         const char* stage;
@@ -329,7 +164,7 @@ TEST(FilesTest, SafeSaveFailsCleanlyAtEveryStage)
     }
 }
 
-TEST(FilesTest, TemporaryNamesOfTheSafeSave)
+TEST(SafeSaveTest, TemporaryNamesOfTheSafeSave)
 {
     struct Case {
         const char* name;
@@ -353,7 +188,7 @@ TEST(FilesTest, TemporaryNamesOfTheSafeSave)
         EXPECT_EQ(isSafeSaveTemporaryName(c.name), c.ours) << c.name;
 }
 
-TEST(FilesTest, OnlyLeftoversOfEndedSavesAreRemoved)
+TEST(SafeSaveTest, OnlyLeftoversOfEndedSavesAreRemoved)
 {
     TempHome home;
     writeFileBytes(home.file("Bourselle.db"), "database");
@@ -392,7 +227,7 @@ TEST(FilesTest, OnlyLeftoversOfEndedSavesAreRemoved)
     EXPECT_EQ(removeSafeSaveLeftovers(home.file("no/such/folder")), 0);
 }
 
-TEST(FilesTest, FailedSavesGiveTheSystemsReasonAndKeepTheOldFile)
+TEST(SafeSaveTest, FailedSavesGiveTheSystemsReasonAndKeepTheOldFile)
 {
     TempHome home;
     const std::string path = home.file("Bourselle.db");
@@ -423,7 +258,7 @@ TEST(FilesTest, FailedSavesGiveTheSystemsReasonAndKeepTheOldFile)
     }
 }
 
-TEST(FilesTest, ReadOnlyTargetIsNotReplaced)
+TEST(SafeSaveTest, ReadOnlyTargetIsNotReplaced)
 {
     // Root may write any file; the refusal shows for ordinary users only.
     if (::geteuid() == 0)
@@ -468,7 +303,7 @@ int saveBeyondFileSizeLimit(const std::string& path, bool ignoreSignal)
 
 } // namespace
 
-TEST(FilesTest, SaveBeyondTheFileSizeLimitFailsInsteadOfKillingTheProcess)
+TEST(SafeSaveTest, SaveBeyondTheFileSizeLimitFailsInsteadOfKillingTheProcess)
 {
     TempHome home;
     const std::string path = home.file("Bourselle.db");
@@ -480,7 +315,7 @@ TEST(FilesTest, SaveBeyondTheFileSizeLimitFailsInsteadOfKillingTheProcess)
     EXPECT_EQ(readFileBytes(path), "old");
 }
 
-TEST(FilesTest, SaveInPiecesWritesEveryPieceOrNothing)
+TEST(SafeSaveTest, SaveInPiecesWritesEveryPieceOrNothing)
 {
     const struct {
         const char* name;

@@ -1,8 +1,9 @@
-#include "app/backup.h"
+#include "tasks/backup.h"
 
 #include "base/data_folder.h"
-#include "base/files.h"
+#include "base/file_handle.h"
 #include "base/messages.h"
+#include "base/paths.h"
 #include "store/store.h"
 #include "testutil/temp_home.h"
 
@@ -22,7 +23,7 @@ TEST(BackupTest, GapsAreFilledFirst)
 {
     TempHome home;
     writeFileBytes(home.file("Bourselle.db"), "current");
-    ASSERT_EQ(createDirectoryTree(home.file("backup/")), 0);
+    ASSERT_EQ(createDirectoryTree(home.file("backup/")), FolderCreation::Created);
     for (int n : { 1, 2, 4 })
         writeFileBytes(home.file("backup/Bourselle_" + std::to_string(n) + ".db"), "old");
 
@@ -39,7 +40,7 @@ TEST(BackupTest, GapsAreFilledFirst)
 TEST(BackupTest, NoFreeNumber)
 {
     TempHome home;
-    ASSERT_EQ(createDirectoryTree(home.file("backup/")), 0);
+    ASSERT_EQ(createDirectoryTree(home.file("backup/")), FolderCreation::Created);
     for (int n = 1; n <= 3; ++n)
         writeFileBytes(home.file("backup/Bourselle_" + std::to_string(n) + ".db"), "old");
     std::string name = "unchanged";
@@ -97,7 +98,7 @@ TEST(BackupTest, CommandNeverOverwrites)
 {
     TempHome home;
     writeFileBytes(home.file("Bourselle.db"), "db");
-    ASSERT_EQ(createDirectoryTree(home.file("backup/")), 0);
+    ASSERT_EQ(createDirectoryTree(home.file("backup/")), FolderCreation::Created);
     writeFileBytes(home.file("backup/Bourselle_1.db"), "older copy");
     BackupResult r = backupDatabaseTo(DataFolder(home.path()), home.file("backup/Bourselle_1.db"));
     EXPECT_FALSE(r.ok);
@@ -119,7 +120,7 @@ TEST(BackupTest, StoreIsCopiedBesideTheDatabaseUnderTheSameNumber)
         ASSERT_TRUE(store.setCashCurrency(3, 1, "EUR").ok());
     }
     // A backup folder of older versions holds database copies alone.
-    ASSERT_EQ(createDirectoryTree(folder.backupFolder()), 0);
+    ASSERT_EQ(createDirectoryTree(folder.backupFolder()), FolderCreation::Created);
     writeFileBytes(home.file("backup/Bourselle_1.db"), "old");
     // A store copy without its database copy keeps its number taken as well.
     writeFileBytes(home.file("backup/Bourselle_2.sqlite"), "orphan");

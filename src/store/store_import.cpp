@@ -1,0 +1,249 @@
+// The store's part of imports: the log with each import's rows and changes, and the mapping
+// profiles.
+#include "store/store.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+int run(sql::Statement& statement)
+{
+    if (statement.prepared() != SQLITE_OK)
+        return statement.prepared();
+    int rc;
+    while ((rc = statement.step()) == SQLITE_ROW) { }
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+const char* changeKindName(ImportChangeKind kind)
+{
+    switch (kind) {
+    case ImportChangeKind::Added:
+        return "added";
+    case ImportChangeKind::Sold:
+        return "sold";
+    case ImportChangeKind::Dividend:
+        return "dividend";
+    }
+    return "added";
+}
+
+ImportChangeKind changeKindOf(const std::string& name)
+{
+    if (name == "sold")
+        return ImportChangeKind::Sold;
+    if (name == "dividend")
+        return ImportChangeKind::Dividend;
+    return ImportChangeKind::Added;
+}
+
+} // namespace
+
+StoreStatus Store::recordImport(ImportRecord& record, std::vector<ImportDividend>& dividends)
+{
+    return writeWork([&] {
+        ImportLogEntry& entry = record.entry;
+        if (entry.portfolioId != 0) {
+            sql::Statement portfolio(
+                connection_, "INSERT INTO portfolio(portfolio_id) VALUES(?) ON CONFLICT DO NOTHING");
+            portfolio.bind(1, int64_t { entry.portfolioId });
+            if (int rc = run(portfolio); rc != SQLITE_OK)
+                return rc;
+        }
+        sql::Statement log(connection_,
+            "INSERT INTO import_log(portfolio_id, time, source, added, skipped, note, file_digest) "
+            "VALUES(?, ?, ?, ?, ?, ?, ?)");
+        if (entry.portfolioId != 0)
+            log.bind(1, int64_t { entry.portfolioId });
+        else
+            log.bindNull(1);
+        log.bind(2, entry.time)
+            .bind(3, std::string_view(entry.source))
+            .bind(4, int64_t { entry.added })
+            .bind(5, int64_t { entry.skipped })
+            .bind(6, std::string_view(entry.note))
+            .bind(7, std::string_view(record.fileDigest));
+        if (int rc = run(log); rc != SQLITE_OK)
+            return rc;
+        entry.id = sqlite3_last_insert_rowid(connection_.handle());
+
+        sql::Statement row(
+            connection_, "INSERT INTO import_row(import_id, line, fingerprint) VALUES(?, ?, ?)");
+        for (const ImportRow& r : record.rows) {
+            row.reset();
+            row.bind(1, entry.id).bind(2, int64_t { r.line }).bind(3, std::string_view(r.fingerprint));
+            if (int rc = run(row); rc != SQLITE_OK)
+                return rc;
+        }
+        sql::Statement dividend(connection_,
+            "INSERT INTO dividend_received(holding_id, day, amount_cents, currency) VALUES(?, ?, ?, ?)");
+        for (ImportDividend& d : dividends) {
+            if (int rc = linkHolding(d.holdingId, d.portfolioId); rc != SQLITE_OK)
+                return rc;
+            dividend.reset();
+            dividend.bind(1, int64_t { d.holdingId })
+                .bind(2, int64_t { d.dividend.day })
+                .bind(3, d.dividend.amountCents)
+                .bind(4, std::string_view(d.dividend.currency));
+            if (int rc = run(dividend); rc != SQLITE_OK)
+                return rc;
+            d.dividend.id = sqlite3_last_insert_rowid(connection_.handle());
+            record.changes.push_back({ ImportChangeKind::Dividend, d.dividend.id, 0 });
+        }
+        sql::Statement change(connection_,
+            "INSERT INTO import_change(import_id, seq, kind, target_id, rest_id) VALUES(?, ?, ?, ?, ?)");
+        for (size_t i = 0; i < record.changes.size(); ++i) {
+            const ImportChange& c = record.changes[i];
+            change.reset();
+            change.bind(1, entry.id)
+                .bind(2, int64_t(i))
+                .bind(3, std::string_view(changeKindName(c.kind)))
+                .bind(4, c.id)
+                .bind(5, int64_t { c.rest });
+            if (int rc = run(change); rc != SQLITE_OK)
+                return rc;
+        }
+        return SQLITE_OK;
+    });
+}
+
+StoreStatus Store::importedFingerprints(std::vector<std::string>& out)
+{
+    out.clear();
+    if (!isOpen())
+        return notOpenStatus();
+    // Rows of imports whose portfolio the database no longer has do not count.
+    sql::Statement statement(connection_,
+        "SELECT r.fingerprint, coalesce(l.portfolio_id, 0) FROM import_row r JOIN import_log l ON l.id = "
+        "r.import_id");
+    int rc;
+    while ((rc = statement.step()) == SQLITE_ROW) {
+        const auto portfolio = static_cast<int32_t>(statement.integer(1));
+        if (portfolio != 0 && directory_ && directory_->isComplete() && !directory_->hasPortfolio(portfolio))
+            continue;
+        out.push_back(statement.text(0));
+    }
+    return rc == SQLITE_DONE ? StoreStatus {} : failure(rc);
+}
+
+StoreStatus Store::importsOfFile(std::string_view fileDigest, std::vector<ImportLogEntry>& out)
+{
+    out.clear();
+    if (!isOpen())
+        return notOpenStatus();
+    sql::Statement statement(connection_,
+        "SELECT id, coalesce(portfolio_id, 0), time, source, added, skipped, note FROM import_log WHERE "
+        "file_digest = ? ORDER BY id");
+    statement.bind(1, fileDigest);
+    int rc;
+    while ((rc = statement.step()) == SQLITE_ROW) {
+        ImportLogEntry entry { statement.integer(0), static_cast<int32_t>(statement.integer(1)),
+            statement.integer(2), statement.text(3), static_cast<int32_t>(statement.integer(4)),
+            static_cast<int32_t>(statement.integer(5)), statement.text(6) };
+        if (entry.portfolioId != 0 && directory_ && directory_->isComplete()
+            && !directory_->hasPortfolio(entry.portfolioId))
+            continue;
+        out.push_back(std::move(entry));
+    }
+    return rc == SQLITE_DONE ? StoreStatus {} : failure(rc);
+}
+
+StoreStatus Store::lastImport(ImportRecord& out, bool& found)
+{
+    out = {};
+    found = false;
+    std::vector<ImportLogEntry> log;
+    if (StoreStatus status = importLog(log); !status.ok())
+        return status;
+    if (log.empty())
+        return {};
+    out.entry = log.back();
+    found = true;
+    sql::Statement digest(connection_, "SELECT file_digest FROM import_log WHERE id = ?");
+    digest.bind(1, out.entry.id);
+    if (int rc = digest.step(); rc == SQLITE_ROW)
+        out.fileDigest = digest.text(0);
+    else if (rc != SQLITE_DONE)
+        return failure(rc);
+    sql::Statement rows(
+        connection_, "SELECT line, fingerprint FROM import_row WHERE import_id = ? ORDER BY line");
+    rows.bind(1, out.entry.id);
+    int rc;
+    while ((rc = rows.step()) == SQLITE_ROW)
+        out.rows.push_back({ static_cast<int32_t>(rows.integer(0)), rows.text(1) });
+    if (rc != SQLITE_DONE)
+        return failure(rc);
+    sql::Statement changes(
+        connection_, "SELECT kind, target_id, rest_id FROM import_change WHERE import_id = ? ORDER BY seq");
+    changes.bind(1, out.entry.id);
+    while ((rc = changes.step()) == SQLITE_ROW)
+        out.changes.push_back(
+            { changeKindOf(changes.text(0)), changes.integer(1), static_cast<int32_t>(changes.integer(2)) });
+    return rc == SQLITE_DONE ? StoreStatus {} : failure(rc);
+}
+
+StoreStatus Store::importedHoldings(std::vector<int32_t>& out)
+{
+    out.clear();
+    if (!isOpen())
+        return notOpenStatus();
+    sql::Statement statement(connection_,
+        "SELECT target_id FROM import_change WHERE kind = 'added' UNION SELECT rest_id FROM import_change "
+        "WHERE kind = 'sold' AND rest_id <> 0");
+    int rc;
+    while ((rc = statement.step()) == SQLITE_ROW)
+        out.push_back(static_cast<int32_t>(statement.integer(0)));
+    return rc == SQLITE_DONE ? StoreStatus {} : failure(rc);
+}
+
+StoreStatus Store::forgetImport(int64_t importId)
+{
+    return writeWork([&] {
+        sql::Statement dividends(connection_,
+            "DELETE FROM dividend_received WHERE id IN (SELECT target_id FROM import_change WHERE import_id "
+            "= ? "
+            "AND kind = 'dividend')");
+        dividends.bind(1, importId);
+        if (int rc = run(dividends); rc != SQLITE_OK)
+            return rc;
+        // The rows and changes go with the entry (their foreign keys cascade).
+        sql::Statement entry(connection_, "DELETE FROM import_log WHERE id = ?");
+        entry.bind(1, importId);
+        return run(entry);
+    });
+}
+
+StoreStatus Store::saveImportProfile(std::string_view name, std::string_view settings)
+{
+    return writeWork([&] {
+        sql::Statement statement(connection_,
+            "INSERT INTO import_profile(name, settings) VALUES(?, ?) ON CONFLICT(name) DO UPDATE SET "
+            "settings = "
+            "excluded.settings");
+        statement.bind(1, name).bind(2, settings);
+        return run(statement);
+    });
+}
+
+std::optional<std::string> Store::importProfile(std::string_view name)
+{
+    if (!isOpen())
+        return std::nullopt;
+    sql::Statement statement(connection_, "SELECT settings FROM import_profile WHERE name = ?");
+    statement.bind(1, name);
+    if (statement.step() != SQLITE_ROW)
+        return std::nullopt;
+    return statement.text(0);
+}
+
+StoreStatus Store::importProfileNames(std::vector<std::string>& out)
+{
+    out.clear();
+    if (!isOpen())
+        return notOpenStatus();
+    sql::Statement statement(connection_, "SELECT name FROM import_profile ORDER BY name");
+    int rc;
+    while ((rc = statement.step()) == SQLITE_ROW)
+        out.push_back(statement.text(0));
+    return rc == SQLITE_DONE ? StoreStatus {} : failure(rc);
+}
