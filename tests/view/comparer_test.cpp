@@ -135,7 +135,7 @@ TEST(ComparerTest, NumericColumns)
         sortedIds(
             holdings(change(1, "10", "-5.00%"), change(2, "", "+1.00%"), change(3, "10", "+2.50%")), 4, true),
         (std::vector<int32_t> { 2, 1, 3 }))
-        << "no trade price sorts as -200";
+        << "no trade price sorts below every change";
 
     const BVHoldingItemComparer asc(3, true, english()), desc(3, false, english());
     const auto low = position(1, "A", "a", "5"), high = position(2, "B", "b", "6"),
