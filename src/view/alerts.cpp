@@ -36,12 +36,8 @@ std::string alertName(AlertKind kind)
 
 AlertKind alertOf(const BVHoldingItem& holding, const CellContext& context)
 {
-    // The Alert column is the one definition of an alert; its text names the target.
-    const std::string text = cellText(holding, ColAlert, context);
-    for (AlertKind kind : { AlertKind::StopLoss, AlertKind::SellTarget, AlertKind::BuyTarget })
-        if (text == alertName(kind))
-            return kind;
-    return AlertKind::None;
+    // The Alert column is the one definition of an alert.
+    return cellValue(holding, ColAlert, context).alert;
 }
 
 std::vector<PositionAlert> alertsOf(const std::vector<const BVHoldingItem*>& held,
@@ -62,7 +58,7 @@ std::vector<PositionAlert> alertsOf(const std::vector<const BVHoldingItem*>& hel
         alert.symbol = position->name;
         alert.kind = kind;
         // "N/A" and an empty trade are no price.
-        if (sortValue(*position, ColTrade, context) > 0)
+        if (cellValue(*position, ColTrade, context).sign > 0)
             alert.price = cellText(*position, ColTrade, context);
         out.push_back(std::move(alert));
     }

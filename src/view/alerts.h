@@ -12,9 +12,6 @@ class BVDatabase;
 class BVDatabaseConn;
 class BVHoldingItem;
 
-// What the Alert column shows; the first that holds wins (stop loss, then sell, then buy).
-enum class AlertKind { None = 0, StopLoss = 1, SellTarget = 2, BuyTarget = 3 };
-
 // "Stop loss", "Sell target", "Buy target"; empty for None.
 std::string alertName(AlertKind kind);
 AlertKind alertOf(const BVHoldingItem& holding, const CellContext& context);

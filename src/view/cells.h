@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/clock.h"
+#include "view/cell_value.h"
 
 #include <QLocale>
 
@@ -29,10 +30,17 @@ struct CellContext {
     int64_t now;
 };
 
-// The cell text of a column (0..73); empty for any other id.
+// The cell text of a column (0..73); empty for any other id. Only for showing: whatever
+// compares cells (sorting, colours, alerts) uses cellValue.
 std::string cellText(const BVHoldingItem& holding, int column, const CellContext& context);
-// The number a numeric column sorts by; 0 where the column has no value.
+// The typed value of a column's cell; none for an empty cell and for any other id. A position
+// whose symbol the service does not know has values only in Symbol and Name, as it has texts.
+CellValue cellValue(const BVHoldingItem& holding, int column, const CellContext& context);
+// The number a numeric column sorts by: cellValue(...).sortNumber().
 double sortValue(const BVHoldingItem& holding, int column, const CellContext& context);
+// True for the columns whose cells without a value sort below every value (Change: a row
+// without a trade price); the others sort them as 0.
+bool emptiesSortLowest(int column);
 
 // The held time of a position in seconds (up to the sale date when sold).
 int64_t heldSeconds(int64_t purchaseDate, int64_t saleDate, int64_t now);

@@ -73,31 +73,8 @@ int compareNumbers(double x, double y, bool ascending)
 
 int BVHoldingItemComparer::compare(const Item* a, const Item* b) const
 {
-    const auto& ha = static_cast<const BVHoldingItem&>(*a);
-    const auto& hb = static_cast<const BVHoldingItem&>(*b);
-    const int ra = rankOf(ha.kind()), rb = rankOf(hb.kind());
-    if (ra != rb)
-        return ra < rb ? -1 : 1;
-    if (ra == 3) {
-        const bool ia = isIndexEntry(ha), ib = isIndexEntry(hb);
-        if (ia != ib)
-            return ia ? -1 : 1;
-    }
-    if (ColumnCatalogue::isTextColumn(sortColumn_))
-        return compareText(a, b, sortColumn_);
-    return compareNumbers(
-        sortValue(ha, sortColumn_, context_), sortValue(hb, sortColumn_, context_), ascending_);
-}
-
-int BVHoldingItemComparer::compareText(const Item* a, const Item* b, int column) const
-{
-    const auto& ha = static_cast<const BVHoldingItem&>(*a);
-    const auto& hb = static_cast<const BVHoldingItem&>(*b);
-    const int result = compareBytes(
-        textKey(cellText(ha, column, context_)), textKey(cellText(hb, column, context_)), ascending_);
-    if (result == 0 && column != ColSymbol)
-        return compareText(a, b, 0);
-    return result;
+    return compareSortKeys(makeSortKey(*a, sortColumn_, context_), makeSortKey(*b, sortColumn_, context_),
+        sortColumn_, ascending_);
 }
 
 HoldingSortKey makeSortKey(const Item& item, int sortColumn, const CellContext& context)
@@ -111,7 +88,9 @@ HoldingSortKey makeSortKey(const Item& item, int sortColumn, const CellContext& 
         if (sortColumn != 0)
             key.symbol = textKey(cellText(holding, ColSymbol, context));
     } else {
-        key.value = sortValue(holding, sortColumn, context);
+        const CellValue value = cellValue(holding, sortColumn, context);
+        key.value = value.sortNumber();
+        key.none = value.isNone();
     }
     return key;
 }
@@ -127,6 +106,10 @@ int compareSortKeys(const HoldingSortKey& a, const HoldingSortKey& b, int sortCo
         if (result == 0 && sortColumn != 0)
             return compareBytes(a.symbol, b.symbol, ascending);
         return result;
+    }
+    if (a.none != b.none && emptiesSortLowest(sortColumn)) {
+        const bool aFirst = ascending ? a.none : b.none;
+        return aFirst ? -1 : 1;
     }
     return compareNumbers(a.value, b.value, ascending);
 }

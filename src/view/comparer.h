@@ -21,8 +21,6 @@ public:
     int compare(const Item* a, const Item* b) const override;
 
 private:
-    int compareText(const Item* a, const Item* b, int column) const;
-
     int sortColumn_;
     bool ascending_;
     CellContext context_;
@@ -34,7 +32,8 @@ struct HoldingSortKey {
     bool index = false; // an index entry (symbol with "^")
     std::string text; // the column's cell text as text columns compare it
     std::string symbol; // the Symbol cell as compared when texts tie
-    double value = 0.0; // the column's sort value
+    double value = 0.0; // the column's sort number (cellValue(...).sortNumber())
+    bool none = false; // the cell has no value
 };
 
 HoldingSortKey makeSortKey(const Item& holding, int sortColumn, const CellContext& context);

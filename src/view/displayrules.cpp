@@ -1,5 +1,6 @@
 #include "view/displayrules.h"
 
+#include "view/column_table.h"
 #include "view/columns.h"
 
 #include "data/holdings.h"
@@ -19,54 +20,46 @@ RowMarker rowMarker(const BVHoldingItem& holding, const CellContext& context)
 {
     if (holding.kind() != BVHoldingItem::Stock)
         return RowMarker::None;
-    const std::string change = cellText(holding, ColChange, context);
-    if (change.empty())
-        return RowMarker::None;
-    if (change[0] == '+')
-        return RowMarker::Up;
-    if (change[0] == '-')
-        return RowMarker::Down;
-    return RowMarker::None;
+    const int direction = cellValue(holding, ColChange, context).sign;
+    return direction > 0 ? RowMarker::Up : (direction < 0 ? RowMarker::Down : RowMarker::None);
 }
 
-CellColor cellColor(int column, const std::string& text)
+bool isTintedColumn(int column)
 {
-    if (text.empty())
+    const ColumnTable::Row* row = ColumnTable::row(column);
+    return row && row->tint != ColumnTable::Plain;
+}
+
+CellColor cellColor(int column, const CellValue& value)
+{
+    const ColumnTable::Row* row = ColumnTable::row(column);
+    if (!row)
         return CellColor::Default;
-    const char first = text[0];
-    switch (column) {
-    case ColChange:
-    case ColCurrentValue:
-    case ColValueChange:
-    case ColPriceChange:
-    case ColGain:
-    case ColPercentGain:
-    case ColCagr:
-    case ColYearEstimateGain:
-    case ColMovingAverage50Change:
-    case ColPercentMovingAverage50Change:
-    case ColMovingAverage200Change:
-    case ColPercentMovingAverage200Change:
-        return first == '-' ? CellColor::Red : CellColor::Default;
-    case ColBuyDistance:
-    case ColPercentBuyDistance:
-        return first != '+' ? CellColor::Green : CellColor::Default;
-    case ColSellDistance:
-    case ColPercentSellDistance:
-        return first != '-' ? CellColor::Green : CellColor::Default;
-    case ColStopLossDistance:
-        return first != '+' ? CellColor::Red : CellColor::Default;
-    case ColAlert:
-        if (text == "Stop loss")
+    switch (row->tint) {
+    case ColumnTable::RedWhenNegative:
+        return value.sign < 0 ? CellColor::Red : CellColor::Default;
+    case ColumnTable::GreenAtOrBelowTarget:
+        return value.sign <= 0 ? CellColor::Green : CellColor::Default;
+    case ColumnTable::GreenAtOrAboveTarget:
+        return value.sign >= 0 ? CellColor::Green : CellColor::Default;
+    case ColumnTable::RedAtOrBelowTarget:
+        return value.sign <= 0 ? CellColor::Red : CellColor::Default;
+    case ColumnTable::AlertColours:
+        switch (value.alert) {
+        case AlertKind::StopLoss:
             return CellColor::Red;
-        if (text == "Sell target")
+        case AlertKind::SellTarget:
             return CellColor::Green;
-        if (text == "Buy target")
+        case AlertKind::BuyTarget:
             return CellColor::Navy;
+        case AlertKind::None:
+            break;
+        }
         return CellColor::Default;
-    default:
-        return CellColor::Default;
+    case ColumnTable::Plain:
+        break;
     }
+    return CellColor::Default;
 }
 
 int cellColorRgb(CellColor color)

@@ -1,5 +1,5 @@
 // What the position list does on top of the cell texts: the Trade fallback, the row marker,
-// the text colours and the cell backgrounds.
+// the text colours and the cell backgrounds. Markers and colours follow the cells' values.
 #pragma once
 
 #include "view/cells.h"
@@ -11,12 +11,14 @@
 std::string tradeDisplayText(const BVHoldingItem& holding, const CellContext& context);
 
 enum class RowMarker { None = 0, Up = 1, Down = 2 };
-// From the first character of the Change cell; cash and margin rows have none.
+// The direction of the Change cell; cash and margin rows have none.
 RowMarker rowMarker(const BVHoldingItem& holding, const CellContext& context);
 
 enum class CellColor { Default, Red, Green, Navy };
-// The text colour of a non-empty cell of that column.
-CellColor cellColor(int column, const std::string& text);
+// The text colour of a non-empty cell of that column, by the column's colour rule.
+CellColor cellColor(int column, const CellValue& value);
+// False for the columns whose cells are always in the default colour.
+bool isTintedColumn(int column);
 // 0xRRGGBB of the named colours; Default has none (the window text colour) and gives -1.
 int cellColorRgb(CellColor color);
 

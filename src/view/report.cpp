@@ -69,9 +69,15 @@ std::string red(const std::string& text)
     return "<font color=red>" + text + "</font>";
 }
 
-std::string redWhenNegative(const std::string& text)
+bool isNegative(const BVCurrency& amount)
 {
-    return !text.empty() && text[0] == '-' ? red(text) : text;
+    return amount.negative && !amount.isZero();
+}
+
+BVCurrency difference(BVCurrency a, const BVCurrency& b)
+{
+    a.subtract(b);
+    return a;
 }
 
 const char* alignmentWord(ColumnAlignment alignment)
@@ -145,9 +151,11 @@ std::string buildReport(const ReportInput& in, const CellContext& context)
         const BVHoldingItem& holding = *in.holdings->holdingAt(at);
         d += "<tr>\n";
         for (int column : in.columns) {
-            std::string text = cellEscape(cellText(holding, column, context));
-            if (redWhenNegativeColumn(column))
-                text = redWhenNegative(text);
+            const std::string shown = cellText(holding, column, context);
+            std::string text = cellEscape(shown);
+            if (redWhenNegativeColumn(column) && !shown.empty()
+                && cellValue(holding, column, context).sign < 0)
+                text = red(text);
             const ColumnAlignment alignment = ColumnCatalogue::columnAlignment(column);
             if (alignment == ColumnAlignment::Left)
                 text = "&nbsp;" + text;
@@ -163,7 +171,11 @@ std::string buildReport(const ReportInput& in, const CellContext& context)
             shaded = !shaded;
     }
 
-    const SummaryTexts& s = in.summary;
+    const PortfolioTotals& t = in.totals;
+    const SummaryTexts s = summaryTexts(t, in.heldView, context.locale);
+    // The colours follow the amounts, whatever form the locale writes them in.
+    auto redWhen = [](bool negative, const std::string& text) { return negative ? red(text) : text; };
+    const BVCurrency gain = difference(in.heldView ? t.value : t.saleValue, t.cost);
     d += "</table>\n\n<!-- Total -->\n<table cellspacing=0 cellpadding=1 border=1 width=\"95%\">\n"
          "<tr bgcolor=#F0F0F0>\n";
     d += "  <td align=right>Total: " + std::to_string(in.rowIds.size()) + " position(s)&nbsp;</td>\n";
@@ -173,16 +185,16 @@ std::string buildReport(const ReportInput& in, const CellContext& context)
     d += "><td><table cellspacing=0 cellpadding=0 border=0>\n<tr><td>\n\n<table cellspacing=0 cellpadding=0 "
          "border=0>\n";
     if (in.heldView) {
-        d += "<tr><td align=right>&nbsp;Current Value:</td><td>&nbsp;" + redWhenNegative(s.currentValue);
-        d += "\n</td></tr><tr><td align=right>Change:</td><td>&nbsp;" + redWhenNegative(s.change);
-        d += "\n</td></tr><tr><td align=right>Gain:</td><td>&nbsp;" + redWhenNegative(s.gain);
+        d += "<tr><td align=right>&nbsp;Current Value:</td><td>&nbsp;"
+            + redWhen(isNegative(t.value), s.currentValue);
+        d += "\n</td></tr><tr><td align=right>Change:</td><td>&nbsp;" + redWhen(t.dayChange < 0, s.change);
+        d += "\n</td></tr><tr><td align=right>Gain:</td><td>&nbsp;" + redWhen(isNegative(gain), s.gain);
     } else {
         d += "<tr><td align=right>&nbsp;Net Proceeds:</td><td>&nbsp;" + s.netProceeds;
-        d += "\n</td></tr><tr><td align=right>Gain:</td><td>&nbsp;" + redWhenNegative(s.gain);
-        const bool rose
-            = !(s.postSaleGain.size() > 0 && s.postSaleGain[0] == '-') && s.postSaleGain != "0.00";
-        d += "\n</td></tr><tr><td align=right>Post-Sale Gain:</td><td>&nbsp;"
-            + (rose ? red(s.postSaleGain) : s.postSaleGain);
+        d += "\n</td></tr><tr><td align=right>Gain:</td><td>&nbsp;" + redWhen(isNegative(gain), s.gain);
+        // A rise after the sale is money left on the table.
+        const bool rose = !t.valueLessSales.isZero() && !t.valueLessSales.negative;
+        d += "\n</td></tr><tr><td align=right>Post-Sale Gain:</td><td>&nbsp;" + redWhen(rose, s.postSaleGain);
     }
     d += "\n</td></tr></table></td><td width=30>&nbsp;<br></td><td>\n\n";
     if (in.heldView) {
@@ -192,13 +204,13 @@ std::string buildReport(const ReportInput& in, const CellContext& context)
         d += "\n</td></tr><tr><td align=right> </td><td>&nbsp;";
         d += "\n</td></tr></table></td><td width=30>&nbsp;<br></td><td>\n\n";
         d += "<table cellspacing=0 cellpadding=0 border=0>\n";
+        const bool available = t.collateral.compare(t.marginDebt) > 0;
         d += "<tr><td align=right>&nbsp;Marginable Equity:</td><td>&nbsp;"
-            + redWhenNegative(s.marginableEquity);
+            + redWhen(isNegative(t.collateral), s.marginableEquity);
         d += "\n</td></tr><tr><td align=right>Margin Owed:</td><td>&nbsp;"
-            + (s.marginOwed != "0.00" ? red(s.marginOwed) : s.marginOwed);
+            + redWhen(!t.marginDebt.isZero(), s.marginOwed);
         d += "\n</td></tr><tr><td align=right>Margin Available:</td><td>&nbsp;"
-            + (s.marginAvailable != "0.00" ? "<font color=green>" + s.marginAvailable + "</font>"
-                                           : s.marginAvailable);
+            + (available ? "<font color=green>" + s.marginAvailable + "</font>" : s.marginAvailable);
         d += "\n</td></tr></table>";
     }
     d += "</td></tr></table></td></tr></table>";
@@ -208,21 +220,20 @@ std::string buildReport(const ReportInput& in, const CellContext& context)
     return d;
 }
 
-int makeReport(BVDatabase& database, BVDatabaseConn* connection, ReportInput input,
+BVDatabase::Result makeReport(BVDatabase& database, BVDatabaseConn* connection, ReportInput input,
     const CellContext& context, std::string& out)
 {
     BVHoldingItemList holdings;
-    const int result
+    const BVDatabase::Result result
         = database.getHoldings(connection, input.portfolioId, input.heldView, !input.heldView, holdings);
-    if (result != 0)
+    if (result != BVDatabase::Ok)
         return result;
     input.holdings = &holdings;
-    if (getPortfolioSummary(
-            database, connection, input.portfolioId, input.heldView, nullptr, context.locale, input.summary)
-        != 0)
-        input.summary = SummaryTexts {};
+    if (getPortfolioTotals(database, connection, input.portfolioId, input.heldView, nullptr, input.totals)
+        != BVDatabase::Ok)
+        input.totals = PortfolioTotals {};
     out = buildReport(input, context);
-    return 0;
+    return BVDatabase::Ok;
 }
 
 std::string reportBytes(const std::string& document)

@@ -22,7 +22,7 @@ struct ReportInput {
     std::string marketLine; // "Updated: ..." as the quote bar shows it
     int64_t createdAt = 0; // seconds since 1970 UTC, written in local time
     const BVHoldingItemList* holdings = nullptr; // the view's holdings (not owned)
-    SummaryTexts summary; // of the whole view, not only selected rows
+    PortfolioTotals totals; // of the whole view, not only selected rows
 };
 
 // The document as UTF-8 text. Text from outside (names, comments, symbols, the market line)
@@ -32,9 +32,9 @@ class BVDatabase;
 class BVDatabaseConn;
 
 // Reads the view's holdings and its summary from the database and builds the report: the
-// result of getHoldings (0; 1 or 3 when the holdings cannot be read, then `out` is untouched).
-// `input.holdings` and `input.summary` are filled here.
-int makeReport(BVDatabase& database, BVDatabaseConn* connection, ReportInput input,
+// result of getHoldings (Ok; Failed or NotFound when the holdings cannot be read, then `out` is
+// untouched). `input.holdings` and `input.totals` are filled here.
+BVDatabase::Result makeReport(BVDatabase& database, BVDatabaseConn* connection, ReportInput input,
     const CellContext& context, std::string& out);
 
 // The document in the ISO-8859-1 encoding its head declares; other characters become

@@ -27,11 +27,6 @@ std::string amountText(const BVCurrency& value, const QLocale& locale)
     return formatLocaleNumber(value.decimalText(), locale);
 }
 
-bool startsWithMinus(const std::string& text)
-{
-    return !text.empty() && text[0] == '-';
-}
-
 // A quote not fetched yet has neither a last trade nor a previous close. An unknown symbol is
 // no such case: its amounts are all 0 anyway, cost included.
 bool lacksPrice(const BVStockHoldingItem& position)
@@ -45,7 +40,7 @@ bool lacksPrice(const BVStockHoldingItem& position)
 
 } // namespace
 
-int getPortfolioTotals(const BVDatabase& database, int32_t portfolioId, bool heldView,
+BVDatabase::Result getPortfolioTotals(const BVDatabase& database, int32_t portfolioId, bool heldView,
     const std::vector<int32_t>* selection, PortfolioTotals& out)
 {
     out = PortfolioTotals {};
@@ -54,7 +49,7 @@ int getPortfolioTotals(const BVDatabase& database, int32_t portfolioId, bool hel
     for (int i = 0; i < portfolios.count() && !found; ++i)
         found = portfolios.at(i)->id == portfolioId;
     if (!found)
-        return 3;
+        return BVDatabase::NotFound;
 
     BVCurrency cash;
     BVCurrency pricedSales; // the part of S whose positions have a price, for P
@@ -111,7 +106,17 @@ int getPortfolioTotals(const BVDatabase& database, int32_t portfolioId, bool hel
     }
     out.equity = out.value.compare(out.marginDebt) > 0 ? minus(out.value, out.marginDebt) : cash;
     out.valueLessSales = minus(out.value, pricedSales);
-    return 0;
+    return BVDatabase::Ok;
+}
+
+BVDatabase::Result getPortfolioTotals(BVDatabase& database, const BVDatabaseConn* connection,
+    int32_t portfolioId, bool heldView, const std::vector<int32_t>* selection, PortfolioTotals& out)
+{
+    std::lock_guard<std::recursive_mutex> lock(database.mutex());
+    if (!database.isConnected(connection))
+        return BVDatabase::Failed;
+    return getPortfolioTotals(
+        static_cast<const BVDatabase&>(database), portfolioId, heldView, selection, out);
 }
 
 SummaryTexts summaryTexts(const PortfolioTotals& t, bool heldView, const QLocale& locale)
@@ -153,18 +158,16 @@ SummaryTexts summaryTexts(const PortfolioTotals& t, bool heldView, const QLocale
     return s;
 }
 
-int getPortfolioSummary(BVDatabase& database, const BVDatabaseConn* connection, int32_t portfolioId,
-    bool heldView, const std::vector<int32_t>* selection, const QLocale& locale, SummaryTexts& out)
+BVDatabase::Result getPortfolioSummary(BVDatabase& database, const BVDatabaseConn* connection,
+    int32_t portfolioId, bool heldView, const std::vector<int32_t>* selection, const QLocale& locale,
+    SummaryTexts& out)
 {
-    std::lock_guard<std::recursive_mutex> lock(database.mutex());
-    if (!database.isConnected(connection))
-        return 1;
     PortfolioTotals totals;
-    const int result = getPortfolioTotals(database, portfolioId, heldView, selection, totals);
-    if (result != 0)
-        return result;
-    out = summaryTexts(totals, heldView, locale);
-    return 0;
+    const BVDatabase::Result result
+        = getPortfolioTotals(database, connection, portfolioId, heldView, selection, totals);
+    if (result == BVDatabase::Ok)
+        out = summaryTexts(totals, heldView, locale);
+    return result;
 }
 
 SummaryPanelState summaryPanelState(bool hasPortfolio, bool selectedOnly, int selectedRows)
@@ -176,98 +179,56 @@ SummaryPanelState summaryPanelState(bool hasPortfolio, bool selectedOnly, int se
     return SummaryPanelState::Table;
 }
 
-std::string changeColor(const std::string& change)
-{
-    return startsWithMinus(change) ? "red" : "black";
-}
-
-std::string gainColor(const std::string& gain, bool heldView)
-{
-    if (startsWithMinus(gain))
-        return "red";
-    return !heldView && gain != "0.00" ? "darkgreen" : "black";
-}
-
-std::string marginOwedColor(const std::string& marginOwed)
-{
-    return marginOwed != "0.00" ? "red" : "black";
-}
-
-std::string marginAvailableColor(const std::string& marginAvailable)
-{
-    return marginAvailable != "0.00" ? "darkgreen" : "black";
-}
-
-std::string postSaleGainColor(const std::string& postSaleGain)
-{
-    // A rise after the sale is money left on the table.
-    return !postSaleGain.empty() && postSaleGain != "0.00" && !startsWithMinus(postSaleGain) ? "red"
-                                                                                             : "black";
-}
-
 namespace {
 
-std::string label(const char* text)
+bool isNegative(const BVCurrency& c)
 {
-    return std::string("          <td width=50 align=right><font name=Tahoma size=13>") + text
-        + "</font></td>";
+    return c.negative && !c.isZero();
 }
-std::string plainValue(const std::string& value)
+
+SummaryTone redWhen(bool condition)
 {
-    return "          <td><font name=Tahoma size=13>" + value + "</font></td>";
+    return condition ? SummaryTone::Red : SummaryTone::Plain;
 }
-std::string colouredValue(const std::string& color, const std::string& value)
+
+SummaryTone darkGreenWhen(bool condition)
 {
-    return "          <td><font name=Tahoma size=13 color=" + color + ">" + value + "</font></td>";
+    return condition ? SummaryTone::DarkGreen : SummaryTone::Plain;
 }
 
 } // namespace
 
-std::string summaryMarkup(const SummaryTexts& s, bool heldView)
+SummaryView summaryView(const PortfolioTotals& t, bool heldView, const QLocale& locale)
 {
-    const std::string background = heldView ? "whitesmoke" : "honeydew";
-    std::string m = "<table align=left width=4096 border=0 cellspacing=0 cellpadding=0 bgcolor=" + background
-        + " bgendcolor=" + background + " bgeffect=vgradient>";
-    m += "  <tr>";
-    m += "    <td align=left><table width=100 align=left border=0 cellspacing=0 cellpadding=0>";
-    m += "        <tr>";
+    const SummaryTexts s = summaryTexts(t, heldView, locale);
+    const BVCurrency gain = minus(heldView ? t.value : t.saleValue, t.cost);
+    SummaryView v;
+    v.heldView = heldView;
+    v.note = s.unpriced;
     if (heldView) {
-        m += label("  Current Value:  ") + plainValue(s.currentValue);
-        m += label("           Equity:  ") + plainValue(s.equity);
-        m += label("           Marginable Equity:  ") + plainValue(s.marginableEquity);
-        m += "        </tr>";
-        m += "        <tr>";
-        m += label("  Change:  ") + colouredValue(changeColor(s.change), s.change);
-        m += "          <td width=50 align=right></td>";
-        m += "          <td></td>";
-        m += label("           Margin Owed:  ") + colouredValue(marginOwedColor(s.marginOwed), s.marginOwed);
-        m += "        </tr>";
-        m += "        <tr>";
-        m += label("  Gain:  ") + colouredValue(gainColor(s.gain, true), s.gain);
-        m += "          <td width=50 align=right></td>";
-        m += "          <td></td>";
-        m += label("           Margin Available:  ")
-            + colouredValue(marginAvailableColor(s.marginAvailable), s.marginAvailable);
-        m += "        </tr>";
+        const BVCurrency available
+            = t.collateral.compare(t.marginDebt) > 0 ? minus(t.collateral, t.marginDebt) : BVCurrency();
+        v.columns = {
+            {
+                { "Current Value:", s.currentValue, SummaryTone::Plain },
+                { "Change:", s.change, redWhen(t.dayChange < 0) },
+                { "Gain:", s.gain, redWhen(isNegative(gain)) },
+            },
+            { { "Equity:", s.equity, SummaryTone::Plain } },
+            {
+                { "Marginable Equity:", s.marginableEquity, SummaryTone::Plain },
+                { "Margin Owed:", s.marginOwed, redWhen(!t.marginDebt.isZero()) },
+                { "Margin Available:", s.marginAvailable, darkGreenWhen(!available.isZero()) },
+            },
+        };
     } else {
-        m += label("  Net Proceeds:  ") + plainValue(s.netProceeds);
-        m += "        </tr>";
-        m += "        <tr>";
-        m += label("  Gain:  ") + colouredValue(gainColor(s.gain, false), s.gain);
-        m += "        </tr>";
-        m += "        <tr>";
-        m += label("  Post-Sale Gain:  ") + colouredValue(postSaleGainColor(s.postSaleGain), s.postSaleGain);
-        m += "        </tr>";
+        // A rise after the sale is money left on the table.
+        const bool rose = isPositive(t.valueLessSales);
+        v.columns = { {
+            { "Net Proceeds:", s.netProceeds, SummaryTone::Plain },
+            { "Gain:", s.gain, isNegative(gain) ? SummaryTone::Red : darkGreenWhen(!gain.isZero()) },
+            { "Post-Sale Gain:", s.postSaleGain, redWhen(rose) },
+        } };
     }
-    m += "      </table>";
-    m += "    </td>";
-    m += "  </tr>";
-    // A row of its own below the figures, so it does not widen their columns.
-    if (!s.unpriced.empty()) {
-        m += "  <tr>";
-        m += "    <td align=left><font name=Tahoma size=13>  " + s.unpriced + "</font></td>";
-        m += "  </tr>";
-    }
-    m += "</table>";
-    return m;
+    return v;
 }

@@ -1,7 +1,8 @@
-// The portfolio summary: the totals of one view of a portfolio, their texts and colours, and
-// the markup the summary panel draws.
+// The portfolio summary: the totals of one view of a portfolio, and the figures (label, text,
+// colour) the summary panel, the report and the command line show of them.
 #pragma once
 
+#include "data/bvdatabase.h"
 #include "data/currency.h"
 
 #include <QLocale>
@@ -9,9 +10,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-class BVDatabase;
-class BVDatabaseConn;
 
 struct PortfolioTotals {
     BVCurrency value; // V: counted securities at market value, plus cash
@@ -31,10 +29,15 @@ struct PortfolioTotals {
 // Adds up the holdings of a portfolio that belong to the view (held: held securities, cash and
 // margin debt; sold: sold securities), only those in `selection` when one is given. Each
 // counted stored position first gets the current copy of its cached quote. Runs under the
-// caller's lock. 0, or 3 when the portfolio does not exist.
-int getPortfolioTotals(const BVDatabase& database, int32_t portfolioId, bool heldView,
+// caller's lock. Ok, or NotFound when the portfolio does not exist.
+BVDatabase::Result getPortfolioTotals(const BVDatabase& database, int32_t portfolioId, bool heldView,
     const std::vector<int32_t>* selection, PortfolioTotals& out);
+// Takes the database's lock, checks the connection (Failed when unknown) and adds up (NotFound
+// for an unknown portfolio).
+BVDatabase::Result getPortfolioTotals(BVDatabase& database, const BVDatabaseConn* connection,
+    int32_t portfolioId, bool heldView, const std::vector<int32_t>* selection, PortfolioTotals& out);
 
+// The nine texts as the command line prints them.
 struct SummaryTexts {
     std::string currentValue;
     std::string change;
@@ -51,25 +54,37 @@ struct SummaryTexts {
 
 SummaryTexts summaryTexts(const PortfolioTotals& totals, bool heldView, const QLocale& locale);
 
-// Takes the database's lock, checks the connection (1 when unknown), adds up (3 for an unknown
-// portfolio) and makes the nine texts: 0.
-int getPortfolioSummary(BVDatabase& database, const BVDatabaseConn* connection, int32_t portfolioId,
-    bool heldView, const std::vector<int32_t>* selection, const QLocale& locale, SummaryTexts& out);
+// getPortfolioTotals with the lock, then the nine texts.
+BVDatabase::Result getPortfolioSummary(BVDatabase& database, const BVDatabaseConn* connection,
+    int32_t portfolioId, bool heldView, const std::vector<int32_t>* selection, const QLocale& locale,
+    SummaryTexts& out);
 
-// Colour names of the panel's markup.
-std::string changeColor(const std::string& change);
-std::string gainColor(const std::string& gain, bool heldView);
-std::string marginOwedColor(const std::string& marginOwed);
-std::string marginAvailableColor(const std::string& marginAvailable);
-std::string postSaleGainColor(const std::string& postSaleGain);
+// How the panel colours a figure: a loss, margin owed and a rise after a sale in red, a
+// realised gain and margin still available in dark green. Decided on the amounts, never on the
+// texts, so a locale's "0,00" is as much zero as "0.00".
+enum class SummaryTone { Plain, Red, DarkGreen };
 
-// The panel's table in the markup subset its text control draws, on one line.
-std::string summaryMarkup(const SummaryTexts& texts, bool heldView);
+struct SummaryFigure {
+    std::string label; // "Current Value:"
+    std::string text; // "1,000.00  (2.50%)"
+    SummaryTone tone = SummaryTone::Plain;
+    bool operator==(const SummaryFigure&) const = default;
+};
+
+// What the summary panel shows of one view: its figures in columns side by side, each column
+// read from the top (held: value, change and gain; equity; the three margin figures. Sold: net
+// proceeds, gain and post-sale gain), and a note below them.
+struct SummaryView {
+    bool heldView = true;
+    std::vector<std::vector<SummaryFigure>> columns;
+    // How many positions were left out for want of a price; empty when none was.
+    std::string note;
+    bool operator==(const SummaryView&) const = default;
+};
+
+SummaryView summaryView(const PortfolioTotals& totals, bool heldView, const QLocale& locale);
 
 // What the summary panel shows: nothing without a portfolio, the note when only selected rows
 // count and none is selected, otherwise the table.
 enum class SummaryPanelState { Hidden, Note, Table };
 SummaryPanelState summaryPanelState(bool hasPortfolio, bool selectedOnly, int selectedRows);
-
-// The panel shows the note kMsgSummarySelectionNote instead of the table when only selected rows
-// count and none is.

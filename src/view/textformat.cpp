@@ -137,6 +137,48 @@ std::string formatLocaleNumber(std::string_view decimal, const QLocale& locale)
     return out;
 }
 
+bool isPlainDecimal(std::string_view decimal)
+{
+    size_t i = decimal.empty() || decimal[0] != '-' ? 0 : 1;
+    size_t digits = 0;
+    for (; i < decimal.size() && isDigit(decimal[i]); ++i)
+        ++digits;
+    if (i < decimal.size() && decimal[i] == '.')
+        for (++i; i < decimal.size() && isDigit(decimal[i]); ++i)
+            ++digits;
+    return i == decimal.size() && digits > 0;
+}
+
+std::optional<int64_t> decimalCents(std::string_view decimal)
+{
+    if (!isPlainDecimal(decimal))
+        return std::nullopt;
+    const bool negative = decimal[0] == '-';
+    size_t i = negative ? 1 : 0;
+    constexpr int64_t kLimit = 1000000000000000; // 10^15 cents
+    int64_t cents = 0;
+    for (; i < decimal.size() && decimal[i] != '.'; ++i) {
+        cents = cents * 10 + (decimal[i] - '0');
+        if (cents >= kLimit)
+            return std::nullopt;
+    }
+    int fraction = 0, seen = 0;
+    bool roundUp = false;
+    if (i < decimal.size())
+        for (++i; i < decimal.size(); ++i, ++seen) {
+            if (seen < 2)
+                fraction = fraction * 10 + (decimal[i] - '0');
+            else if (seen == 2)
+                roundUp = decimal[i] >= '5';
+        }
+    if (seen == 1)
+        fraction *= 10;
+    cents = cents * 100 + fraction + (roundUp ? 1 : 0);
+    if (cents >= kLimit)
+        return std::nullopt;
+    return negative ? -cents : cents;
+}
+
 std::string formatLocaleInteger(int64_t value, const QLocale& locale)
 {
     std::string text = formatLocaleNumber(std::to_string(value), locale);

@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,11 @@ bool isNumericText(std::string_view text);
 // digits, never through a double): the locale's grouping and separators, but the digits 0-9
 // and "-" for negative numbers. Anything else gives an empty text.
 std::string formatLocaleNumber(std::string_view decimal, const QLocale& locale);
+// True for the texts formatLocaleNumber accepts: optional "-", digits, optional point and digits.
+bool isPlainDecimal(std::string_view decimal);
+// Such a text in whole cents, rounded as formatLocaleNumber rounds it (half away from zero on
+// the decimal digits); none for any other text and beyond 10^15 cents.
+std::optional<int64_t> decimalCents(std::string_view decimal);
 // formatLocaleNumber of the integer with the separator and two fraction digits cut off.
 std::string formatLocaleInteger(int64_t value, const QLocale& locale);
 // "%u.%02u" of the cents, in the locale's form.

@@ -187,7 +187,7 @@ TEST(CellTextTest, SortValuesOfAHeldPosition)
         { "percent to sell target", nullptr, 59, (15900.0 - 17000) * 100 / 17000 },
         { "percent to buy target", nullptr, 60, (15900.0 - 15000) * 100 / 15000 },
         { "held years", nullptr, 61, 369.0 / 365 },
-        { "no sale date", nullptr, 65, 19691231190000.0 },
+        { "no sale date sorts before every date", nullptr, 65, 0 },
         { "buy commission", nullptr, 68, 9.95 },
         { "not sold", nullptr, 73, 0 },
         { "out of range", nullptr, 74, 0 },
@@ -230,7 +230,8 @@ TEST(CellTextTest, BeforeTheFirstQuote)
     BVStockHoldingItem p = heldPosition();
     noQuote(p);
     EXPECT_EQ(tradeDisplayText(p, english()), "");
-    EXPECT_DOUBLE_EQ(sortValue(p, ColChange, english()), -200) << "no trade sorts below every change";
+    EXPECT_TRUE(cellValue(p, ColChange, english()).isNone()) << "no trade: no change to sort by";
+    EXPECT_TRUE(emptiesSortLowest(ColChange)) << "no trade sorts below every change";
     EXPECT_DOUBLE_EQ(sortValue(p, ColBuyDistance, english()), 0);
     p.quote.edit().previousClose = "158.255";
     EXPECT_EQ(tradeDisplayText(p, english()), "c 158.26");
@@ -370,7 +371,7 @@ TEST(CellTextTest, QuoteFieldForms)
         { "millions", quote(&StockInfo::marketCap, "250.3M"), 19, 250.3e6 },
         { "market cap N/A", quote(&StockInfo::marketCap, "N/A"), 19, 0 },
         { "change percent with plus", quote(&StockInfo::changePercent, "+1.25%"), 4, 1.25 },
-        { "change percent N/A", quote(&StockInfo::changePercent, "N/A"), 4, -200 },
+        { "change percent N/A has no value", quote(&StockInfo::changePercent, "N/A"), 4, 0 },
         { "grouped trade without its comma", quote(&StockInfo::lastTrade, "1234.5"), 3, 1234.5 },
     };
     runValueCases(values, english());
@@ -517,8 +518,8 @@ TEST(CellTextTest, CashAndMarginRows)
             << "margin column " << column;
     }
     EXPECT_EQ(cellText(*margin, ColCurrentValue, german()), "-1.234,50");
-    EXPECT_EQ(cellColor(ColCurrentValue, cellText(*margin, ColCurrentValue, english())), CellColor::Red);
-    EXPECT_EQ(cellColor(ColCurrentValue, cellText(*cash, ColCurrentValue, english())), CellColor::Default);
+    EXPECT_EQ(cellColor(ColCurrentValue, cellValue(*margin, ColCurrentValue, english())), CellColor::Red);
+    EXPECT_EQ(cellColor(ColCurrentValue, cellValue(*cash, ColCurrentValue, english())), CellColor::Default);
     EXPECT_EQ(rowMarker(*cash, english()), RowMarker::None);
     EXPECT_EQ(tradeDisplayText(*cash, english()), "");
 }
@@ -545,8 +546,10 @@ TEST(CellTextTest, GermanLocale)
     };
     runTextCases(cases, german());
     BVStockHoldingItem p = heldPosition();
-    // "15.900,00" without its comma reads as 15.90000.
-    EXPECT_DOUBLE_EQ(sortValue(p, ColCurrentValue, german()), 15.9);
+    // The value does not come from the text, so "15.900,00" is worth 15,900 as in English.
+    EXPECT_DOUBLE_EQ(sortValue(p, ColCurrentValue, german()), 15900);
+    EXPECT_EQ(cellValue(p, ColCurrentValue, german()).cents, 1590000);
+    EXPECT_DOUBLE_EQ(sortValue(p, ColTrade, german()), 159);
 }
 
 TEST(DisplayRulesTest, TradeFallbackMarkerAndColours)
@@ -563,38 +566,46 @@ TEST(DisplayRulesTest, TradeFallbackMarkerAndColours)
     EXPECT_EQ(rowMarker(p, english()), RowMarker::None);
     EXPECT_EQ(tradeDisplayText(p, english()), "c 160.00");
 
+    // The value each cell of these texts has; the colour follows the value.
     struct Case {
         int column;
         const char* text;
+        CellValue value;
         CellColor expected;
     };
     const Case cases[] = {
-        { ColChange, "-1.00  (-0.63%)", CellColor::Red },
-        { ColChange, "+1.00", CellColor::Default },
-        { ColCurrentValue, "-1,234.50", CellColor::Red },
-        { ColPercentGain, "-3.00%", CellColor::Red },
-        { ColPercentMovingAverage200Change, "-1%", CellColor::Red },
-        { ColTrade, "-1.00", CellColor::Default },
-        { ColBuyDistance, "+0.02", CellColor::Default },
-        { ColBuyDistance, "0.00", CellColor::Green },
-        { ColBuyDistance, "-0.02", CellColor::Green },
-        { ColPercentBuyDistance, "-0.01  (-0.01%)", CellColor::Green },
-        { ColSellDistance, "0.00", CellColor::Green },
-        { ColSellDistance, "+1.00", CellColor::Green },
-        { ColSellDistance, "-1.00", CellColor::Default },
-        { ColPercentSellDistance, "-11.00  (-6.47%)", CellColor::Default },
-        { ColStopLossDistance, "+19.00", CellColor::Default },
-        { ColStopLossDistance, "0.00", CellColor::Red },
-        { ColStopLossDistance, "-1.00", CellColor::Red },
-        { ColAlert, "Stop loss", CellColor::Red },
-        { ColAlert, "Sell target", CellColor::Green },
-        { ColAlert, "Buy target", CellColor::Navy },
-        { ColAlert, "", CellColor::Default },
-        { ColBuyDistance, "", CellColor::Default },
+        { ColChange, "-1.00  (-0.63%)", CellValue::percent(-0.63).withSign(-1), CellColor::Red },
+        { ColChange, "+1.00", CellValue::none().withSign(1), CellColor::Default },
+        { ColCurrentValue, "-1,234.50", CellValue::money(-123450), CellColor::Red },
+        { ColPercentGain, "-3.00%", CellValue::percent(-3), CellColor::Red },
+        { ColPercentGain, "0.00%", CellValue::percent(-0.001), CellColor::Default },
+        { ColPercentMovingAverage200Change, "-1%", CellValue::percent(-1), CellColor::Red },
+        { ColTrade, "-1.00", CellValue::money(-100), CellColor::Default },
+        { ColBuyDistance, "+0.02", CellValue::money(2), CellColor::Default },
+        { ColBuyDistance, "0.00", CellValue::money(0), CellColor::Green },
+        { ColBuyDistance, "-0.02", CellValue::money(-2), CellColor::Green },
+        { ColPercentBuyDistance, "-0.01  (-0.01%)", CellValue::percent(-0.01).withSign(-1),
+            CellColor::Green },
+        { ColPercentBuyDistance, "+0.01  (+0.00%)", CellValue::percent(0.0001).withSign(1),
+            CellColor::Default },
+        { ColSellDistance, "0.00", CellValue::money(0), CellColor::Green },
+        { ColSellDistance, "+1.00", CellValue::money(100), CellColor::Green },
+        { ColSellDistance, "-1.00", CellValue::money(-100), CellColor::Default },
+        { ColPercentSellDistance, "-11.00  (-6.47%)", CellValue::percent(-6.47).withSign(-1),
+            CellColor::Default },
+        { ColStopLossDistance, "+19.00", CellValue::money(1900), CellColor::Default },
+        { ColStopLossDistance, "0.00", CellValue::money(0), CellColor::Red },
+        { ColStopLossDistance, "-1.00", CellValue::money(-100), CellColor::Red },
+        { ColAlert, "Stop loss", CellValue::alertOf(AlertKind::StopLoss), CellColor::Red },
+        { ColAlert, "Sell target", CellValue::alertOf(AlertKind::SellTarget), CellColor::Green },
+        { ColAlert, "Buy target", CellValue::alertOf(AlertKind::BuyTarget), CellColor::Navy },
+        { ColAlert, "", CellValue::alertOf(AlertKind::None), CellColor::Default },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(cellColor(c.column, c.text), c.expected)
+        EXPECT_EQ(cellColor(c.column, c.value), c.expected)
             << ColumnCatalogue::columnName(c.column) << " '" << c.text << "'";
+    EXPECT_FALSE(isTintedColumn(ColTrade));
+    EXPECT_TRUE(isTintedColumn(ColBuyDistance));
     EXPECT_EQ(cellColorRgb(CellColor::Red), 0xFF0000);
     EXPECT_EQ(cellColorRgb(CellColor::Green), 0x008000);
     EXPECT_EQ(cellColorRgb(CellColor::Navy), 0x000080);
@@ -643,4 +654,139 @@ TEST(CellTextTest, HugeQuoteNumbersAndDatesDoNotOverflow)
     p.salePricePerShare = 100;
     EXPECT_EQ(cellText(p, ColSaleAge, english()), "") << "a sale in the far future has no age";
     (void)cellText(p, ColHeld, english());
+}
+
+// The colours used to be read off the first character of the texts; now they follow the values.
+// Across positions in many states, both ways must still agree on every coloured cell.
+TEST(DisplayRulesTest, ColoursFromValuesAgreeWithTheShownSigns)
+{
+    useNewYorkTime();
+    auto byText = [](int column, const std::string& text) {
+        const char first = text[0];
+        switch (column) {
+        case ColBuyDistance:
+        case ColPercentBuyDistance:
+            return first != '+' ? CellColor::Green : CellColor::Default;
+        case ColSellDistance:
+        case ColPercentSellDistance:
+            return first != '-' ? CellColor::Green : CellColor::Default;
+        case ColStopLossDistance:
+            return first != '+' ? CellColor::Red : CellColor::Default;
+        case ColAlert:
+            return text == "Stop loss"  ? CellColor::Red
+                : text == "Sell target" ? CellColor::Green
+                                        : (text == "Buy target" ? CellColor::Navy : CellColor::Default);
+        default:
+            return first == '-' ? CellColor::Red : CellColor::Default;
+        }
+    };
+    const std::vector<std::pair<const char*, Change>> states = {
+        { "held", nullptr },
+        { "no quote", noQuote },
+        { "sold", sold },
+        { "rising",
+            [](BVStockHoldingItem& p) {
+                p.quote.edit().change = "+2.50";
+                p.quote.edit().changePercent = "+1.60%";
+            } },
+        { "tiny negatives",
+            [](BVStockHoldingItem& p) {
+                p.quote.edit().change = "-0.001";
+                p.quote.edit().movingAvg50Change = "-0.004";
+                p.quote.edit().movingAvg200ChangePct = "-0.001%";
+                p.qty = 1;
+            } },
+        { "at the targets",
+            [](BVStockHoldingItem& p) {
+                p.perShareBuyTarget = p.perShareSellTarget = p.perShareStopLossTarget = 15900;
+            } },
+        { "one cent off a large target",
+            [](BVStockHoldingItem& p) {
+                p.quote.edit().lastTrade = "4000000.01";
+                p.perShareBuyTarget = p.perShareSellTarget = 400000000;
+            } },
+        { "a loss", [](BVStockHoldingItem& p) { p.buyPricePerShare = 20000; } },
+    };
+    for (const auto& [name, change] : states) {
+        BVStockHoldingItem p = heldPosition();
+        if (change)
+            change(p);
+        for (int column = 0; column < ColumnCatalogue::kColumnCount; ++column) {
+            const std::string text = cellText(p, column, english());
+            if (text.empty() || !isTintedColumn(column))
+                continue;
+            EXPECT_EQ(cellColor(column, cellValue(p, column, english())), byText(column, text))
+                << name << ", " << ColumnCatalogue::columnName(column) << " '" << text << "'";
+        }
+        EXPECT_EQ(rowMarker(p, english()),
+            cellText(p, ColChange, english()).rfind('+', 0) == 0       ? RowMarker::Up
+                : cellText(p, ColChange, english()).rfind('-', 0) == 0 ? RowMarker::Down
+                                                                       : RowMarker::None)
+            << name;
+    }
+}
+
+TEST(ColumnTableTest, EveryColumnHasOneCompleteRow)
+{
+    const BVStockHoldingItem p = heldPosition();
+    for (int column = 0; column < ColumnCatalogue::kColumnCount; ++column) {
+        EXPECT_FALSE(ColumnCatalogue::columnName(column).empty()) << column;
+        EXPECT_FALSE(ColumnCatalogue::columnDescription(column).empty()) << column;
+        // Every numeric column has a value where it shows a number; text columns sort by text.
+        const CellValue v = cellValue(p, column, english());
+        if (ColumnCatalogue::isTextColumn(column)) {
+            EXPECT_EQ(v.kind, column == ColAlert ? CellKind::Alert : CellKind::Text) << column;
+        } else if (ColumnCatalogue::isSortableColumn(column)
+            && isNumericText(cellText(p, column, english()))) {
+            EXPECT_FALSE(v.isNone()) << ColumnCatalogue::columnName(column);
+        }
+    }
+    EXPECT_TRUE(cellValue(p, -1, english()).isNone());
+    EXPECT_TRUE(cellValue(p, ColumnCatalogue::kColumnCount, english()).isNone());
+}
+
+// Values of the cells that used to be read back out of their texts.
+TEST(CellValueTest, TypedValues)
+{
+    useNewYorkTime();
+    auto quote = [](std::string StockInfo::*field, const char* value) {
+        return [field, value](BVStockHoldingItem& p) { p.quote.edit().*field = value; };
+    };
+    struct Case {
+        const char* name;
+        Change change;
+        int column;
+        CellKind kind;
+        double number; // sortNumber()
+    };
+    const std::vector<Case> cases = {
+        { "trade in cents", nullptr, ColTrade, CellKind::Money, 159 },
+        { "trade rounded as shown", quote(&StockInfo::lastTrade, "158.255"), ColTrade, CellKind::Money,
+            158.26 },
+        { "no trade", quote(&StockInfo::lastTrade, "N/A"), ColTrade, CellKind::None, 0 },
+        { "quantity", nullptr, ColQuantity, CellKind::Quantity, 100 },
+        { "buy distance", nullptr, ColBuyDistance, CellKind::Money, 9 },
+        { "percent gain as shown", nullptr, ColPercentGain, CellKind::Percent, 32.39 },
+        { "grouped volume", quote(&StockInfo::volume, "1234567"), ColVolume, CellKind::Quantity, 1234567 },
+        { "volume N/A", quote(&StockInfo::volume, "N/A"), ColVolume, CellKind::None, 0 },
+        { "held days", nullptr, ColHeld, CellKind::Number, 369 },
+        { "date", nullptr, ColDateBought, CellKind::Date, 20100301000000.0 },
+        { "unknown symbol", quote(&StockInfo::exchange, "N/A"), ColQuantity, CellKind::None, 0 },
+    };
+    for (const Case& c : cases) {
+        BVStockHoldingItem p = heldPosition();
+        if (c.change)
+            c.change(p);
+        const CellValue v = cellValue(p, c.column, english());
+        EXPECT_EQ(v.kind, c.kind) << c.name;
+        EXPECT_DOUBLE_EQ(v.sortNumber(), c.number) << c.name;
+    }
+    // A decimal-comma locale writes other texts but has the same values.
+    BVStockHoldingItem p = heldPosition();
+    p.quote.edit().volume = "1234567";
+    p.quote.edit().avgDailyVolume = "2469134";
+    for (int column :
+        { ColVolume, ColAverageVolume, ColPercentAverageVolume, ColTrade, ColPostSalePriceChange })
+        EXPECT_DOUBLE_EQ(sortValue(p, column, german()), sortValue(p, column, english())) << column;
+    EXPECT_EQ(cellText(p, ColPercentAverageVolume, german()), "+50.00%");
 }

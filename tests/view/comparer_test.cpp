@@ -135,7 +135,7 @@ TEST(ComparerTest, NumericColumns)
         sortedIds(
             holdings(change(1, "10", "-5.00%"), change(2, "", "+1.00%"), change(3, "10", "+2.50%")), 4, true),
         (std::vector<int32_t> { 2, 1, 3 }))
-        << "no trade price sorts as -200";
+        << "no trade price sorts below every change";
 
     const BVHoldingItemComparer asc(3, true, english()), desc(3, false, english());
     const auto low = position(1, "A", "a", "5"), high = position(2, "B", "b", "6"),
@@ -329,4 +329,53 @@ TEST(ComparerTest, ShortListsStayAsTheyAre)
     list.add(cashEntry(9, 1, "only"));
     sortHoldings(list, 0, true, english());
     EXPECT_EQ(ids(list), (std::vector<int32_t> { 9 }));
+}
+
+// Numeric columns sort by typed values, not by numbers read back out of their texts.
+TEST(ComparerTest, TypedValuesWithEmptiesAndNegatives)
+{
+    useNewYorkTime();
+    auto priced = [](int32_t id, const char* trade, uint32_t buyPrice) {
+        auto p = position(id, "S" + std::to_string(id), "n", trade);
+        p->buyPricePerShare = buyPrice;
+        return p;
+    };
+    // Gain, bought at 10.00 (100 shares): 3 loses, 2 has no buy price (no value), 4 breaks even.
+    auto items = [&] {
+        return holdings(priced(1, "12.00", 1000), priced(2, "12.00", 0), priced(3, "8.00", 1000),
+            priced(4, "10.0995", 1000), priced(5, "11.00", 1000));
+    };
+    EXPECT_EQ(sortedIds(items(), ColGain, false), (std::vector<int32_t> { 1, 5, 2, 4, 3 }))
+        << "a cell without a value sorts as 0, before an equal 0 it was stored before";
+    EXPECT_EQ(sortedIds(items(), ColGain, true), (std::vector<int32_t> { 3, 2, 4, 5, 1 }));
+    EXPECT_EQ(sortedIds(items(), ColPriceChange, true), (std::vector<int32_t> { 3, 2, 4, 5, 1 }))
+        << "-2.00, no value (as 0), 0.09 (the distances cut the trade price to the cent), 1.00, 2.00";
+
+    // Change: a row without a trade price goes below every change, even one below -200 %.
+    auto change = [](int32_t id, const char* trade, const char* percent) {
+        auto p = position(id, "S" + std::to_string(id), "n", trade);
+        p->quote.edit().changePercent = percent;
+        return p;
+    };
+    auto changes = [&] {
+        return holdings(change(1, "", "+9.00%"), change(2, "10", "-250.00%"), change(3, "10", "0.00%"),
+            change(4, "N/A", "-1.00%"), change(5, "10", "N/A"));
+    };
+    EXPECT_EQ(sortedIds(changes(), ColChange, true), (std::vector<int32_t> { 1, 5, 2, 4, 3 }));
+    EXPECT_EQ(sortedIds(changes(), ColChange, false), (std::vector<int32_t> { 3, 4, 2, 1, 5 }));
+}
+
+// Read back out of "1.234,00", a trade price of 1,234 used to sort as 1.234, below 12.
+TEST(ComparerTest, DecimalCommaLocaleSortsByTheAmounts)
+{
+    useNewYorkTime();
+    const CellContext german(germanLocale(), testNow());
+    BVHoldingItemList list;
+    list.add(position(1, "A", "a", "1234.00"));
+    list.add(position(2, "B", "b", "12.00"));
+    list.add(position(3, "C", "c", "999.50"));
+    sortHoldings(list, ColTrade, true, german);
+    EXPECT_EQ(ids(list), (std::vector<int32_t> { 2, 3, 1 }));
+    sortHoldings(list, ColCurrentValue, false, german);
+    EXPECT_EQ(ids(list), (std::vector<int32_t> { 1, 3, 2 }));
 }

@@ -12,6 +12,11 @@
 
 namespace {
 
+BVCurrency money(int64_t cents)
+{
+    return BVCurrency::fromTotalCents(cents);
+}
+
 CellContext english()
 {
     return CellContext(englishLocale(), testNow());
@@ -83,13 +88,13 @@ struct Fixture {
         input.createdAt = newYorkDate(2011, 3, 5, 21, 7, 3);
         input.holdings = &holdings;
         // The summary of these rows: V = 2,500.75 + 15,900 + 8,025; K = 2,500.75 + 2 x 12,009.95.
-        input.summary.currentValue = "26,425.75";
-        input.summary.change = "-140.00  (-0.53%)";
-        input.summary.gain = "-94.90  (-0.36%)";
-        input.summary.equity = "25,425.75  (96.22%)";
-        input.summary.marginableEquity = "0.00";
-        input.summary.marginOwed = "1,000.00";
-        input.summary.marginAvailable = "0.00";
+        // Shown as 26,425.75; -140.00 (-0.53%); gain -94.90 (-0.36%); equity 25,425.75 (96.22%);
+        // marginable equity 0.00, 1,000.00 owed, 0.00 available.
+        input.totals.value = money(2642575);
+        input.totals.cost = money(2652065);
+        input.totals.dayChange = -14000;
+        input.totals.equity = money(2542575);
+        input.totals.marginDebt = money(100000);
     }
 
     BVHoldingItemList holdings;
@@ -120,10 +125,11 @@ TEST(ReportTest, SoldReportMatchesGoldenFile)
     f.input.sortColumn = 0;
     f.input.alternateRows = false;
     f.input.rowIds = { 21 };
-    f.input.summary = SummaryTexts {};
-    f.input.summary.netProceeds = "14,990.00";
-    f.input.summary.gain = "2,980.05  (24.81%)";
-    f.input.summary.postSaleGain = "910.00";
+    // Net proceeds 14,990.00, gain 2,980.05 (24.81%), post-sale gain 910.00.
+    f.input.totals = PortfolioTotals {};
+    f.input.totals.saleValue = money(1499000);
+    f.input.totals.cost = money(1200995);
+    f.input.totals.valueLessSales = money(91000);
     expectGolden(buildReport(f.input, english()), "report_sold.html");
 }
 
@@ -200,17 +206,17 @@ TEST(ReportTest, SummaryColours)
     EXPECT_NE(held.find("Change:</td><td>&nbsp;<font color=red>-140.00  (-0.53%)</font>"), std::string::npos);
     EXPECT_NE(held.find("Margin Owed:</td><td>&nbsp;<font color=red>1,000.00</font>"), std::string::npos);
     EXPECT_NE(held.find("Margin Available:</td><td>&nbsp;0.00\n"), std::string::npos);
-    f.input.summary.marginAvailable = "5.00";
+    f.input.totals.collateral = money(100500); // 5.00 more than owed
     EXPECT_NE(buildReport(f.input, english()).find("<font color=green>5.00</font>"), std::string::npos);
 
     f.input.heldView = false;
-    f.input.summary.postSaleGain = "-3.00";
+    f.input.totals.valueLessSales = money(-300);
     EXPECT_NE(
         buildReport(f.input, english()).find("Post-Sale Gain:</td><td>&nbsp;-3.00\n"), std::string::npos);
-    f.input.summary.postSaleGain = "0.00";
+    f.input.totals.valueLessSales = money(0);
     EXPECT_NE(
         buildReport(f.input, english()).find("Post-Sale Gain:</td><td>&nbsp;0.00\n"), std::string::npos);
-    f.input.summary.postSaleGain = "3.00";
+    f.input.totals.valueLessSales = money(300);
     EXPECT_NE(
         buildReport(f.input, english()).find("Post-Sale Gain:</td><td>&nbsp;<font color=red>3.00</font>"),
         std::string::npos);
@@ -221,12 +227,13 @@ TEST(ReportTest, SummarySaysHowManyPositionsHaveNoPrice)
     Fixture f;
     const std::string priced = buildReport(f.input, english());
     EXPECT_EQ(priced.find("no price"), std::string::npos);
-    f.input.summary.unpriced = "2 positions have no price yet and are not counted.";
+    f.input.totals.unpriced = 2;
     const std::string doc = buildReport(f.input, english());
     EXPECT_NE(doc.find("</table>\n<p>2 positions have no price yet and are not counted.</p></center>"),
         std::string::npos);
     // The note is the only difference.
-    EXPECT_EQ(doc.size(), priced.size() + std::string("\n<p></p>").size() + f.input.summary.unpriced.size());
+    EXPECT_EQ(doc.size(),
+        priced.size() + std::string("\n<p>2 positions have no price yet and are not counted.</p>").size());
 }
 
 TEST(ReportTest, FileNameAndEncoding)

@@ -61,6 +61,13 @@ protected:
         return texts;
     }
 
+    SummaryView view(bool heldView, const QLocale& locale = englishLocale())
+    {
+        PortfolioTotals totals;
+        EXPECT_EQ(getPortfolioTotals(db, conn, portfolio, heldView, nullptr, totals), BVDatabase::Ok);
+        return summaryView(totals, heldView, locale);
+    }
+
     TempHome home;
     FixedClock clock { 1299283200 };
     BVDatabase db;
@@ -69,6 +76,21 @@ protected:
     int32_t portfolio = 0;
     FakeQuoteService quotes;
 };
+
+constexpr SummaryTone Plain = SummaryTone::Plain;
+constexpr SummaryTone Red = SummaryTone::Red;
+constexpr SummaryTone DarkGreen = SummaryTone::DarkGreen;
+
+// The tone of the figure with that label ("Gain:"); Plain when there is none.
+SummaryTone toneOf(const SummaryView& view, const std::string& label)
+{
+    for (const auto& column : view.columns)
+        for (const SummaryFigure& figure : column)
+            if (figure.label == label)
+                return figure.tone;
+    ADD_FAILURE() << "no figure " << label;
+    return Plain;
+}
 
 } // namespace
 
@@ -83,47 +105,22 @@ TEST_F(SummaryTest, CashOnlyPortfolio)
     EXPECT_EQ(s.marginableEquity, "0.00");
     EXPECT_EQ(s.marginOwed, "0.00");
     EXPECT_EQ(s.marginAvailable, "0.00");
-    EXPECT_EQ(marginOwedColor(s.marginOwed), "black");
-    EXPECT_EQ(marginAvailableColor(s.marginAvailable), "black");
-    EXPECT_EQ(changeColor(s.change), "black");
-    EXPECT_EQ(gainColor(s.gain, true), "black");
-
-    const std::string expected
-        = "<table align=left width=4096 border=0 cellspacing=0 cellpadding=0 bgcolor=whitesmoke "
-          "bgendcolor=whitesmoke bgeffect=vgradient>"
-          "  <tr>"
-          "    <td align=left><table width=100 align=left border=0 cellspacing=0 cellpadding=0>"
-          "        <tr>"
-          "          <td width=50 align=right><font name=Tahoma size=13>  Current Value:  </font></td>"
-          "          <td><font name=Tahoma size=13>1,000.00</font></td>"
-          "          <td width=50 align=right><font name=Tahoma size=13>           Equity:  </font></td>"
-          "          <td><font name=Tahoma size=13>1,000.00  (100.00%)</font></td>"
-          "          <td width=50 align=right><font name=Tahoma size=13>           Marginable Equity:  "
-          "</font></td>"
-          "          <td><font name=Tahoma size=13>0.00</font></td>"
-          "        </tr>"
-          "        <tr>"
-          "          <td width=50 align=right><font name=Tahoma size=13>  Change:  </font></td>"
-          "          <td><font name=Tahoma size=13 color=black>0.00  (0.00%)</font></td>"
-          "          <td width=50 align=right></td>"
-          "          <td></td>"
-          "          <td width=50 align=right><font name=Tahoma size=13>           Margin Owed:  </font></td>"
-          "          <td><font name=Tahoma size=13 color=black>0.00</font></td>"
-          "        </tr>"
-          "        <tr>"
-          "          <td width=50 align=right><font name=Tahoma size=13>  Gain:  </font></td>"
-          "          <td><font name=Tahoma size=13 color=black>0.00</font></td>"
-          "          <td width=50 align=right></td>"
-          "          <td></td>"
-          "          <td width=50 align=right><font name=Tahoma size=13>           Margin Available:  "
-          "</font></td>"
-          "          <td><font name=Tahoma size=13 color=black>0.00</font></td>"
-          "        </tr>"
-          "      </table>"
-          "    </td>"
-          "  </tr>"
-          "</table>";
-    EXPECT_EQ(summaryMarkup(s, true), expected);
+    const SummaryView expected { true,
+        {
+            {
+                { "Current Value:", "1,000.00", Plain },
+                { "Change:", "0.00  (0.00%)", Plain },
+                { "Gain:", "0.00", Plain },
+            },
+            { { "Equity:", "1,000.00  (100.00%)", Plain } },
+            {
+                { "Marginable Equity:", "0.00", Plain },
+                { "Margin Owed:", "0.00", Plain },
+                { "Margin Available:", "0.00", Plain },
+            },
+        },
+        "" };
+    EXPECT_EQ(view(true), expected);
 }
 
 TEST_F(SummaryTest, HeldPositionsWithChangeAndGain)
@@ -138,10 +135,9 @@ TEST_F(SummaryTest, HeldPositionsWithChangeAndGain)
     EXPECT_EQ(s.change, "-100.00  (-0.61%)");
     EXPECT_EQ(s.gain, "3,900.00  (31.20%)");
     EXPECT_EQ(s.equity, "16,400.00  (100.00%)");
-    EXPECT_EQ(changeColor(s.change), "red");
-    EXPECT_EQ(gainColor(s.gain, true), "black") << "a positive gain is black in the held view";
-    EXPECT_EQ(gainColor(s.gain, false), "darkgreen");
-    EXPECT_EQ(gainColor("-5.00", true), "red");
+    const SummaryView v = view(true);
+    EXPECT_EQ(toneOf(v, "Change:"), Red);
+    EXPECT_EQ(toneOf(v, "Gain:"), Plain) << "a positive gain is plain in the held view";
 }
 
 TEST_F(SummaryTest, MarginDebtAboveTheValueLeavesOnlyTheCashAsEquity)
@@ -156,7 +152,7 @@ TEST_F(SummaryTest, MarginDebtAboveTheValueLeavesOnlyTheCashAsEquity)
     EXPECT_EQ(s.marginOwed, "500.00");
     EXPECT_EQ(s.equity, "100.00  (33.33%)");
     EXPECT_EQ(s.marginAvailable, "0.00");
-    EXPECT_EQ(marginOwedColor(s.marginOwed), "red");
+    EXPECT_EQ(toneOf(view(true), "Margin Owed:"), Red);
 }
 
 TEST_F(SummaryTest, MarginCollateralAndItsThreshold)
@@ -186,8 +182,8 @@ TEST_F(SummaryTest, MarginCollateralAndItsThreshold)
         const SummaryTexts s = summary(true);
         EXPECT_EQ(s.marginableEquity, c.marginable) << c.name;
         EXPECT_EQ(s.marginAvailable, c.available) << c.name;
-        EXPECT_EQ(marginAvailableColor(s.marginAvailable),
-            std::string(c.available) == "0.00" ? "black" : "darkgreen")
+        EXPECT_EQ(
+            toneOf(view(true), "Margin Available:"), std::string(c.available) == "0.00" ? Plain : DarkGreen)
             << c.name;
     }
 }
@@ -204,34 +200,13 @@ TEST_F(SummaryTest, SoldViewColours)
     EXPECT_EQ(s.netProceeds, "15,000.00");
     EXPECT_EQ(s.gain, "3,000.00  (25.00%)");
     EXPECT_EQ(s.postSaleGain, "900.00") << "value now minus the proceeds";
-    EXPECT_EQ(gainColor(s.gain, false), "darkgreen");
-    EXPECT_EQ(postSaleGainColor(s.postSaleGain), "red") << "the price rose after the sale";
-    EXPECT_EQ(postSaleGainColor("-10.00"), "black");
-    EXPECT_EQ(postSaleGainColor("0.00"), "black");
-    EXPECT_EQ(postSaleGainColor(""), "black");
-
-    const std::string expected
-        = "<table align=left width=4096 border=0 cellspacing=0 cellpadding=0 bgcolor=honeydew "
-          "bgendcolor=honeydew bgeffect=vgradient>"
-          "  <tr>"
-          "    <td align=left><table width=100 align=left border=0 cellspacing=0 cellpadding=0>"
-          "        <tr>"
-          "          <td width=50 align=right><font name=Tahoma size=13>  Net Proceeds:  </font></td>"
-          "          <td><font name=Tahoma size=13>15,000.00</font></td>"
-          "        </tr>"
-          "        <tr>"
-          "          <td width=50 align=right><font name=Tahoma size=13>  Gain:  </font></td>"
-          "          <td><font name=Tahoma size=13 color=darkgreen>3,000.00  (25.00%)</font></td>"
-          "        </tr>"
-          "        <tr>"
-          "          <td width=50 align=right><font name=Tahoma size=13>  Post-Sale Gain:  </font></td>"
-          "          <td><font name=Tahoma size=13 color=red>900.00</font></td>"
-          "        </tr>"
-          "      </table>"
-          "    </td>"
-          "  </tr>"
-          "</table>";
-    EXPECT_EQ(summaryMarkup(s, false), expected);
+    const SummaryView expected { false,
+        { {
+            { "Net Proceeds:", "15,000.00", Plain }, { "Gain:", "3,000.00  (25.00%)", DarkGreen },
+            { "Post-Sale Gain:", "900.00", Red }, // the price rose after the sale
+        } },
+        "" };
+    EXPECT_EQ(view(false), expected);
 }
 
 TEST_F(SummaryTest, SelectionSubsets)
@@ -300,7 +275,7 @@ TEST_F(SummaryTest, GainOfZeroCostAndLosses)
     updateQuotes();
     const SummaryTexts s = summary(true);
     EXPECT_EQ(s.gain, "-1,000.00  (-33.33%)");
-    EXPECT_EQ(gainColor(s.gain, true), "red");
+    EXPECT_EQ(toneOf(view(true), "Gain:"), Red);
     EXPECT_EQ(s.change, "-50.00  (-2.50%)");
 }
 
@@ -338,15 +313,10 @@ TEST_F(SummaryTest, PositionsWithoutAPriceAreLeftOutAndCounted)
     EXPECT_EQ(s.currentValue, "500.00");
     EXPECT_EQ(s.change, "0.00  (0.00%)");
     EXPECT_EQ(s.gain, "0.00");
-    EXPECT_EQ(gainColor(s.gain, true), "black");
+    EXPECT_EQ(toneOf(view(true), "Gain:"), Plain);
     EXPECT_EQ(s.equity, "500.00  (100.00%)");
     EXPECT_EQ(s.unpriced, "2 positions have no price yet and are not counted.");
-    const std::string note
-        = "  <tr>    <td align=left><font name=Tahoma size=13>  2 positions have no price yet and "
-          "are not counted.</font></td>  </tr></table>";
-    const std::string markup = summaryMarkup(s, true);
-    ASSERT_GE(markup.size(), note.size());
-    EXPECT_EQ(markup.substr(markup.size() - note.size()), note);
+    EXPECT_EQ(view(true).note, "2 positions have no price yet and are not counted.");
 
     // The service answers for IBM only.
     quotes.prices["IBM"] = { "159.00", "-1.00" };
@@ -363,7 +333,7 @@ TEST_F(SummaryTest, PositionsWithoutAPriceAreLeftOutAndCounted)
     s = summary(true);
     EXPECT_EQ(s.currentValue, "16,650.00");
     EXPECT_EQ(s.unpriced, "");
-    EXPECT_EQ(summaryMarkup(s, true).find("no price"), std::string::npos);
+    EXPECT_EQ(view(true).note, "");
 }
 
 TEST_F(SummaryTest, SoldPositionWithoutAPriceStillHasItsGain)
@@ -380,4 +350,60 @@ TEST_F(SummaryTest, SoldPositionWithoutAPriceStillHasItsGain)
     EXPECT_EQ(totals.value.totalCents(), 0);
     ASSERT_EQ(getPortfolioTotals(db, portfolio, true, nullptr, totals), 0);
     EXPECT_EQ(totals.unpriced, 0) << "the held view does not count sold positions";
+}
+
+// The colours were once decided on the texts: "0,00" is not "0.00", so in a decimal-comma locale
+// a sold view without gain showed it in dark green and margin owed of nothing in red.
+TEST(SummaryViewTest, TonesFollowTheAmountsInEveryLocale)
+{
+    auto money = [](int64_t cents) { return BVCurrency::fromTotalCents(cents); };
+    struct Case {
+        const char* name;
+        bool heldView;
+        PortfolioTotals totals;
+        const char* label;
+        SummaryTone expected;
+    };
+    PortfolioTotals soldEven;
+    soldEven.saleValue = soldEven.cost = money(150000);
+    PortfolioTotals soldLoss = soldEven;
+    soldLoss.saleValue = money(100000);
+    PortfolioTotals soldGain = soldEven;
+    soldGain.saleValue = money(150001);
+    PortfolioTotals fell = soldEven;
+    fell.valueLessSales = money(-1000);
+    PortfolioTotals rose = soldEven;
+    rose.valueLessSales = money(1);
+    PortfolioTotals heldLoss;
+    heldLoss.value = money(500);
+    heldLoss.cost = money(1000);
+    heldLoss.dayChange = -1;
+    PortfolioTotals heldGain = heldLoss;
+    heldGain.value = money(1500);
+    heldGain.dayChange = 1;
+    PortfolioTotals owing;
+    owing.marginDebt = money(1);
+    owing.collateral = money(3);
+    PortfolioTotals settled;
+    const Case cases[] = {
+        { "sold even", false, soldEven, "Gain:", Plain },
+        { "sold at a loss", false, soldLoss, "Gain:", Red },
+        { "sold at a gain", false, soldGain, "Gain:", DarkGreen },
+        { "no change since the sale", false, soldEven, "Post-Sale Gain:", Plain },
+        { "fell since the sale", false, fell, "Post-Sale Gain:", Plain },
+        { "rose since the sale", false, rose, "Post-Sale Gain:", Red },
+        { "held at a loss", true, heldLoss, "Gain:", Red },
+        { "held at a gain", true, heldGain, "Gain:", Plain },
+        { "a falling day", true, heldLoss, "Change:", Red },
+        { "a rising day", true, heldGain, "Change:", Plain },
+        { "margin owed", true, owing, "Margin Owed:", Red },
+        { "margin available", true, owing, "Margin Available:", DarkGreen },
+        { "nothing owed", true, settled, "Margin Owed:", Plain },
+        { "nothing available", true, settled, "Margin Available:", Plain },
+    };
+    for (const Case& c : cases)
+        for (const QLocale& locale : { englishLocale(), germanLocale() })
+            EXPECT_EQ(toneOf(summaryView(c.totals, c.heldView, locale), c.label), c.expected)
+                << c.name << " in " << locale.name().toStdString();
+    EXPECT_EQ(summaryView(soldEven, false, germanLocale()).columns[0][0].text, "1.500,00");
 }

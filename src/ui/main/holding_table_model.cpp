@@ -109,7 +109,9 @@ void HoldingTableModel::refill(const BVHoldingItemList& holdings, const CellCont
             // The Trade column shows the previous close when there has been no trade yet.
             const std::string text = column == ColTrade ? tradeDisplayText(*holding, context)
                                                         : cellText(*holding, column, context);
-            row.colors.push_back(cellColor(column, text));
+            row.colors.push_back(text.empty() || !isTintedColumn(column)
+                    ? CellColor::Default
+                    : cellColor(column, cellValue(*holding, column, context)));
             row.cells.push_back(QString::fromStdString(text));
         }
         row.marker = rowMarker(*holding, context);

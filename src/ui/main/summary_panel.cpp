@@ -3,32 +3,94 @@
 #include "base/message_sink.h"
 #include "base/messages.h"
 #include "data/bvdatabase.h"
-#include "ui/main/main_texts.h"
-#include "ui/widgets/mini_markup.h"
-#include "view/summary.h"
+#include "view/textformat.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+const char* const kDividendsLabel = "Dividends:";
+
+// The band's tints: a light grey for what is held, a light green for what was sold.
+const QColor kHeldBand(0xF5, 0xF5, 0xF5);
+const QColor kSoldBand(0xF0, 0xFF, 0xF0);
+const QColor kRed(0xFF, 0x00, 0x00);
+const QColor kDarkGreen(0x00, 0x64, 0x00);
+
+QColor toneColor(SummaryTone tone)
+{
+    switch (tone) {
+    case SummaryTone::Red:
+        return kRed;
+    case SummaryTone::DarkGreen:
+        return kDarkGreen;
+    case SummaryTone::Plain:
+        break;
+    }
+    return Qt::black;
+}
+
+QFont figureFont()
+{
+    QFont font(u"Tahoma"_s);
+    font.setPixelSize(13);
+    return font;
+}
+
+QLabel* figureLabel(const std::string& text, const QColor& color, Qt::Alignment alignment, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(figureFont());
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    label->setAlignment(alignment | Qt::AlignTop);
+    label->setText(QString::fromStdString(text));
+    return label;
+}
+
+} // namespace
 
 SummaryPanel::SummaryPanel(BVDatabase& database, MessageSink& messages, QWidget* parent)
     : QWidget(parent)
     , database_(database)
     , messages_(messages)
-    , table_(new QLabel(this))
+    , table_(new QWidget(this))
+    , band_(new QWidget(table_))
+    , grid_(new QGridLayout)
+    , unpriced_(new QLabel(band_))
     , note_(new QLabel(this))
     , icon_(new QLabel(this))
-    , dividends_(new QLabel(this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    table_->setTextFormat(Qt::RichText);
-    table_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     table_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    table_->setAutoFillBackground(false);
+    // The band is as high as its figures; the panel's height below it stays the window's.
+    auto* outer = new QVBoxLayout(table_);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    band_->setObjectName(u"summaryFigures"_s);
+    band_->setAutoFillBackground(true);
+    outer->addWidget(band_);
+    outer->addStretch(1);
+    auto* band = new QVBoxLayout(band_);
+    band->setContentsMargins(0, 0, 0, 0);
+    band->setSpacing(0);
+    grid_->setContentsMargins(0, 0, 0, 0);
+    grid_->setSpacing(0);
+    band->addLayout(grid_);
+    unpriced_->setTextFormat(Qt::PlainText);
+    unpriced_->setFont(figureFont());
+    unpriced_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    band->addWidget(unpriced_);
     const int iconSize = style()->pixelMetric(QStyle::PM_SmallIconSize);
     icon_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(iconSize, iconSize));
     icon_->setAlignment(Qt::AlignTop);
@@ -38,15 +100,11 @@ SummaryPanel::SummaryPanel(BVDatabase& database, MessageSink& messages, QWidget*
     layout->addWidget(table_, 1);
     layout->addWidget(icon_, 0, Qt::AlignTop);
     layout->addWidget(note_, 1, Qt::AlignTop);
-    dividends_->setTextFormat(Qt::PlainText);
-    dividends_->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    layout->addWidget(dividends_, 0, Qt::AlignTop);
     hideAll();
 }
 
 void SummaryPanel::hideAll()
 {
-    dividends_->hide();
     table_->hide();
     note_->hide();
     icon_->hide();
@@ -60,6 +118,46 @@ bool SummaryPanel::isTableShown() const
 bool SummaryPanel::isNoteShown() const
 {
     return !note_->isHidden();
+}
+
+std::string SummaryPanel::shownText() const
+{
+    std::string text;
+    for (const auto& column : shown_.columns)
+        for (const SummaryFigure& figure : column)
+            text += figure.label + " " + figure.text + "\n";
+    if (!shown_.note.empty())
+        text += shown_.note + "\n";
+    return text;
+}
+
+void SummaryPanel::layOut(const SummaryView& view)
+{
+    while (QLayoutItem* item = grid_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QPalette palette = band_->palette();
+    palette.setColor(QPalette::Window, view.heldView ? kHeldBand : kSoldBand);
+    band_->setPalette(palette);
+    // The first column sits two blanks from the edge, the others eleven blanks from the figure
+    // before them; two blanks follow every label.
+    int gridColumn = 0;
+    for (size_t c = 0; c < view.columns.size(); ++c) {
+        const std::string indent(c == 0 ? 2 : 11, ' ');
+        for (size_t r = 0; r < view.columns[c].size(); ++r) {
+            const SummaryFigure& figure = view.columns[c][r];
+            grid_->addWidget(figureLabel(indent + figure.label + "  ", Qt::black, Qt::AlignRight, band_),
+                static_cast<int>(r), gridColumn);
+            grid_->addWidget(figureLabel(figure.text, toneColor(figure.tone), Qt::AlignLeft, band_),
+                static_cast<int>(r), gridColumn + 1);
+        }
+        gridColumn += 2;
+    }
+    // What is left of the band's width stays empty, to the right of the figures.
+    grid_->setColumnStretch(gridColumn, 1);
+    unpriced_->setText(QString::fromStdString("  " + view.note));
+    unpriced_->setVisible(!view.note.empty());
 }
 
 bool SummaryPanel::refresh(BVDatabaseConn* connection, int32_t portfolioId, bool heldView, bool selectedOnly,
@@ -79,40 +177,41 @@ bool SummaryPanel::refresh(BVDatabaseConn* connection, int32_t portfolioId, bool
     }
     note_->hide();
     icon_->hide();
-    SummaryTexts texts;
-    const int result = getPortfolioSummary(database_, connection, portfolioId, heldView,
-        selectedOnly ? &selectedIds : nullptr, QLocale(), texts);
+    PortfolioTotals totals;
+    const BVDatabase::Result result = getPortfolioTotals(
+        database_, connection, portfolioId, heldView, selectedOnly ? &selectedIds : nullptr, totals);
     if (result != BVDatabase::Ok) {
         hideAll();
-        markup_.clear();
+        shown_ = SummaryView {};
         if (result != BVDatabase::NotFound)
             messages_.error(messageText(kMsgSummaryFailed));
         return false;
     }
-    const std::string markup = summaryMarkup(texts, heldView);
-    if (markup != markup_ || table_->isHidden()) {
-        // Set only when it changed, so an unchanged summary does not flicker.
-        markup_ = markup;
-        table_->setText(miniMarkupToRichText(QString::fromStdString(markup)));
+    SummaryView view = summaryView(totals, heldView, QLocale());
+    addDividends(view, connection, portfolioId);
+    if (!(view == shown_) || table_->isHidden()) {
+        // Laid out again only when it changed, so an unchanged summary does not flicker.
+        shown_ = view;
+        layOut(view);
     }
     table_->show();
-    refreshDividends(connection, portfolioId);
     return true;
 }
 
 bool SummaryPanel::isDividendsShown() const
 {
-    return !dividends_->isHidden();
+    return !table_->isHidden() && shown_.columns.size() > 0 && !shown_.columns.back().empty()
+        && shown_.columns.back().front().label == kDividendsLabel;
 }
 
-void SummaryPanel::refreshDividends(BVDatabaseConn* connection, int32_t portfolioId)
+void SummaryPanel::addDividends(SummaryView& view, BVDatabaseConn* connection, int32_t portfolioId) const
 {
+    // Only a portfolio with recorded dividends gets the figure, in a column of its own, so every
+    // other portfolio's summary stays exactly as it was.
     const std::optional<int64_t> total
         = dividendsTotal ? dividendsTotal(connection, portfolioId) : std::nullopt;
-    if (!total) {
-        dividends_->hide();
+    if (!total)
         return;
-    }
-    dividends_->setText(u"Dividends  "_s + QLocale().toString(static_cast<double>(*total) / 100.0, 'f', 2));
-    dividends_->show();
+    view.columns.push_back({ { kDividendsLabel, formatLocaleNumber(formatSignedCents(*total), QLocale()),
+        SummaryTone::Plain } });
 }

@@ -1,6 +1,8 @@
-// The portfolio summary below the list: a small table of the view's totals, or a note when
-// only selected rows count and none is selected.
+// The portfolio summary below the list: the view's figures laid out side by side on a tinted
+// band, or a note when only selected rows count and none is selected.
 #pragma once
+
+#include "view/summary.h"
 
 #include <QWidget>
 
@@ -13,6 +15,7 @@
 class BVDatabase;
 class BVDatabaseConn;
 class MessageSink;
+class QGridLayout;
 class QLabel;
 
 class SummaryPanel : public QWidget {
@@ -26,28 +29,30 @@ public:
     bool refresh(BVDatabaseConn* connection, int32_t portfolioId, bool heldView, bool selectedOnly,
         const std::vector<int32_t>& selectedIds);
 
-    // The markup last shown ("" when none) and what is visible, for tests and screenshots.
-    const std::string& markup() const { return markup_; }
+    // The figures last shown (none when hidden), and as text: "Label: text" lines, for tests.
+    const SummaryView& shown() const { return shown_; }
+    std::string shownText() const;
     bool isTableShown() const;
     bool isNoteShown() const;
-    QLabel* tableLabel() const { return table_; }
 
     // ---- dividends
     // The net total of the dividends recorded for the portfolio, nullopt when none is: the
     // summary then shows a "Dividends" line, else it looks as without. Empty: never shown.
     std::function<std::optional<int64_t>(BVDatabaseConn* connection, int32_t portfolioId)> dividendsTotal;
     bool isDividendsShown() const;
-    QLabel* dividendsLabel() const { return dividends_; }
 
 private:
     void hideAll();
-    void refreshDividends(BVDatabaseConn* connection, int32_t portfolioId);
+    void addDividends(SummaryView& view, BVDatabaseConn* connection, int32_t portfolioId) const;
+    void layOut(const SummaryView& view);
 
     BVDatabase& database_;
     MessageSink& messages_;
-    QLabel* table_;
+    QWidget* table_; // the band, at the top of the panel's height
+    QWidget* band_; // the figures on their tint
+    QGridLayout* grid_;
+    QLabel* unpriced_;
     QLabel* note_;
     QLabel* icon_;
-    QLabel* dividends_;
-    std::string markup_;
+    SummaryView shown_;
 };

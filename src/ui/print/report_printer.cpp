@@ -141,7 +141,7 @@ ReportPrinter::Result ReportPrinter::build(
     std::string document;
     {
         WaitCursor wait;
-        if (makeReport(database, connection, input, context, document) != 0)
+        if (makeReport(database, connection, input, context, document) != BVDatabase::Ok)
             return Result::NoPositions;
     }
     lastDocument_ = document;

@@ -199,7 +199,7 @@ private slots:
         };
         QVERIFY(panel.refresh(data->conn, portfolio, true, false, {}));
         QVERIFY(!panel.isDividendsShown());
-        const std::string without = panel.markup();
+        const std::string without = panel.shownText();
 
         std::string message;
         QVERIFY(recordDividend(
@@ -207,8 +207,7 @@ private slots:
                     .ok());
         QVERIFY(panel.refresh(data->conn, portfolio, true, false, {}));
         QVERIFY(panel.isDividendsShown());
-        QCOMPARE(panel.dividendsLabel()->text(), QStringLiteral("Dividends  110.00"));
-        QCOMPARE(panel.markup(), without);
+        QCOMPARE(panel.shownText(), without + "Dividends: 110.00\n");
     }
 };
 

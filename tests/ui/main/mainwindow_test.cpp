@@ -610,15 +610,15 @@ private slots:
         CMainWindow* w = f.open(p);
         SummaryPanel* panel = w->summaryPanel();
         QVERIFY(panel->isTableShown());
-        QVERIFY(panel->markup().find("1,500.00") != std::string::npos);
+        QVERIFY(panel->shownText().find("1,500.00") != std::string::npos);
         w->selectedOnlyCheck()->setChecked(true);
         QVERIFY(panel->isNoteShown());
         QVERIFY(!panel->isTableShown());
         w->list(CMainWindow::Held)->selectIds({ cash });
         w->tick(); // one timer tick
         QVERIFY(panel->isTableShown());
-        QVERIFY(panel->markup().find("1,000.00") != std::string::npos);
-        QVERIFY(panel->markup().find("1,500.00") == std::string::npos);
+        QVERIFY(panel->shownText().find("1,000.00") != std::string::npos);
+        QVERIFY(panel->shownText().find("1,500.00") == std::string::npos);
         w->summaryCheck()->setChecked(false);
         QVERIFY(!w->selectedOnlyCheck()->isEnabled());
         QVERIFY(!panel->isVisible());
@@ -633,7 +633,7 @@ private slots:
         CMainWindow* w = f.open(p);
         w->list(CMainWindow::Held)->selectIds({ cash });
         w->tick();
-        QVERIFY(w->summaryPanel()->markup().find("1,500.00") != std::string::npos);
+        QVERIFY(w->summaryPanel()->shownText().find("1,500.00") != std::string::npos);
     }
 
     void markupInNamesShowsLiterally()
