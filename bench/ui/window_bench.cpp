@@ -111,13 +111,13 @@ void BM_StartToFirstPaint(benchmark::State& state)
         timer.start();
         auto window = openWindow(s);
         PaintWatch watch;
-        shownList(window)->viewport()->installEventFilter(&watch);
+        shownList(window.get())->viewport()->installEventFilter(&watch);
         window->show();
         while (!watch.painted)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-        shownList(window)->viewport()->removeEventFilter(&watch);
-        state.counters["rows"] = modelOf(window, CMainWindow::Held)->rowCount();
+        shownList(window.get())->viewport()->removeEventFilter(&watch);
+        state.counters["rows"] = modelOf(window.get(), CMainWindow::Held)->rowCount();
     }
 }
 BENCHMARK(BM_StartToFirstPaint)
@@ -137,7 +137,7 @@ void BM_RefillList20Columns(benchmark::State& state)
     QCoreApplication::processEvents();
     for (auto _ : state)
         window->refillLists();
-    state.counters["rows"] = modelOf(window, CMainWindow::Held)->rowCount();
+    state.counters["rows"] = modelOf(window.get(), CMainWindow::Held)->rowCount();
 }
 BENCHMARK(BM_RefillList20Columns)->Unit(benchmark::kMillisecond);
 
@@ -149,9 +149,9 @@ void BM_SelectionSelectedOnly(benchmark::State& state)
     Shared s(folder);
     auto window = openWindow(s);
     window->show();
-    checkOf(window, "selectedOnlyCheck")->setChecked(true);
+    checkOf(window.get(), "selectedOnlyCheck")->setChecked(true);
     QCoreApplication::processEvents();
-    HoldingListView* list = shownList(window);
+    HoldingListView* list = shownList(window.get());
     bool all = false;
     for (auto _ : state) {
         all = !all;
@@ -160,7 +160,7 @@ void BM_SelectionSelectedOnly(benchmark::State& state)
         else
             list->selectRow(all ? 0 : 1);
     }
-    state.counters["rows"] = modelOf(window, CMainWindow::Held)->rowCount();
+    state.counters["rows"] = modelOf(window.get(), CMainWindow::Held)->rowCount();
 }
 BENCHMARK(BM_SelectionSelectedOnly)->Unit(benchmark::kMillisecond);
 
