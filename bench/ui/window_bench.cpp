@@ -6,11 +6,13 @@
 #include "data/bvdatabase.h"
 #include "large_database.h"
 #include "market/chart_provider.h"
+#include "tests/ui/main/window_widgets.h"
 #include "testutil/scripted_message_sink.h"
 #include "ui/common/chart_window_list.h"
 #include "ui/main/holding_list_view.h"
 #include "ui/main/holding_table_model.h"
 #include "ui/main/mainwindow.h"
+#include "ui/main/window_group.h"
 #include "ui/main/window_shared.h"
 #include "view/prefs.h"
 
@@ -59,6 +61,7 @@ struct Shared {
             database, prefs, messages, charts, provider, clock, services, tasks);
         shared->connectionProbe = [] { return false; };
         shared->runDisclaimer = [](QWidget*, bool showAgain) { return showAgain; };
+        windows = std::make_unique<WindowGroup>(*shared);
     }
     BVDatabase database;
     BVPrefs prefs;
@@ -69,6 +72,7 @@ struct Shared {
     ServiceSettings services;
     ProgramTaskRunner tasks;
     std::unique_ptr<WindowShared> shared;
+    std::unique_ptr<WindowGroup> windows;
 };
 
 // Tells when a widget has painted.
@@ -89,7 +93,7 @@ const std::vector<int> kTwentyColumns
 
 std::unique_ptr<CMainWindow> openWindow(Shared& s)
 {
-    auto window = std::make_unique<CMainWindow>(*s.shared);
+    auto window = std::make_unique<CMainWindow>(*s.shared, *s.windows);
     QSignalSpy started(window.get(), &CMainWindow::started);
     if (!started.wait(60000))
         std::abort();
@@ -107,13 +111,13 @@ void BM_StartToFirstPaint(benchmark::State& state)
         timer.start();
         auto window = openWindow(s);
         PaintWatch watch;
-        window->currentList()->viewport()->installEventFilter(&watch);
+        shownList(window.get())->viewport()->installEventFilter(&watch);
         window->show();
         while (!watch.painted)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-        window->currentList()->viewport()->removeEventFilter(&watch);
-        state.counters["rows"] = window->model(CMainWindow::Held)->rowCount();
+        shownList(window.get())->viewport()->removeEventFilter(&watch);
+        state.counters["rows"] = modelOf(window.get(), CMainWindow::Held)->rowCount();
     }
 }
 BENCHMARK(BM_StartToFirstPaint)
@@ -133,7 +137,7 @@ void BM_RefillList20Columns(benchmark::State& state)
     QCoreApplication::processEvents();
     for (auto _ : state)
         window->refillLists();
-    state.counters["rows"] = window->model(CMainWindow::Held)->rowCount();
+    state.counters["rows"] = modelOf(window.get(), CMainWindow::Held)->rowCount();
 }
 BENCHMARK(BM_RefillList20Columns)->Unit(benchmark::kMillisecond);
 
@@ -145,9 +149,9 @@ void BM_SelectionSelectedOnly(benchmark::State& state)
     Shared s(folder);
     auto window = openWindow(s);
     window->show();
-    window->selectedOnlyCheck()->setChecked(true);
+    checkOf(window.get(), "selectedOnlyCheck")->setChecked(true);
     QCoreApplication::processEvents();
-    HoldingListView* list = window->currentList();
+    HoldingListView* list = shownList(window.get());
     bool all = false;
     for (auto _ : state) {
         all = !all;
@@ -155,9 +159,8 @@ void BM_SelectionSelectedOnly(benchmark::State& state)
             list->selectAll();
         else
             list->selectRow(all ? 0 : 1);
-        window->tick();
     }
-    state.counters["rows"] = window->model(CMainWindow::Held)->rowCount();
+    state.counters["rows"] = modelOf(window.get(), CMainWindow::Held)->rowCount();
 }
 BENCHMARK(BM_SelectionSelectedOnly)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 #include "data/bvdatabase.h"
 #include "tasks/backup.h"
 #include "ui/main/mainwindow.h"
+#include "ui/main/window_group.h"
 #include "ui/main/window_shared.h"
 #include "view/store_link.h"
 
@@ -186,7 +187,8 @@ CMainWindow* CBourselleApp::createMainWindow()
     shared_->openUrl = openInBrowser;
     shared_->switchSource = [this](ServiceSettings::Source source) { return switchSource(source); };
     chartProvider_.setSettings(services_);
-    mainWindow_ = std::make_unique<CMainWindow>(*shared_);
+    windows_ = std::make_unique<WindowGroup>(*shared_);
+    mainWindow_ = std::make_unique<CMainWindow>(*shared_, *windows_);
     // The window's connection has read the file: the store may now tell current rows from
     // rows of holdings that another program deleted.
     if (storeLink_ && !mainWindow_->startFailed())
@@ -215,6 +217,7 @@ void CBourselleApp::shutDown()
     mainWindow_.reset();
     // Windows that closed themselves are deleted now, while what they refer to still exists.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    windows_.reset();
     shared_.reset();
     storeLink_.reset();
     database_.reset();
@@ -247,7 +250,7 @@ int CBourselleApp::run()
     startMarketData();
     CMainWindow* window = createMainWindow();
     QEventLoop loop;
-    QObject::connect(window, &CMainWindow::exited, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QObject::connect(windows_.get(), &WindowGroup::exited, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     loop.exec();
     // The window closes itself when it cannot open the database, after saying so.
     const bool failed = window->startFailed();

@@ -23,6 +23,7 @@ class BVDatabase;
 class CMainWindow;
 class MessageSink;
 class StoreLink;
+class WindowGroup;
 struct WindowShared;
 
 class CBourselleApp {
@@ -84,6 +85,8 @@ public:
     ChartWindowList& chartWindows() { return chartWindows_; }
     BigChartsChartProvider& chartProvider() { return chartProvider_; }
     CMainWindow* mainWindow() const { return mainWindow_.get(); }
+    // The portfolio windows (made with the main window).
+    WindowGroup* windows() const { return windows_.get(); }
     WindowShared* shared() const { return shared_.get(); }
     const DataFolder& dataFolder() const { return folder_; }
     const ServiceSettings& services() const { return services_; }
@@ -110,5 +113,6 @@ private:
     MessageSink* messages_;
     int lockWaitMs_;
     std::unique_ptr<WindowShared> shared_;
+    std::unique_ptr<WindowGroup> windows_;
     std::unique_ptr<CMainWindow> mainWindow_;
 };

@@ -7,6 +7,7 @@
 #include "base/safe_save.h"
 #include "data/bvdatabase.h"
 #include "store/store.h"
+#include "tests/ui/main/window_widgets.h"
 #include "testutil/fake_window.h"
 #include "testutil/scripted_message_sink.h"
 #include "testutil/temp_home.h"
@@ -351,7 +352,7 @@ private slots:
         QVERIFY(app.backupDatabase());
         messages.script({ MessageSink::Answer::No }); // no first portfolio now
         CMainWindow* window = app.createMainWindow();
-        QVERIFY(window->sourceNote()->isHidden()); // the live source is chosen, even while it fails
+        QVERIFY(labelOf(window, "sourceNote")->isHidden()); // the live source is chosen, even while it fails
 
         // Back to the simulated market: stored in the profile, and the windows' note shows.
         QVERIFY(app.switchSource(ServiceSettings::Source::Simulated));

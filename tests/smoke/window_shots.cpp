@@ -3,8 +3,10 @@
 // Saves OUT-FOLDER/main-window.png (after an Update), secondary-window.png and sold-view.png.
 // Usage: bourselle-window-shots OUT-FOLDER
 #include "app/application.h"
-#include "ui/main/command_ids.h"
+#include "tests/ui/main/window_widgets.h"
+#include "ui/main/actions.h"
 #include "ui/main/mainwindow.h"
+#include "ui/main/window_group.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -52,22 +54,22 @@ int main(int argc, char** argv)
     QSignalSpy started(main, &CMainWindow::started);
     if (!started.wait(10000))
         return 1;
-    main->runCommand(Command::Update);
+    main->runCommand(Action::Update);
     bool ok = shoot(main, out + u"/main-window.png"_s);
 
-    CMainWindow* second = main->newWindow();
+    CMainWindow* second = main->group().newWindow();
     QSignalSpy secondStarted(second, &CMainWindow::started);
     secondStarted.wait(10000);
     second->resize(900, 420);
     second->move(main->x() + 60, main->y() + 120);
     second->showPortfolio(2);
     ok = shoot(second, out + u"/secondary-window.png"_s) && ok;
-    second->closeSecondary();
+    second->group().close(second);
 
-    main->tabBar()->setCurrentIndex(CMainWindow::Sold);
+    viewTabsOf(main)->setCurrentIndex(CMainWindow::Sold);
     ok = shoot(main, out + u"/sold-view.png"_s) && ok;
-    main->tabBar()->setCurrentIndex(CMainWindow::Held);
-    main->exitProgram();
+    viewTabsOf(main)->setCurrentIndex(CMainWindow::Held);
+    main->group().exit();
     bourselle.shutDown();
     return ok ? 0 : 1;
 }

@@ -6,7 +6,7 @@
 #include "store/store.h"
 #include "ui/common/busy_guard.h"
 #include "ui/history/history_dialog.h"
-#include "ui/main/mainwindow.h"
+#include "ui/main/portfolio_window.h"
 #include "ui/main/window_shared.h"
 
 void MainCommands::dividendsAndSplits()
@@ -20,7 +20,7 @@ void MainCommands::dividendsAndSplits()
     BusyGuard busy(window_.busy());
     CDlgHistory dialog(shared_.database, window_.connection(), *shared_.store, shared_.messages,
         shared_.services, shared_.clock, window_.currentPortfolioId(), window_.currentPortfolioName(),
-        &window_, shared_.transport);
+        window_.widget(), shared_.transport);
     dialog.exec();
     // Splits applied there changed positions (the lists follow the database's events); the
     // dividends recorded show in the summary.

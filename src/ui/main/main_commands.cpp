@@ -10,11 +10,11 @@
 #include "market/web_resource_provider.h"
 #include "ui/common/busy_guard.h"
 #include "ui/common/wait_cursor.h"
-#include "ui/main/command_ids.h"
+#include "ui/main/actions.h"
 #include "ui/main/main_texts.h"
-#include "ui/main/mainwindow.h"
+#include "ui/main/portfolio_window.h"
 #include "ui/main/program_tasks.h"
-#include "ui/main/update_controller.h"
+#include "ui/main/window_group.h"
 #include "ui/main/window_shared.h"
 #include "view/prefs.h"
 
@@ -29,102 +29,77 @@
 
 using namespace Qt::StringLiterals;
 
-MainCommands::MainCommands(CMainWindow& window)
+MainCommands::MainCommands(PortfolioWindow& window)
     : window_(window)
     , shared_(window.shared())
 {
 }
 
-void MainCommands::run(int commandId)
+void MainCommands::registerActions(ActionRegistry& actions)
 {
-    switch (commandId) {
-    case Command::Print:
-        return print();
-    case Command::PrintPreview:
-        return printPreview();
-    case Command::Backup:
-        return backup();
-    case Command::Exit:
-        return exitProgram();
-    case Command::Close:
-        return closeWindow();
-    case Command::NewPortfolio:
-        return newPortfolio();
-    case Command::EditPortfolio:
-        return editPortfolio();
-    case Command::DeletePortfolio:
-        return deletePortfolio();
-    case Command::Import:
-        return importPortfolios();
-    case Command::Export:
-        return exportPortfolios();
-    case Command::NewPosition:
-        return newPosition();
-    case Command::EditPosition:
-        return editPosition();
-    case Command::DeletePosition:
-        return deletePositions();
-    case Command::Sell:
-        return sell();
-    case Command::Unsell:
-        return unsell();
-    case Command::CopyToPortfolio:
-        return copyToPortfolio();
-    case Command::MoveToPortfolio:
-        return moveToPortfolio();
-    case Command::ChooseColumns:
-        return chooseColumns();
-    case Command::NewWindow:
-        return newWindow();
-    case Command::OnTop:
-        return toggleOnTop();
-    case Command::Update:
-        return update();
-    case Command::ToolsChart:
-        return window_.postCommand(Command::Chart);
-    case Command::ToolsNews:
-        return window_.postCommand(Command::News);
-    case Command::ToolsInfo:
-        return window_.postCommand(Command::Info);
-    case Command::ToolsPrice:
-        return window_.postCommand(Command::Price);
-    case Command::Chart:
-        return chart();
-    case Command::Info:
-        return info();
-    case Command::Price:
-        return priceFinder();
-    case Command::SymbolFinder:
-        return symbolFinder();
-    case Command::Options:
-        return options();
-    case Command::DividendsAndSplits:
-        return dividendsAndSplits();
-    case Command::About:
-        return about();
-    case Command::Disclaimer:
-        if (window_.isMainWindow()) {
-            QPointer<CMainWindow> alive(&window_);
-            disclaimer();
-            // The welcome question waits until the disclaimer is closed: shown together, the
-            // question would cover the disclaimer and hold up its OK.
-            if (alive)
-                welcome();
-        }
-        return;
-    case Command::Welcome:
+    using Method = void (MainCommands::*)();
+    const std::pair<Action, Method> table[] = {
+        { Action::Print, &MainCommands::print },
+        { Action::PrintPreview, &MainCommands::printPreview },
+        { Action::Backup, &MainCommands::backup },
+        { Action::Exit, &MainCommands::exitProgram },
+        { Action::Close, &MainCommands::closeWindow },
+        { Action::NewPortfolio, &MainCommands::newPortfolio },
+        { Action::EditPortfolio, &MainCommands::editPortfolio },
+        { Action::DeletePortfolio, &MainCommands::deletePortfolio },
+        { Action::Import, &MainCommands::importPortfolios },
+        { Action::Export, &MainCommands::exportPortfolios },
+        { Action::NewPosition, &MainCommands::newPosition },
+        { Action::EditPosition, &MainCommands::editPosition },
+        { Action::DeletePosition, &MainCommands::deletePositions },
+        { Action::Sell, &MainCommands::sell },
+        { Action::Unsell, &MainCommands::unsell },
+        { Action::CopyToPortfolio, &MainCommands::copyToPortfolio },
+        { Action::MoveToPortfolio, &MainCommands::moveToPortfolio },
+        { Action::ChooseColumns, &MainCommands::chooseColumns },
+        { Action::DefineDefaultColumns, &MainCommands::notImplemented },
+        { Action::NewWindow, &MainCommands::newWindow },
+        { Action::Favorites, &MainCommands::notImplemented },
+        { Action::OnTop, &MainCommands::toggleOnTop },
+        { Action::BusinessHeadlines, &MainCommands::notImplemented },
+        { Action::OrganizeFavorites, &MainCommands::notImplemented },
+        { Action::SymbolFinder, &MainCommands::symbolFinder },
+        { Action::DividendsAndSplits, &MainCommands::dividendsAndSplits },
+        { Action::Options, &MainCommands::options },
+        { Action::About, &MainCommands::about },
+        { Action::Chart, &MainCommands::chart },
+        { Action::News, &MainCommands::notImplemented },
+        { Action::Info, &MainCommands::info },
+        { Action::Price, &MainCommands::priceFinder },
+        { Action::Disclaimer, &MainCommands::disclaimerThenWelcome },
+    };
+    for (const auto& [action, method] : table)
+        actions.setHandler(action, [this, method] { (this->*method)(); });
+    actions.setHandler(Action::Welcome, [this] {
         if (window_.isMainWindow())
             welcome();
+    });
+    // The Tools menu's items post the research action of the same kind.
+    const std::pair<Action, Action> posted[] = {
+        { Action::ToolsChart, Action::Chart },
+        { Action::ToolsNews, Action::News },
+        { Action::ToolsInfo, Action::Info },
+        { Action::ToolsPrice, Action::Price },
+    };
+    for (const auto& [tool, research] : posted)
+        actions.setHandler(tool, [this, research] { window_.postAction(research); });
+}
+
+void MainCommands::disclaimerThenWelcome()
+{
+    if (!window_.isMainWindow())
         return;
-    case Command::DefineDefaultColumns:
-    case Command::Favorites:
-    case Command::News:
-    case Command::BusinessHeadlines:
-    case Command::OrganizeFavorites:
-        return notImplemented();
-    default:
-        return;
-    }
+    QPointer<QWidget> alive(window_.widget());
+    disclaimer();
+    // The welcome question waits until the disclaimer is closed: shown together, the question
+    // would cover the disclaimer and hold up its OK.
+    if (alive)
+        welcome();
 }
 
 void MainCommands::notImplemented()
@@ -160,12 +135,12 @@ void MainCommands::backup()
 
 void MainCommands::exitProgram()
 {
-    window_.exitProgram();
+    window_.group().exit();
 }
 
 void MainCommands::closeWindow()
 {
-    window_.closeSecondary();
+    window_.group().close(window_.widget());
 }
 
 void MainCommands::deletePortfolio()
@@ -205,8 +180,8 @@ void MainCommands::exportPortfolios()
     if (shared_.chooseExportFile) {
         path = shared_.chooseExportFile(startFolder);
     } else {
-        QPointer<CMainWindow> alive(&window_);
-        QFileDialog dialog(&window_);
+        QPointer<QWidget> alive(window_.widget());
+        QFileDialog dialog(window_.widget());
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilters({ u"Bourselle 0.15 Export Files (*.xml)"_s, u"All Files (*)"_s });
         dialog.setDefaultSuffix(u"xml"_s);
@@ -222,7 +197,7 @@ void MainCommands::exportPortfolios()
 
 bool MainCommands::exportTo(const QString& path)
 {
-    QPointer<CMainWindow> alive(&window_);
+    QPointer<QWidget> alive(window_.widget());
     window_.setStatusText(QString::fromStdString(formatMessage(kMsgExporting, path.toStdString())));
     int result;
     {
@@ -237,7 +212,7 @@ bool MainCommands::exportTo(const QString& path)
     }
     if (!alive)
         return result == BVDatabase::Ok;
-    window_.updateCycle()->showStatus();
+    window_.showUpdateStatus();
     if (result != BVDatabase::Ok) {
         shared_.messages.warning(
             formatMessage(kMsgExportFailed, path.toStdString()), shared_.database.lastErrorText());
@@ -270,37 +245,12 @@ void MainCommands::deletePositions()
 
 void MainCommands::newWindow()
 {
-    CMainWindow* main = window_.mainWindow();
-    if (main != &window_) {
-        main->postCommand(Command::NewWindow);
-        return;
-    }
-    window_.newWindow();
+    window_.group().newWindow();
 }
 
 void MainCommands::toggleOnTop()
 {
-    CMainWindow* main = window_.mainWindow();
-    if (main != &window_) {
-        main->postCommand(Command::OnTop);
-        return;
-    }
-    bool& onTop = shared_.prefs.general.alwaysOnTop;
-    onTop = !onTop;
-    const bool visible = window_.isVisible();
-    window_.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    if (visible)
-        window_.show();
-    window_.refreshMenuChecks();
-    for (const QPointer<CMainWindow>& w : window_.secondaryWindows()) {
-        if (w)
-            w->postCommand(Command::RefreshChecks);
-    }
-}
-
-void MainCommands::update()
-{
-    window_.updateCycle()->update();
+    window_.group().toggleOnTop();
 }
 
 bool MainCommands::selectedSecurities(std::vector<BVStockHoldingItem>& out)
@@ -400,5 +350,5 @@ void MainCommands::welcome()
         return;
     if (shared_.messages.question(messageText(kMsgWelcome), MessageSink::Answer::Yes)
         == MessageSink::Answer::Yes)
-        window_.postCommand(Command::NewPortfolio);
+        window_.postAction(Action::NewPortfolio);
 }

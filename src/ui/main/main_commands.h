@@ -1,5 +1,6 @@
-// The commands of the portfolio window, one method per menu item or button. The window routes
-// every command number here (run); each method checks its own preconditions.
+// The commands of the portfolio window, one method per action (Update is the update cycle's). registerActions
+// puts them into the window's action registry; each method checks its own preconditions. They reach the
+// window through the narrow PortfolioWindow interface only.
 //
 // The methods are spread over three files by subject: main_commands.cpp (file, portfolio and
 // position housekeeping, export, backup, windows, update, quote pages), record_commands.cpp
@@ -13,16 +14,17 @@
 #include <string>
 #include <vector>
 
+class ActionRegistry;
 class BVStockHoldingItem;
-class CMainWindow;
+class PortfolioWindow;
 struct WindowShared;
 
 class MainCommands {
 public:
-    explicit MainCommands(CMainWindow& window);
+    explicit MainCommands(PortfolioWindow& window);
 
-    // Runs the command with that number; unknown numbers do nothing.
-    void run(int commandId);
+    // Makes each command the handler of its action.
+    void registerActions(ActionRegistry& actions);
 
     // ---- main_commands.cpp
     void backup();
@@ -34,8 +36,9 @@ public:
     void deletePositions();
     void newWindow();
     void toggleOnTop();
-    void update();
     void info();
+    // At start-up: the disclaimer, then the welcome question (main window only).
+    void disclaimerThenWelcome();
     void welcome();
     // "Sorry, this feature isn't yet implemented." and the list gets the focus.
     void notImplemented();
@@ -92,6 +95,6 @@ public:
     void dividendsAndSplits();
 
 private:
-    CMainWindow& window_;
+    PortfolioWindow& window_;
     WindowShared& shared_;
 };

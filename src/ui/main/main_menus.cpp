@@ -1,27 +1,34 @@
 // The portfolio window's menus: the menu bar of the main and of secondary windows, the
-// portfolio menu under the portfolio button and the lists' context menu.
-#include "ui/main/command_ids.h"
+// portfolio menu under the portfolio button and the lists' context menu; and which commands
+// are enabled or checked.
 #include "ui/main/holding_list_view.h"
 #include "ui/main/main_texts.h"
 #include "ui/main/mainwindow.h"
+#include "ui/main/quote_bar.h"
+#include "ui/main/update_controller.h"
 #include "ui/main/window_shared.h"
 
 #include "data/lists.h"
+#include "view/prefs.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QToolButton>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 struct MenuItem {
-    int id; // 0: separator
+    std::optional<Action> action; // none: a separator
     const char* text;
 };
+constexpr MenuItem kSeparator { std::nullopt, nullptr };
 
 } // namespace
 
@@ -32,110 +39,109 @@ void CMainWindow::buildMenus()
     auto addMenu = [&](const QString& title, std::initializer_list<MenuItem> items) {
         QMenu* menu = bar->addMenu(title);
         for (const MenuItem& item : items) {
-            if (item.id == 0) {
+            if (!item.action) {
                 menu->addSeparator();
                 continue;
             }
             QAction* action = menu->addAction(QString::fromUtf8(item.text));
-            action->setData(item.id);
-            const int id = item.id;
-            if (id == Command::Favorites || id == Command::OnTop)
+            if (item.action == Action::Favorites || item.action == Action::OnTop)
                 action->setCheckable(true);
-            connect(action, &QAction::triggered, this, [this, id] {
-                runCommand(id);
-                refreshMenuChecks();
-            });
-            actions_.append(action);
+            actions_.addMenuItem(*item.action, action);
+            connect(action, &QAction::triggered, this, &CMainWindow::refreshMenuChecks);
         }
         return menu;
     };
     if (main)
         addMenu(u"&File"_s,
-            { { Command::Print, "&Print..." }, { Command::PrintPreview, "Print Pre&view..." },
-                { Command::Backup, "&Backup..." }, { Command::Exit, "E&xit" } });
+            { { Action::Print, "&Print..." }, { Action::PrintPreview, "Print Pre&view..." },
+                { Action::Backup, "&Backup..." }, { Action::Exit, "E&xit" } });
     else
         addMenu(u"&File"_s,
-            { { Command::Print, "&Print..." }, { Command::PrintPreview, "Print Pre&view..." },
-                { Command::Backup, "&Backup..." }, { Command::Close, "&Close" } });
+            { { Action::Print, "&Print..." }, { Action::PrintPreview, "Print Pre&view..." },
+                { Action::Backup, "&Backup..." }, { Action::Close, "&Close" } });
     addMenu(u"&Portfolio"_s,
-        { { Command::NewPortfolio, "&New" }, { Command::EditPortfolio, "&Edit" },
-            { Command::DeletePortfolio, "&Delete" }, { 0, nullptr }, { Command::Import, "&Import" },
-            { Command::Export, "E&xport" } });
+        { { Action::NewPortfolio, "&New" }, { Action::EditPortfolio, "&Edit" },
+            { Action::DeletePortfolio, "&Delete" }, kSeparator, { Action::Import, "&Import" },
+            { Action::Export, "E&xport" } });
     if (main)
         addMenu(u"Po&sition"_s,
-            { { Command::NewPosition, "&New" }, { Command::EditPosition, "&Edit" },
-                { Command::DeletePosition, "&Delete" }, { 0, nullptr }, { Command::Sell, "&Sell" },
-                { Command::Unsell, "&Unsell" }, { 0, nullptr },
-                { Command::CopyToPortfolio, "&Copy To Portfolio..." },
-                { Command::MoveToPortfolio, "&Move To Portfolio..." } });
+            { { Action::NewPosition, "&New" }, { Action::EditPosition, "&Edit" },
+                { Action::DeletePosition, "&Delete" }, kSeparator, { Action::Sell, "&Sell" },
+                { Action::Unsell, "&Unsell" }, kSeparator,
+                { Action::CopyToPortfolio, "&Copy To Portfolio..." },
+                { Action::MoveToPortfolio, "&Move To Portfolio..." } });
     else
         addMenu(u"Po&sition"_s,
-            { { Command::NewPosition, "&New" }, { Command::EditPosition, "&Edit" },
-                { Command::DeletePosition, "&Delete" }, { 0, nullptr }, { Command::Sell, "&Sell" },
-                { Command::Unsell, "&Unsell" }, { 0, nullptr },
-                { Command::MoveToPortfolio, "&Move To Portfolio..." } });
+            { { Action::NewPosition, "&New" }, { Action::EditPosition, "&Edit" },
+                { Action::DeletePosition, "&Delete" }, kSeparator, { Action::Sell, "&Sell" },
+                { Action::Unsell, "&Unsell" }, kSeparator,
+                { Action::MoveToPortfolio, "&Move To Portfolio..." } });
     addMenu(u"&View"_s,
-        { { Command::ChooseColumns, "&Choose Columns" },
-            { Command::DefineDefaultColumns, "&Define Default Columns" }, { 0, nullptr },
-            { Command::NewWindow, main ? "&New Window" : "&New Window     " },
-            { Command::Favorites, "&Favorites" }, { Command::OnTop, "&On Top" }, { 0, nullptr },
-            { Command::Update, "&Update" } });
+        { { Action::ChooseColumns, "&Choose Columns" },
+            { Action::DefineDefaultColumns, "&Define Default Columns" }, kSeparator,
+            { Action::NewWindow, main ? "&New Window" : "&New Window     " },
+            { Action::Favorites, "&Favorites" }, { Action::OnTop, "&On Top" }, kSeparator,
+            { Action::Update, "&Update" } });
     addMenu(u"&Tools"_s,
-        { { Command::ToolsChart, "&Chart" }, { Command::ToolsNews, "Recent &News" },
-            { Command::ToolsInfo, "Security &Information" }, { Command::ToolsPrice, "&Historical Price" },
-            { 0, nullptr }, { Command::BusinessHeadlines, "&Business Headlines" },
-            { Command::OrganizeFavorites, "Organize &Favorites..." },
-            { Command::SymbolFinder, "&Symbol Finder" },
-            { Command::DividendsAndSplits, "&Dividends and Splits..." }, { 0, nullptr },
-            { Command::Options, "&Options..." } });
+        { { Action::ToolsChart, "&Chart" }, { Action::ToolsNews, "Recent &News" },
+            { Action::ToolsInfo, "Security &Information" }, { Action::ToolsPrice, "&Historical Price" },
+            kSeparator, { Action::BusinessHeadlines, "&Business Headlines" },
+            { Action::OrganizeFavorites, "Organize &Favorites..." },
+            { Action::SymbolFinder, "&Symbol Finder" },
+            { Action::DividendsAndSplits, "&Dividends and Splits..." }, kSeparator,
+            { Action::Options, "&Options..." } });
     if (main)
-        addMenu(u"&Help"_s, { { Command::About, "&About Bourselle!" } });
+        addMenu(u"&Help"_s, { { Action::About, "&About Bourselle!" } });
     addShortcuts();
 }
 
 void CMainWindow::addShortcuts()
 {
     // The keys desktop users expect; the menus show them beside their items.
-    menuAction(Command::Print)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    menuAction(Command::NewPosition)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    menuAction(Command::Update)->setShortcut(QKeySequence(Qt::Key_F5));
+    actions_.menuItem(Action::Print)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    actions_.menuItem(Action::NewPosition)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    actions_.menuItem(Action::Update)->setShortcut(QKeySequence(Qt::Key_F5));
     // Enter and Delete act on the selected rows, so the lists take them as keys of their own
     // (the quote bar's edit keeps their usual meaning); the menu only shows them.
-    const std::pair<int, QKeySequence> listKeys[] = {
-        { Command::EditPosition, QKeySequence(Qt::Key_Enter) },
-        { Command::DeletePosition, QKeySequence(QKeySequence::Delete) },
+    const std::pair<Action, QKeySequence> listKeys[] = {
+        { Action::EditPosition, QKeySequence(Qt::Key_Enter) },
+        { Action::DeletePosition, QKeySequence(QKeySequence::Delete) },
     };
     for (const auto& [id, key] : listKeys) {
-        QAction* action = menuAction(id);
+        QAction* action = actions_.menuItem(id);
         action->setText(action->text() + u'\t' + key.toString(QKeySequence::NativeText));
     }
 }
 
-void CMainWindow::buildToolTips()
+void CMainWindow::refreshCommandStates()
 {
-    portfolioButton_->setToolTip(u"Select Portfolio"_s);
-    const std::pair<int, const char*> tips[] = {
-        { Command::Print, "Print Portfolio" },
-        { Command::NewPortfolio, "New Portfolio" },
-        { Command::NewPosition, "Add Position" },
-        { Command::EditPosition, "Edit Position" },
-        { Command::DeletePosition, "Delete Position" },
-        { Command::Sell, "Sell Position" },
-        { Command::Unsell, "Unsell Position" },
-        { Command::Chart, "Chart" },
-        { Command::News, "Recent News" },
-        { Command::Info, "Security Information" },
-        { Command::Price, "Find Historical Price" },
-        { Command::ChooseColumns, "Choose Columns" },
-        { Command::Update, "Update View" },
-    };
-    for (const auto& [id, tip] : tips) {
-        if (QPushButton* b = button(id))
-            b->setToolTip(QString::fromUtf8(tip));
-    }
-    showSummaryBox_->setToolTip(u"Show summary information about this portfolio"_s);
-    selectedOnlyBox_->setToolTip(u"Portfolio summary applies to selected items only"_s);
-    alternateBox_->setToolTip(u"Show alternate rows in color"_s);
+    const bool hasPortfolio = portfolioId_ != 0;
+    const bool connected = update_->isConnected();
+    for (Action a : { Action::Print, Action::NewPosition, Action::EditPosition, Action::DeletePosition,
+             Action::Sell, Action::Unsell, Action::ChooseColumns })
+        actions_.setButtonEnabled(a, hasPortfolio);
+    actions_.setButtonVisible(Action::Sell, view_ == Held);
+    actions_.setButtonVisible(Action::Unsell, view_ == Sold);
+    for (Action a : { Action::Chart, Action::News, Action::Info, Action::Price })
+        actions_.setButtonEnabled(a, connected && hasPortfolio);
+    actions_.setButtonEnabled(Action::Update, connected);
+    quoteBar_->setConnected(connected);
+    BVPortfolioItemList portfolios;
+    const bool any = connection_ && shared_.database.getPortfolios(connection_, portfolios) == BVDatabase::Ok
+        && portfolios.count() > 0;
+    portfolioButton_->setEnabled(any);
+    // Without a portfolio the window would be a blank list: it says where to go instead.
+    const char* hint = hasPortfolio ? "" : any ? MainText::kHintChoosePortfolio : MainText::kHintNoPortfolios;
+    for (const ListState& v : views_)
+        v.list->setPlaceholderText(QString::fromUtf8(hint));
+}
+
+void CMainWindow::refreshMenuChecks()
+{
+    if (QAction* a = actions_.menuItem(Action::Favorites))
+        a->setChecked(shared_.prefs.general.showFavorites);
+    if (QAction* a = actions_.menuItem(Action::OnTop))
+        a->setChecked(shared_.prefs.general.alwaysOnTop);
 }
 
 void CMainWindow::showPortfolioMenu()
@@ -170,28 +176,28 @@ void CMainWindow::showPortfolioMenu()
 void CMainWindow::showContextMenu(const QPoint& globalPos)
 {
     QMenu menu(this);
-    auto add = [&](int id, const QString& text) {
+    auto add = [&](Action action, const QString& text) {
         QAction* a = menu.addAction(text);
-        a->setData(id);
+        a->setData(static_cast<int>(action));
         return a;
     };
-    add(Command::NewPosition, u"&New"_s);
+    add(Action::NewPosition, u"&New"_s);
     if (currentList()->selectedCount() > 0) {
-        QAction* edit = add(Command::EditPosition, u"&Edit"_s);
+        QAction* edit = add(Action::EditPosition, u"&Edit"_s);
         menu.setDefaultAction(edit);
-        add(Command::DeletePosition, u"&Delete"_s);
+        add(Action::DeletePosition, u"&Delete"_s);
         if (view_ == Held)
-            add(Command::Sell, u"&Sell"_s);
+            add(Action::Sell, u"&Sell"_s);
         else
-            add(Command::Unsell, u"&Unsell"_s);
+            add(Action::Unsell, u"&Unsell"_s);
         menu.addSeparator();
-        add(Command::CopyToPortfolio, u"&Copy To Portfolio..."_s);
-        add(Command::MoveToPortfolio, u"&Move To Portfolio..."_s);
+        add(Action::CopyToPortfolio, u"&Copy To Portfolio..."_s);
+        add(Action::MoveToPortfolio, u"&Move To Portfolio..."_s);
     }
     menu.addSeparator();
-    add(Command::ToolsChart, u"&Chart"_s);
-    add(Command::ToolsInfo, u"&Information"_s);
-    add(Command::ToolsPrice, u"&Historical Price"_s);
+    add(Action::ToolsChart, u"&Chart"_s);
+    add(Action::ToolsInfo, u"&Information"_s);
+    add(Action::ToolsPrice, u"&Historical Price"_s);
     if (QAction* chosen = menu.exec(globalPos))
-        runCommand(chosen->data().toInt());
+        runCommand(static_cast<Action>(chosen->data().toInt()));
 }

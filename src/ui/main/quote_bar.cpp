@@ -59,6 +59,10 @@ QuoteBar::QuoteBar(const WindowShared& shared, BusyState& busy, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
+    // Named for tests and tools that look for the quote bar's parts.
+    edit_->setObjectName(u"quoteSymbol"_s);
+    quoteButton_->setObjectName(u"quoteButton"_s);
+    text_->setObjectName(u"quoteText"_s);
     edit_->setMaxLength(16);
     edit_->setFixedWidth(edit_->fontMetrics().horizontalAdvance(u"WWWWWWWW"_s) + 10);
     edit_->installEventFilter(new SelectAllOnFocus(edit_));

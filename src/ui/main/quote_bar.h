@@ -1,5 +1,6 @@
-// The quote bar at the bottom of the portfolio window: a symbol edit, "&Quote", the research
-// buttons "S", "C", "I", "H" and the one-line quote text.
+// The quote bar at the bottom of the portfolio window: a symbol edit ("quoteSymbol"), "&Quote"
+// ("quoteButton"), the research buttons "S", "C", "I", "H" and the one-line quote text
+// ("quoteText").
 #pragma once
 
 #include <QWidget>
@@ -26,9 +27,6 @@ public:
     // Enables "&Quote" and the four research buttons (while connected).
     void setConnected(bool connected);
 
-    QLineEdit* symbolEdit() const { return edit_; }
-    QLabel* quoteLabel() const { return text_; }
-    QPushButton* quoteButton() const { return quoteButton_; }
     QString lastQuotedSymbol() const { return lastSymbol_; }
 
 signals:

@@ -4,16 +4,16 @@
 #include "ui/main/main_commands.h"
 
 #include "ui/dialogs/holding_commands.h"
-#include "ui/main/mainwindow.h"
-#include "ui/main/quote_bar.h"
+#include "ui/main/portfolio_window.h"
 #include "ui/main/window_shared.h"
 
 namespace {
 
-HoldingCommands holdingCommands(CMainWindow& window)
+HoldingCommands holdingCommands(PortfolioWindow& window)
 {
     WindowShared& shared = window.shared();
-    return HoldingCommands(shared.database, window.connection(), shared.messages, shared.services, &window);
+    return HoldingCommands(
+        shared.database, window.connection(), shared.messages, shared.services, window.widget());
 }
 
 } // namespace
@@ -38,8 +38,8 @@ void MainCommands::newPosition()
     const int32_t id = window_.currentPortfolioId();
     if (id == 0)
         return;
-    if (window_.view() != CMainWindow::Held)
-        window_.setView(CMainWindow::Held);
+    if (window_.view() != PortfolioWindow::Held)
+        window_.setView(PortfolioWindow::Held);
     holdingCommands(window_).newPosition(id);
 }
 
@@ -88,7 +88,7 @@ void MainCommands::quoteBarSymbolFinder()
 {
     QString symbol;
     if (holdingCommands(window_).pickSymbol(symbol))
-        window_.quoteBar()->setSymbol(symbol);
+        window_.setQuoteSymbol(symbol);
 }
 
 void MainCommands::openPriceFinder(const std::string& symbol, int month, int year)

@@ -5,22 +5,22 @@
 #include "base/clock.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
+#include "data/bvdatabase.h"
 #include "market/web_resource_provider.h"
 #include "ui/chart/chart_window.h"
 #include "ui/common/chart_window_list.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/columns_dialog.h"
 #include "ui/dialogs/options_dialog.h"
-#include "ui/main/holding_table_model.h"
 #include "ui/main/main_texts.h"
-#include "ui/main/mainwindow.h"
+#include "ui/main/portfolio_window.h"
+#include "ui/main/window_group.h"
 #include "ui/main/window_shared.h"
 #include "ui/print/report_printer.h"
 #include "ui/research/symbol_finder_dialog.h"
 #include "view/cells.h"
 #include "view/prefs.h"
-
-#include <QLabel>
+#include "view/report.h"
 
 namespace {
 
@@ -29,21 +29,10 @@ QUrl homePage(const WindowShared& shared)
     return QUrl(QString::fromStdString(siteHomePageUrl(shared.services)));
 }
 
-// The report of the window's shown view, its rows in the order the list shows them.
-ReportInput reportOfShownView(CMainWindow& window, const Clock& clock)
+// The report of the window's shown view, made now.
+ReportInput reportOfShownView(const PortfolioWindow& window, const Clock& clock)
 {
-    const CMainWindow::View view = window.view();
-    ReportInput input;
-    input.portfolioId = window.currentPortfolioId();
-    input.portfolioName = window.currentPortfolioName();
-    input.heldView = view == CMainWindow::Held;
-    input.columns = window.columns(view);
-    input.sortColumn = window.sortColumn(view);
-    input.alternateRows = window.alternateRows();
-    const HoldingTableModel* model = window.model(view);
-    for (int row = 0; row < model->rowCount(); ++row)
-        input.rowIds.push_back(model->idAt(row));
-    input.marketLine = window.marketLabel()->text().toStdString();
+    ReportInput input = window.shownReport();
     input.createdAt = clock.now();
     return input;
 }
@@ -58,7 +47,7 @@ void MainCommands::print()
     if (shared_.choosePrinter)
         printer.setPrinterChooser(shared_.choosePrinter);
     const CellContext context(CellContext::current().locale, shared_.clock);
-    if (printer.print(&window_, shared_.database, window_.connection(),
+    if (printer.print(window_.widget(), shared_.database, window_.connection(),
             reportOfShownView(window_, shared_.clock), context)
         == ReportPrinter::Result::NoPositions)
         shared_.messages.error(messageText(kMsgPositionListFailed));
@@ -70,7 +59,7 @@ void MainCommands::printPreview()
         return;
     ReportPrinter printer(shared_.messages, shared_.temporaryFolder);
     const CellContext context(CellContext::current().locale, shared_.clock);
-    if (printer.preview(&window_, shared_.database, window_.connection(),
+    if (printer.preview(window_.widget(), shared_.database, window_.connection(),
             reportOfShownView(window_, shared_.clock), context)
         == ReportPrinter::Result::NoPositions)
         shared_.messages.error(messageText(kMsgPositionListFailed));
@@ -80,8 +69,9 @@ void MainCommands::chooseColumns()
 {
     if (window_.currentPortfolioId() == 0)
         return;
-    const CMainWindow::View view = window_.view();
-    CDlgChooseColumnsNew dialog(shared_.messages, window_.columns(view), view == CMainWindow::Held, &window_);
+    const PortfolioWindow::View view = window_.view();
+    CDlgChooseColumnsNew dialog(
+        shared_.messages, window_.columns(view), view == PortfolioWindow::Held, window_.widget());
     if (dialog.exec() != QDialog::Accepted)
         return;
     // The list shows the new columns at once; Exit stores them with the window's state.
@@ -91,25 +81,18 @@ void MainCommands::chooseColumns()
 void MainCommands::options()
 {
     ServiceSettings::Source source = shared_.services.source;
-    if (!runOptionsDialog(&window_, shared_.messages, shared_.prefs.general, shared_.prefs.alerts,
+    if (!runOptionsDialog(window_.widget(), shared_.messages, shared_.prefs.general, shared_.prefs.alerts,
             shared_.switchSource ? &source : nullptr))
         return;
     shared_.database.setMarket(window_.connection(), shared_.prefs.general.market);
     if (shared_.switchSource && source != shared_.services.source)
         shared_.switchSource(source); // tells its own failures
-    CMainWindow* main = window_.mainWindow();
-    main->applyColors();
-    main->showSourceNote();
-    for (const QPointer<CMainWindow>& w : main->secondaryWindows())
-        if (w) {
-            w->applyColors();
-            w->showSourceNote();
-        }
+    window_.group().applyOptions();
 }
 
 void MainCommands::about()
 {
-    CDlgAbout box(homePage(shared_), &window_);
+    CDlgAbout box(homePage(shared_), window_.widget());
     if (shared_.openUrl)
         box.setUrlOpener([this](const QUrl& url) { openPage(url.toString().toStdString()); });
     box.exec();
@@ -121,8 +104,8 @@ void MainCommands::disclaimer()
     if (!prefs.showDisclaimer)
         return;
     prefs.showDisclaimer = shared_.runDisclaimer
-        ? shared_.runDisclaimer(&window_, prefs.showDisclaimer)
-        : runDisclaimer(&window_, homePage(shared_), prefs.showDisclaimer);
+        ? shared_.runDisclaimer(window_.widget(), prefs.showDisclaimer)
+        : runDisclaimer(window_.widget(), homePage(shared_), prefs.showDisclaimer);
 }
 
 void MainCommands::quoteBarChart(const QString& symbol)
@@ -138,7 +121,7 @@ void MainCommands::openChart(const std::vector<std::string>& symbols)
     // Owned by the main window and kept in the application's list until it closes; Exit closes
     // every one still open.
     auto* chart = new CDlgChart(
-        shared_.chartProvider, shared_.messages, shared_.temporaryFolder, window_.mainWindow());
+        shared_.chartProvider, shared_.messages, shared_.temporaryFolder, window_.group().mainWidget());
     chart->setQuoteSettings(shared_.services);
     MessageSink& sink = shared_.messages;
     const ServiceSettings services = shared_.services;

@@ -3,13 +3,13 @@
 #include "base/clock.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
+#include "data/bvdatabase.h"
 #include "market/web_resource_provider.h"
 #include "ui/common/busy_guard.h"
 #include "ui/common/desktop_notifier.h"
 #include "ui/common/wait_cursor.h"
-#include "ui/main/main_commands.h"
 #include "ui/main/main_texts.h"
-#include "ui/main/mainwindow.h"
+#include "ui/main/portfolio_window.h"
 #include "ui/main/program_tasks.h"
 #include "ui/main/window_shared.h"
 #include "view/alerts.h"
@@ -19,25 +19,40 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QLabel>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
 
 using namespace Qt::StringLiterals;
 
-UpdateCycle::UpdateCycle(CMainWindow& window)
+namespace {
+
+constexpr int kConnectionWatchMs = 1000;
+
+} // namespace
+
+UpdateCycle::UpdateCycle(PortfolioWindow& window)
     : window_(window)
 {
 }
 
 UpdateCycle::~UpdateCycle() = default;
 
-void UpdateCycle::tickConnection()
+void UpdateCycle::startWatching()
 {
-    if (++ticks_ < 10)
-        return;
-    ticks_ = 0;
-    checkConnection();
+    if (!watch_) {
+        watch_ = new QTimer(window_.widget());
+        watch_->setInterval(kConnectionWatchMs);
+        QObject::connect(watch_, &QTimer::timeout, watch_, [this] { checkConnection(); });
+    }
+    watch_->start();
+}
+
+void UpdateCycle::stopWatching()
+{
+    if (watch_)
+        watch_->stop();
 }
 
 void UpdateCycle::checkConnection()
@@ -75,32 +90,32 @@ void UpdateCycle::refreshMarketLine()
         return;
     // Called at start and after every successful update, of this window or another one.
     lastUpdateFailed_ = false;
-    window_.marketLabel()->setText(
-        QString::fromStdString(marketLine(window_.database(), window_.connection())));
+    BVDatabase& database = window_.shared().database;
+    window_.setMarketText(QString::fromStdString(marketLine(database, window_.connection())));
     if (firstDisplay_) {
         firstDisplay_ = false;
         marketText_.clear();
         return;
     }
     std::string status;
-    window_.database().getMarketStatus(window_.connection(), status);
+    database.getMarketStatus(window_.connection(), status);
     marketText_ = QString::fromStdString(status);
 }
 
 void UpdateCycle::update()
 {
     // A second Update while one runs (from this or another window) is ignored.
-    if (window_.busy().isBusy() || window_.database().isUpdating() || !window_.connection())
-        return;
     WindowShared& shared = window_.shared();
-    QPointer<CMainWindow> alive(&window_);
+    if (window_.busy().isBusy() || shared.database.isUpdating() || !window_.connection())
+        return;
+    QPointer<QWidget> alive(window_.widget());
     window_.setStatusText(QString::fromUtf8(MainText::kStatusUpdating));
-    window_.marketLabel()->setText(QString::fromUtf8(MainText::kMarketUpdating));
+    window_.setMarketText(QString::fromUtf8(MainText::kMarketUpdating));
     UpdateOutcome outcome;
     {
         BusyGuard busy(window_.busy());
         WaitCursor wait;
-        outcome = shared.tasks.runUpdate(window_.database(), window_.connection(), shared.prefs.general,
+        outcome = shared.tasks.runUpdate(shared.database, window_.connection(), shared.prefs.general,
             shared.services, shared.clock, shared.transport);
     }
     if (!alive)
@@ -109,8 +124,8 @@ void UpdateCycle::update()
         // The quotes are those of the last successful update: say when that was, and that
         // this attempt failed.
         lastUpdateFailed_ = true;
-        window_.marketLabel()->setText(
-            QString::fromStdString(failedUpdateMarketLine(window_.database(), window_.connection())));
+        window_.setMarketText(
+            QString::fromStdString(failedUpdateMarketLine(shared.database, window_.connection())));
     }
     showStatus();
     if (outcome.ok) {
@@ -127,7 +142,7 @@ void UpdateCycle::update()
     if (outcome.newerVersion
         && shared.messages.question(messageText(kMsgNewVersion), MessageSink::Answer::Yes)
             == MessageSink::Answer::Yes)
-        window_.commands()->openPage(siteHomePageUrl(shared.services));
+        window_.openPage(siteHomePageUrl(shared.services));
 }
 
 INotificationSink& UpdateCycle::notifier()
@@ -138,12 +153,13 @@ INotificationSink& UpdateCycle::notifier()
     if (!desktopNotifier_) {
         // A tray icon only where the desktop has a tray; it shows itself with its first message.
         if (QSystemTrayIcon::isSystemTrayAvailable()) {
-            tray_ = new QSystemTrayIcon(QApplication::windowIcon(), &window_);
+            QWidget* window = window_.widget();
+            tray_ = new QSystemTrayIcon(QApplication::windowIcon(), window);
             tray_->setToolTip(u"Bourselle"_s);
-            QObject::connect(tray_, &QSystemTrayIcon::activated, &window_, [this] {
-                window_.showNormal();
-                window_.raise();
-                window_.activateWindow();
+            QObject::connect(tray_, &QSystemTrayIcon::activated, window, [window] {
+                window->showNormal();
+                window->raise();
+                window->activateWindow();
             });
         }
         desktopNotifier_ = std::make_unique<DesktopNotifier>(
@@ -168,8 +184,7 @@ void UpdateCycle::announceAlerts()
     const CellContext context(CellContext::current().locale, shared.clock);
     std::string error;
     bool ok = false;
-    announceNewAlerts(
-        window_.database(), window_.connection(), context, *shared.alertState, sink, &error, &ok);
+    announceNewAlerts(shared.database, window_.connection(), context, *shared.alertState, sink, &error, &ok);
     if (!ok)
         shared.messages.warning(messageText(kMsgAlertCheckFailed), error);
 }

@@ -1,5 +1,7 @@
-// The portfolio window's dealings with time and the quote service: the connection watch of the
-// timer, the "Update" command with its weekly version check, the market line and the status bar.
+// The portfolio window's dealings with time and the quote service: the connection watch (a
+// read of the connection once a second; the probe has no signal to follow), the "Update"
+// command with its weekly version check, the market line and the status bar. It reaches the
+// window through the PortfolioWindow interface only.
 #pragma once
 
 #include <QPointer>
@@ -8,20 +10,22 @@
 
 #include <memory>
 
-class CMainWindow;
 class DesktopNotifier;
 class INotificationSink;
+class PortfolioWindow;
 class QSystemTrayIcon;
+class QTimer;
 
 class UpdateCycle {
 public:
-    explicit UpdateCycle(CMainWindow& window);
+    explicit UpdateCycle(PortfolioWindow& window);
     ~UpdateCycle();
 
-    // The timer's connection watch: reads the connection on every tenth call and, when it
-    // changed, shows it in the status bar and refreshes the command states.
-    void tickConnection();
-    // Reads the connection now (start-up, tests).
+    // The connection watch, from the window's start until it leaves the database.
+    void startWatching();
+    void stopWatching();
+    // Reads the connection now and, when it changed, shows it in the status bar and refreshes
+    // the command states.
     void checkConnection();
     bool isConnected() const { return connected_; }
 
@@ -41,13 +45,13 @@ private:
     // The notifier of the settings, or this window's desktop notifier.
     INotificationSink& notifier();
 
-    CMainWindow& window_;
+    PortfolioWindow& window_;
+    QTimer* watch_ = nullptr; // owned by the window
     std::unique_ptr<DesktopNotifier> desktopNotifier_;
     QPointer<QSystemTrayIcon> tray_;
     // The notifications of this update that went to the status bar.
     QStringList statusNotes_;
     bool connected_ = false;
-    int ticks_ = 0;
     bool firstDisplay_ = true;
     // The last Update of this window failed and no update has succeeded since.
     bool lastUpdateFailed_ = false;

@@ -57,7 +57,7 @@ template <typename T> std::shared_ptr<Drive> drive(std::function<void(T*)> act, 
 
 // Runs the window's command while `act` drives the dialog of type T it opens. True when the
 // dialog showed and the act closed it.
-template <typename T> bool runThrough(CMainWindow* w, int command, std::function<void(T*)> act)
+template <typename T> bool runThrough(CMainWindow* w, Action command, std::function<void(T*)> act)
 {
     std::shared_ptr<Drive> state = drive<T>(std::move(act));
     w->runCommand(command);

@@ -5,7 +5,7 @@
 #include "tests/ui/main/dialog_driver.h"
 
 #include "testutil/message_lines.h"
-#include "ui/main/command_ids.h"
+#include "ui/main/actions.h"
 #include "ui/main/holding_list_view.h"
 #include "ui/main/quote_bar.h"
 #include "ui/research/price_finder_dialog.h"
@@ -30,7 +30,7 @@ struct PriceFinderSeen {
 
 // Runs the window's command, which should open the price finder; notes what it shows and closes
 // it (a lookup it started on its own is let finish first).
-bool priceFinderOf(CMainWindow* w, int command, PriceFinderSeen& seen)
+bool priceFinderOf(CMainWindow* w, Action command, PriceFinderSeen& seen)
 {
     std::shared_ptr<Drive> state = drive<CDlgHistoricalPriceFinder>([&seen](CDlgHistoricalPriceFinder* d) {
         seen.symbol = d->symbolEdit()->text();
@@ -46,7 +46,7 @@ bool priceFinderOf(CMainWindow* w, int command, PriceFinderSeen& seen)
 // The quote bar's button with that caption ("S", "C", "I", "H").
 QPushButton* quoteBarButton(CMainWindow* w, const QString& text)
 {
-    for (QPushButton* b : w->quoteBar()->findChildren<QPushButton*>())
+    for (QPushButton* b : quoteBarOf(w)->findChildren<QPushButton*>())
         if (b->text() == text)
             return b;
     return nullptr;
@@ -70,7 +70,7 @@ private slots:
             QVERIFY(!d->selectButton()->isVisibleTo(d));
             d->reject();
         });
-        w->runCommand(Command::SymbolFinder);
+        w->runCommand(Action::SymbolFinder);
         browsed->over = true;
         QVERIFY(browsed->ran);
         QVERIFY(!browsed->leftOpen);
@@ -89,7 +89,7 @@ private slots:
         picked->over = true;
         QVERIFY(picked->ran);
         QVERIFY(!picked->leftOpen);
-        QCOMPARE(w->quoteBar()->symbolEdit()->text(), u"TLSP"_s);
+        QCOMPARE(namedChild<QLineEdit>(quoteBarOf(w), "quoteSymbol")->text(), u"TLSP"_s);
         QCOMPARE(takeMessages(f.messages), QStringList());
     }
 
@@ -106,29 +106,29 @@ private slots:
         const QDate thisMonth(2026, 12, 1); // the fixture's clock
 
         // Cash rows are passed over; the first security names the symbol and the month.
-        w->list(CMainWindow::Held)->selectIds({ cash, acme });
+        listOf(w, CMainWindow::Held)->selectIds({ cash, acme });
         PriceFinderSeen seen;
-        QVERIFY(priceFinderOf(w, Command::Price, seen));
+        QVERIFY(priceFinderOf(w, Action::Price, seen));
         QCOMPARE(seen.symbol, u"ACME"_s);
         QCOMPARE(seen.period, QDate(2024, 3, 1));
         QVERIFY(!seen.selectShown); // browse mode
 
         // A purchase date of 0 is the first moment of 1970 in UTC: its local month when that is
         // still 1970, else (west of Greenwich, 1969) the current month.
-        w->list(CMainWindow::Held)->selectIds({ old });
-        QVERIFY(priceFinderOf(w, Command::Price, seen));
+        listOf(w, CMainWindow::Held)->selectIds({ old });
+        QVERIFY(priceFinderOf(w, Action::Price, seen));
         QCOMPARE(seen.symbol, u"CNTS"_s);
         const QDate epoch = QDateTime::fromSecsSinceEpoch(0).date();
         QCOMPARE(seen.period, epoch.year() == 1970 ? QDate(1970, 1, 1) : thisMonth);
 
         // Nothing selected: no symbol, the current month.
-        w->list(CMainWindow::Held)->selectIds({});
-        QVERIFY(priceFinderOf(w, Command::Price, seen));
+        listOf(w, CMainWindow::Held)->selectIds({});
+        QVERIFY(priceFinderOf(w, Action::Price, seen));
         QCOMPARE(seen.symbol, QString());
         QCOMPARE(seen.period, thisMonth);
 
         // "H" of the quote bar: the symbol typed there, the current month.
-        QTest::keyClicks(w->quoteBar()->symbolEdit(), u"hwf"_s);
+        QTest::keyClicks(namedChild<QLineEdit>(quoteBarOf(w), "quoteSymbol"), u"hwf"_s);
         std::shared_ptr<Drive> state
             = drive<CDlgHistoricalPriceFinder>([&seen](CDlgHistoricalPriceFinder* d) {
                   seen.symbol = d->symbolEdit()->text();

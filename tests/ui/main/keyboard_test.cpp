@@ -10,7 +10,7 @@
 #include "ui/dialogs/options_dialog.h"
 #include "ui/dialogs/portfolio_dialogs.h"
 #include "ui/dialogs/sell_dialog.h"
-#include "ui/main/command_ids.h"
+#include "ui/main/actions.h"
 #include "ui/main/holding_list_view.h"
 #include "ui/main/quote_bar.h"
 #include "ui/research/price_finder_dialog.h"
@@ -162,7 +162,7 @@ private slots:
             const QKeySequence alt = QKeySequence::mnemonic(title->text());
             QVERIFY2(!alt.isEmpty(), qPrintable(title->text()));
             w->focusList();
-            QTest::keyClick(w->currentList(), alt[0].key(), Qt::AltModifier);
+            QTest::keyClick(shownList(w), alt[0].key(), Qt::AltModifier);
             QTRY_VERIFY2(title->menu()->isVisible(), qPrintable(title->text()));
             title->menu()->close();
             QTRY_VERIFY(!title->menu()->isVisible());
@@ -199,38 +199,38 @@ private slots:
         });
         editorCloser.start();
         auto editorOpens = [&editorTitle] { editorTitle.clear(); };
-        HoldingListView* list = w->list(CMainWindow::Held);
-        QLineEdit* quoteEdit = w->quoteBar()->symbolEdit();
+        HoldingListView* list = listOf(w, CMainWindow::Held);
+        QLineEdit* quoteEdit = namedChild<QLineEdit>(quoteBarOf(w), "quoteSymbol");
         const struct {
             const char* name;
-            int command;
+            Action command;
             QKeySequence key;
             const char* shown; // beside the menu item
             QWidget* focus;
             std::function<void()> before;
             std::function<bool()> done;
         } cases[] = {
-            { "F5 updates", Command::Update, QKeySequence(Qt::Key_F5), "F5", list, [] {},
-                [w] { return w->marketLabel()->text().startsWith(u"Updated: "_s); } },
-            { "Ctrl+P prints", Command::Print, QKeySequence(Qt::CTRL | Qt::Key_P), "Ctrl+P", list, [] {},
+            { "F5 updates", Action::Update, QKeySequence(Qt::Key_F5), "F5", list, [] {},
+                [w] { return labelOf(w, "marketLine")->text().startsWith(u"Updated: "_s); } },
+            { "Ctrl+P prints", Action::Print, QKeySequence(Qt::CTRL | Qt::Key_P), "Ctrl+P", list, [] {},
                 [&printing] { return printing; } },
-            { "Ctrl+N adds a position", Command::NewPosition, QKeySequence(Qt::CTRL | Qt::Key_N), "Ctrl+N",
+            { "Ctrl+N adds a position", Action::NewPosition, QKeySequence(Qt::CTRL | Qt::Key_N), "Ctrl+N",
                 list, editorOpens, [&editorTitle] { return editorTitle == u"New Position"_s; } },
-            { "Enter edits the selected row", Command::EditPosition, QKeySequence(Qt::Key_Enter), "Enter",
+            { "Enter edits the selected row", Action::EditPosition, QKeySequence(Qt::Key_Enter), "Enter",
                 list,
                 [&] {
                     list->selectIds({ acme });
                     editorOpens();
                 },
                 [&editorTitle] { return editorTitle == u"Edit Position"_s; } },
-            { "Return edits the selected row", Command::EditPosition, QKeySequence(Qt::Key_Return), "Enter",
+            { "Return edits the selected row", Action::EditPosition, QKeySequence(Qt::Key_Return), "Enter",
                 list,
                 [&] {
                     list->selectIds({ acme });
                     editorOpens();
                 },
                 [&editorTitle] { return editorTitle == u"Edit Position"_s; } },
-            { "Delete asks before deleting the selected rows", Command::DeletePosition,
+            { "Delete asks before deleting the selected rows", Action::DeletePosition,
                 QKeySequence(QKeySequence::Delete), "Del", list, [&] { list->selectIds({ acme }); },
                 [&f] {
                     return f.messages.lastText() == messageText(kMsgDeletePositionsConfirm)
@@ -239,8 +239,8 @@ private slots:
         };
         for (const auto& c : cases) {
             // The key shows beside the menu item, after its text.
-            QVERIFY2(w->menuAction(c.command)->text().endsWith(u'\t' + QString::fromUtf8(c.shown))
-                    || w->menuAction(c.command)->shortcut().toString(QKeySequence::NativeText)
+            QVERIFY2(menuItemOf(w, c.command)->text().endsWith(u'\t' + QString::fromUtf8(c.shown))
+                    || menuItemOf(w, c.command)->shortcut().toString(QKeySequence::NativeText)
                         == QString::fromUtf8(c.shown),
                 c.name);
             // A dialog of the case before took the activation with it.
@@ -272,7 +272,7 @@ private slots:
         const int32_t p = f.addPortfolio("Growth");
         f.addPosition(p, "ACME", 10, 1000);
         CMainWindow* main = f.open(p);
-        CMainWindow* secondary = main->newWindow();
+        CMainWindow* secondary = main->group().newWindow();
         QSignalSpy started(secondary, &CMainWindow::started);
         QVERIFY(started.wait(5000));
         QStringList faults;

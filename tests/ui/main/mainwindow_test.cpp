@@ -6,7 +6,7 @@
 #include "tests/ui/main/window_fixture.h"
 #include "ui/common/busy_guard.h"
 #include "ui/dialogs/portfolio_dialogs.h"
-#include "ui/main/command_ids.h"
+#include "ui/main/actions.h"
 #include "ui/main/holding_list_view.h"
 #include "ui/main/holding_table_model.h"
 #include "ui/main/main_commands.h"
@@ -38,7 +38,7 @@ namespace {
 QStringList headerTexts(CMainWindow* w, CMainWindow::View view)
 {
     QStringList out;
-    HoldingTableModel* m = w->model(view);
+    HoldingTableModel* m = modelOf(w, view);
     for (int c = 0; c < m->columnCount() - 1; ++c)
         out << m->headerText(c);
     return out;
@@ -47,7 +47,7 @@ QStringList headerTexts(CMainWindow* w, CMainWindow::View view)
 QStringList columnTexts(CMainWindow* w, int section)
 {
     QStringList out;
-    HoldingTableModel* m = w->model(w->view());
+    HoldingTableModel* m = modelOf(w, w->view());
     for (int r = 0; r < m->rowCount(); ++r)
         out << m->textAt(r, section);
     return out;
@@ -65,13 +65,13 @@ private slots:
         CMainWindow* w = f.open();
         QTRY_COMPARE(f.messages.entries().size(), size_t(1));
         QCOMPARE(w->windowTitle(), u"Bourselle!"_s);
-        QCOMPARE(w->portfolioButton()->text(), u"  (None)"_s);
-        QVERIFY(!w->portfolioButton()->isEnabled());
-        for (int id : { Command::NewPosition, Command::EditPosition, Command::DeletePosition, Command::Sell,
-                 Command::ChooseColumns, Command::Chart, Command::Info, Command::Price })
-            QVERIFY2(!w->button(id)->isEnabled(), qPrintable(w->button(id)->text()));
-        QVERIFY(w->button(Command::Update)->isEnabled());
-        QCOMPARE(w->itemCountLabel()->text(), u"No items"_s);
+        QCOMPARE(portfolioButtonOf(w)->text(), u"  (None)"_s);
+        QVERIFY(!portfolioButtonOf(w)->isEnabled());
+        for (Action id : { Action::NewPosition, Action::EditPosition, Action::DeletePosition, Action::Sell,
+                 Action::ChooseColumns, Action::Chart, Action::Info, Action::Price })
+            QVERIFY2(!buttonOf(w, id)->isEnabled(), qPrintable(buttonOf(w, id)->text()));
+        QVERIFY(buttonOf(w, Action::Update)->isEnabled());
+        QCOMPARE(labelOf(w, "itemCount")->text(), u"No items"_s);
         const auto& e = f.messages.entries().front();
         QCOMPARE(e.kind, MessageSink::Kind::Question);
         QCOMPARE(e.text, std::string(messageText(kMsgWelcome)));
@@ -106,18 +106,18 @@ private slots:
         QTRY_COMPARE(f.messages.entries().size(), size_t(1));
         // After "No" to the welcome question: how to create a portfolio, in both views.
         for (CMainWindow::View v : { CMainWindow::Held, CMainWindow::Sold })
-            QCOMPARE(w->list(v)->placeholderText(), QString::fromUtf8(MainText::kHintNoPortfolios));
+            QCOMPARE(listOf(w, v)->placeholderText(), QString::fromUtf8(MainText::kHintNoPortfolios));
         QVERIFY(QString::fromUtf8(MainText::kHintNoPortfolios).contains(u"Portfolio > New"_s));
         // A portfolio made elsewhere: there is one to choose now.
         const int32_t p = f.addPortfolio("Growth");
-        QTRY_COMPARE(
-            w->list(CMainWindow::Held)->placeholderText(), QString::fromUtf8(MainText::kHintChoosePortfolio));
+        QTRY_COMPARE(listOf(w, CMainWindow::Held)->placeholderText(),
+            QString::fromUtf8(MainText::kHintChoosePortfolio));
         // A portfolio shown, even an empty one, needs no hint.
         w->showPortfolio(p);
-        QCOMPARE(w->list(CMainWindow::Held)->placeholderText(), QString());
+        QCOMPARE(listOf(w, CMainWindow::Held)->placeholderText(), QString());
         w->showPortfolio(0);
-        QCOMPARE(
-            w->list(CMainWindow::Held)->placeholderText(), QString::fromUtf8(MainText::kHintChoosePortfolio));
+        QCOMPARE(listOf(w, CMainWindow::Held)->placeholderText(),
+            QString::fromUtf8(MainText::kHintChoosePortfolio));
     }
 
     void welcomeYesCreatesFirstPortfolioThroughItsDialog()
@@ -156,11 +156,11 @@ private slots:
         QTest::qWait(50);
         QVERIFY(f.messages.entries().empty());
         QCOMPARE(w->windowTitle(), u"Bourselle - Growth"_s);
-        QCOMPARE(w->portfolioButton()->text(), u"  Growth"_s);
-        QVERIFY(w->portfolioButton()->isEnabled());
-        QVERIFY(w->button(Command::NewPosition)->isEnabled());
-        QVERIFY(w->button(Command::Sell)->isVisibleTo(w));
-        QVERIFY(!w->button(Command::Unsell)->isVisibleTo(w));
+        QCOMPARE(portfolioButtonOf(w)->text(), u"  Growth"_s);
+        QVERIFY(portfolioButtonOf(w)->isEnabled());
+        QVERIFY(buttonOf(w, Action::NewPosition)->isEnabled());
+        QVERIFY(buttonOf(w, Action::Sell)->isVisibleTo(w));
+        QVERIFY(!buttonOf(w, Action::Unsell)->isVisibleTo(w));
     }
 
     void addedHoldingIsSelected()
@@ -170,10 +170,9 @@ private slots:
         f.addPosition(p, "ACME", 10, 1000);
         f.addPosition(p, "CNTS", 20, 2000);
         CMainWindow* w = f.open(p);
-        w->list(CMainWindow::Held)->selectIds({ 1 });
-        w->tick();
+        listOf(w, CMainWindow::Held)->selectIds({ 1 });
         const int32_t added = f.addPosition(p, "HWF", 5, 500);
-        QCOMPARE(w->model(CMainWindow::Held)->rowCount(), 3);
+        QCOMPARE(modelOf(w, CMainWindow::Held)->rowCount(), 3);
         QCOMPARE(w->selectedIds(), std::vector<int32_t>({ added }));
     }
 
@@ -185,11 +184,11 @@ private slots:
         f.addPosition(p, "ACME", 10, 1000);
         CMainWindow* w = f.open(p);
         f.addPosition(q, "CNTS", 20, 2000);
-        QCOMPARE(w->model(CMainWindow::Held)->rowCount(), 1);
+        QCOMPARE(modelOf(w, CMainWindow::Held)->rowCount(), 1);
         f.database.deletePortfolio(f.setup, p);
         QCOMPARE(w->currentPortfolioId(), 0);
         QCOMPARE(w->windowTitle(), u"Bourselle!"_s);
-        QCOMPARE(w->model(CMainWindow::Held)->rowCount(), 0);
+        QCOMPARE(modelOf(w, CMainWindow::Held)->rowCount(), 0);
     }
 
     void renamedPortfolioShowsNewName()
@@ -202,7 +201,7 @@ private slots:
         item.name = "New";
         f.database.modifyPortfolio(f.setup, item);
         QCOMPARE(w->windowTitle(), u"Bourselle - New"_s);
-        QCOMPARE(w->portfolioButton()->text(), u"  New"_s);
+        QCOMPARE(portfolioButtonOf(w)->text(), u"  New"_s);
     }
 
     void gainSortsDescendingFirstThenAscending()
@@ -216,15 +215,15 @@ private slots:
         CMainWindow* w = f.open(p);
         const int gainSection = 7; // Symbol, Name, Trade, Change, Qty, Curr Value, Total Paid, Gain
         QCOMPARE(w->columns(CMainWindow::Held)[gainSection], 15);
-        HoldingListView* list = w->list(CMainWindow::Held);
+        HoldingListView* list = listOf(w, CMainWindow::Held);
         emit list->horizontalHeader()->sectionClicked(gainSection);
         QCOMPARE(w->sortColumn(CMainWindow::Held), 15);
-        QCOMPARE(w->model(CMainWindow::Held)->headerText(gainSection), u"Gain  v"_s);
+        QCOMPARE(modelOf(w, CMainWindow::Held)->headerText(gainSection), u"Gain  v"_s);
         QCOMPARE(columnTexts(w, 0), QStringList({ u"BBB"_s, u"CCC"_s, u"AAA"_s }));
         emit list->horizontalHeader()->sectionClicked(gainSection);
-        QCOMPARE(w->model(CMainWindow::Held)->headerText(gainSection), u"Gain  ^"_s);
+        QCOMPARE(modelOf(w, CMainWindow::Held)->headerText(gainSection), u"Gain  ^"_s);
         QCOMPARE(columnTexts(w, 0), QStringList({ u"AAA"_s, u"CCC"_s, u"BBB"_s }));
-        QCOMPARE(w->model(CMainWindow::Held)->headerText(0), u"Symbol"_s);
+        QCOMPARE(modelOf(w, CMainWindow::Held)->headerText(0), u"Symbol"_s);
     }
 
     void timeHeaderIsNotSortable()
@@ -237,7 +236,7 @@ private slots:
         CMainWindow* w = f.open(p);
         const QStringList headers = headerTexts(w, CMainWindow::Held);
         const QStringList order = columnTexts(w, 0);
-        emit w->list(CMainWindow::Held)->horizontalHeader()->sectionClicked(1);
+        emit listOf(w, CMainWindow::Held)->horizontalHeader()->sectionClicked(1);
         QCOMPARE(w->sortColumn(CMainWindow::Held), 0);
         QCOMPARE(headerTexts(w, CMainWindow::Held), headers);
         QCOMPARE(columnTexts(w, 0), order);
@@ -252,15 +251,13 @@ private slots:
         f.addPosition(p, "BBB", 1, 100);
         const int32_t c = f.addPosition(p, "CCC", 1, 100);
         CMainWindow* w = f.open(p);
-        w->list(CMainWindow::Held)->selectIds({ c, a });
-        w->tick();
+        listOf(w, CMainWindow::Held)->selectIds({ c, a });
         QCOMPARE(w->selectedIds(), std::vector<int32_t>({ a, c }));
-        QCOMPARE(w->itemCountLabel()->text(), u"3 item(s), 2 selected"_s);
-        emit w->list(CMainWindow::Held)->horizontalHeader()->sectionClicked(0); // Symbol descending now
+        QCOMPARE(labelOf(w, "itemCount")->text(), u"3 item(s), 2 selected"_s);
+        emit listOf(w, CMainWindow::Held)->horizontalHeader()->sectionClicked(0); // Symbol descending now
         QCOMPARE(w->selectedIds(), std::vector<int32_t>({ c, a }));
-        w->list(CMainWindow::Held)->clearSelection();
-        w->tick();
-        QCOMPARE(w->itemCountLabel()->text(), u"3 item(s)"_s);
+        listOf(w, CMainWindow::Held)->clearSelection();
+        QCOMPARE(labelOf(w, "itemCount")->text(), u"3 item(s)"_s);
     }
 
     void updateRefreshesMarketLineAndLists()
@@ -270,10 +267,10 @@ private slots:
         f.addPosition(p, "ACME", 10, 1000);
         CMainWindow* w = f.open(p);
         QCOMPARE(columnTexts(w, 2), QStringList({ QString() }));
-        w->runCommand(Command::Update);
+        w->runCommand(Action::Update);
         QVERIFY2(f.messages.entries().empty(), f.messages.transcript().c_str());
-        QVERIFY(w->marketLabel()->text().startsWith(u"Updated: "_s));
-        QVERIFY(!w->marketLabel()->text().contains(u"not available"_s));
+        QVERIFY(labelOf(w, "marketLine")->text().startsWith(u"Updated: "_s));
+        QVERIFY(!labelOf(w, "marketLine")->text().contains(u"not available"_s));
         QVERIFY(!columnTexts(w, 2).first().isEmpty());
         QVERIFY(w->statusText().startsWith(u" Connected  |  "_s));
         QCOMPARE(f.prefs.general.lastUpgradeCheck, kMonday1030);
@@ -289,15 +286,15 @@ private slots:
         f.shared->services.timeoutMs = 2000;
         CMainWindow* w = f.open(p);
         const std::string before = readFileBytes(f.home.file("Bourselle.db"));
-        w->runCommand(Command::Update);
+        w->runCommand(Action::Update);
         QCOMPARE(f.messages.entries().size(), size_t(1));
         QCOMPARE(f.messages.entries()[0].kind, MessageSink::Kind::Warning);
         QCOMPARE(f.messages.entries()[0].text, std::string(messageText(kMsgUpdateFailed)));
         // The detail says what the network said, not only that the answer was unusable.
         const std::string& detail = f.messages.entries()[0].detail;
         QVERIFY2(detail.find("Connection refused") != std::string::npos, detail.c_str());
-        QCOMPARE(
-            w->marketLabel()->text(), u"Updated: (Market time not available)  (the last attempt failed)"_s);
+        QCOMPARE(labelOf(w, "marketLine")->text(),
+            u"Updated: (Market time not available)  (the last attempt failed)"_s);
         QCOMPARE(readFileBytes(f.home.file("Bourselle.db")), before);
     }
 
@@ -309,18 +306,18 @@ private slots:
         const int32_t p = f.addPortfolio("P");
         f.addPosition(p, "ACME", 10, 1000);
         CMainWindow* w = f.open(p);
-        w->runCommand(Command::Update);
+        w->runCommand(Action::Update);
         QVERIFY2(f.messages.entries().empty(), f.messages.transcript().c_str());
-        const QString updated = w->marketLabel()->text();
+        const QString updated = labelOf(w, "marketLine")->text();
         QVERIFY(updated.startsWith(u"Updated: "_s));
         QVERIFY(!updated.contains(u"not available"_s));
         QVERIFY(!w->statusText().contains(u"failed"_s));
 
         f.server->stop();
         f.shared->services.timeoutMs = 2000;
-        w->runCommand(Command::Update);
+        w->runCommand(Action::Update);
         QCOMPARE(f.messages.entries().size(), size_t(1));
-        QCOMPARE(w->marketLabel()->text(), updated + u"  (the last attempt failed)"_s);
+        QCOMPARE(labelOf(w, "marketLine")->text(), updated + u"  (the last attempt failed)"_s);
         QVERIFY2(w->statusText().startsWith(u" Connected  |  "_s), qPrintable(w->statusText()));
         QVERIFY2(w->statusText().endsWith(u"  |  Last update failed"_s), qPrintable(w->statusText()));
     }
@@ -333,7 +330,7 @@ private slots:
         const int32_t p = f.addPortfolio("P");
         f.addPosition(p, "ACME", 10, 1000);
         CMainWindow* w = f.open(p);
-        w->runCommand(Command::Update);
+        w->runCommand(Action::Update);
         QVERIFY2(f.messages.entries().empty(), f.messages.transcript().c_str());
         const QString trade = columnTexts(w, 2).first();
         QVERIFY(!trade.isEmpty());
@@ -346,14 +343,14 @@ private slots:
         ScriptedTransport transport;
         transport.fallback = { true, 200, line };
         f.shared->transport = &transport;
-        w->runCommand(Command::Update);
+        w->runCommand(Action::Update);
         f.shared->transport = nullptr;
         QCOMPARE(f.messages.entries().size(), size_t(1));
         QCOMPARE(f.messages.entries()[0].kind, MessageSink::Kind::Warning);
         QCOMPARE(f.messages.entries()[0].text, formatMessage(kMsgQuotesRefused, "ACME"));
         QCOMPARE(f.messages.entries()[0].detail, "ACME: implausible price " + huge.substr(0, 40));
         QCOMPARE(columnTexts(w, 2).first(), trade);
-        QVERIFY(w->marketLabel()->text().startsWith(u"Updated: "_s));
+        QVERIFY(labelOf(w, "marketLine")->text().startsWith(u"Updated: "_s));
     }
 
     void updateWhoseSaveFailsSaysSoWithTheReason()
@@ -364,7 +361,7 @@ private slots:
         CMainWindow* w = f.open(p);
         const std::string before = readFileBytes(f.home.file("Bourselle.db"));
         setSafeSaveFailureForTesting("write", ENOSPC);
-        w->runCommand(Command::Update);
+        w->runCommand(Action::Update);
         setSafeSaveFailureForTesting("");
         QCOMPARE(f.messages.entries().size(), size_t(1));
         QCOMPARE(f.messages.entries()[0].kind, MessageSink::Kind::Warning);
@@ -391,15 +388,15 @@ private slots:
         f.messages.script({ MessageSink::Answer::No, MessageSink::Answer::Yes });
         // The welcome question comes first (No), then the new-version question (Yes).
         QTRY_COMPARE(f.messages.entries().size(), size_t(1));
-        w->runCommand(Command::Update);
+        w->runCommand(Action::Update);
         QCOMPARE(f.messages.lastText(), std::string(messageText(kMsgNewVersion)));
         QCOMPARE(f.openedUrls.size(), size_t(1));
         f.clock.set(kMonday1030 + 604800);
-        w->runCommand(Command::Update);
+        w->runCommand(Action::Update);
         QCOMPARE(f.messages.entries().size(), size_t(2));
         f.clock.set(kMonday1030 + 604801);
         f.messages.script({ MessageSink::Answer::No });
-        w->runCommand(Command::Update);
+        w->runCommand(Action::Update);
         QCOMPARE(f.messages.entries().size(), size_t(3));
         QCOMPARE(f.openedUrls.size(), size_t(1));
     }
@@ -408,7 +405,7 @@ private slots:
     {
         WindowFixture f(true);
         CMainWindow* w = f.open();
-        QuoteBar* bar = w->quoteBar();
+        QuoteBar* bar = quoteBarOf(w);
         struct Case {
             const char* typed;
             bool enter;
@@ -422,19 +419,19 @@ private slots:
             { "  acme ", false, " acme (Acme Widgets Corporation)  ", true, "  acme " },
         };
         for (const Case& c : cases) {
-            bar->symbolEdit()->setText(QString::fromUtf8(c.typed));
+            namedChild<QLineEdit>(bar, "quoteSymbol")->setText(QString::fromUtf8(c.typed));
             if (c.enter)
-                QTest::keyClick(bar->symbolEdit(), Qt::Key_Return);
+                QTest::keyClick(namedChild<QLineEdit>(bar, "quoteSymbol"), Qt::Key_Return);
             else
-                bar->quoteButton()->click();
-            const QString text = bar->quoteLabel()->text();
+                namedChild<QPushButton>(bar, "quoteButton")->click();
+            const QString text = namedChild<QLabel>(bar, "quoteText")->text();
             QVERIFY2(text.startsWith(QString::fromUtf8(c.starts)),
                 qPrintable(QString::fromUtf8(c.typed) + u" -> "_s + text));
             QCOMPARE(text.contains(u"Vol: "_s), c.volume);
-            QCOMPARE(bar->symbolEdit()->text(), QString::fromUtf8(c.editAfter));
+            QCOMPARE(namedChild<QLineEdit>(bar, "quoteSymbol")->text(), QString::fromUtf8(c.editAfter));
         }
         QCOMPARE(bar->lastQuotedSymbol(), u"acme"_s);
-        bar->symbolEdit()->clear();
+        namedChild<QLineEdit>(bar, "quoteSymbol")->clear();
         QCOMPARE(bar->currentSymbol(), u"acme"_s);
     }
 
@@ -444,9 +441,9 @@ private slots:
         f.server->stop();
         f.shared->services.timeoutMs = 2000;
         CMainWindow* w = f.open();
-        w->quoteBar()->symbolEdit()->setText(u"ACME"_s);
-        w->quoteBar()->quoteButton()->click();
-        QCOMPARE(w->quoteBar()->quoteLabel()->text(),
+        namedChild<QLineEdit>(quoteBarOf(w), "quoteSymbol")->setText(u"ACME"_s);
+        namedChild<QPushButton>(quoteBarOf(w), "quoteButton")->click();
+        QCOMPARE(namedChild<QLabel>(quoteBarOf(w), "quoteText")->text(),
             u" Unable to get quote - please check your internet connection"_s);
     }
 
@@ -457,8 +454,8 @@ private slots:
         const int32_t a = f.addPosition(p, "ACME", 1, 100);
         const int32_t cash = f.addCash(p, 1000, "Savings");
         CMainWindow* w = f.open(p);
-        w->list(CMainWindow::Held)->selectIds({ a, cash });
-        w->runCommand(Command::Info);
+        listOf(w, CMainWindow::Held)->selectIds({ a, cash });
+        w->runCommand(Action::Info);
         QCOMPARE(f.openedUrls.size(), size_t(1));
         QVERIFY(QString::fromStdString(f.openedUrls[0]).endsWith(u"/q?s=ACME"_s));
     }
@@ -470,12 +467,12 @@ private slots:
         const int32_t p = f.addPortfolio("P");
         const int32_t a = f.addPosition(p, "ACME", 1, 100);
         CMainWindow* w = f.open(p);
-        w->list(CMainWindow::Held)->selectIds({ a });
+        listOf(w, CMainWindow::Held)->selectIds({ a });
         const struct {
             const char* name;
             std::function<void()> open;
         } routes[] = {
-            { "Info", [w] { w->runCommand(Command::Info); } },
+            { "Info", [w] { w->runCommand(Action::Info); } },
             { "the quote bar's I", [w] { w->commands()->quoteBarInfo(u"ACME"_s); } },
         };
         for (const auto& route : routes) {
@@ -498,28 +495,28 @@ private slots:
         WindowFixture f;
         const int32_t p = f.addPortfolio("P");
         CMainWindow* w = f.open(p);
-        CMainWindow* second = w->newWindow();
+        CMainWindow* second = w->group().newWindow();
         QSignalSpy started(second, &CMainWindow::started);
         QVERIFY(started.wait(2000));
         QVERIFY(!second->isMainWindow());
-        QVERIFY(second->menuAction(Command::Close));
-        QVERIFY(!second->menuAction(Command::Exit));
-        QVERIFY(!second->menuAction(Command::About));
-        QVERIFY(!second->menuAction(Command::CopyToPortfolio));
-        QCOMPARE(second->menuAction(Command::NewWindow)->text(), u"&New Window     "_s);
-        QVERIFY(w->menuAction(Command::CopyToPortfolio));
+        QVERIFY(menuItemOf(second, Action::Close));
+        QVERIFY(!menuItemOf(second, Action::Exit));
+        QVERIFY(!menuItemOf(second, Action::About));
+        QVERIFY(!menuItemOf(second, Action::CopyToPortfolio));
+        QCOMPARE(menuItemOf(second, Action::NewWindow)->text(), u"&New Window     "_s);
+        QVERIFY(menuItemOf(w, Action::CopyToPortfolio));
         QCOMPARE(second->currentPortfolioId(), p);
 
         f.messages.script({ MessageSink::Answer::No });
-        QVERIFY(!w->exitProgram());
+        QVERIFY(!w->group().exit());
         QCOMPARE(f.messages.lastText(), std::string(messageText(kMsgExitConfirm)));
         QCOMPARE(f.messages.entries().back().defaultAnswer, MessageSink::Answer::No);
         QVERIFY(w->isVisible());
 
         QPointer<CMainWindow> watch(second);
-        QSignalSpy exited(w, &CMainWindow::exited);
+        QSignalSpy exited(&w->group(), &WindowGroup::exited);
         f.messages.script({ MessageSink::Answer::Yes });
-        QVERIFY(w->exitProgram());
+        QVERIFY(w->group().exit());
         QCOMPARE(exited.count(), 1);
         QTRY_VERIFY(watch.isNull());
         // The secondary window is gone from the listeners: an event now reaches nobody freed.
@@ -531,7 +528,7 @@ private slots:
         WindowFixture f;
         f.addPortfolio("P");
         CMainWindow* w = f.open(1);
-        QVERIFY(w->exitProgram());
+        QVERIFY(w->group().exit());
         QVERIFY(f.messages.entries().empty());
         QCOMPARE(f.prefs.general.defaultPortfolio, 1);
     }
@@ -541,17 +538,17 @@ private slots:
         WindowFixture f;
         f.addPortfolio("P");
         CMainWindow* w = f.open(1);
-        CMainWindow* second = w->newWindow();
+        CMainWindow* second = w->group().newWindow();
         QSignalSpy started(second, &CMainWindow::started);
         QVERIFY(started.wait(2000));
         {
             BusyGuard busy(second->busy());
-            QVERIFY(!w->exitProgram());
+            QVERIFY(!w->group().exit());
             QCOMPARE(f.messages.lastText(), std::string(messageText(kMsgTasksInProgress)));
             QCOMPARE(f.messages.entries().back().kind, MessageSink::Kind::Information);
         }
         f.messages.script({ MessageSink::Answer::Yes });
-        QVERIFY(w->exitProgram());
+        QVERIFY(w->group().exit());
     }
 
     void closingABusyWindowWaitsForTheDownload()
@@ -559,7 +556,7 @@ private slots:
         WindowFixture f;
         f.addPortfolio("P");
         CMainWindow* w = f.open(1);
-        CMainWindow* second = w->newWindow();
+        CMainWindow* second = w->group().newWindow();
         QSignalSpy started(second, &CMainWindow::started);
         QVERIFY(started.wait(2000));
         QPointer<CMainWindow> watch(second);
@@ -596,7 +593,7 @@ private slots:
         f.prefs.general.height = 620;
         CMainWindow* w = f.open();
         QCOMPARE(w->pos(), QPoint(40, 30));
-        QVERIFY(w->exitProgram());
+        QVERIFY(w->group().exit());
         QCOMPARE(f.prefs.general.width, 900);
         QCOMPARE(f.prefs.general.height, 620);
     }
@@ -608,19 +605,18 @@ private slots:
         const int32_t cash = f.addCash(p, 100000, "Savings");
         f.addCash(p, 50000, "Other");
         CMainWindow* w = f.open(p);
-        SummaryPanel* panel = w->summaryPanel();
+        SummaryPanel* panel = summaryOf(w);
         QVERIFY(panel->isTableShown());
         QVERIFY(panel->shownText().find("1,500.00") != std::string::npos);
-        w->selectedOnlyCheck()->setChecked(true);
+        checkOf(w, "selectedOnlyCheck")->setChecked(true);
         QVERIFY(panel->isNoteShown());
         QVERIFY(!panel->isTableShown());
-        w->list(CMainWindow::Held)->selectIds({ cash });
-        w->tick(); // one timer tick
+        listOf(w, CMainWindow::Held)->selectIds({ cash });
         QVERIFY(panel->isTableShown());
         QVERIFY(panel->shownText().find("1,000.00") != std::string::npos);
         QVERIFY(panel->shownText().find("1,500.00") == std::string::npos);
-        w->summaryCheck()->setChecked(false);
-        QVERIFY(!w->selectedOnlyCheck()->isEnabled());
+        checkOf(w, "showSummaryCheck")->setChecked(false);
+        QVERIFY(!checkOf(w, "selectedOnlyCheck")->isEnabled());
         QVERIFY(!panel->isVisible());
     }
 
@@ -631,9 +627,8 @@ private slots:
         const int32_t cash = f.addCash(p, 100000, "Savings");
         f.addCash(p, 50000, "Other");
         CMainWindow* w = f.open(p);
-        w->list(CMainWindow::Held)->selectIds({ cash });
-        w->tick();
-        QVERIFY(w->summaryPanel()->shownText().find("1,500.00") != std::string::npos);
+        listOf(w, CMainWindow::Held)->selectIds({ cash });
+        QVERIFY(summaryOf(w)->shownText().find("1,500.00") != std::string::npos);
     }
 
     void markupInNamesShowsLiterally()
@@ -643,12 +638,12 @@ private slots:
         f.addCash(p, 1000, "<i>cash</i>");
         CMainWindow* w = f.open(p);
         QCOMPARE(w->windowTitle(), u"Bourselle - <b>x</b>"_s);
-        QCOMPARE(w->portfolioButton()->text(), u"  <b>x</b>"_s);
+        QCOMPARE(portfolioButtonOf(w)->text(), u"  <b>x</b>"_s);
         QCOMPARE(columnTexts(w, 1), QStringList({ u"<i>cash</i>"_s }));
-        QCOMPARE(w->marketLabel()->textFormat(), Qt::PlainText);
-        QCOMPARE(w->itemCountLabel()->textFormat(), Qt::PlainText);
-        QCOMPARE(w->quoteBar()->quoteLabel()->textFormat(), Qt::PlainText);
-        w->runCommand(Command::DeletePortfolio); // scripted No
+        QCOMPARE(labelOf(w, "marketLine")->textFormat(), Qt::PlainText);
+        QCOMPARE(labelOf(w, "itemCount")->textFormat(), Qt::PlainText);
+        QCOMPARE(namedChild<QLabel>(quoteBarOf(w), "quoteText")->textFormat(), Qt::PlainText);
+        w->runCommand(Action::DeletePortfolio); // scripted No
         QCOMPARE(f.messages.lastText(),
             std::string("\"<b>x</b>\"\n\nAre you sure you want to delete this portfolio\nand its contents?"));
     }
@@ -659,7 +654,7 @@ private slots:
         const int32_t p = f.addPortfolio("P");
         CMainWindow* w = f.open(p);
         f.messages.script({ MessageSink::Answer::Yes });
-        w->runCommand(Command::DeletePortfolio);
+        w->runCommand(Action::DeletePortfolio);
         QCOMPARE(w->currentPortfolioId(), 0);
         BVPortfolioItemList list;
         f.database.getPortfolios(f.setup, list);
@@ -674,14 +669,14 @@ private slots:
         const int32_t b = f.addPosition(p, "BBB", 1, 100);
         f.addPosition(p, "CCC", 1, 100);
         CMainWindow* w = f.open(p);
-        w->runCommand(Command::DeletePosition);
+        w->runCommand(Action::DeletePosition);
         QCOMPARE(f.messages.lastText(), std::string(messageText(kMsgSelectPositionsToDelete)));
-        w->list(CMainWindow::Held)->selectIds({ a, b });
-        w->runCommand(Command::DeletePosition); // No
-        QCOMPARE(w->model(CMainWindow::Held)->rowCount(), 3);
+        listOf(w, CMainWindow::Held)->selectIds({ a, b });
+        w->runCommand(Action::DeletePosition); // No
+        QCOMPARE(modelOf(w, CMainWindow::Held)->rowCount(), 3);
         f.messages.script({ MessageSink::Answer::Yes });
-        w->runCommand(Command::DeletePosition);
-        QCOMPARE(w->model(CMainWindow::Held)->rowCount(), 1);
+        w->runCommand(Action::DeletePosition);
+        QCOMPARE(modelOf(w, CMainWindow::Held)->rowCount(), 1);
         QCOMPARE(columnTexts(w, 0), QStringList({ u"CCC"_s }));
     }
 
@@ -694,18 +689,18 @@ private slots:
         CMainWindow* w = f.open(p);
         const std::string before = readFileBytes(f.home.file("Bourselle.db"));
         struct Case {
-            int command;
+            Action command;
             MessageSink::Kind kind;
             std::string text;
         };
         const Case cases[] = {
-            { Command::DeletePortfolio, MessageSink::Kind::Warning,
+            { Action::DeletePortfolio, MessageSink::Kind::Warning,
                 "\"Pension \"A\"\"\n\nBourselle was unable to delete this portfolio." },
-            { Command::DeletePosition, MessageSink::Kind::Error,
+            { Action::DeletePosition, MessageSink::Kind::Error,
                 "Bourselle was unable to delete all the\nselected position(s)." },
         };
         for (const Case& c : cases) {
-            w->list(CMainWindow::Held)->selectIds({ a });
+            listOf(w, CMainWindow::Held)->selectIds({ a });
             f.messages.clear();
             f.messages.script({ MessageSink::Answer::Yes });
             setSafeSaveFailureForTesting("write", ENOSPC);
@@ -728,7 +723,7 @@ private slots:
         const int32_t p = f.addPortfolio("P");
         const int32_t a = f.addPosition(p, "AAA", 1, 100);
         CMainWindow* w = f.open(p);
-        w->list(CMainWindow::Held)->selectIds({ a });
+        listOf(w, CMainWindow::Held)->selectIds({ a });
         // The database no longer knows the window's connection, so every read it asks fails.
         QCOMPARE(f.database.disconnect(w->connection()), BVDatabase::Ok);
         f.shared->choosePrinter = [](QPrinter&, QWidget*) { return true; };
@@ -740,9 +735,9 @@ private slots:
         const Case cases[] = {
             { "refill", [w] { w->refillLists(); }, messageText(kMsgPositionListFailed) },
             { "summary", [w] { w->refreshSummary(); }, messageText(kMsgSummaryFailed) },
-            { "chart of the selected", [w] { w->runCommand(Command::Chart); },
+            { "chart of the selected", [w] { w->runCommand(Action::Chart); },
                 messageText(kMsgPositionAccessFailed) },
-            { "print", [w] { w->runCommand(Command::Print); }, messageText(kMsgPositionListFailed) },
+            { "print", [w] { w->runCommand(Action::Print); }, messageText(kMsgPositionListFailed) },
         };
         for (const Case& c : cases) {
             f.messages.clear();
@@ -759,8 +754,8 @@ private slots:
         WindowFixture f;
         f.addPortfolio("P");
         CMainWindow* w = f.open(1);
-        for (int id : { Command::Import, Command::DefineDefaultColumns, Command::Favorites, Command::News,
-                 Command::BusinessHeadlines, Command::OrganizeFavorites }) {
+        for (Action id : { Action::Import, Action::DefineDefaultColumns, Action::Favorites, Action::News,
+                 Action::BusinessHeadlines, Action::OrganizeFavorites }) {
             f.messages.clear();
             w->runCommand(id);
             QCOMPARE(f.messages.entries().size(), size_t(1));
@@ -778,7 +773,7 @@ private slots:
         f.exportPath = f.home.file("out.xml");
         writeFileBytes(f.exportPath, "old");
         f.messages.script({ MessageSink::Answer::Yes });
-        w->runCommand(Command::Export);
+        w->runCommand(Action::Export);
         const std::string xml = readFileBytes(f.exportPath);
         QVERIFY(xml.find("BVDatabase") != std::string::npos);
         QVERIFY(xml.find("\"A\"") != std::string::npos);
@@ -791,12 +786,12 @@ private slots:
         WindowFixture f;
         CMainWindow* w = f.open();
         f.messages.clear();
-        w->runCommand(Command::Export);
+        w->runCommand(Action::Export);
         QCOMPARE(f.messages.lastText(), std::string(messageText(kMsgNoPortfoliosToExport)));
         f.addPortfolio("A");
         f.exportPath = f.home.file("missing-folder/out.xml");
         f.messages.script({ MessageSink::Answer::Yes });
-        w->runCommand(Command::Export);
+        w->runCommand(Action::Export);
         QCOMPARE(f.messages.lastText(),
             "Bourselle was unable to export the selected portfolio(s) to\n" + f.exportPath + ".");
         QCOMPARE(f.messages.entries().back().kind, MessageSink::Kind::Warning);
@@ -811,18 +806,18 @@ private slots:
         QDir().mkpath(QString::fromStdString(folder));
         writeFileBytes(folder + "Bourselle_1.db", "x");
         f.messages.script({ MessageSink::Answer::No }); // Cancel
-        w->runCommand(Command::Backup);
+        w->runCommand(Action::Backup);
         QVERIFY(!QFile::exists(QString::fromStdString(folder + "Bourselle_2.db")));
         QCOMPARE(f.messages.lastText(),
             "[ " + folder
                 + "Bourselle_2.db ]\n\nBourselle will save a backup copy of its database to this file.");
         f.messages.script({ MessageSink::Answer::Yes });
-        w->runCommand(Command::Backup);
+        w->runCommand(Action::Backup);
         QCOMPARE(readFileBytes(folder + "Bourselle_2.db"), readFileBytes(f.home.file("Bourselle.db")));
         // With the folder gone the copy fails and says which file.
         QDir(QString::fromStdString(folder)).removeRecursively();
         f.messages.script({ MessageSink::Answer::Yes });
-        w->runCommand(Command::Backup);
+        w->runCommand(Action::Backup);
         QCOMPARE(f.messages.lastText(),
             "[ " + folder
                 + "Bourselle_1.db ]\n\nBourselle was unable to create this backup of its database.");
@@ -839,8 +834,8 @@ private slots:
         f.addPosition(p, "MW.MW", 1111111, 111111);
         f.addCash(p, 1111111111, "Rainy day");
         CMainWindow* w = f.open(p);
-        HoldingListView* list = w->list(CMainWindow::Held);
-        HoldingTableModel* model = w->model(CMainWindow::Held);
+        HoldingListView* list = listOf(w, CMainWindow::Held);
+        HoldingTableModel* model = modelOf(w, CMainWindow::Held);
         const QFontMetrics metrics = list->fontMetrics();
         for (int c = 0; c < static_cast<int>(model->columns().size()); ++c)
             for (int r = 0; r < model->rowCount(); ++r) {
@@ -855,10 +850,10 @@ private slots:
         WindowFixture f;
         f.addPortfolio("P");
         CMainWindow* w = f.open(1);
-        w->tabBar()->setCurrentIndex(1);
+        viewTabsOf(w)->setCurrentIndex(1);
         QCOMPARE(w->view(), CMainWindow::Sold);
-        QVERIFY(!w->button(Command::Sell)->isVisibleTo(w));
-        QVERIFY(w->button(Command::Unsell)->isVisibleTo(w));
+        QVERIFY(!buttonOf(w, Action::Sell)->isVisibleTo(w));
+        QVERIFY(buttonOf(w, Action::Unsell)->isVisibleTo(w));
         // The position editor opens on the held view; it is cancelled as soon as it shows, by
         // this test alone (the fixture's own closer could otherwise get there first).
         f.cancelUndrivenDialogs = false;
@@ -872,7 +867,7 @@ private slots:
             }
         });
         closer.start();
-        w->runCommand(Command::NewPosition);
+        w->runCommand(Action::NewPosition);
         QVERIFY(editorShown);
         QCOMPARE(w->view(), CMainWindow::Held);
     }
@@ -881,11 +876,11 @@ private slots:
     {
         WindowFixture f;
         CMainWindow* w = f.open();
-        w->runCommand(Command::OnTop);
+        w->runCommand(Action::OnTop);
         QVERIFY(f.prefs.general.alwaysOnTop);
-        QVERIFY(w->menuAction(Command::OnTop)->isChecked());
+        QVERIFY(menuItemOf(w, Action::OnTop)->isChecked());
         QVERIFY(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        w->runCommand(Command::OnTop);
+        w->runCommand(Action::OnTop);
         QVERIFY(!f.prefs.general.alwaysOnTop);
     }
 
@@ -894,14 +889,13 @@ private slots:
         WindowFixture f;
         f.addPortfolio("P");
         CMainWindow* w = f.open(1);
-        QVERIFY(w->button(Command::Chart)->isEnabled());
+        QVERIFY(buttonOf(w, Action::Chart)->isEnabled());
         f.online = false;
-        for (int i = 0; i < 10; ++i)
-            w->tick();
+        w->checkConnection(); // as the window does every second
         QCOMPARE(w->statusText(), u" Not connected"_s);
-        QVERIFY(!w->button(Command::Update)->isEnabled());
-        QVERIFY(!w->button(Command::Chart)->isEnabled());
-        QVERIFY(!w->quoteBar()->quoteButton()->isEnabled());
+        QVERIFY(!buttonOf(w, Action::Update)->isEnabled());
+        QVERIFY(!buttonOf(w, Action::Chart)->isEnabled());
+        QVERIFY(!namedChild<QPushButton>(quoteBarOf(w), "quoteButton")->isEnabled());
     }
 
     void failedFirstConnectionEndsWithoutStoringState()
@@ -913,8 +907,9 @@ private slots:
             broken, f.prefs, f.messages, f.charts, f.chartProvider, f.clock, f.services, f.tasks);
         f.shared->connectionProbe = [] { return true; };
         f.prefs.general.width = 777;
-        auto w = std::make_unique<CMainWindow>(*f.shared);
-        QSignalSpy exited(w.get(), &CMainWindow::exited);
+        WindowGroup group(*f.shared);
+        auto w = std::make_unique<CMainWindow>(*f.shared, group);
+        QSignalSpy exited(&group, &WindowGroup::exited);
         QVERIFY(exited.wait(2000));
         QVERIFY(w->startFailed());
         QCOMPARE(f.messages.entries().size(), size_t(1));
@@ -933,7 +928,7 @@ private slots:
         const int32_t p = f.addPortfolio("P");
         f.addCash(p, 100, "A very long description of a cash entry that cannot fit");
         CMainWindow* w = f.open(p);
-        HoldingListView* list = w->list(CMainWindow::Held);
+        HoldingListView* list = listOf(w, CMainWindow::Held);
         const QModelIndex name = list->model()->index(0, 1);
         QVERIFY(!list->isCutOff(name));
         list->setColumnWidth(1, 40);

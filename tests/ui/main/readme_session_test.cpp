@@ -10,7 +10,7 @@
 #include "ui/dialogs/sell_dialog.h"
 #include "ui/dialogs/stock_holding_page.h"
 #include "ui/dialogs/stock_subpages.h"
-#include "ui/main/command_ids.h"
+#include "ui/main/actions.h"
 #include "ui/main/holding_list_view.h"
 #include "ui/widgets/fields.h"
 
@@ -96,13 +96,13 @@ private slots:
         takeMessages(f.messages);
 
         // bc add-portfolio Growth
-        QVERIFY(runThrough<CDlgPortfolio>(w, Command::NewPortfolio, [](CDlgPortfolio* d) {
+        QVERIFY(runThrough<CDlgPortfolio>(w, Action::NewPortfolio, [](CDlgPortfolio* d) {
             QTest::keyClicks(d->nameEdit(), u"Growth"_s);
             d->accept();
         }));
         QCOMPARE(w->currentPortfolioId(), 1);
         // bc add-position Growth ACME 100 25.50 --date 2024-01-02
-        QVERIFY(runThrough<CDlgHolding>(w, Command::NewPosition, [](CDlgHolding* d) {
+        QVERIFY(runThrough<CDlgHolding>(w, Action::NewPosition, [](CDlgHolding* d) {
             CDlgStockHolding* s = d->securityPage();
             QTest::keyClicks(s->symbolEdit(), u"ACME"_s);
             QTest::keyClicks(s->quantityEdit(), u"100"_s);
@@ -112,7 +112,7 @@ private slots:
             d->accept();
         }));
         // bc add-position Growth CNTS 10 120
-        QVERIFY(runThrough<CDlgHolding>(w, Command::NewPosition, [](CDlgHolding* d) {
+        QVERIFY(runThrough<CDlgHolding>(w, Action::NewPosition, [](CDlgHolding* d) {
             CDlgStockHolding* s = d->securityPage();
             QTest::keyClicks(s->symbolEdit(), u"CNTS"_s);
             QTest::keyClicks(s->quantityEdit(), u"10"_s);
@@ -120,7 +120,7 @@ private slots:
             d->accept();
         }));
         // bc add-cash Growth 1000 Savings
-        QVERIFY(runThrough<CDlgHolding>(w, Command::NewPosition, [](CDlgHolding* d) {
+        QVERIFY(runThrough<CDlgHolding>(w, Action::NewPosition, [](CDlgHolding* d) {
             d->tabs()->setCurrentIndex(1);
             QTest::keyClicks(d->cashPage()->amountEdit(), u"1000"_s);
             QTest::keyClicks(d->cashPage()->descriptionEdit(), u"Savings"_s);
@@ -128,12 +128,12 @@ private slots:
         }));
         QCOMPARE(w->selectedIds(), std::vector<int32_t> { 3 });
         // bc update
-        w->runCommand(Command::Update);
+        w->runCommand(Action::Update);
         QCOMPARE(takeMessages(f.messages), QStringList());
-        QVERIFY(!w->marketLabel()->text().isEmpty());
+        QVERIFY(!labelOf(w, "marketLine")->text().isEmpty());
         // bc sell 1 40 60 --date 2025-06-02 (the held rest becomes position 4)
-        w->list(CMainWindow::Held)->selectIds({ 1 });
-        QVERIFY(runThrough<CDlgSellHolding>(w, Command::Sell, [](CDlgSellHolding* d) {
+        listOf(w, CMainWindow::Held)->selectIds({ 1 });
+        QVERIFY(runThrough<CDlgSellHolding>(w, Action::Sell, [](CDlgSellHolding* d) {
             QTest::keyClicks(d->quantityEdit(), u"40"_s);
             QTest::keyClicks(d->priceEdit(), u"60"_s);
             d->dateField()->setChecked(true);
@@ -143,9 +143,9 @@ private slots:
         QCOMPARE(w->selectedIds(), std::vector<int32_t> { 4 });
         // bc export ~/portfolios.xml && bc backup
         f.messages.script({ MessageSink::Answer::Yes });
-        w->runCommand(Command::Export);
+        w->runCommand(Action::Export);
         f.messages.script({ MessageSink::Answer::Yes });
-        w->runCommand(Command::Backup);
+        w->runCommand(Action::Backup);
         const QStringList said = takeMessages(f.messages);
         QVERIFY2(said.size() == 2, qPrintable(said.join(u"\n---\n"))); // the two questions, no failure
         QVERIFY(readFileBytes(f.exportPath).find("<BVPortfolio") != std::string::npos);

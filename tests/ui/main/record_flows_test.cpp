@@ -13,7 +13,7 @@
 #include "ui/dialogs/sell_dialog.h"
 #include "ui/dialogs/stock_holding_page.h"
 #include "ui/dialogs/stock_subpages.h"
-#include "ui/main/command_ids.h"
+#include "ui/main/actions.h"
 #include "ui/main/holding_list_view.h"
 #include "ui/main/holding_table_model.h"
 #include "ui/widgets/fields.h"
@@ -39,7 +39,7 @@ namespace {
 QStringList symbolsShown(CMainWindow* w, CMainWindow::View view)
 {
     QStringList out;
-    HoldingTableModel* m = w->model(view);
+    HoldingTableModel* m = modelOf(w, view);
     for (int r = 0; r < m->rowCount(); ++r)
         out << m->textAt(r, 0);
     return out;
@@ -142,7 +142,7 @@ private slots:
 
         // A blank name is refused inside the dialog; the name and the comment are stored trimmed
         // and the window shows the new portfolio.
-        QVERIFY(runThrough<CDlgPortfolio>(w, Command::NewPortfolio, [&f](CDlgPortfolio* d) {
+        QVERIFY(runThrough<CDlgPortfolio>(w, Action::NewPortfolio, [&f](CDlgPortfolio* d) {
             QCOMPARE(d->windowTitle(), u"New Portfolio"_s);
             d->nameEdit()->setText(u"   "_s);
             d->accept();
@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(takeEvents(events), Events { eventLine(BVDatabaseEvent::PortfolioAdded, growth) });
 
         // A name that exists in another case is refused; the window stays where it was.
-        QVERIFY(runThrough<CDlgPortfolio>(w, Command::NewPortfolio, [](CDlgPortfolio* d) {
+        QVERIFY(runThrough<CDlgPortfolio>(w, Action::NewPortfolio, [](CDlgPortfolio* d) {
             d->nameEdit()->setText(u"INCOME"_s);
             d->accept();
         }));
@@ -174,7 +174,7 @@ private slots:
         QVERIFY(takeEvents(events).empty());
 
         // Renaming onto another portfolio's name is refused, naming the portfolio as it was.
-        QVERIFY(runThrough<CDlgPortfolio>(w, Command::EditPortfolio, [](CDlgPortfolio* d) {
+        QVERIFY(runThrough<CDlgPortfolio>(w, Action::EditPortfolio, [](CDlgPortfolio* d) {
             QCOMPARE(d->windowTitle(), u"Edit Portfolio"_s);
             QCOMPARE(d->nameEdit()->text(), u"Growth"_s);
             QCOMPARE(d->commentEdit()->toPlainText(), u"long term"_s);
@@ -185,15 +185,15 @@ private slots:
             QStringList { u"warning: \"Growth\"\n\nBourselle was unable to modify this portfolio."_s });
         QVERIFY(takeEvents(events).empty());
 
-        QVERIFY(runThrough<CDlgPortfolio>(w, Command::EditPortfolio, [](CDlgPortfolio* d) {
+        QVERIFY(runThrough<CDlgPortfolio>(w, Action::EditPortfolio, [](CDlgPortfolio* d) {
             d->nameEdit()->setText(u"Long Term"_s);
             d->accept();
         }));
         QCOMPARE(takeEvents(events), Events { eventLine(BVDatabaseEvent::PortfolioChanged, growth) });
         QCOMPARE(w->windowTitle(), u"Bourselle - Long Term"_s);
-        QCOMPARE(w->portfolioButton()->text(), u"  Long Term"_s);
+        QCOMPARE(portfolioButtonOf(w)->text(), u"  Long Term"_s);
 
-        QVERIFY(runThrough<CDlgPortfolio>(w, Command::EditPortfolio, [](CDlgPortfolio* d) {
+        QVERIFY(runThrough<CDlgPortfolio>(w, Action::EditPortfolio, [](CDlgPortfolio* d) {
             d->nameEdit()->setText(u"Never"_s);
             d->reject();
         }));
@@ -203,7 +203,7 @@ private slots:
         const std::string before = readFileBytes(f.home.file("Bourselle.db"));
         bool ran = false;
         withFullDisk([&] {
-            ran = runThrough<CDlgPortfolio>(w, Command::NewPortfolio, [](CDlgPortfolio* d) {
+            ran = runThrough<CDlgPortfolio>(w, Action::NewPortfolio, [](CDlgPortfolio* d) {
                 d->nameEdit()->setText(u"Spare"_s);
                 d->accept();
             });
@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(takeMessages(f.messages),
             QStringList { u"warning: \"Spare\"\n\nBourselle was unable to add this portfolio."_s });
         withFullDisk([&] {
-            ran = runThrough<CDlgPortfolio>(w, Command::EditPortfolio, [](CDlgPortfolio* d) {
+            ran = runThrough<CDlgPortfolio>(w, Action::EditPortfolio, [](CDlgPortfolio* d) {
                 d->nameEdit()->setText(u"Renamed"_s);
                 d->accept();
             });
@@ -239,7 +239,7 @@ private slots:
         f.database.addListener(&events);
 
         // A security position with every field the editor offers; the symbol typed in lower case.
-        QVERIFY(runThrough<CDlgHolding>(w, Command::NewPosition, [](CDlgHolding* d) {
+        QVERIFY(runThrough<CDlgHolding>(w, Action::NewPosition, [](CDlgHolding* d) {
             QCOMPARE(d->windowTitle(), u"New Position"_s);
             QCOMPARE(d->tabs()->count(), 3);
             CDlgStockHolding* s = d->securityPage();
@@ -272,7 +272,7 @@ private slots:
         QCOMPARE(a.mgnEquity, 50);
 
         // Cash: a zero amount is refused in the page, then Enter in the description stores it.
-        QVERIFY(runThrough<CDlgHolding>(w, Command::NewPosition, [&f](CDlgHolding* d) {
+        QVERIFY(runThrough<CDlgHolding>(w, Action::NewPosition, [&f](CDlgHolding* d) {
             d->tabs()->setCurrentIndex(1);
             CDlgAmountHolding* cash = d->cashPage();
             cash->amountEdit()->setText(u"0"_s);
@@ -288,7 +288,7 @@ private slots:
         QCOMPARE(takeEvents(events), Events { eventLine(BVDatabaseEvent::HoldingAdded, p, cash) });
 
         // Margin debt, and a blank description refused first.
-        QVERIFY(runThrough<CDlgHolding>(w, Command::NewPosition, [&f](CDlgHolding* d) {
+        QVERIFY(runThrough<CDlgHolding>(w, Action::NewPosition, [&f](CDlgHolding* d) {
             d->tabs()->setCurrentIndex(2);
             CDlgAmountHolding* margin = d->marginPage();
             margin->amountEdit()->setText(u"250.50"_s);
@@ -303,10 +303,10 @@ private slots:
         QCOMPARE(takeEvents(events), Events { eventLine(BVDatabaseEvent::HoldingAdded, p, margin) });
         QCOMPARE(holdingLines(f, p),
             (QStringList { u"ACME 100"_s, u"cash 100000 Savings"_s, u"margin 25050 Broker loan"_s }));
-        QCOMPARE(w->model(CMainWindow::Held)->rowCount(), 3);
+        QCOMPARE(modelOf(w, CMainWindow::Held)->rowCount(), 3);
 
         // Cancel adds nothing.
-        QVERIFY(runThrough<CDlgHolding>(w, Command::NewPosition, [](CDlgHolding* d) {
+        QVERIFY(runThrough<CDlgHolding>(w, Action::NewPosition, [](CDlgHolding* d) {
             QTest::keyClicks(d->securityPage()->symbolEdit(), u"HWF"_s);
             d->reject();
         }));
@@ -316,7 +316,7 @@ private slots:
         const std::string before = readFileBytes(f.home.file("Bourselle.db"));
         bool ran = false;
         withFullDisk([&] {
-            ran = runThrough<CDlgHolding>(w, Command::NewPosition, [](CDlgHolding* d) {
+            ran = runThrough<CDlgHolding>(w, Action::NewPosition, [](CDlgHolding* d) {
                 QTest::keyClicks(d->securityPage()->symbolEdit(), u"cnts"_s);
                 d->accept();
             });
@@ -326,7 +326,7 @@ private slots:
         QCOMPARE(takeMessages(f.messages),
             QStringList { u"warning: \"CNTS\"\n\nBourselle was unable to add this position."_s });
         QCOMPARE(readFileBytes(f.home.file("Bourselle.db")), before);
-        QCOMPARE(w->model(CMainWindow::Held)->rowCount(), 3);
+        QCOMPARE(modelOf(w, CMainWindow::Held)->rowCount(), 3);
         QVERIFY(takeEvents(events).empty());
         f.database.removeListener(&events);
     }
@@ -343,17 +343,17 @@ private slots:
         CMainWindow* w = f.open(p);
         f.database.addListener(&events);
 
-        w->runCommand(Command::EditPosition);
-        w->list(CMainWindow::Held)->selectIds({ acme, cnts });
-        w->runCommand(Command::EditPosition);
+        w->runCommand(Action::EditPosition);
+        listOf(w, CMainWindow::Held)->selectIds({ acme, cnts });
+        w->runCommand(Action::EditPosition);
         QCOMPARE(takeMessages(f.messages),
             (QStringList { u"information: Please select the position you want to edit."_s,
                 u"warning: Please select a single position."_s }));
-        QCOMPARE(w->focusWidget(), w->currentList());
+        QCOMPARE(w->focusWidget(), shownList(w));
 
         // A new symbol through Change symbol (blanks refused there first) and a new quantity.
-        w->list(CMainWindow::Held)->selectIds({ acme });
-        QVERIFY(runThrough<CDlgHolding>(w, Command::EditPosition, [&f](CDlgHolding* d) {
+        listOf(w, CMainWindow::Held)->selectIds({ acme });
+        QVERIFY(runThrough<CDlgHolding>(w, Action::EditPosition, [&f](CDlgHolding* d) {
             QCOMPARE(d->windowTitle(), u"Edit Position"_s);
             QCOMPARE(d->tabs()->count(), 1);
             QCOMPARE(d->tabs()->tabText(0), u" Security "_s);
@@ -389,8 +389,8 @@ private slots:
         QCOMPARE(symbolsShown(w, CMainWindow::Held), (QStringList { u"[Cash]"_s, u"ACMX"_s, u"CNTS"_s }));
 
         // A cash holding opens on its own tab with its amount as money text.
-        w->list(CMainWindow::Held)->selectIds({ cash });
-        QVERIFY(runThrough<CDlgHolding>(w, Command::EditPosition, [](CDlgHolding* d) {
+        listOf(w, CMainWindow::Held)->selectIds({ cash });
+        QVERIFY(runThrough<CDlgHolding>(w, Action::EditPosition, [](CDlgHolding* d) {
             QCOMPARE(d->tabs()->count(), 1);
             QCOMPARE(d->tabs()->tabText(0), u" Cash "_s);
             QCOMPARE(d->cashPage()->amountEdit()->text(), u"1000.00"_s);
@@ -402,11 +402,11 @@ private slots:
         QCOMPARE(static_cast<const BVAmountHoldingItem&>(*stored(f, cash)).amountCents(), 120000u);
 
         // A save that fails says so with the reason and changes nothing.
-        w->list(CMainWindow::Held)->selectIds({ cnts });
+        listOf(w, CMainWindow::Held)->selectIds({ cnts });
         const std::string before = readFileBytes(f.home.file("Bourselle.db"));
         bool ran = false;
         withFullDisk([&] {
-            ran = runThrough<CDlgHolding>(w, Command::EditPosition, [](CDlgHolding* d) {
+            ran = runThrough<CDlgHolding>(w, Action::EditPosition, [](CDlgHolding* d) {
                 d->securityPage()->commentEdit()->setText(u"never stored"_s);
                 d->accept();
             });
@@ -427,16 +427,16 @@ private slots:
         const int32_t p = f.addPortfolio("Growth");
         const int32_t acme = f.addPosition(p, "ACME", 100, 2550);
         CMainWindow* w = f.open(p);
-        w->list(CMainWindow::Held)->selectIds({ acme });
+        listOf(w, CMainWindow::Held)->selectIds({ acme });
         // Another window deletes the position before this one hears of it.
         f.database.removeListener(w);
         QCOMPARE(f.database.deleteHolding(f.setup, acme), BVDatabase::Ok);
         f.database.addListener(w);
         QCOMPARE(w->selectedIds(), std::vector<int32_t> { acme });
-        for (int command : { Command::EditPosition, Command::Sell }) {
+        for (Action command : { Action::EditPosition, Action::Sell }) {
             w->runCommand(command);
             QCOMPARE(takeMessages(f.messages), QStringList { u"warning: That position no longer exists."_s });
-            QCOMPARE(w->focusWidget(), w->currentList());
+            QCOMPARE(w->focusWidget(), shownList(w));
         }
     }
 
@@ -463,15 +463,15 @@ private slots:
             { { watch }, u"warning: The selected position doesn't contain any shares."_s },
         };
         for (const auto& c : refused) {
-            w->list(CMainWindow::Held)->selectIds(c.selected);
-            w->runCommand(Command::Sell);
+            listOf(w, CMainWindow::Held)->selectIds(c.selected);
+            w->runCommand(Action::Sell);
             QCOMPARE(takeMessages(f.messages), QStringList { c.message });
-            QCOMPARE(w->focusWidget(), w->currentList());
+            QCOMPARE(w->focusWidget(), shownList(w));
         }
 
         // 40 of 100 shares: the dialog refuses 101 first; the rest stays held as a new position.
-        w->list(CMainWindow::Held)->selectIds({ acme });
-        QVERIFY(runThrough<CDlgSellHolding>(w, Command::Sell, [&f](CDlgSellHolding* d) {
+        listOf(w, CMainWindow::Held)->selectIds({ acme });
+        QVERIFY(runThrough<CDlgSellHolding>(w, Action::Sell, [&f](CDlgSellHolding* d) {
             QCOMPARE(d->windowTitle(), u"Sell Position"_s);
             QCOMPARE(d->ofLabel()->text(), u"of 100"_s);
             d->quantityEdit()->setText(u"101"_s);
@@ -508,15 +508,15 @@ private slots:
 
         // The sold part cannot be sold again.
         w->setView(CMainWindow::Sold);
-        w->list(CMainWindow::Sold)->selectIds({ acme });
-        w->runCommand(Command::Sell);
+        listOf(w, CMainWindow::Sold)->selectIds({ acme });
+        w->runCommand(Action::Sell);
         QCOMPARE(takeMessages(f.messages),
             QStringList { u"information: The selected position has already been sold."_s });
         w->setView(CMainWindow::Held);
 
         // All 10 shares, on the purchase day whatever the clock time: no rest.
-        w->list(CMainWindow::Held)->selectIds({ cnts });
-        QVERIFY(runThrough<CDlgSellHolding>(w, Command::Sell, [](CDlgSellHolding* d) {
+        listOf(w, CMainWindow::Held)->selectIds({ cnts });
+        QVERIFY(runThrough<CDlgSellHolding>(w, Action::Sell, [](CDlgSellHolding* d) {
             QCOMPARE(d->ofLabel()->text(), u"of 10"_s);
             d->quantityEdit()->setText(u"10"_s);
             d->priceEdit()->setText(u"130"_s);
@@ -531,9 +531,9 @@ private slots:
         QCOMPARE(localDay(storedPosition(f, cnts).saleDate), QDate(2024, 3, 1));
 
         // A sale before the purchase passes the dialog and is refused by the database.
-        w->list(CMainWindow::Held)->selectIds({ rest });
+        listOf(w, CMainWindow::Held)->selectIds({ rest });
         const std::string before = readFileBytes(f.home.file("Bourselle.db"));
-        QVERIFY(runThrough<CDlgSellHolding>(w, Command::Sell, [](CDlgSellHolding* d) {
+        QVERIFY(runThrough<CDlgSellHolding>(w, Action::Sell, [](CDlgSellHolding* d) {
             d->quantityEdit()->setText(u"10"_s);
             d->priceEdit()->setText(u"70"_s);
             d->dateField()->setChecked(true);
@@ -564,43 +564,43 @@ private slots:
         QCOMPARE(f.database.sellHolding(f.setup, cnts, 10, 13000, 0, 0, none), BVDatabase::Ok);
         CMainWindow* w = f.open(p);
         f.database.addListener(&events);
-        w->tabBar()->setCurrentIndex(CMainWindow::Sold);
+        viewTabsOf(w)->setCurrentIndex(CMainWindow::Sold);
 
-        w->runCommand(Command::Unsell);
+        w->runCommand(Action::Unsell);
         QCOMPARE(takeMessages(f.messages),
             QStringList { u"information: Please select the position(s) you want to unsell."_s });
 
         const QString question
             = u"question(default No): Are you sure you want to unsell the selected\nposition(s)?"_s;
-        w->list(CMainWindow::Sold)->selectIds({ acme, cnts });
+        listOf(w, CMainWindow::Sold)->selectIds({ acme, cnts });
         f.messages.script({ MessageSink::Answer::No });
-        w->runCommand(Command::Unsell);
+        w->runCommand(Action::Unsell);
         QCOMPARE(takeMessages(f.messages), QStringList { question });
         QVERIFY(takeEvents(events).empty());
-        QCOMPARE(w->focusWidget(), w->currentList());
+        QCOMPARE(w->focusWidget(), shownList(w));
 
         // Yes: both are held again with the quantity they were sold with; the earlier rest
         // stays a position of its own.
         f.messages.script({ MessageSink::Answer::Yes });
-        w->runCommand(Command::Unsell);
+        w->runCommand(Action::Unsell);
         QCOMPARE(takeMessages(f.messages), QStringList { question });
         QCOMPARE(takeEvents(events),
             (Events { eventLine(BVDatabaseEvent::HoldingChanged, p, acme),
                 eventLine(BVDatabaseEvent::HoldingChanged, p, cnts) }));
         QCOMPARE(holdingLines(f, p), (QStringList { u"ACME 40"_s, u"CNTS 10"_s, u"ACME 60"_s }));
         QCOMPARE(storedPosition(f, acme).saleDate, 0);
-        QCOMPARE(w->model(CMainWindow::Sold)->rowCount(), 0);
-        QCOMPARE(w->model(CMainWindow::Held)->rowCount(), 3);
+        QCOMPARE(modelOf(w, CMainWindow::Sold)->rowCount(), 0);
+        QCOMPARE(modelOf(w, CMainWindow::Held)->rowCount(), 3);
 
         // A save that fails stops at once, with the reason, and leaves the file alone.
         int32_t again = 0;
         QCOMPARE(f.database.sellHolding(f.setup, acme, 40, 6000, 0, 0, again), BVDatabase::Ok);
         w->setView(CMainWindow::Sold);
-        w->list(CMainWindow::Sold)->selectIds({ acme });
+        listOf(w, CMainWindow::Sold)->selectIds({ acme });
         takeEvents(events);
         const std::string before = readFileBytes(f.home.file("Bourselle.db"));
         f.messages.script({ MessageSink::Answer::Yes });
-        withFullDisk([&] { w->runCommand(Command::Unsell); });
+        withFullDisk([&] { w->runCommand(Action::Unsell); });
         QVERIFY(lastDetail(f.messages).find("No space left on device") != std::string::npos);
         QCOMPARE(takeMessages(f.messages),
             (QStringList {
@@ -623,16 +623,16 @@ private slots:
         f.database.addListener(&events);
 
         // Nothing selected: the user is told, and no chooser opens.
-        w->runCommand(Command::CopyToPortfolio);
-        w->runCommand(Command::MoveToPortfolio);
+        w->runCommand(Action::CopyToPortfolio);
+        w->runCommand(Action::MoveToPortfolio);
         QCOMPARE(takeMessages(f.messages),
             (QStringList { u"information: Please select the position(s) you want to copy."_s,
                 u"information: Please select the position(s) you want to move."_s }));
-        QCOMPARE(w->focusWidget(), w->currentList());
+        QCOMPARE(w->focusWidget(), shownList(w));
 
         // Copy offers every portfolio, the current one too; a copy into it adds a row.
-        w->list(CMainWindow::Held)->selectIds({ acme });
-        QVERIFY(runThrough<CDlgSelectPortfolio>(w, Command::CopyToPortfolio, [p](CDlgSelectPortfolio* d) {
+        listOf(w, CMainWindow::Held)->selectIds({ acme });
+        QVERIFY(runThrough<CDlgSelectPortfolio>(w, Action::CopyToPortfolio, [p](CDlgSelectPortfolio* d) {
             QCOMPARE(d->names(), (QStringList { u"Growth"_s, u"Income"_s }));
             d->selectPortfolio(p);
             d->accept();
@@ -646,14 +646,14 @@ private slots:
         QCOMPARE(copies.count(), 3);
 
         // Cancel in the chooser copies nothing.
-        w->list(CMainWindow::Held)->selectIds({ cnts });
+        listOf(w, CMainWindow::Held)->selectIds({ cnts });
         QVERIFY(runThrough<CDlgSelectPortfolio>(
-            w, Command::CopyToPortfolio, [](CDlgSelectPortfolio* d) { d->reject(); }));
+            w, Action::CopyToPortfolio, [](CDlgSelectPortfolio* d) { d->reject(); }));
         QVERIFY(takeEvents(events).empty());
 
         // Move leaves the current portfolio out of the list.
-        w->list(CMainWindow::Held)->selectIds({ acme, cnts });
-        QVERIFY(runThrough<CDlgSelectPortfolio>(w, Command::MoveToPortfolio, [other](CDlgSelectPortfolio* d) {
+        listOf(w, CMainWindow::Held)->selectIds({ acme, cnts });
+        QVERIFY(runThrough<CDlgSelectPortfolio>(w, Action::MoveToPortfolio, [other](CDlgSelectPortfolio* d) {
             QCOMPARE(d->names(), QStringList { u"Income"_s });
             d->selectPortfolio(other);
             d->accept();
@@ -668,7 +668,7 @@ private slots:
         QCOMPARE(f.database.getHoldings(f.setup, other, true, true, moved), BVDatabase::Ok);
         QCOMPARE(moved.count(), 2);
         QVERIFY(takeMessages(f.messages).isEmpty());
-        QCOMPARE(w->focusWidget(), w->currentList());
+        QCOMPARE(w->focusWidget(), shownList(w));
         f.database.removeListener(&events);
     }
 
@@ -679,17 +679,17 @@ private slots:
         const int32_t p = f.addPortfolio("Growth");
         const int32_t acme = f.addPosition(p, "ACME", 100, 2550);
         CMainWindow* w = f.open(p);
-        w->list(CMainWindow::Held)->selectIds({ acme });
+        listOf(w, CMainWindow::Held)->selectIds({ acme });
 
         // With a single portfolio there is nowhere to move to: nothing opens, nothing is said.
-        w->runCommand(Command::MoveToPortfolio);
+        w->runCommand(Action::MoveToPortfolio);
         QVERIFY(takeMessages(f.messages).isEmpty());
 
         // A copy whose save fails says so and leaves the file as it was.
         const std::string before = readFileBytes(f.home.file("Bourselle.db"));
         setSafeSaveFailureForTesting("write", ENOSPC);
         const bool ran
-            = runThrough<CDlgSelectPortfolio>(w, Command::CopyToPortfolio, [p](CDlgSelectPortfolio* d) {
+            = runThrough<CDlgSelectPortfolio>(w, Action::CopyToPortfolio, [p](CDlgSelectPortfolio* d) {
                   d->selectPortfolio(p);
                   d->accept();
               });
@@ -705,7 +705,7 @@ private slots:
         bool moved = false;
         withFullDisk([&] {
             moved = runThrough<CDlgSelectPortfolio>(
-                w, Command::MoveToPortfolio, [other](CDlgSelectPortfolio* d) {
+                w, Action::MoveToPortfolio, [other](CDlgSelectPortfolio* d) {
                     d->selectPortfolio(other);
                     d->accept();
                 });

@@ -5,7 +5,7 @@
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/columns_dialog.h"
 #include "ui/dialogs/options_dialog.h"
-#include "ui/main/command_ids.h"
+#include "ui/main/actions.h"
 #include "ui/main/holding_table_model.h"
 #include "ui/main/main_commands.h"
 #include "ui/widgets/color_button.h"
@@ -72,7 +72,7 @@ private slots:
 
         // Exit with chart windows open asks first, then closes them all.
         f.messages.script({ MessageSink::Answer::Yes });
-        QVERIFY(w->exitProgram());
+        QVERIFY(w->group().exit());
         QCOMPARE(f.messages.lastText(), std::string("Are you sure you want to exit Bourselle?"));
         QCOMPARE(f.charts.count(), 0);
         for (const auto& c : charts)
@@ -94,7 +94,7 @@ private slots:
         const int32_t id = f.addPortfolio("Growth & Co");
         f.addCash(id, 150000, "Rainy day");
         CMainWindow* w = f.open(id);
-        w->runCommand(Command::Print);
+        w->runCommand(Action::Print);
         QVERIFY(QFileInfo(pdf).size() > 0);
         QVERIFY(f.messages.entries().empty());
         if (!QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty()) {
@@ -117,14 +117,14 @@ private slots:
             d->alternateColorButton()->setColor(QColor(1, 2, 3));
             d->accept();
         });
-        w->runCommand(Command::Options);
+        w->runCommand(Action::Options);
         QCOMPARE(f.prefs.general.market, 5);
         QCOMPARE(f.prefs.general.alternateRowColor, (RgbColor { 1, 2, 3 }));
         whenModal<CDlgOptions>([](CDlgOptions* d) {
             d->marketList()->setCurrentIndex(0);
             d->reject();
         });
-        w->runCommand(Command::Options);
+        w->runCommand(Action::Options);
         QCOMPARE(f.prefs.general.market, 5);
     }
 
@@ -133,7 +133,7 @@ private slots:
         WindowFixture f;
         f.addPortfolio("P");
         CMainWindow* w = f.open(1);
-        w->runCommand(Command::NewWindow);
+        w->runCommand(Action::NewWindow);
         QCOMPARE(f.windowList().size(), 1);
         CMainWindow* second = f.windowList().first();
         // Without the application's switch the dialog offers no choice of source.
@@ -141,9 +141,9 @@ private slots:
             QVERIFY(!d->liveButton());
             d->reject();
         });
-        w->runCommand(Command::Options);
-        QVERIFY(!w->sourceNote()->isHidden());
-        QCOMPARE(w->sourceNote()->text(), u"Simulated prices, not real market data"_s);
+        w->runCommand(Action::Options);
+        QVERIFY(!labelOf(w, "sourceNote")->isHidden());
+        QCOMPARE(labelOf(w, "sourceNote")->text(), u"Simulated prices, not real market data"_s);
 
         std::vector<ServiceSettings::Source> switched;
         f.shared->switchSource = [&](ServiceSettings::Source s) {
@@ -156,29 +156,29 @@ private slots:
             d->liveButton()->setChecked(true);
             d->accept();
         });
-        w->runCommand(Command::Options);
+        w->runCommand(Action::Options);
         QCOMPARE(switched, std::vector<ServiceSettings::Source> { ServiceSettings::Source::Live });
-        QVERIFY(w->sourceNote()->isHidden());
-        QVERIFY(second->sourceNote()->isHidden());
+        QVERIFY(labelOf(w, "sourceNote")->isHidden());
+        QVERIFY(labelOf(second, "sourceNote")->isHidden());
 
         // Cancel and an unchanged choice switch nothing.
         whenModal<CDlgOptions>([](CDlgOptions* d) {
             d->simulatedButton()->setChecked(true);
             d->reject();
         });
-        w->runCommand(Command::Options);
+        w->runCommand(Action::Options);
         whenModal<CDlgOptions>([](CDlgOptions* d) { d->accept(); });
-        w->runCommand(Command::Options);
+        w->runCommand(Action::Options);
         QCOMPARE(switched.size(), size_t(1));
 
         whenModal<CDlgOptions>([](CDlgOptions* d) {
             d->simulatedButton()->setChecked(true);
             d->accept();
         });
-        second->runCommand(Command::Options);
+        second->runCommand(Action::Options);
         QCOMPARE(switched.back(), ServiceSettings::Source::Simulated);
-        QVERIFY(!w->sourceNote()->isHidden());
-        QVERIFY(!second->sourceNote()->isHidden());
+        QVERIFY(!labelOf(w, "sourceNote")->isHidden());
+        QVERIFY(!labelOf(second, "sourceNote")->isHidden());
     }
 
     void chosenColumnsShowAtOnce()
@@ -192,10 +192,10 @@ private slots:
             d->removeColumn();
             d->accept();
         });
-        w->runCommand(Command::ChooseColumns);
+        w->runCommand(Action::ChooseColumns);
         const std::vector<int> expected = { 1, 3, 4, 8, 9, 14, 15 };
         QCOMPARE(w->columns(CMainWindow::Held), expected);
-        QCOMPARE(w->model(CMainWindow::Held)->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+        QCOMPARE(modelOf(w, CMainWindow::Held)->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
             u"Name"_s);
         w->storeState();
         QCOMPARE(f.prefs.general.heldColumns, expected);
@@ -210,7 +210,7 @@ private slots:
             d->linkButton()->click();
             d->accept();
         });
-        w->runCommand(Command::About);
+        w->runCommand(Action::About);
         QCOMPARE(f.openedUrls.size(), size_t(1));
         QVERIFY(QString::fromStdString(f.openedUrls[0]).startsWith(u"http://bourselle.localhost"_s));
     }
@@ -226,7 +226,7 @@ private slots:
             d->linkButton()->click();
             d->accept();
         });
-        w->runCommand(Command::About);
+        w->runCommand(Action::About);
         QCOMPARE(f.openedUrls.size(), size_t(1));
         QCOMPARE(f.messages.entries().size(), size_t(2));
         QCOMPARE(f.messages.lastText(), formatMessage(kMsgBrowserFailed, f.openedUrls[0]));
@@ -240,11 +240,11 @@ private slots:
         const int32_t id = f.addPortfolio("Growth");
         f.addCash(id, 150000, "Rainy day");
         CMainWindow* w = f.open(id);
-        QAction* item = w->menuAction(Command::PrintPreview);
+        QAction* item = menuItemOf(w, Action::PrintPreview);
         QVERIFY(item);
         QCOMPARE(item->text(), u"Print Pre&view..."_s);
         const QList<QAction*> file = w->menuBar()->actions().constFirst()->menu()->actions();
-        QCOMPARE(file.indexOf(item), file.indexOf(w->menuAction(Command::Print)) + 1);
+        QCOMPARE(file.indexOf(item), file.indexOf(menuItemOf(w, Action::Print)) + 1);
         bool shown = false;
         whenModal<QPrintPreviewDialog>([&shown](QPrintPreviewDialog* d) {
             shown = true;

@@ -6,7 +6,7 @@
 #include "base/paths.h"
 #include "testutil/modal.h"
 #include "ui/dialogs/options_dialog.h"
-#include "ui/main/command_ids.h"
+#include "ui/main/actions.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -88,7 +88,7 @@ private slots:
         for (const Step& step : steps) {
             setTargets(f, acme, step.buy, step.sell, step.stopLoss);
             const size_t before = f.notifications.texts.size();
-            w->runCommand(Command::Update);
+            w->runCommand(Action::Update);
             QVERIFY2(f.messages.entries().empty(), f.messages.transcript().c_str());
             QVERIFY2(titlesSince(f, before, "Growth & Co") == step.expected, step.name);
         }
@@ -101,7 +101,7 @@ private slots:
         f.shared->alertState = &reread;
         w = f.open(p);
         const size_t before = f.notifications.texts.size();
-        w->runCommand(Command::Update);
+        w->runCommand(Action::Update);
         QCOMPARE(f.notifications.texts.size(), before);
         f.window.reset();
     }
@@ -120,19 +120,19 @@ private slots:
             d->notifyCheck()->click();
             d->accept();
         });
-        w->runCommand(Command::Options);
+        w->runCommand(Action::Options);
         QVERIFY(!f.prefs.alerts.notify);
-        w->runCommand(Command::Update);
+        w->runCommand(Action::Update);
         QVERIFY(f.notifications.texts.empty());
 
         // On again: the crossing that happened while off is not announced late.
         f.prefs.alerts.notify = true;
-        w->runCommand(Command::Update);
+        w->runCommand(Action::Update);
         QVERIFY(f.notifications.texts.empty());
         setTargets(f, acme, 0, 0, 0);
-        w->runCommand(Command::Update);
+        w->runCommand(Action::Update);
         setTargets(f, acme, 0, kLow, 0);
-        w->runCommand(Command::Update);
+        w->runCommand(Action::Update);
         QCOMPARE(f.notifications.texts.size(), size_t(1));
         QVERIFY2(f.messages.entries().empty(), f.messages.transcript().c_str());
     }
@@ -146,7 +146,7 @@ private slots:
         f.server->stop();
         f.shared->services.timeoutMs = 2000;
         CMainWindow* w = f.open(p);
-        w->runCommand(Command::Update);
+        w->runCommand(Action::Update);
         QCOMPARE(f.messages.entries().size(), size_t(1)); // the update-failed warning alone
         QVERIFY(f.notifications.texts.empty());
         QVERIFY(!fileExists(f.home.file("Bourselle.alerts")));
@@ -161,7 +161,7 @@ private slots:
         // A folder where the state file belongs: the save cannot replace it.
         QVERIFY(QDir().mkpath(QString::fromStdString(f.home.file("Bourselle.alerts/x"))));
         CMainWindow* w = f.open(p);
-        w->runCommand(Command::Update);
+        w->runCommand(Action::Update);
         QCOMPARE(f.notifications.texts.size(), size_t(1));
         QCOMPARE(f.messages.entries().size(), size_t(1));
         QCOMPARE(f.messages.entries()[0].kind, MessageSink::Kind::Warning);
@@ -179,14 +179,14 @@ private slots:
         setTargets(f, acme, 0, kLow, 0);
         setTargets(f, nwnd, kHigh, 0, 0);
         CMainWindow* w = f.open(p);
-        w->runCommand(Command::Update);
+        w->runCommand(Action::Update);
         const QString status = w->statusText();
         QVERIFY2(status.startsWith(u" Connected  |  "_s), qPrintable(status));
         QVERIFY2(status.contains(u"ACME: Sell target reached  Price "_s), qPrintable(status));
         QVERIFY2(status.contains(u"  |  NWND: Buy target reached  Price "_s), qPrintable(status));
         QVERIFY2(f.messages.entries().empty(), f.messages.transcript().c_str());
         // The next update starts the status bar afresh.
-        w->runCommand(Command::Update);
+        w->runCommand(Action::Update);
         QVERIFY2(!w->statusText().contains(u"reached"_s), qPrintable(w->statusText()));
     }
 };

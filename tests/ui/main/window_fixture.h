@@ -8,6 +8,7 @@
 #include "data/holdings.h"
 #include "data/portfolio.h"
 #include "market/chart_provider.h"
+#include "tests/ui/main/window_widgets.h"
 #include "testutil/database_file.h"
 #include "testutil/scripted_message_sink.h"
 #include "testutil/scripted_notification_sink.h"
@@ -15,7 +16,7 @@
 #include "tools/market/market_server.h"
 #include "ui/common/chart_window_list.h"
 #include "ui/main/mainwindow.h"
-#include "ui/main/update_controller.h"
+#include "ui/main/window_group.h"
 #include "ui/main/window_shared.h"
 #include "view/alerts.h"
 #include "view/prefs.h"
@@ -46,6 +47,7 @@ public:
             startService();
         shared = std::make_unique<WindowShared>(
             database, prefs, messages, charts, chartProvider, clock, services, tasks);
+        windows = std::make_unique<WindowGroup>(*shared);
         shared->dataFolder = home.path();
         shared->temporaryFolder = home.path();
         shared->connectionProbe = [this] { return online; };
@@ -135,18 +137,15 @@ public:
     CMainWindow* open(int32_t portfolio = 0)
     {
         prefs.general.defaultPortfolio = portfolio;
-        window = std::make_unique<CMainWindow>(*shared);
+        window = std::make_unique<CMainWindow>(*shared, *windows);
         QSignalSpy started(window.get(), &CMainWindow::started);
         if (!started.wait(5000))
             qWarning("the window did not start");
-        window->updateCycle()->checkConnection();
+        window->checkConnection();
         return window.get();
     }
 
-    QList<QPointer<CMainWindow>> windowList() const
-    {
-        return window ? window->secondaryWindows() : QList<QPointer<CMainWindow>>();
-    }
+    QList<QPointer<CMainWindow>> windowList() const { return windows->secondaryWindows(); }
 
     TempHome home;
     BVDatabase database { home.file("Bourselle.db") };
@@ -161,6 +160,7 @@ public:
     std::unique_ptr<sim::MarketServer> server;
     ProgramTaskRunner tasks { DataFolder(home.path()) };
     std::unique_ptr<WindowShared> shared;
+    std::unique_ptr<WindowGroup> windows;
     FakeWindow setupWindow;
     BVDatabaseConn* setup = nullptr;
     bool online = true;

@@ -1,0 +1,53 @@
+// The program's portfolio windows as one group: the main window, the secondary windows that
+// "New Window" makes, and the way they end together. Exit of the main window asks about the
+// other windows, waits for downloads, closes the secondary and the chart windows and stores
+// the main window's state; Close ends one secondary window. The application object (or a
+// test) makes the group and hands it to the main window.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class CMainWindow;
+class QWidget;
+struct WindowShared;
+
+class WindowGroup : public QObject {
+    Q_OBJECT
+public:
+    explicit WindowGroup(WindowShared& shared, QObject* parent = nullptr);
+    ~WindowGroup() override;
+
+    // The main window joins the group when it is made (not owned).
+    void setMainWindow(CMainWindow* window);
+    CMainWindow* mainWindow() const;
+    // The same, as the parent of the chart windows.
+    QWidget* mainWidget() const;
+    // The open secondary windows (each deletes itself when closed).
+    QList<QPointer<CMainWindow>> secondaryWindows() const;
+
+    // "New Window": a secondary window on the same database, centred; it shows itself once
+    // started.
+    CMainWindow* newWindow();
+    // Exit: false when the program goes on (a window is busy, the user said No, or a download
+    // of the main window is still running; the exit then follows when it ends).
+    bool exit();
+    // Close of a secondary window of the group, once its download (if any) has ended.
+    void close(QWidget* secondary);
+    // "On Top" for the main window; every window's menu shows the new state.
+    void toggleOnTop();
+    // After the options changed: colours and the source note in every window.
+    void applyOptions();
+
+signals:
+    // The main window has exited: the program ends.
+    void exited();
+
+private:
+    void prune();
+
+    WindowShared& shared_;
+    QPointer<CMainWindow> main_;
+    QList<QPointer<CMainWindow>> secondary_;
+};
