@@ -18,3 +18,7 @@
 inline constexpr const char* kHistoryRangePath = "/history/range";
 inline constexpr const char* kHistoryRangeHeader = "Date,Open,High,Low,Close,Adj Close,Volume";
 inline constexpr const char* kHistoryRangeEventsHeader = "Date,Event,Value";
+// Sent as bytes rather than text/csv: the service's server compresses text answers for clients
+// that accept it, and compressing ten years of rows costs the service far more than sending them
+// over loopback.
+inline constexpr const char* kHistoryRangeContentType = "application/octet-stream";

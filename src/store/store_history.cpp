@@ -206,11 +206,21 @@ StoreStatus Store::recordDividend(
     return writeWork([&]() -> int {
         if (int rc = linkHolding(holdingId, portfolioId); rc != SQLITE_OK)
             return rc;
+        // A dividend recorded before ex-dates were kept has its day for its ex-date.
         if (replace) {
-            sql::Statement remove(
-                connection_, "DELETE FROM dividend_received WHERE holding_id = ? AND ex_day = ?");
+            sql::Statement remove(connection_,
+                "DELETE FROM dividend_received WHERE holding_id = ? AND coalesce(ex_day, day) = ?");
             remove.bind(1, int64_t { holdingId }).bind(2, int64_t { dividend.exDay });
             if (int rc = run(remove); rc != SQLITE_OK)
+                return rc;
+        } else {
+            sql::Statement known(connection_,
+                "SELECT 1 FROM dividend_received WHERE holding_id = ? AND coalesce(ex_day, day) = ?");
+            known.bind(1, int64_t { holdingId }).bind(2, int64_t { dividend.exDay });
+            const int rc = known.step();
+            if (rc == SQLITE_ROW)
+                return SQLITE_CONSTRAINT_UNIQUE;
+            if (rc != SQLITE_DONE)
                 return rc;
         }
         sql::Statement statement(connection_,
@@ -240,7 +250,7 @@ StoreStatus Store::removeDividend(int32_t holdingId, int32_t exDay)
 {
     return writeWork([&]() -> int {
         sql::Statement remove(
-            connection_, "DELETE FROM dividend_received WHERE holding_id = ? AND ex_day = ?");
+            connection_, "DELETE FROM dividend_received WHERE holding_id = ? AND coalesce(ex_day, day) = ?");
         remove.bind(1, int64_t { holdingId }).bind(2, int64_t { exDay });
         return run(remove);
     });
@@ -292,7 +302,7 @@ StoreStatus Store::inheritSaleRest(int32_t originalId, int32_t restId, int32_t p
             "INSERT OR IGNORE INTO dividend_dismissed(holding_id, ex_day) "
             "SELECT ?1, ex_day FROM dividend_dismissed WHERE holding_id = ?2",
             "INSERT OR IGNORE INTO dividend_dismissed(holding_id, ex_day) "
-            "SELECT ?1, ex_day FROM dividend_received WHERE holding_id = ?2 AND ex_day IS NOT NULL",
+            "SELECT ?1, coalesce(ex_day, day) FROM dividend_received WHERE holding_id = ?2",
         };
         for (const char* text : copies) {
             sql::Statement statement(connection_, text);

@@ -2,6 +2,7 @@
 
 #include "base/file_handle.h"
 #include "base/paths.h"
+#include "store/schema.h"
 #include "store/sqlite.h"
 #include "testutil/immutable.h"
 #include "testutil/temp_home.h"
@@ -433,4 +434,68 @@ TEST(StoreTest, BackupCopiesTheStoreAndNeverOverwrites)
     EXPECT_FALSE(refused.ok());
     EXPECT_NE(refused.reason.find("File exists"), std::string::npos) << refused.reason;
     EXPECT_EQ(readFileBytes(home.file("taken.sqlite")), "mine");
+}
+
+TEST(StoreTest, AVersionOneStoreGainsTheHistoryTablesAndKeepsItsDividends)
+{
+    TempHome home;
+    const std::string path = home.file(Store::kFileName);
+    {
+        // The store as the first version left it, with a dividend recorded then.
+        int count = 0;
+        const StoreMigration* migrations = storeMigrations(count);
+        ASSERT_GE(count, 2);
+        sql::Connection raw;
+        ASSERT_EQ(raw.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE), SQLITE_OK);
+        ASSERT_EQ(raw.exec(migrations[0].sql), SQLITE_OK) << raw.errorText();
+        const std::string stamp = "PRAGMA application_id=" + std::to_string(Store::kApplicationId)
+            + "; PRAGMA user_version=1; INSERT INTO portfolio VALUES(1); INSERT INTO holding VALUES(7, 1);"
+              "INSERT INTO dividend_received(holding_id, day, amount_cents, currency) VALUES(7, 20000, 150, "
+              "'USD');";
+        ASSERT_EQ(raw.exec(stamp.c_str()), SQLITE_OK) << raw.errorText();
+    }
+    Store store;
+    ASSERT_TRUE(store.open(path, StoreAccess::Write).ok());
+    EXPECT_EQ(store.schemaVersion(), Store::kSchemaVersion);
+    std::vector<DividendRecord> records;
+    ASSERT_TRUE(store.dividendRecords(7, records).ok());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].exDay, 20000) << "an older dividend's day stands for its ex-date";
+    EXPECT_EQ(records[0].amountCents, 150);
+    EXPECT_EQ(records[0].taxCents, 0);
+    // One dividend per position and ex-date; another position may have its own.
+    DividendRecord again { 0, 20000, 20000, 150, 0, 0, "USD" };
+    EXPECT_FALSE(store.recordDividend(7, 1, again, false).ok());
+    EXPECT_TRUE(store.recordDividend(8, 1, again, false).ok());
+    EXPECT_TRUE(store.recordDividend(7, 1, again, true).ok()) << "an edit replaces it";
+}
+
+TEST(StoreTest, ASplitLearnedLaterPutsTheClosesHeldOnItsBasis)
+{
+    TempHome home;
+    Store store;
+    ASSERT_TRUE(store.open(home.file(Store::kFileName), StoreAccess::Create).ok());
+    MarketEvent dividend { 100, MarketEventKind::Dividend, 400000, 1, 1 };
+    ASSERT_TRUE(
+        store
+            .putHistory("ACME", { { 100, 50000000 }, { 101, 51000000 } }, { dividend }, DayRange { 100, 101 })
+            .ok());
+    // A 1:10 reverse split on day 102: what was held is ten times as much per share now.
+    MarketEvent split { 102, MarketEventKind::Split, 0, 10, 1 };
+    ASSERT_TRUE(store.putHistory("ACME", { { 102, 520000000 } }, { split }, DayRange { 102, 102 }).ok());
+    std::vector<DailyClose> closes;
+    ASSERT_TRUE(store.dailyCloses("ACME", 0, 200, closes).ok());
+    const std::vector<DailyClose> expected = { { 100, 500000000 }, { 101, 510000000 }, { 102, 520000000 } };
+    EXPECT_EQ(closes, expected);
+    std::vector<MarketEvent> events;
+    ASSERT_TRUE(store.marketEvents("ACME", events).ok());
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].amountMicros, 4000000);
+    // Learned again, the same split changes nothing.
+    ASSERT_TRUE(store.putHistory("ACME", {}, { split }, std::nullopt).ok());
+    ASSERT_TRUE(store.dailyCloses("ACME", 0, 200, closes).ok());
+    EXPECT_EQ(closes, expected);
+    std::vector<DayRange> held;
+    ASSERT_TRUE(store.historyCoverage("ACME", held).ok());
+    EXPECT_EQ(held, (std::vector<DayRange> { { 100, 102 } })) << "touching ranges are joined";
 }

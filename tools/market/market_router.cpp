@@ -302,7 +302,7 @@ Response Router::historyRange(const std::multimap<std::string, std::string>& que
     std::string body;
     if (!historyRangeTable(market_, *symbol, from, to, now(), body))
         return text(404, "No prices for this symbol.\n");
-    return { 200, "text/csv", body };
+    return { 200, kHistoryRangeContentType, body };
 }
 
 Response Router::lookup(const std::string& path, const std::multimap<std::string, std::string>& query)

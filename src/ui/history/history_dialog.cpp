@@ -171,6 +171,8 @@ CDlgHistory::CDlgHistory(BVDatabase& database, BVDatabaseConn* connection, Store
     splitsModel_ = new TextTableModel(
         { u"Symbol"_s, u"Date"_s, u"Ratio"_s, u"Positions"_s }, { false, false, true, false }, this);
     splitsView_ = makeList(splitsModel_, splitsBox);
+    // A few splits at a time; the dividends take the room.
+    splitsView_->setMaximumHeight(splitsView_->verticalHeader()->defaultSectionSize() * 5 + 8);
     apply_ = new QPushButton(u"&Apply Split..."_s, splitsBox);
     auto* splitButtons = new QHBoxLayout;
     splitButtons->addStretch(1);
@@ -218,7 +220,7 @@ CDlgHistory::CDlgHistory(BVDatabase& database, BVDatabaseConn* connection, Store
         entry = dialog.entry();
         return true;
     };
-    resize(860, 560);
+    resize(900, 600);
     load_->setFocus();
     refreshLists();
 }

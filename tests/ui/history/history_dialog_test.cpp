@@ -207,6 +207,7 @@ private slots:
                     .ok());
         QVERIFY(panel.refresh(data->conn, portfolio, true, false, {}));
         QVERIFY(panel.isDividendsShown());
+        qDebug("%s", panel.shownText().c_str());
         QCOMPARE(panel.shownText(), without + "Dividends: 110.00\n");
     }
 };

@@ -53,6 +53,9 @@ int main(int argc, char** argv)
     }
     dialog.splitsList()->selectRow(0);
     dialog.show();
+    // The recorded dividend is the last row: shown with the suggestions above it.
+    dialog.dividendsList()->selectRow(dialog.dividendsList()->model()->rowCount() - 1);
+    dialog.dividendsList()->scrollToBottom();
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 300)

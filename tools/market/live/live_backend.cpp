@@ -3,6 +3,7 @@
 #include "base/messages.h"
 #include "base/paths.h"
 #include "base/safe_save.h"
+#include "market/range_request.h"
 #include "market/stock_info_provider.h"
 #include "tools/market/live/live_pages.h"
 
@@ -391,7 +392,7 @@ sim::Response LiveBackend::historyRange(const std::string& symbol, int fromDay, 
         loadHistoryCache();
         const QJsonValue v = history_.value(QString::fromStdString(key));
         if (v.isString())
-            return { 200, "text/csv", v.toString().toStdString() };
+            return { 200, kHistoryRangeContentType, v.toString().toStdString() };
     }
     // One request for the whole range: the days from..to with their dividends and splits.
     const std::string query = "period1=" + std::to_string(midnightUtc(from.addDays(-1)))
@@ -408,7 +409,7 @@ sim::Response LiveBackend::historyRange(const std::string& symbol, int fromDay, 
     const std::string table = rangeTableFromChart(charts.front(), from, to);
     if (past)
         historyToCache(key, table);
-    return { 200, "text/csv", table };
+    return { 200, kHistoryRangeContentType, table };
 }
 
 void LiveBackend::loadHistoryCache()
