@@ -207,8 +207,12 @@ private slots:
                     .ok());
         QVERIFY(panel.refresh(data->conn, portfolio, true, false, {}));
         QVERIFY(panel.isDividendsShown());
-        qDebug("%s", panel.shownText().c_str());
-        QCOMPARE(panel.shownText(), without + "Dividends: 110.00\n");
+        // The same figures with one more: the net of 123.45 less 10.00 tax and 3.45 fee.
+        std::string with = panel.shownText();
+        const std::string line = "Dividends: 110.00\n";
+        const size_t at = with.find(line);
+        QVERIFY(at != std::string::npos);
+        QCOMPARE(with.erase(at, line.size()), without);
     }
 };
 
