@@ -29,3 +29,6 @@ bool hasControlCharacter(std::string_view text);
 
 // "&", "<", ">" and '"' as entities, for text placed into an HTML page.
 std::string escapeHtml(std::string_view text);
+
+// The UTF-8 bytes of one code point, appended.
+void appendUtf8(std::string& out, char32_t c);

@@ -188,4 +188,13 @@ int Transaction::commit()
     return rc;
 }
 
+int run(Statement& statement)
+{
+    if (statement.prepared() != SQLITE_OK)
+        return statement.prepared();
+    int rc;
+    while ((rc = statement.step()) == SQLITE_ROW) { }
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 } // namespace sql

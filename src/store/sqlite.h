@@ -91,4 +91,7 @@ private:
     bool open_ = false;
 };
 
+// Steps a statement without results to its end: SQLITE_OK or the failure.
+int run(Statement& statement);
+
 } // namespace sql

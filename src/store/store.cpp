@@ -39,16 +39,6 @@ StoreFailure classify(int code, int systemErrno)
     }
 }
 
-// Steps a statement without results to its end: SQLITE_OK or the failure.
-int run(sql::Statement& statement)
-{
-    if (statement.prepared() != SQLITE_OK)
-        return statement.prepared();
-    int rc;
-    while ((rc = statement.step()) == SQLITE_ROW) { }
-    return rc == SQLITE_DONE ? SQLITE_OK : rc;
-}
-
 const char* kindText(MarketEventKind kind)
 {
     return kind == MarketEventKind::Split ? "split" : "dividend";
@@ -663,31 +653,35 @@ StoreStatus Store::dividendsReceived(int32_t holdingId, std::vector<DividendRece
 
 StoreStatus Store::addImportLogEntry(ImportLogEntry& entry)
 {
-    return write([&] {
-        if (entry.portfolioId != 0) {
-            sql::Statement portfolio(
-                connection_, "INSERT INTO portfolio(portfolio_id) VALUES(?) ON CONFLICT DO NOTHING");
-            portfolio.bind(1, int64_t { entry.portfolioId });
-            if (int rc = run(portfolio); rc != SQLITE_OK)
-                return rc;
-        }
-        sql::Statement statement(connection_,
-            "INSERT INTO import_log(portfolio_id, time, source, added, skipped, note) VALUES(?, ?, ?, ?, ?, "
-            "?)");
-        if (entry.portfolioId != 0)
-            statement.bind(1, int64_t { entry.portfolioId });
-        else
-            statement.bindNull(1);
-        statement.bind(2, entry.time)
-            .bind(3, std::string_view(entry.source))
-            .bind(4, int64_t { entry.added })
-            .bind(5, int64_t { entry.skipped })
-            .bind(6, std::string_view(entry.note));
-        const int rc = run(statement);
-        if (rc == SQLITE_OK)
-            entry.id = sqlite3_last_insert_rowid(connection_.handle());
-        return rc;
-    });
+    return write([&] { return insertImportLogEntry(entry, {}); });
+}
+
+int Store::insertImportLogEntry(ImportLogEntry& entry, std::string_view fileDigest)
+{
+    if (entry.portfolioId != 0) {
+        sql::Statement portfolio(
+            connection_, "INSERT INTO portfolio(portfolio_id) VALUES(?) ON CONFLICT DO NOTHING");
+        portfolio.bind(1, int64_t { entry.portfolioId });
+        if (int rc = run(portfolio); rc != SQLITE_OK)
+            return rc;
+    }
+    sql::Statement statement(connection_,
+        "INSERT INTO import_log(portfolio_id, time, source, added, skipped, note, file_digest) "
+        "VALUES(?, ?, ?, ?, ?, ?, ?)");
+    if (entry.portfolioId != 0)
+        statement.bind(1, int64_t { entry.portfolioId });
+    else
+        statement.bindNull(1);
+    statement.bind(2, entry.time)
+        .bind(3, std::string_view(entry.source))
+        .bind(4, int64_t { entry.added })
+        .bind(5, int64_t { entry.skipped })
+        .bind(6, std::string_view(entry.note))
+        .bind(7, fileDigest);
+    const int rc = run(statement);
+    if (rc == SQLITE_OK)
+        entry.id = sqlite3_last_insert_rowid(connection_.handle());
+    return rc;
 }
 
 StoreStatus Store::importLog(std::vector<ImportLogEntry>& out)

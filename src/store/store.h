@@ -317,6 +317,8 @@ private:
     StoreStatus migrate();
     bool holdingExists(int32_t holdingId) const;
     int linkHolding(int32_t holdingId, int32_t portfolioId);
+    // Inside a write: the log entry (its portfolio linked), its id set.
+    int insertImportLogEntry(ImportLogEntry& entry, std::string_view fileDigest);
     int removeOrphans();
 
     sql::Connection connection_;

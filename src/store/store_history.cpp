@@ -9,15 +9,6 @@
 
 namespace {
 
-int run(sql::Statement& statement)
-{
-    if (statement.prepared() != SQLITE_OK)
-        return statement.prepared();
-    int rc;
-    while ((rc = statement.step()) == SQLITE_ROW) { }
-    return rc == SQLITE_DONE ? SQLITE_OK : rc;
-}
-
 int readCoverage(sql::Connection& connection, std::string_view symbol, std::vector<DayRange>& out)
 {
     out.clear();

@@ -6,15 +6,6 @@
 
 namespace {
 
-int run(sql::Statement& statement)
-{
-    if (statement.prepared() != SQLITE_OK)
-        return statement.prepared();
-    int rc;
-    while ((rc = statement.step()) == SQLITE_ROW) { }
-    return rc == SQLITE_DONE ? SQLITE_OK : rc;
-}
-
 const char* changeKindName(ImportChangeKind kind)
 {
     switch (kind) {
@@ -43,29 +34,8 @@ StoreStatus Store::recordImport(ImportRecord& record, std::vector<ImportDividend
 {
     return writeWork([&] {
         ImportLogEntry& entry = record.entry;
-        if (entry.portfolioId != 0) {
-            sql::Statement portfolio(
-                connection_, "INSERT INTO portfolio(portfolio_id) VALUES(?) ON CONFLICT DO NOTHING");
-            portfolio.bind(1, int64_t { entry.portfolioId });
-            if (int rc = run(portfolio); rc != SQLITE_OK)
-                return rc;
-        }
-        sql::Statement log(connection_,
-            "INSERT INTO import_log(portfolio_id, time, source, added, skipped, note, file_digest) "
-            "VALUES(?, ?, ?, ?, ?, ?, ?)");
-        if (entry.portfolioId != 0)
-            log.bind(1, int64_t { entry.portfolioId });
-        else
-            log.bindNull(1);
-        log.bind(2, entry.time)
-            .bind(3, std::string_view(entry.source))
-            .bind(4, int64_t { entry.added })
-            .bind(5, int64_t { entry.skipped })
-            .bind(6, std::string_view(entry.note))
-            .bind(7, std::string_view(record.fileDigest));
-        if (int rc = run(log); rc != SQLITE_OK)
+        if (int rc = insertImportLogEntry(entry, record.fileDigest); rc != SQLITE_OK)
             return rc;
-        entry.id = sqlite3_last_insert_rowid(connection_.handle());
 
         sql::Statement row(
             connection_, "INSERT INTO import_row(import_id, line, fingerprint) VALUES(?, ?, ?)");

@@ -55,7 +55,8 @@ struct WindowShared {
     // Which price-target alerts were already announced ("Bourselle.alerts"), shared by every
     // window so a crossing is announced once. Null: no alerts are looked at after an Update.
     AlertState* alertState = nullptr;
-    // The companion store (not owned; closed when it could not be opened). No window uses it yet.
+    // The companion store (not owned; closed when it could not be opened): the import and the
+    // dividends window write to it, the summary reads the recorded dividends.
     Store* store = nullptr;
     // Where the notification of a reached target goes. Null: the desktop's notification
     // service, else a message of the system tray, else the status bar of the updating window.
