@@ -10,6 +10,7 @@
 #include "market/web_resource_provider.h"
 #include "ui/common/busy_guard.h"
 #include "ui/common/wait_cursor.h"
+#include "ui/import/import_command.h"
 #include "ui/main/command_ids.h"
 #include "ui/main/main_texts.h"
 #include "ui/main/mainwindow.h"
@@ -133,7 +134,18 @@ void MainCommands::notImplemented()
 
 void MainCommands::importPortfolios()
 {
-    notImplemented();
+    QPointer<CMainWindow> alive(&window_);
+    const ImportCommandContext context { shared_.database, window_.connection(), shared_.store,
+        shared_.messages, shared_.clock, window_.currentPortfolioId(),
+        shared_.prefs.general.exportDir.empty() ? QDir::homePath().toStdString()
+                                                : shared_.prefs.general.exportDir,
+        shared_.chooseImportFile, shared_.runImportWizard };
+    const int32_t shown = runImportCommand(&window_, context);
+    if (!alive)
+        return;
+    if (shown != 0 && shown != window_.currentPortfolioId())
+        window_.showPortfolio(shown);
+    window_.focusList();
 }
 
 void MainCommands::backup()

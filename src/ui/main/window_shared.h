@@ -11,6 +11,7 @@ class AlertState;
 class BVDatabase;
 class BVPrefs;
 class BigChartsChartProvider;
+class CImportWizard;
 class ChartWindowList;
 class Clock;
 class IHttpTransport;
@@ -55,7 +56,7 @@ struct WindowShared {
     // Which price-target alerts were already announced ("Bourselle.alerts"), shared by every
     // window so a crossing is announced once. Null: no alerts are looked at after an Update.
     AlertState* alertState = nullptr;
-    // The companion store (not owned; closed when it could not be opened). No window uses it yet.
+    // The companion store (not owned; closed when it could not be opened). The import uses it.
     Store* store = nullptr;
     // Where the notification of a reached target goes. Null: the desktop's notification
     // service, else a message of the system tray, else the status bar of the updating window.
@@ -69,6 +70,11 @@ struct WindowShared {
     // Opens a web page in the user's browser; false, with the reason, when no browser could be
     // started. Tests record the address instead.
     std::function<bool(const std::string& url, std::string& reason)> openUrl;
+    // The import's open-file dialog: the chosen path, or "" when cancelled. Empty: the
+    // platform's dialog.
+    std::function<std::string(const std::string& startFolder)> chooseImportFile;
+    // Runs the CSV import wizard (modal); empty: exec().
+    std::function<int(CImportWizard& wizard)> runImportWizard;
     // The print dialog: false when cancelled. Empty: Qt's print dialog.
     std::function<bool(QPrinter& printer, QWidget* parent)> choosePrinter;
     // The start-up disclaimer: whether it is to be shown again. Empty: the about box in

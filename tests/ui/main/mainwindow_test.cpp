@@ -759,7 +759,7 @@ private slots:
         WindowFixture f;
         f.addPortfolio("P");
         CMainWindow* w = f.open(1);
-        for (int id : { Command::Import, Command::DefineDefaultColumns, Command::Favorites, Command::News,
+        for (int id : { Command::DefineDefaultColumns, Command::Favorites, Command::News,
                  Command::BusinessHeadlines, Command::OrganizeFavorites }) {
             f.messages.clear();
             w->runCommand(id);
