@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
+#include "base/text.h"
 #include "data/bvdatabase.h"
 #include "data/lists.h"
 #include "store/store.h"
@@ -142,7 +143,7 @@ QVariant ImportPreviewModel::headerData(int section, Qt::Orientation orientation
 Qt::ItemFlags ImportPreviewModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.column() == 1 && preview_ && preview_->rows[size_t(index.row())].valid)
+    if (index.isValid() && index.column() == 1 && preview_ && preview_->rows[size_t(index.row())].valid)
         f |= Qt::ItemIsUserCheckable;
     return f;
 }
@@ -166,8 +167,14 @@ QVariant ImportPreviewModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         if (column == 0)
             return row.line;
-        if (column == 2)
+        if (column == 2) {
+            // A row that cannot be imported says why (its first reason).
+            if (!row.valid && row.kind != RowKind::Ignore)
+                for (const CellNote& n : row.notes)
+                    if (n.error)
+                        return qs(n.text);
             return qs(row.outcome.empty() ? messageText(kMsgImportRowIgnored) : row.outcome);
+        }
         if (cell >= 0 && size_t(cell) < row.cells.size())
             return qs(row.cells[size_t(cell)]);
         return {};
@@ -201,7 +208,7 @@ QVariant ImportPreviewModel::data(const QModelIndex& index, int role) const
 
 bool ImportPreviewModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (!preview_ || role != Qt::CheckStateRole || index.column() != 1)
+    if (!preview_ || !index.isValid() || role != Qt::CheckStateRole || index.column() != 1)
         return false;
     PreviewRow& row = preview_->rows[size_t(index.row())];
     if (!row.valid)
@@ -286,7 +293,7 @@ QWizardPage* CImportWizard::makeFilePage()
     auto* undo = new QPushButton(u"&Undo Last Import..."_s);
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(form);
-    layout->addWidget(new QLabel(u"The file's first lines (the header in bold):"_s));
+    layout->addWidget(new QLabel(u"The file's first lines (the header marked >):"_s));
     layout->addWidget(fileView_, 1);
     auto* row = new QHBoxLayout;
     row->addStretch();
@@ -535,29 +542,33 @@ void CImportWizard::readFileSettings()
 
 void CImportWizard::readMappingSettings()
 {
-    // The column table names columns by their header (or number without one).
-    if (columns_->rowCount() > 0) {
-        profile_.columns.clear();
-        for (int r = 0; r < columns_->rowCount(); ++r) {
-            auto* box = qobject_cast<QComboBox*>(columns_->cellWidget(r, 2));
-            const CsvField field = box ? allFields()[size_t(box->currentIndex())] : CsvField::None;
-            if (field == CsvField::None)
-                continue;
-            const QString header
-                = columns_->item(r, 0) ? columns_->item(r, 0)->data(Qt::UserRole).toString() : QString();
-            profile_.columns.emplace_back(header.toStdString(), field);
-        }
+    // The tables show the columns and words of the file as last read; what they show replaces
+    // the profile's entry of the same column or word, the others stay (a header read from the
+    // wrong line, before the lines above it were skipped, must not wipe the mapping).
+    for (int r = 0; r < columns_->rowCount(); ++r) {
+        auto* box = qobject_cast<QComboBox*>(columns_->cellWidget(r, 2));
+        if (!box || !columns_->item(r, 0))
+            continue;
+        const std::string key = columns_->item(r, 0)->data(Qt::UserRole).toString().toStdString();
+        const CsvField field = allFields()[size_t(box->currentIndex())];
+        const bool mapped
+            = profile_.fieldOf(r, key.rfind('#', 0) == 0 ? std::string_view() : key) != CsvField::None;
+        if (field == CsvField::None && !mapped)
+            continue;
+        std::erase_if(profile_.columns,
+            [&](const auto& c) { return asciiEqualsNoCase(trimBlanks(c.first), trimBlanks(key)); });
+        if (field != CsvField::None)
+            profile_.columns.emplace_back(key, field);
     }
-    if (typeWords_->rowCount() > 0) {
-        profile_.typeWords.clear();
-        for (int r = 0; r < typeWords_->rowCount(); ++r) {
-            auto* box = qobject_cast<QComboBox*>(typeWords_->cellWidget(r, 1));
-            const QString word
-                = typeWords_->item(r, 0) ? typeWords_->item(r, 0)->text().trimmed() : QString();
-            if (!box || word.isEmpty() || box->currentIndex() <= 0)
-                continue;
-            profile_.typeWords.emplace_back(word.toStdString(), allKinds()[size_t(box->currentIndex() - 1)]);
-        }
+    for (int r = 0; r < typeWords_->rowCount(); ++r) {
+        auto* box = qobject_cast<QComboBox*>(typeWords_->cellWidget(r, 1));
+        const QString word = typeWords_->item(r, 0) ? typeWords_->item(r, 0)->text().trimmed() : QString();
+        if (!box || word.isEmpty())
+            continue;
+        const std::string w = word.toStdString();
+        std::erase_if(profile_.typeWords, [&](const auto& t) { return asciiEqualsNoCase(t.first, w); });
+        if (box->currentIndex() > 0)
+            profile_.typeWords.emplace_back(w, allKinds()[size_t(box->currentIndex() - 1)]);
     }
     profile_.dateOrder = static_cast<DateOrder>(dateOrder_->currentIndex());
     profile_.decimalSymbol = decimal_->currentIndex() == 1 ? ',' : '.';
@@ -621,7 +632,7 @@ void CImportWizard::fillFileView()
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         const bool isHeader = profile_.headerRow && n == profile_.skipLines + 1;
-        lines << u"%1%2  %3"_s.arg(n, 3).arg(isHeader ? u'>' : u' ').arg(qs(line));
+        lines << u"%1%2  %3"_s.arg(n, 3).arg(isHeader ? u">"_s : u" "_s, qs(line));
         at = end + 1;
     }
     fileView_->setPlainText(lines.join(u'\n'));

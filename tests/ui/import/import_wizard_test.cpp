@@ -190,6 +190,18 @@ private slots:
         QVERIFY(again->currentPage()->isComplete());
     }
 
+    void aProfileChosenBeforeTheSkipCountKeepsItsMapping()
+    {
+        Setup s;
+        auto w = s.wizard("history.csv", "Brokerage\n\n" + std::string(kActivities));
+        w->profileBox()->setCurrentIndex(w->profileBox()->findText(u"tracker-activities"_s));
+        QVERIFY(!w->preview().problem.empty()); // the header is not on the first line
+        w->skipBox()->setValue(2);
+        QCOMPARE(w->preview().problem, std::string());
+        QCOMPARE(w->preview().rows.size(), size_t(4));
+        QCOMPARE(w->preview().rows[0].outcome, std::string("buy 5 ACME at 298.58"));
+    }
+
     void anUnsettledDateOrderIsAskedForBeforeTheMappingIsDone()
     {
         Setup s;
