@@ -724,12 +724,12 @@ void CImportWizard::updateSummary()
     const int ticked = preview_.count([](const PreviewRow& r) { return r.ticked; });
     const int invalid
         = preview_.count([](const PreviewRow& r) { return !r.valid && r.kind != RowKind::Ignore; });
-    const int duplicates = preview_.count([](const PreviewRow& r) { return r.duplicate; });
+    const int storedRows = preview_.count([](const PreviewRow& r) { return r.duplicate; });
     const QString text = preview_.problem.empty()
         ? u"%1 rows: %2 to import, %3 that cannot be read, %4 likely stored already."_s.arg(rows)
               .arg(ticked)
               .arg(invalid)
-              .arg(duplicates)
+              .arg(storedRows)
         : qs(preview_.problem);
     if (summary_)
         summary_->setText(text);

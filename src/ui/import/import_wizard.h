@@ -1,7 +1,7 @@
 // The CSV import wizard: File (encoding, delimiter, lines before the header, the header row),
 // Mapping (a field per column, the type words, the date order, the decimal symbol, the price
 // multiplier, profiles), Preview (every row with what it becomes; unreadable cells red with
-// their reason, likely duplicates yellow and unticked) and Commit (into a chosen or a new
+// their reason, rows likely stored already yellow and unticked) and Commit (into a chosen or a new
 // portfolio, one save, recorded in the import log).
 #pragma once
 

@@ -142,7 +142,7 @@ private slots:
         QVERIFY(again->preview().problem.empty());
     }
 
-    void cellsAreRedWithTheirReasonAndDuplicatesYellowAndUnticked()
+    void cellsAreRedWithTheirReasonAndRowsStoredAlreadyYellowAndUnticked()
     {
         Setup s;
         const int32_t p = s.addPortfolio("Main");
