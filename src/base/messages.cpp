@@ -468,7 +468,7 @@ constexpr Entry kMessages[] = {
     { kMsgImportRowFee, "fee %s (kept in the import log only)" },
     { kMsgImportRowIgnored, "ignored" },
     { kMsgImportFileSeen,
-        "This file was imported before (%s, into \"%s\"); its rows are marked as duplicates." },
+        "This file was imported before (%s, into \"%s\"); its rows are marked as stored already." },
     { kMsgImportDone, "Imported %d row(s) from %s into \"%s\"; %d skipped." },
     { kMsgImportLogFailed,
         "The import is saved, but the store could not record it, so it cannot be undone and a second import "

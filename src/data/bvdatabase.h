@@ -178,7 +178,8 @@ public:
     // value the records cannot take or a failed save), and then nothing is changed. A position
     // step takes what addStockHolding takes. Added portfolios keep their create and modified
     // times; the portfolios the steps changed are stamped modified now. Listeners get one
-    // "portfolio added" per new portfolio and one "portfolio changed" per portfolio changed.
+    // "portfolio added" per new portfolio and one "holding changed" with holding id 0 per other
+    // portfolio whose holdings changed.
     Result applyImport(BVDatabaseConn* connection, const std::vector<ImportStep>& steps,
         std::vector<ImportStepResult>& results);
 

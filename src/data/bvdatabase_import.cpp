@@ -193,12 +193,12 @@ BVDatabase::Result BVDatabase::applyImport(
         touched.erase(id);
     for (int32_t id : touched)
         touch(id);
-    // One event per portfolio instead of one per holding: a window refills its lists once,
-    // however many rows the import brought.
+    // One event per portfolio instead of one per holding (holding id 0): a window refills its
+    // lists once, however many rows the import brought.
     std::vector<BVDatabaseEvent> events;
     for (int32_t id : addedPortfolios)
         events.emplace_back(id, 0, BVDatabaseEvent::PortfolioAdded);
     for (int32_t id : touched)
-        events.emplace_back(id, 0, BVDatabaseEvent::PortfolioChanged);
+        events.emplace_back(id, 0, BVDatabaseEvent::HoldingChanged);
     return finishChange(op, addedPortfolios.empty() ? NotifyHoldings : NotifyPortfolios, events);
 }

@@ -499,8 +499,8 @@ CsvPreview buildPreview(std::string_view bytes, const CsvProfile& profile, const
     if (progress)
         progress(total, total);
 
-    // Likely duplicates: each stored entry matches one row of the file at most, so k equal
-    // rows of the file are duplicates only as far as k equal entries are stored.
+    // Rows likely stored already: each stored entry matches one row of the file at most, so k equal
+    // rows of the file are taken as stored only as far as k equal entries are stored.
     std::unordered_map<std::string, int> stored;
     for (const std::string& f : context.storedFingerprints)
         ++stored[f];

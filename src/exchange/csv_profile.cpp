@@ -142,21 +142,26 @@ std::vector<std::pair<std::string, RowKind>> CsvProfile::defaultTypeWords()
 std::string profileText(const CsvProfile& p)
 {
     std::string text;
-    text += "encoding\t" + std::string(encodingName(p.encoding)) + "\n";
-    text += "delimiter\t"
-        + std::string(p.delimiter == 0 ? "auto"
-                : p.delimiter == '\t'  ? "tab"
-                                       : std::string(1, p.delimiter))
-        + "\n";
-    text += "skip\t" + std::to_string(p.skipLines) + "\n";
-    text += "header\t" + std::string(p.headerRow ? "yes" : "no") + "\n";
+    auto line = [&text](std::string_view key, std::string_view value, std::string_view second = {}) {
+        text.append(key).append(1, '\t').append(value);
+        if (!second.empty())
+            text.append(1, '\t').append(second);
+        text.append(1, '\n');
+    };
+    line("encoding", encodingName(p.encoding));
+    line("delimiter",
+        p.delimiter == 0          ? std::string_view("auto")
+            : p.delimiter == '\t' ? std::string_view("tab")
+                                  : std::string_view(&p.delimiter, 1));
+    line("skip", std::to_string(p.skipLines));
+    line("header", p.headerRow ? "yes" : "no");
     for (const auto& [column, field] : p.columns)
-        text += "column\t" + column + "\t" + fieldName(field) + "\n";
+        line("column", column, fieldName(field));
     for (const auto& [word, kind] : p.typeWords)
-        text += "type\t" + word + "\t" + kindName(kind) + "\n";
-    text += "date-order\t" + std::string(dateOrderName(p.dateOrder)) + "\n";
-    text += "decimal\t" + std::string(1, p.decimalSymbol) + "\n";
-    text += "multiplier\t" + p.priceMultiplier + "\n";
+        line("type", word, kindName(kind));
+    line("date-order", dateOrderName(p.dateOrder));
+    line("decimal", std::string_view(&p.decimalSymbol, 1));
+    line("multiplier", p.priceMultiplier);
     return text;
 }
 

@@ -653,7 +653,7 @@ StoreStatus Store::dividendsReceived(int32_t holdingId, std::vector<DividendRece
 
 StoreStatus Store::addImportLogEntry(ImportLogEntry& entry)
 {
-    return write([&] { return insertImportLogEntry(entry, {}); });
+    return write([&] { return insertImportLogEntry(entry, ""); });
 }
 
 int Store::insertImportLogEntry(ImportLogEntry& entry, std::string_view fileDigest)

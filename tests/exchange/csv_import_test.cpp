@@ -1,4 +1,4 @@
-// CSV files through a profile into a portfolio: the preview, duplicates, sales matched to lots,
+// CSV files through a profile into a portfolio: the preview, rows stored already, sales matched to lots,
 // the commit with its log entry, the undo, and the presets on the layouts they are made for.
 #include "data/database_fixture.h"
 #include "exchange/csv_import.h"

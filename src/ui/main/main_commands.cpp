@@ -10,6 +10,7 @@
 #include "market/web_resource_provider.h"
 #include "ui/common/busy_guard.h"
 #include "ui/common/wait_cursor.h"
+#include "ui/import/import_command.h"
 #include "ui/main/actions.h"
 #include "ui/main/main_texts.h"
 #include "ui/main/portfolio_window.h"
@@ -110,7 +111,18 @@ void MainCommands::notImplemented()
 
 void MainCommands::importPortfolios()
 {
-    notImplemented();
+    QPointer<QWidget> alive(window_.widget());
+    const ImportCommandContext context { shared_.database, window_.connection(), shared_.store,
+        shared_.messages, shared_.clock, window_.currentPortfolioId(),
+        shared_.prefs.general.exportDir.empty() ? QDir::homePath().toStdString()
+                                                : shared_.prefs.general.exportDir,
+        shared_.chooseImportFile, shared_.runImportWizard };
+    const int32_t shown = runImportCommand(window_.widget(), context);
+    if (!alive)
+        return;
+    if (shown != 0 && shown != window_.currentPortfolioId())
+        window_.showPortfolio(shown);
+    window_.focusList();
 }
 
 void MainCommands::backup()

@@ -11,6 +11,7 @@ class AlertState;
 class BVDatabase;
 class BVPrefs;
 class BigChartsChartProvider;
+class CImportWizard;
 class ChartWindowList;
 class Clock;
 class IHttpTransport;
@@ -70,6 +71,11 @@ struct WindowShared {
     // Opens a web page in the user's browser; false, with the reason, when no browser could be
     // started. Tests record the address instead.
     std::function<bool(const std::string& url, std::string& reason)> openUrl;
+    // The import's open-file dialog: the chosen path, or "" when cancelled. Empty: the
+    // platform's dialog.
+    std::function<std::string(const std::string& startFolder)> chooseImportFile;
+    // Runs the CSV import wizard (modal); empty: exec().
+    std::function<int(CImportWizard& wizard)> runImportWizard;
     // The print dialog: false when cancelled. Empty: Qt's print dialog.
     std::function<bool(QPrinter& printer, QWidget* parent)> choosePrinter;
     // The start-up disclaimer: whether it is to be shown again. Empty: the about box in

@@ -754,7 +754,7 @@ private slots:
         WindowFixture f;
         f.addPortfolio("P");
         CMainWindow* w = f.open(1);
-        for (Action id : { Action::Import, Action::DefineDefaultColumns, Action::Favorites, Action::News,
+        for (Action id : { Action::DefineDefaultColumns, Action::Favorites, Action::News,
                  Action::BusinessHeadlines, Action::OrganizeFavorites }) {
             f.messages.clear();
             w->runCommand(id);
