@@ -1,0 +1,43 @@
+// Currency codes as sources give them, and amounts carried from one currency to another.
+// Sources quote some exchanges in a minor unit (London in pence, Johannesburg in cents, Tel Aviv
+// in agorot); the program holds every amount in the major unit, so a price is divided as it
+// arrives and a London share is never worth a hundred times too much.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// A source's currency code read as a major currency and the factor that carries its amounts
+// there: "GBp" and "GBX" give GBP and 0.01, "ZAc" and "ZAC" give ZAR and 0.01, "ILA" gives ILS
+// and 0.01; any other code is upper-cased with factor 1. Nothing for a text that is not three
+// letters.
+struct CurrencyUnit {
+    std::string code;
+    double factor = 1.0;
+    bool operator==(const CurrencyUnit&) const = default;
+};
+std::optional<CurrencyUnit> majorUnitOf(std::string_view sourceCode);
+
+// Three upper-case ASCII letters, as ISO 4217 writes a currency.
+bool isCurrencyCode(std::string_view code);
+
+// Units of `quote` paid for one unit of `base`, on a day (days since 1970-01-01): the last rate
+// known on or before that day, never a later one.
+class IRateBook {
+public:
+    virtual ~IRateBook() = default;
+    virtual std::optional<double> rate(std::string_view base, std::string_view quote, int32_t day) = 0;
+};
+
+// The rate from one currency to another on a day: 1 for the same currency, else the pair as
+// held, its inverse, or the two legs through USD (then EUR) when the pair itself is not held.
+// Minor units are accepted on either side ("GBX" to "USD"). Nothing when no path has a rate:
+// an amount without a rate is never converted one to one.
+std::optional<double> crossRate(IRateBook& book, std::string_view from, std::string_view to, int32_t day);
+
+// Whole cents of one currency in whole cents of another at `rate`, rounded once to the nearest
+// cent (halves away from zero). Nothing when the result does not fit or the rate is not a
+// finite number above zero.
+std::optional<int64_t> convertCents(int64_t cents, double rate);
