@@ -215,11 +215,11 @@ constexpr Entry kMessages[] = {
         "  dividend HOLDING EXDATE AMOUNT [--tax C] [--fee C] [--paid DATE] [--replace]\n"
         "  dividend HOLDING EXDATE --dismiss\n"
         "Writing:\n"
-        "  add-portfolio NAME [--comment TEXT]\n"
+        "  add-portfolio NAME [--comment TEXT] [--currency CODE]\n"
         "  add-position PORTFOLIO SYMBOL QTY PRICE [--date YYYY-MM-DD] [--commission C]\n"
-        "               [--buy-target C] [--sell-target C] [--stop-loss C] [--comment TEXT]\n"
-        "  add-cash PORTFOLIO AMOUNT DESCRIPTION\n"
-        "  add-margin PORTFOLIO AMOUNT DESCRIPTION\n"
+        "               [--buy-target C] [--sell-target C] [--stop-loss C] [--comment TEXT] [--fx RATE]\n"
+        "  add-cash PORTFOLIO AMOUNT DESCRIPTION [--currency CODE]\n"
+        "  add-margin PORTFOLIO AMOUNT DESCRIPTION [--currency CODE]\n"
         "  sell HOLDING QTY PRICE [--date YYYY-MM-DD] [--commission C]\n"
         "  unsell HOLDING\n"
         "  delete-holding HOLDING\n"
@@ -249,7 +249,7 @@ constexpr Entry kMessages[] = {
     { kMsgCliBadAmount,
         "%s must be an amount such as 12.50 (digits with at most one point, at most 42949672.95): "
         "\"%s\"" },
-    { kMsgCliNoSuchColumn, "no column %s (ids are 0 to 73)" },
+    { kMsgCliNoSuchColumn, "no column %s (ids are 0 to 77)" },
     { kMsgCliNoColumns, "--columns needs at least one column id" },
     { kMsgCliColumnNotSortable, "column %s cannot be sorted" },
     { kMsgCliAlertsArguments, "alerts takes at most one portfolio" },
@@ -335,20 +335,25 @@ constexpr Entry kMessages[] = {
         "Saves the chart image of the first SYMBOL, compared with the others and the chosen indexes,\n"
         "to FILE; --ma50 and --ma200 add the moving averages.\n" },
     { kMsgCliUsageAddPortfolio,
-        "usage: bourselle-cli add-portfolio NAME [--comment TEXT]\n"
-        "Adds a portfolio and prints its id.\n" },
+        "usage: bourselle-cli add-portfolio NAME [--comment TEXT] [--currency CODE]\n"
+        "Adds a portfolio and prints its id. CODE (such as EUR) is the base currency its totals are\n"
+        "shown in; without it, the currency of the locale (else USD).\n" },
     { kMsgCliUsageAddPosition,
         "usage: bourselle-cli add-position PORTFOLIO SYMBOL QTY PRICE [--date YYYY-MM-DD]\n"
         "                                  [--commission C] [--buy-target C] [--sell-target C]\n"
-        "                                  [--stop-loss C] [--comment TEXT]\n"
+        "                                  [--stop-loss C] [--comment TEXT] [--fx RATE]\n"
         "Adds a security position and prints its holding id. QTY is a whole number; PRICE and C are\n"
-        "amounts such as 12.50 (a point, no grouping).\n" },
+        "amounts such as 12.50 (a point, no grouping), in the currency the security trades in.\n"
+        "RATE is the purchase exchange rate (units of the portfolio's base currency per unit of the\n"
+        "security's); without it, the rate of the purchase date.\n" },
     { kMsgCliUsageAddCash,
-        "usage: bourselle-cli add-cash PORTFOLIO AMOUNT DESCRIPTION\n"
-        "Adds a cash entry and prints its holding id.\n" },
+        "usage: bourselle-cli add-cash PORTFOLIO AMOUNT DESCRIPTION [--currency CODE]\n"
+        "Adds a cash entry and prints its holding id. CODE is its currency (default: the\n"
+        "portfolio's base currency).\n" },
     { kMsgCliUsageAddMargin,
-        "usage: bourselle-cli add-margin PORTFOLIO AMOUNT DESCRIPTION\n"
-        "Adds a margin-debt entry and prints its holding id.\n" },
+        "usage: bourselle-cli add-margin PORTFOLIO AMOUNT DESCRIPTION [--currency CODE]\n"
+        "Adds a margin-debt entry and prints its holding id. CODE is its currency (default: the\n"
+        "portfolio's base currency).\n" },
     { kMsgCliUsageSell,
         "usage: bourselle-cli sell HOLDING QTY PRICE [--date YYYY-MM-DD] [--commission C]\n"
         "Sells QTY shares of a held position and prints the id of the held rest (0 when none).\n" },
@@ -425,6 +430,17 @@ constexpr Entry kMessages[] = {
         "usage: bourselle-cli store [--json]\n"
         "Prints where the companion store is, its schema version and the rows of each table; it\n"
         "never makes the store.\n" },
+    { kMsgSummaryBaseCurrency, "Totals in %s." },
+    { kMsgSummaryOneNoRate, "1 position has no exchange rate to %s and is not counted." },
+    { kMsgSummaryNoRate, "%d positions have no exchange rate to %s and are not counted." },
+    { kMsgCurrenciesUnreadable,
+        "The currencies and exchange rates could not be read from the companion store. Amounts in other "
+        "currencies are shown unconverted until it can be read." },
+    { kMsgCurrencyCodeInvalid, "\"%s\" is not a currency code. Give its three letters, such as EUR." },
+    { kMsgExchangeRateInvalid, "\"%s\" is not an exchange rate. Give a number above zero, such as 0.965." },
+    { kMsgCurrencyNeedsStore,
+        "Currencies and exchange rates are kept in the companion store, which is not available. "
+        "Nothing was changed." },
     { kMsgImportXmlMalformed, "%s, line %d: the file is not well-formed XML (%s). Nothing was imported." },
     { kMsgImportXmlWrongRoot,
         "%s, line %d: the root element is <%s>, not the <BVDatabase> of a Bourselle export. Nothing was "

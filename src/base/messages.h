@@ -278,6 +278,15 @@ enum MessageId : int {
     kMsgCliStoreMissing = 10561,
     kMsgCliUsageStore = 10562,
 
+    // Several currencies: what the summary says of its base and of positions without a rate.
+    kMsgSummaryBaseCurrency = 10700,
+    kMsgSummaryOneNoRate = 10701,
+    kMsgSummaryNoRate = 10702,
+    kMsgCurrenciesUnreadable = 10703,
+    kMsgCurrencyCodeInvalid = 10704,
+    kMsgExchangeRateInvalid = 10705,
+    kMsgCurrencyNeedsStore = 10706,
+
     kMsgImportXmlMalformed = 10800,
     kMsgImportXmlWrongRoot = 10801,
     kMsgImportXmlUnknownElement = 10802,

@@ -56,6 +56,8 @@ public:
 // While updateQuotes runs (it may pump window events during downloads), every operation that
 // would change the records or save the file returns 1, so nothing changes under the update
 // and no half-updated cache is written.
+struct ExportCurrencies;
+
 class BVDatabase : public Database {
 public:
     // Fixed values, so code that compares with the numbers keeps its meaning.
@@ -169,8 +171,10 @@ public:
     // exists and `overwrite` is false, NotFound when no portfolio matched, Failed when writing failed (an
     // existing file then stays as it was; lastErrorText() says why). Leftovers of earlier
     // exports killed in the target's folder are removed first.
+    // `currencies` (may be null) adds attributes an older reader ignores.
     Result exportPortfolios(BVDatabaseConn* connection, int32_t portfolioId, bool includeCash,
-        bool includeMargin, bool includeIndexes, const std::string& path, bool overwrite);
+        bool includeMargin, bool includeIndexes, const std::string& path, bool overwrite,
+        const ExportCurrencies* currencies = nullptr);
 
     // ---- import
     // Carries out the steps in order and saves once: Ok, or the first step's failure (NotFound

@@ -3,10 +3,12 @@
 #include "base/safe_save.h"
 #include "data/bvdatabase.h"
 #include "data/bvdatabase_operation.h"
+#include "data/export_currencies.h"
 
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 
 namespace {
@@ -67,8 +69,27 @@ public:
 
 // ---- export
 
+namespace {
+
+template <typename Value> const Value* lookUp(const std::map<int32_t, Value>& map, int32_t id)
+{
+    auto found = map.find(id);
+    return found == map.end() ? nullptr : &found->second;
+}
+
+// A rate written with every digit that tells it apart ("0.965", not "0.96499999999999997").
+std::string rateText(double rate)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.10g", rate);
+    return text;
+}
+
+} // namespace
+
 BVDatabase::Result BVDatabase::exportPortfolios(BVDatabaseConn* connection, int32_t portfolioId,
-    bool includeCash, bool includeMargin, bool includeIndexes, const std::string& path, bool overwrite)
+    bool includeCash, bool includeMargin, bool includeIndexes, const std::string& path, bool overwrite,
+    const ExportCurrencies* currencies)
 {
     Operation op(*this, connection, false);
     if (!op.allowed())
@@ -87,6 +108,9 @@ BVDatabase::Result BVDatabase::exportPortfolios(BVDatabaseConn* connection, int3
             continue;
         matched = true;
         tinyxml2::XMLElement* element = portfolio->toXml(doc);
+        if (const std::string* base
+            = currencies ? lookUp(currencies->portfolioCurrency, portfolio->id) : nullptr)
+            element->SetAttribute("currency", base->c_str());
         root->InsertEndChild(element);
         for (int j = 0; j < holdings_.count(); ++j) {
             const BVHoldingItem* stored = holdings_.holdingAt(j);
@@ -109,7 +133,14 @@ BVDatabase::Result BVDatabase::exportPortfolios(BVDatabaseConn* connection, int3
                     continue;
                 break;
             }
-            element->InsertEndChild(h->toXml(doc));
+            tinyxml2::XMLElement* item = h->toXml(doc);
+            if (currencies) {
+                if (const std::string* code = lookUp(currencies->holdingCurrency, h->id))
+                    item->SetAttribute("currency", code->c_str());
+                if (const double* rate = lookUp(currencies->purchaseRate, h->id))
+                    item->SetAttribute("purchaseRate", rateText(*rate).c_str());
+            }
+            element->InsertEndChild(item);
         }
     }
     if (!matched)

@@ -129,10 +129,20 @@ CREATE TABLE import_profile (
 ) WITHOUT ROWID;
 )sql";
 
+// Several currencies: the base currency a portfolio's totals are shown in (user data; a
+// portfolio without a row uses the default of the program's locale).
+constexpr const char* kVersion4 = R"sql(
+CREATE TABLE portfolio_currency (
+    portfolio_id INTEGER PRIMARY KEY REFERENCES portfolio(portfolio_id) ON DELETE CASCADE,
+    currency TEXT NOT NULL
+);
+)sql";
+
 constexpr StoreMigration kMigrations[] = {
     { 1, kVersion1 },
     { 2, kVersion2 },
     { 3, kVersion3 },
+    { 4, kVersion4 },
 };
 
 } // namespace

@@ -175,6 +175,7 @@ const std::vector<StoreTableInfo>& Store::tables()
         { "history_coverage", StoreTableKind::Cache },
         { "split_applied", StoreTableKind::UserData },
         { "dividend_dismissed", StoreTableKind::UserData },
+        { "portfolio_currency", StoreTableKind::UserData },
     };
     return list;
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -183,7 +184,7 @@ struct DividendRecord {
 
 class Store {
 public:
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
     // "Bvst" in the file header, so a file of ours is told from another program's.
     static constexpr int32_t kApplicationId = 0x42767374;
     static constexpr const char* kFileName = "Bourselle.sqlite";
@@ -240,6 +241,14 @@ public:
     std::optional<PurchaseRate> purchaseRate(int32_t holdingId);
     StoreStatus setCashCurrency(int32_t holdingId, int32_t portfolioId, std::string_view currency);
     std::optional<std::string> cashCurrency(int32_t holdingId);
+    // The currency a portfolio's totals are shown in; nothing when the user never chose one.
+    StoreStatus setPortfolioCurrency(int32_t portfolioId, std::string_view currency);
+    std::optional<std::string> portfolioCurrency(int32_t portfolioId);
+    // What a list refill needs of every holding at once: the currency of every instrument
+    // known, and the purchase rates and cash currencies of a portfolio's holdings.
+    StoreStatus instrumentCurrencies(std::map<std::string, std::string, std::less<>>& out);
+    StoreStatus holdingCurrencies(int32_t portfolioId, std::map<int32_t, PurchaseRate>& purchaseRates,
+        std::map<int32_t, std::string>& cashCurrencies);
     StoreStatus addDividendReceived(int32_t holdingId, int32_t portfolioId, DividendReceived& dividend);
     StoreStatus dividendsReceived(int32_t holdingId, std::vector<DividendReceived>& out);
     StoreStatus addImportLogEntry(ImportLogEntry& entry);

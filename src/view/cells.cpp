@@ -319,6 +319,60 @@ CellValue StockCells::changeValue() const
     return CellValue::percent(readDecimalNumber(percent)).withSign(direction);
 }
 
+namespace {
+
+// Without currencies every holding is in the one currency of the list.
+const HoldingCurrencies& currenciesOf(const CellContext& context)
+{
+    static const HoldingCurrencies single { std::string() };
+    return context.currencies ? *context.currencies : single;
+}
+
+} // namespace
+
+std::string StockCells::currency() const
+{
+    return currenciesOf(c_).currencyOf(p_);
+}
+
+bool StockCells::isForeign() const
+{
+    return !currenciesOf(c_).isInBase(p_);
+}
+
+std::optional<int64_t> StockCells::valueInBase() const
+{
+    const auto rate = currenciesOf(c_).rateToBase(p_);
+    return rate ? convertCents(p_.currentValue().totalCents(), *rate) : std::nullopt;
+}
+
+std::optional<int64_t> StockCells::gainInBase() const
+{
+    const HoldingCurrencies& currencies = currenciesOf(c_);
+    const auto buyRate = currencies.purchaseRate(p_);
+    const auto nowRate = p_.isSold() ? currencies.saleRate(p_) : currencies.rateToBase(p_);
+    if (!buyRate || !nowRate)
+        return std::nullopt;
+    const auto cost = convertCents(p_.totalCost().totalCents(), *buyRate);
+    const auto worth
+        = convertCents((p_.isSold() ? p_.saleValue() : p_.currentValue()).totalCents(), *nowRate);
+    if (!cost || !worth)
+        return std::nullopt;
+    return *worth - *cost;
+}
+
+std::optional<int64_t> StockCells::currencyGain() const
+{
+    const HoldingCurrencies& currencies = currenciesOf(c_);
+    const auto buyRate = currencies.purchaseRate(p_);
+    const auto nowRate = p_.isSold() ? currencies.saleRate(p_) : currencies.rateToBase(p_);
+    if (!buyRate || !nowRate)
+        return std::nullopt;
+    // One rounding, of the whole product.
+    const double cents = double(p_.qty) * double(p_.buyPricePerShare) * (*nowRate - *buyRate);
+    return centsOfAmount(cents / 100);
+}
+
 CellContext CellContext::current()
 {
     return CellContext(viewLocale(), SystemClock::shared());
@@ -332,6 +386,35 @@ int64_t heldSeconds(int64_t purchaseDate, int64_t saleDate, int64_t now)
         return elapsed(saleDate, purchaseDate);
     return 0;
 }
+
+namespace {
+
+// A cash entry's amount or a margin debt (negative) in cents of its own currency.
+int64_t amountCentsOf(const BVHoldingItem& holding)
+{
+    if (holding.kind() == BVHoldingItem::Cash)
+        return static_cast<const BVCashHoldingItem&>(holding).amount;
+    return -int64_t(static_cast<const BVMarginHoldingItem&>(holding).amountOwed);
+}
+
+std::optional<int64_t> amountInBase(const BVHoldingItem& holding, const CellContext& context)
+{
+    const auto rate = currenciesOf(context).rateToBase(holding);
+    return rate ? convertCents(amountCentsOf(holding), *rate) : std::nullopt;
+}
+
+// The currency cells of a cash or margin-debt entry.
+std::string amountInBaseText(const BVHoldingItem& holding, int column, const CellContext& context)
+{
+    if (column == ColCurrency)
+        return currenciesOf(context).currencyOf(holding);
+    if (column != ColValueInBase)
+        return "";
+    const auto cents = amountInBase(holding, context);
+    return cents ? formatLocaleCents(*cents, context.locale) : "no rate";
+}
+
+} // namespace
 
 std::string cellText(const BVHoldingItem& holding, int column, const CellContext& context)
 {
@@ -347,7 +430,7 @@ std::string cellText(const BVHoldingItem& holding, int column, const CellContext
             return holding.name;
         if (column == ColCurrentValue)
             return formatMoneyCents(static_cast<const BVCashHoldingItem&>(holding).amount, context.locale);
-        return "";
+        return amountInBaseText(holding, column, context);
     case BVHoldingItem::Margin: {
         if (column == ColSymbol)
             return "[Margin]";
@@ -359,7 +442,7 @@ std::string cellText(const BVHoldingItem& holding, int column, const CellContext
             std::snprintf(buffer, sizeof buffer, "-%u.%02u", owed / 100, owed % 100);
             return formatLocaleNumber(buffer, context.locale);
         }
-        return "";
+        return amountInBaseText(holding, column, context);
     }
     default:
         return "";
@@ -377,6 +460,11 @@ CellValue cellValue(const BVHoldingItem& holding, int column, const CellContext&
     case BVHoldingItem::Margin:
         if (column == ColSymbol || column == ColName)
             return CellValue::text();
+        if (column == ColCurrency)
+            return CellValue::text();
+        if (column == ColValueInBase)
+            return amountInBase(holding, context) ? CellValue::money(*amountInBase(holding, context))
+                                                  : CellValue::none();
         if (column != ColCurrentValue)
             return CellValue::none();
         if (holding.kind() == BVHoldingItem::Cash)

@@ -10,6 +10,7 @@
 #include <string>
 
 class BVHoldingItem;
+class HoldingCurrencies;
 
 // The number form and the current time every cell of one refill is computed with.
 struct CellContext {
@@ -28,9 +29,12 @@ struct CellContext {
 
     QLocale locale;
     int64_t now;
+    // The currencies of the holdings shown (not owned); without them every amount is taken to
+    // be in one currency, as before there were several.
+    const HoldingCurrencies* currencies = nullptr;
 };
 
-// The cell text of a column (0..73); empty for any other id. Only for showing: whatever
+// The cell text of a column (0..77); empty for any other id. Only for showing: whatever
 // compares cells (sorting, colours, alerts) uses cellValue.
 std::string cellText(const BVHoldingItem& holding, int column, const CellContext& context);
 // The typed value of a column's cell; none for an empty cell and for any other id. A position

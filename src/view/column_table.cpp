@@ -416,6 +416,35 @@ constexpr std::array<Row, ColumnCatalogue::kColumnCount> kRows = {{
             const BVCurrency proceeds = c.sale();
             return c.p().salePricePerShare != 0 && proceeds.compare(BVCurrency()) > 0 ? localeAmount(proceeds, c.locale()) : "";
         }},
+    {ColCurrency, "Currency", "Currency the security trades in", 50, L, Basic, Ascending, ByText, EmptyAsZero, Plain,
+        textValue,
+        [](S c) { return c.currency(); }},
+    // Converted at the rate of the day; a position without a rate shows so and has no value.
+    {ColValueInBase, "Value (base)", "Current value in the portfolio's base currency", 80, R, Computed, Ascending, ByValue, EmptyAsZero, RedWhenNegative,
+        [](S c) { return c.p().qty > 0 && !c.p().isSold() && c.hasTrade() ? moneyOf(c.valueInBase()) : CellValue::none(); },
+        [](S c) -> std::string {
+            if (c.p().qty == 0 || c.p().isSold() || !c.hasTrade())
+                return "";
+            const auto cents = c.valueInBase();
+            return cents ? formatLocaleCents(*cents, c.locale()) : "no rate";
+        }},
+    {ColGainInBase, "Gain (base)", "Gain in the base currency: value at today's rate less cost at the purchase rate", 80, R, Computed, Descending, ByValue, EmptyAsZero, RedWhenNegative,
+        [](S c) { return c.p().qty > 0 && c.p().buyPricePerShare > 0 ? moneyOf(c.gainInBase()) : CellValue::none(); },
+        [](S c) -> std::string {
+            if (!c.hasTrade() || c.p().qty == 0 || c.p().buyPricePerShare == 0)
+                return "";
+            const auto cents = c.gainInBase();
+            return cents ? formatLocaleCents(*cents, c.locale()) : "no rate";
+        }},
+    // Only a position in another currency than the base has one.
+    {ColCurrencyGain, "Currency gain", "Part of the gain in base due to the exchange rate: purchase amount times the change of the rate", 80, R, Computed, Descending, ByValue, EmptyAsZero, RedWhenNegative,
+        [](S c) { return c.isForeign() && c.p().qty > 0 && c.p().buyPricePerShare > 0 ? moneyOf(c.currencyGain()) : CellValue::none(); },
+        [](S c) -> std::string {
+            if (!c.isForeign() || c.p().qty == 0 || c.p().buyPricePerShare == 0)
+                return "";
+            const auto cents = c.currencyGain();
+            return cents ? formatLocaleCents(*cents, c.locale()) : "no rate";
+        }},
 }};
     // clang-format on
 

@@ -1,4 +1,4 @@
-// Inside the view model: the one table of the 74 list columns. Each row holds everything the
+// Inside the view model: the one table of the 78 list columns. Each row holds everything the
 // program knows about its column: header texts, width, alignment, category, sorting, colour
 // rule, and the two functions that compute the cell of a security position (its typed value and
 // its text). The catalogue (columns.h) and the cells (cells.h) read it; nothing else should.
@@ -53,7 +53,7 @@ struct Row {
     std::string (*text)(const StockCells&);
 };
 
-// The row of a valid column id (0..73); nullptr for any other id.
+// The row of a valid column id (0..77); nullptr for any other id.
 const Row* row(int id);
 
 } // namespace ColumnTable

@@ -17,13 +17,13 @@ const char* const kCategoryNames[ColumnCatalogue::kCategoryCount] = {
 
 // The members of categories 0 to 6 in the order the column-choice dialog receives them.
 const std::vector<int> kCategoryMembers[7] = {
-    {ColSymbol, ColName, ColExchange},
+    {ColSymbol, ColName, ColExchange, ColCurrency},
     {ColSharesFloated, ColMarketCap, ColPriceEarnings, ColPriceEarningsGrowth, ColPriceSales, ColDividendPerShare, ColDividendDate, ColYield, ColAverageVolume},
     {ColYearLow, ColYearHigh, ColYearRange, ColMovingAverage50, ColMovingAverage50Change, ColPercentMovingAverage50Change, ColMovingAverage200, ColMovingAverage200Change, ColPercentMovingAverage200Change},
     {ColYearEstimate, ColYearEstimateGain, ColEstPeThisYear, ColEstPeNextYear, ColEstEpsThisQuarter, ColEstEpsThisYear, ColEstEpsNextYear},
     {ColTime, ColTrade, ColChange, ColVolume, ColOpen, ColPreviousClose, ColBid, ColAsk, ColDayRange, ColBidSize, ColAskSize, ColShortRatio},
     {ColComment, ColQuantity, ColBuyPrice, ColDateBought, ColBuyTarget, ColSellTarget, ColStopLossTarget, ColDateSold, ColSalePrice, ColSaleCommission, ColBuyCommission},
-    {ColCagr, ColCurrentValue, ColValueChange, ColTotalPaid, ColPriceChange, ColGain, ColPercentGain, ColBuyDistance, ColPercentBuyDistance, ColSellDistance, ColPercentSellDistance, ColStopLossDistance, ColAlert, ColHeld, ColHeldYears, ColPercentAverageVolume, ColSaleAge, ColSaleAgeYears, ColPostSalePriceChange, ColPostSaleGain, ColSaleValue},
+    {ColCagr, ColCurrentValue, ColValueChange, ColTotalPaid, ColPriceChange, ColGain, ColPercentGain, ColBuyDistance, ColPercentBuyDistance, ColSellDistance, ColPercentSellDistance, ColStopLossDistance, ColAlert, ColHeld, ColHeldYears, ColPercentAverageVolume, ColSaleAge, ColSaleAgeYears, ColPostSalePriceChange, ColPostSaleGain, ColSaleValue, ColValueInBase, ColGainInBase, ColCurrencyGain},
 };
 // clang-format on
 

@@ -1,4 +1,4 @@
-// The catalogue of the 74 list columns: names, widths, alignment, sorting, categories, and
+// The catalogue of the 78 list columns: names, widths, alignment, sorting, categories, and
 // the stored form of a chosen column list.
 #pragma once
 
@@ -8,7 +8,7 @@
 
 enum class ColumnAlignment { Left, Right, Centre };
 
-// The ids of the 74 columns, as stored in the chosen column lists of the profile.
+// The ids of the 78 columns, as stored in the chosen column lists of the profile.
 enum ColumnId : int {
     ColSymbol = 0,
     ColName = 1,
@@ -84,16 +84,20 @@ enum ColumnId : int {
     ColPostSalePriceChange = 71,
     ColPostSaleGain = 72,
     ColSaleValue = 73,
+    ColCurrency = 74,
+    ColValueInBase = 75,
+    ColGainInBase = 76,
+    ColCurrencyGain = 77,
 };
 
 namespace ColumnCatalogue {
 
-constexpr int kColumnCount = 74;
-static_assert(ColSaleValue + 1 == kColumnCount, "every column has its name");
+constexpr int kColumnCount = 78;
+static_assert(ColCurrencyGain + 1 == kColumnCount, "every column has its name");
 constexpr int kCategoryCount = 8;
 constexpr int kAllColumnsCategory = 7;
 
-// Every lookup treats an id outside 0..73 as no column: empty texts, width 0, left, not sortable.
+// Every lookup treats an id outside 0..77 as no column: empty texts, width 0, left, not sortable.
 bool isValidColumn(int id);
 std::string columnName(int id);
 std::string columnDescription(int id);

@@ -8,6 +8,7 @@
 // its stored quantity times every split since its purchase that has not been applied to it.
 #pragma once
 
+#include "base/local_day.h"
 #include "data/bvdatabase.h"
 #include "data/history_source.h"
 #include "store/store.h"
@@ -17,14 +18,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// Days since 1970-01-01 of the local date of a time in seconds, and local midnight of a day.
-int32_t localDayOf(int64_t seconds);
-int64_t localMidnightOf(int32_t day);
-// "2026-03-02".
-std::string isoDayText(int32_t day);
-// "2026-03-02" as a day; nullopt for anything else.
-std::optional<int32_t> parseIsoDay(const std::string& text);
 
 // ---- loading
 

@@ -214,8 +214,10 @@ std::string buildReport(const ReportInput& in, const CellContext& context)
         d += "\n</td></tr></table>";
     }
     d += "</td></tr></table></td></tr></table>";
-    if (!s.unpriced.empty())
-        d += "\n<p>" + textEscape(s.unpriced) + "</p>";
+    for (const std::string* note : { &s.unpriced, &s.noRate, &s.currency }) {
+        if (!note->empty())
+            d += "\n<p>" + textEscape(*note) + "</p>";
+    }
     d += "</center>\n</BODY></HTML>";
     return d;
 }
@@ -229,7 +231,8 @@ BVDatabase::Result makeReport(BVDatabase& database, BVDatabaseConn* connection, 
     if (result != BVDatabase::Ok)
         return result;
     input.holdings = &holdings;
-    if (getPortfolioTotals(database, connection, input.portfolioId, input.heldView, nullptr, input.totals)
+    if (getPortfolioTotals(database, connection, input.portfolioId, input.heldView, nullptr, input.totals,
+            context.currencies)
         != BVDatabase::Ok)
         input.totals = PortfolioTotals {};
     out = buildReport(input, context);

@@ -5,6 +5,7 @@
 #include "data/holdings.h"
 #include "view/cell_value.h"
 #include "view/cells.h"
+#include "view/holding_currencies.h"
 
 #include <optional>
 #include <string>
@@ -40,6 +41,17 @@ public:
     std::optional<int64_t> saleAgeDays() const;
     double cagrPercent() const;
     AlertKind alert() const;
+
+    // The currency the position's amounts are in; empty when the list knows no currencies.
+    std::string currency() const;
+    // Whether the position's currency differs from the base the totals are in.
+    bool isForeign() const;
+    // The Curr Value and Gain amounts carried into the base currency (the value at today's
+    // rate, the cost at the purchase rate, proceeds at the rate of the sale day); none without
+    // a rate. The currency gain is the purchase amount times the change of the rate since.
+    std::optional<int64_t> valueInBase() const;
+    std::optional<int64_t> gainInBase() const;
+    std::optional<int64_t> currencyGain() const;
 
     // Distance of the delivered trade price from a per-share target, signed, in cents; none
     // without a target or a trade.

@@ -3,10 +3,12 @@
 #include "base/messages.h"
 #include "data/bvdatabase.h"
 #include "data/holdings.h"
+#include "view/holding_currencies.h"
 #include "view/textformat.h"
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -38,12 +40,44 @@ bool lacksPrice(const BVStockHoldingItem& position)
     return price.empty() || price == "N/A";
 }
 
+// An amount carried into the base at a rate: rounded once, to the nearest cent.
+std::optional<BVCurrency> converted(const BVCurrency& amount, std::optional<double> rate)
+{
+    if (!rate)
+        return std::nullopt;
+    const auto cents = convertCents(amount.totalCents(), *rate);
+    return cents ? std::optional(BVCurrency::fromTotalCents(*cents)) : std::nullopt;
+}
+
+// A position in another currency as the totals count it: each amount at the rate that belongs
+// to it. False, with nothing changed, when a rate is missing.
+bool convertPosition(BVStockHoldingItem& position, const HoldingCurrencies& currencies, BVCurrency& value,
+    BVCurrency& cost, BVCurrency& sale, int64_t& dayChange)
+{
+    const auto today = currencies.rateToBase(position);
+    const auto bought = currencies.purchaseRate(position);
+    const auto sold = position.isSold() ? currencies.saleRate(position) : today;
+    const auto v = converted(value, today), c = converted(cost, bought), s = converted(sale, sold);
+    const auto d = today ? convertCents(dayChange, *today) : std::nullopt;
+    if (!v || !c || !s || !d)
+        return false;
+    value = *v;
+    cost = *c;
+    sale = *s;
+    dayChange = *d;
+    return true;
+}
+
 } // namespace
 
 BVDatabase::Result getPortfolioTotals(const BVDatabase& database, int32_t portfolioId, bool heldView,
-    const std::vector<int32_t>* selection, PortfolioTotals& out)
+    const std::vector<int32_t>* selection, PortfolioTotals& out, const HoldingCurrencies* currencies)
 {
     out = PortfolioTotals {};
+    if (currencies)
+        out.currency = currencies->base();
+    // Whether a holding is counted in another currency; false without currencies.
+    auto foreign = [&](const BVHoldingItem& holding) { return currencies && !currencies->isInBase(holding); };
     bool found = false;
     const BVPortfolioItemList& portfolios = database.storedPortfolios();
     for (int i = 0; i < portfolios.count() && !found; ++i)
@@ -64,36 +98,67 @@ BVDatabase::Result getPortfolioTotals(const BVDatabase& database, int32_t portfo
         case BVHoldingItem::Cash: {
             if (!heldView)
                 break;
-            const BVCurrency amount = holding->currentValue();
+            BVCurrency amount = holding->currentValue();
+            if (foreign(*holding)) {
+                out.mixed = true;
+                const auto inBase = converted(amount, currencies->rateToBase(*holding));
+                if (!inBase) {
+                    ++out.noRate;
+                    break;
+                }
+                amount = *inBase;
+            }
             out.value.add(amount);
             out.cost.add(amount);
             cash.add(amount);
             break;
         }
-        case BVHoldingItem::Margin:
-            if (heldView)
-                out.marginDebt.add(holding->currentValue());
+        case BVHoldingItem::Margin: {
+            if (!heldView)
+                break;
+            BVCurrency owed = holding->currentValue();
+            if (foreign(*holding)) {
+                out.mixed = true;
+                const auto inBase = converted(owed, currencies->rateToBase(*holding));
+                if (!inBase) {
+                    ++out.noRate;
+                    break;
+                }
+                owed = *inBase;
+            }
+            out.marginDebt.add(owed);
             break;
+        }
         case BVHoldingItem::Stock: {
             auto* position = static_cast<BVStockHoldingItem*>(holding);
             if (position->isSold() == heldView)
                 break;
             database.refreshQuote(*position);
+            BVCurrency value = position->currentValue();
+            BVCurrency cost = position->totalCost();
+            BVCurrency sale = position->saleValue();
+            int64_t dayChange = position->dayChangeCents();
+            if (foreign(*position)) {
+                out.mixed = true;
+                if (!convertPosition(*position, *currencies, value, cost, sale, dayChange)) {
+                    ++out.noRate;
+                    break;
+                }
+            }
             if (lacksPrice(*position)) {
                 ++out.unpriced;
                 if (position->isSold()) {
-                    out.cost.add(position->totalCost());
-                    out.saleValue.add(position->saleValue());
+                    out.cost.add(cost);
+                    out.saleValue.add(sale);
                 }
                 break;
             }
-            const BVCurrency value = position->currentValue();
             out.value.add(value);
-            out.cost.add(position->totalCost());
-            out.dayChange += position->dayChangeCents();
+            out.cost.add(cost);
+            out.dayChange += dayChange;
             if (position->isSold()) {
-                out.saleValue.add(position->saleValue());
-                pricedSales.add(position->saleValue());
+                out.saleValue.add(sale);
+                pricedSales.add(sale);
             } else if (position->marginable && position->qty != 0 && position->buyPricePerShare != 0
                 && position->currentPriceCents() >= position->mgnThreshold) {
                 out.collateral.add(value.percentOf(position->mgnEquity));
@@ -110,13 +175,14 @@ BVDatabase::Result getPortfolioTotals(const BVDatabase& database, int32_t portfo
 }
 
 BVDatabase::Result getPortfolioTotals(BVDatabase& database, const BVDatabaseConn* connection,
-    int32_t portfolioId, bool heldView, const std::vector<int32_t>* selection, PortfolioTotals& out)
+    int32_t portfolioId, bool heldView, const std::vector<int32_t>* selection, PortfolioTotals& out,
+    const HoldingCurrencies* currencies)
 {
     std::lock_guard<std::recursive_mutex> lock(database.mutex());
     if (!database.isConnected(connection))
         return BVDatabase::Failed;
     return getPortfolioTotals(
-        static_cast<const BVDatabase&>(database), portfolioId, heldView, selection, out);
+        static_cast<const BVDatabase&>(database), portfolioId, heldView, selection, out, currencies);
 }
 
 SummaryTexts summaryTexts(const PortfolioTotals& t, bool heldView, const QLocale& locale)
@@ -155,16 +221,22 @@ SummaryTexts summaryTexts(const PortfolioTotals& t, bool heldView, const QLocale
         s.unpriced = messageText(kMsgSummaryOneUnpriced);
     else if (t.unpriced > 1)
         s.unpriced = formatMessage(kMsgSummaryUnpriced, t.unpriced);
+    if (t.noRate == 1)
+        s.noRate = formatMessage(kMsgSummaryOneNoRate, t.currency);
+    else if (t.noRate > 1)
+        s.noRate = formatMessage(kMsgSummaryNoRate, t.noRate, t.currency);
+    if (t.mixed)
+        s.currency = formatMessage(kMsgSummaryBaseCurrency, t.currency);
     return s;
 }
 
 BVDatabase::Result getPortfolioSummary(BVDatabase& database, const BVDatabaseConn* connection,
     int32_t portfolioId, bool heldView, const std::vector<int32_t>* selection, const QLocale& locale,
-    SummaryTexts& out)
+    SummaryTexts& out, const HoldingCurrencies* currencies)
 {
     PortfolioTotals totals;
     const BVDatabase::Result result
-        = getPortfolioTotals(database, connection, portfolioId, heldView, selection, totals);
+        = getPortfolioTotals(database, connection, portfolioId, heldView, selection, totals, currencies);
     if (result == BVDatabase::Ok)
         out = summaryTexts(totals, heldView, locale);
     return result;
@@ -204,7 +276,10 @@ SummaryView summaryView(const PortfolioTotals& t, bool heldView, const QLocale& 
     const BVCurrency gain = minus(heldView ? t.value : t.saleValue, t.cost);
     SummaryView v;
     v.heldView = heldView;
-    v.note = s.unpriced;
+    for (const std::string* part : { &s.unpriced, &s.noRate, &s.currency }) {
+        if (!part->empty())
+            v.note += (v.note.empty() ? "" : "  ") + *part;
+    }
     if (heldView) {
         const BVCurrency available
             = t.collateral.compare(t.marginDebt) > 0 ? minus(t.collateral, t.marginDebt) : BVCurrency();

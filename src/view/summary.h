@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class HoldingCurrencies;
+
 struct PortfolioTotals {
     BVCurrency value; // V: counted securities at market value, plus cash
     BVCurrency cost; // K: their cost, plus cash
@@ -24,18 +26,27 @@ struct PortfolioTotals {
     // left out of V, K, D, M and P, since a missing price is no loss; a sold one still counts in
     // S and K, whose difference does not need a price.
     int unpriced = 0;
+    // Holdings in another currency than the base are carried into it (value and day change at
+    // today's rate, cost at the purchase rate, proceeds at the rate of the sale day). One
+    // without every rate it needs is left out of every total, never counted one to one.
+    std::string currency; // the base; empty when the totals know no currencies
+    bool mixed = false; // some counted holding is in another currency
+    int noRate = 0;
 };
 
 // Adds up the holdings of a portfolio that belong to the view (held: held securities, cash and
 // margin debt; sold: sold securities), only those in `selection` when one is given. Each
 // counted stored position first gets the current copy of its cached quote. Runs under the
 // caller's lock. Ok, or NotFound when the portfolio does not exist.
+// With `currencies`, every amount is carried into their base.
 BVDatabase::Result getPortfolioTotals(const BVDatabase& database, int32_t portfolioId, bool heldView,
-    const std::vector<int32_t>* selection, PortfolioTotals& out);
+    const std::vector<int32_t>* selection, PortfolioTotals& out,
+    const HoldingCurrencies* currencies = nullptr);
 // Takes the database's lock, checks the connection (Failed when unknown) and adds up (NotFound
 // for an unknown portfolio).
 BVDatabase::Result getPortfolioTotals(BVDatabase& database, const BVDatabaseConn* connection,
-    int32_t portfolioId, bool heldView, const std::vector<int32_t>* selection, PortfolioTotals& out);
+    int32_t portfolioId, bool heldView, const std::vector<int32_t>* selection, PortfolioTotals& out,
+    const HoldingCurrencies* currencies = nullptr);
 
 // The nine texts as the command line prints them.
 struct SummaryTexts {
@@ -50,6 +61,11 @@ struct SummaryTexts {
     std::string postSaleGain;
     // How many positions were left out for want of a price; empty when none was.
     std::string unpriced;
+    // How many were left out for want of an exchange rate; empty when none was.
+    std::string noRate;
+    // The base currency named, when some holding is in another one; empty otherwise, so a
+    // portfolio of one currency reads as it always has.
+    std::string currency;
 };
 
 SummaryTexts summaryTexts(const PortfolioTotals& totals, bool heldView, const QLocale& locale);
@@ -57,7 +73,7 @@ SummaryTexts summaryTexts(const PortfolioTotals& totals, bool heldView, const QL
 // getPortfolioTotals with the lock, then the nine texts.
 BVDatabase::Result getPortfolioSummary(BVDatabase& database, const BVDatabaseConn* connection,
     int32_t portfolioId, bool heldView, const std::vector<int32_t>* selection, const QLocale& locale,
-    SummaryTexts& out);
+    SummaryTexts& out, const HoldingCurrencies* currencies = nullptr);
 
 // How the panel colours a figure: a loss, margin owed and a rise after a sale in red, a
 // realised gain and margin still available in dark green. Decided on the amounts, never on the
@@ -77,7 +93,8 @@ struct SummaryFigure {
 struct SummaryView {
     bool heldView = true;
     std::vector<std::vector<SummaryFigure>> columns;
-    // How many positions were left out for want of a price; empty when none was.
+    // What was left out (for want of a price or of a rate) and the base currency when holdings
+    // are in several; empty when there is nothing to say.
     std::string note;
     bool operator==(const SummaryView&) const = default;
 };

@@ -195,6 +195,11 @@ std::string formatMoneyCents(uint32_t cents, const QLocale& locale)
     return formatLocaleNumber(buffer, locale);
 }
 
+std::string formatLocaleCents(int64_t cents, const QLocale& locale)
+{
+    return formatLocaleNumber(formatSignedCents(cents), locale);
+}
+
 std::string formatSignedCents(int64_t cents)
 {
     char buffer[48];

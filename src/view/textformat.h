@@ -28,6 +28,8 @@ std::optional<int64_t> decimalCents(std::string_view decimal);
 std::string formatLocaleInteger(int64_t value, const QLocale& locale);
 // "%u.%02u" of the cents, in the locale's form.
 std::string formatMoneyCents(uint32_t cents, const QLocale& locale);
+// Signed cents in the locale's form ("-1,234.50").
+std::string formatLocaleCents(int64_t cents, const QLocale& locale);
 // "%d.%02d" of the signed cents with the sign kept for amounts below one unit ("-0.50").
 std::string formatSignedCents(int64_t cents);
 // "+" in front when number > 0; "-" in front when number < 0 and the text has none.

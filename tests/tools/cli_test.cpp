@@ -372,7 +372,7 @@ TEST_F(CliTest, UsageErrorsGiveTwo)
         { { "holdings" }, "missing PORTFOLIO" },
         { { "add-position", "Growth", "IBM" }, "missing QTY" },
         { { "portfolios", "--bogus" }, "unknown option --bogus" },
-        { { "holdings", "Growth", "--columns", "74" }, "no column 74 (ids are 0 to 73)" },
+        { { "holdings", "Growth", "--columns", "78" }, "no column 78 (ids are 0 to 77)" },
         { { "history", "ACME", "13", "2024" }, "MONTH must be 1 to 12" },
         { { "add-position", "G", "I", "1", "1", "--date", "2024-13-01" },
             "a date must be written YYYY-MM-DD: \"2024-13-01\"" },

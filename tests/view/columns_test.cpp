@@ -36,9 +36,13 @@ TEST(ColumnCatalogueTest, SpotChecksOfTheTable)
         { 67, "Sale Comm", "Commision paid on sale", 60, ColumnAlignment::Right, true, true, false },
         { 73, "Sale Value", "Total value of sold position (less sales commission)", 50,
             ColumnAlignment::Right, true, true, false },
+        { 74, "Currency", "Currency the security trades in", 50, ColumnAlignment::Left, true, true, true },
+        { 77, "Currency gain",
+            "Part of the gain in base due to the exchange rate: purchase amount times the change of the rate",
+            80, ColumnAlignment::Right, true, false, false },
         // not a column
         { -1, "", "", 0, ColumnAlignment::Left, false, true, false },
-        { 74, "", "", 0, ColumnAlignment::Left, false, true, false },
+        { 78, "", "", 0, ColumnAlignment::Left, false, true, false },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(columnName(c.id), c.name) << c.id;
@@ -48,7 +52,7 @@ TEST(ColumnCatalogueTest, SpotChecksOfTheTable)
         EXPECT_EQ(isSortableColumn(c.id), c.sortable) << c.id;
         EXPECT_EQ(ascendingFirst(c.id), c.ascending) << c.id;
         EXPECT_EQ(isTextColumn(c.id), c.text) << c.id;
-        EXPECT_EQ(isValidColumn(c.id), c.id >= 0 && c.id <= 73) << c.id;
+        EXPECT_EQ(isValidColumn(c.id), c.id >= 0 && c.id <= 77) << c.id;
     }
 }
 
@@ -64,12 +68,12 @@ TEST(ColumnCatalogueTest, SetsOfSpecialColumns)
             text.insert(id);
     }
     EXPECT_EQ(unsortable, (std::set<int> { 2, 20, 21, 22, 24, 30 }));
-    EXPECT_EQ(descending, (std::set<int> { 4, 15, 16, 35, 36, 58 }));
-    EXPECT_EQ(text, (std::set<int> { 0, 1, 32, 34, 41 }));
+    EXPECT_EQ(descending, (std::set<int> { 4, 15, 16, 35, 36, 58, 76, 77 }));
+    EXPECT_EQ(text, (std::set<int> { 0, 1, 32, 34, 41, 74 }));
     std::set<std::string> names;
     for (int id = 0; id < kColumnCount; ++id)
         names.insert(columnName(id));
-    EXPECT_EQ(names.size(), 74u) << "every short name is different";
+    EXPECT_EQ(names.size(), 78u) << "every short name is different";
 }
 
 TEST(ColumnCatalogueTest, CategoriesCoverEveryColumnOnceExcept56And57)
@@ -78,7 +82,7 @@ TEST(ColumnCatalogueTest, CategoriesCoverEveryColumnOnceExcept56And57)
     EXPECT_EQ(categoryName(5), "User Supplied Information");
     EXPECT_EQ(categoryName(7), "All Columns");
     EXPECT_EQ(categoryName(8), "");
-    EXPECT_EQ(categoryColumns(0), (std::vector<int> { 0, 1, 34 }));
+    EXPECT_EQ(categoryColumns(0), (std::vector<int> { 0, 1, 34, 74 }));
     EXPECT_EQ(categoryColumns(4), (std::vector<int> { 2, 3, 4, 26, 27, 47, 28, 29, 30, 62, 63, 64 }));
     std::vector<int> seen(kColumnCount, 0);
     for (int index = 0; index < 7; ++index)
@@ -87,7 +91,7 @@ TEST(ColumnCatalogueTest, CategoriesCoverEveryColumnOnceExcept56And57)
     for (int id = 0; id < kColumnCount; ++id)
         EXPECT_EQ(seen[static_cast<size_t>(id)], id == 56 || id == 57 ? 0 : 1) << "column " << id;
     const std::vector<int> all = categoryColumns(7);
-    ASSERT_EQ(all.size(), 74u);
+    ASSERT_EQ(all.size(), 78u);
     for (int id = 0; id < kColumnCount; ++id)
         EXPECT_EQ(all[static_cast<size_t>(id)], id);
     EXPECT_TRUE(categoryColumns(-1).empty());
@@ -130,5 +134,5 @@ TEST(ColumnCatalogueTest, StoredColumnLists)
             << "'" << c.text << "' held " << c.heldView;
     for (int id = 0; id < kColumnCount; ++id)
         EXPECT_EQ(
-            parseColumnList(formatColumnList({ id, 73 - id }), true), (std::vector<int> { id, 73 - id }));
+            parseColumnList(formatColumnList({ id, 77 - id }), true), (std::vector<int> { id, 77 - id }));
 }

@@ -177,7 +177,7 @@ TEST(PrefsTest, ReadRules)
                 EXPECT_EQ(p.heldSortBy, 0);
                 EXPECT_EQ(p.soldSortBy, 0);
             } },
-        { "invalid sort column", "HeldSortBy=74\nSoldSortBy=-1\n",
+        { "invalid sort column", "HeldSortBy=78\nSoldSortBy=-1\n",
             [](const BVGeneralPrefs& p) {
                 EXPECT_EQ(p.heldSortBy, 0);
                 EXPECT_EQ(p.soldSortBy, 0);

@@ -1,9 +1,11 @@
 #include "cli.h"
 
+#include "base/local_day.h"
 #include "base/messages.h"
 #include "base/paths.h"
 #include "base/safe_save.h"
 #include "base/text.h"
+#include "view/holding_currencies_store.h"
 #include "view/store_link.h"
 #include "view/textformat.h"
 
@@ -45,6 +47,18 @@ BVGeneralPrefs& Cli::prefs()
 CellContext Cli::cells() const
 {
     return CellContext(viewLocale(), clock_.now());
+}
+
+HoldingCurrencies Cli::currencies(int32_t portfolioId)
+{
+    if (!store_.isOpen())
+        openStoreForReading();
+    HoldingCurrencies out;
+    const StoreStatus status
+        = loadHoldingCurrencies(store_, portfolioId, viewLocale(), localDayOf(now()), out);
+    if (!status.ok())
+        throw CommandError(FailureMessage { messageText(kMsgCurrenciesUnreadable), status.reason }.joined());
+    return out;
 }
 
 namespace {

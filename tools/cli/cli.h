@@ -10,6 +10,7 @@
 #include "data/bvdatabase.h"
 #include "store/store.h"
 #include "view/cells.h"
+#include "view/holding_currencies.h"
 #include "view/prefs.h"
 
 #include <QJsonValue>
@@ -51,6 +52,10 @@ public:
     // The profile's preferences, read on first use.
     BVGeneralPrefs& prefs();
     CellContext cells() const;
+    // The currencies of a portfolio from the companion store (opened for reading when it is
+    // not open yet; none means one currency, in the locale's default base). A store that cannot
+    // be read is a CommandError: amounts are never added up across currencies unconverted.
+    HoldingCurrencies currencies(int32_t portfolioId);
     // The one time of this run: --now, or the system time at start.
     const Clock& clock() const { return clock_; }
     int64_t now() const { return clock_.now(); }

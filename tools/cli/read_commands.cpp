@@ -108,6 +108,9 @@ const char* const kSummaryLabels[] = { "Current Value", "Change", "Gain", "Equit
     "Margin Owed", "Margin Available", "Net Proceeds", "Post-Sale Gain" };
 // Only when some position was left out for want of a price.
 const char* const kUnpricedLabel = "Unpriced";
+// Only when holdings are in several currencies: those without a rate, and the base named.
+const char* const kNoRateLabel = "No Rate";
+const char* const kCurrencyLabel = "Currency";
 
 std::vector<std::string> summaryValues(const SummaryTexts& t)
 {
@@ -188,7 +191,9 @@ int cmdHoldings(Cli& cli, Args& args)
     if (descending)
         rows.ascending = false;
 
-    const CellContext context = cli.cells();
+    const HoldingCurrencies currencies = cli.currencies(portfolio.id);
+    CellContext context = cli.cells();
+    context.currencies = &currencies;
     sortHoldings(rows.list, rows.sortColumn, rows.ascending, context);
     auto text = [&](const BVHoldingItem& h, int column) {
         return column == ColTrade ? tradeDisplayText(h, context) : cellText(h, column, context);
@@ -237,25 +242,39 @@ int cmdSummary(Cli& cli, Args& args)
     std::vector<int32_t> selection;
     if (selectedText)
         selection = parseIdList(*selectedText);
+    const HoldingCurrencies currencies = cli.currencies(portfolio.id);
     SummaryTexts texts;
     if (getPortfolioSummary(cli.db(), cli.conn(), portfolio.id, !sold, selectedText ? &selection : nullptr,
-            viewLocale(), texts)
+            viewLocale(), texts, &currencies)
         != 0)
         throw CommandError(messageText(kMsgCliSummaryFailed));
+    // Said only of a portfolio with holdings in several currencies, so the output of one in a
+    // single currency stays as it was.
+    const std::pair<const char*, const std::string*> notes[] = {
+        { kUnpricedLabel, &texts.unpriced },
+        { kNoRateLabel, &texts.noRate },
+        { kCurrencyLabel, &texts.currency },
+    };
     const std::vector<std::string> values = summaryValues(texts);
     if (cli.json()) {
         QJsonObject o;
         for (size_t i = 0; i < values.size(); ++i)
             o.insert(QLatin1StringView(kSummaryLabels[i]), q(values[i]));
-        if (!texts.unpriced.empty())
-            o.insert(QLatin1StringView(kUnpricedLabel), q(texts.unpriced));
+        for (const auto& [label, text] : notes) {
+            if (!text->empty())
+                o.insert(QLatin1StringView(label), q(*text));
+        }
+        if (!texts.currency.empty())
+            o.insert(u"baseCurrency"_s, q(currencies.base()));
         cli.printJson(o);
         return 0;
     }
     for (size_t i = 0; i < values.size(); ++i)
         cli.out() << kSummaryLabels[i] << '\t' << values[i] << '\n';
-    if (!texts.unpriced.empty())
-        cli.out() << kUnpricedLabel << '\t' << texts.unpriced << '\n';
+    for (const auto& [label, text] : notes) {
+        if (!text->empty())
+            cli.out() << label << '\t' << *text << '\n';
+    }
     return 0;
 }
 
@@ -301,7 +320,9 @@ int cmdReport(Cli& cli, Args& args)
     const BVPortfolioItem portfolio = cli.portfolio(name);
     ViewRows rows;
     loadView(cli, portfolio.id, sold, rows);
-    const CellContext context = cli.cells();
+    const HoldingCurrencies currencies = cli.currencies(portfolio.id);
+    CellContext context = cli.cells();
+    context.currencies = &currencies;
     sortHoldings(rows.list, rows.sortColumn, rows.ascending, context);
 
     ReportInput input;

@@ -8,9 +8,11 @@
 #include "data/holdings.h"
 #include "tasks/backup.h"
 #include "view/forms.h"
+#include "view/holding_currencies_store.h"
 #include "view/operation_messages.h"
 #include "view/textformat.h"
 
+#include <optional>
 #include <ostream>
 
 namespace {
@@ -58,6 +60,33 @@ void failIfNot(
         throw CommandError(cli.withReason(message));
 }
 
+// --currency CODE, checked before anything is changed.
+std::optional<std::string> currencyOption(Args& args)
+{
+    const auto typed = args.option("currency");
+    if (!typed)
+        return std::nullopt;
+    const auto code = typedCurrencyCode(*typed);
+    if (!code)
+        throw UsageError(formatMessage(kMsgCurrencyCodeInvalid, *typed));
+    return code;
+}
+
+// After openForWriting, before the database changes: a currency needs the store.
+Store& storeForCurrencies(Cli& cli)
+{
+    if (!cli.store().isOpen())
+        throw CommandError(messageText(kMsgCurrencyNeedsStore));
+    return cli.store();
+}
+
+// The store's part of a change the database has made already.
+void failIfStoreFailed(const StoreStatus& status)
+{
+    if (!status.ok())
+        throw CommandError(FailureMessage { messageText(kMsgStoreChangeFailed), status.reason }.joined());
+}
+
 void printId(Cli& cli, int32_t id)
 {
     cli.out() << id << '\n';
@@ -68,6 +97,7 @@ int addAmount(Cli& cli, Args& args, bool margin)
     const std::string name = args.positional("PORTFOLIO");
     const std::string amountText = amountArgument(args.positional("AMOUNT"), "AMOUNT");
     const std::string descriptionText = args.positional("DESCRIPTION");
+    const std::optional<std::string> currency = currencyOption(args);
     args.finish();
     uint32_t amount = 0;
     std::string description;
@@ -75,11 +105,15 @@ int addAmount(Cli& cli, Args& args, bool margin)
         reject(*failure);
     cli.openForWriting();
     const BVPortfolioItem portfolio = cli.portfolio(name);
+    if (currency)
+        storeForCurrencies(cli);
     int32_t id = 0;
     const BVDatabase::Result r = margin
         ? cli.db().addMarginHolding(cli.conn(), portfolio.id, amount, description, id)
         : cli.db().addCashHolding(cli.conn(), portfolio.id, amount, description, id);
     failIfNot(cli, r, UserOperation::AddPosition, description);
+    if (currency)
+        failIfStoreFailed(cli.store().setCashCurrency(id, portfolio.id, *currency));
     printId(cli, id);
     return 0;
 }
@@ -90,16 +124,21 @@ int cmdAddPortfolio(Cli& cli, Args& args)
 {
     const std::string nameText = args.positional("NAME");
     const std::string commentText = args.option("comment").value_or("");
+    const std::optional<std::string> currency = currencyOption(args);
     args.finish();
     std::string name, comment;
     if (auto failure = validatePortfolioFields(nameText, commentText, name, comment))
         reject(*failure);
     cli.openForWriting();
+    if (currency)
+        storeForCurrencies(cli);
     BVPortfolioItem portfolio;
     portfolio.name = name;
     portfolio.comment = comment;
     portfolio.modified = cli.now();
     failIfNot(cli, cli.db().addPortfolio(cli.conn(), portfolio), UserOperation::AddPortfolio, name);
+    if (currency)
+        failIfStoreFailed(cli.store().setPortfolioCurrency(portfolio.id, *currency));
     printId(cli, portfolio.id);
     return 0;
 }
@@ -118,6 +157,12 @@ int cmdAddPosition(Cli& cli, Args& args)
     fields.sellTarget = amountOption(args, "sell-target");
     fields.stopLoss = amountOption(args, "stop-loss");
     fields.comment = args.option("comment").value_or("");
+    std::optional<double> rate;
+    if (auto typed = args.option("fx")) {
+        rate = typedExchangeRate(*typed);
+        if (!rate)
+            throw UsageError(formatMessage(kMsgExchangeRateInvalid, *typed));
+    }
     args.finish();
     BVStockHoldingItem record;
     // The companion asks nothing: with no margin settings on its command line the question
@@ -126,9 +171,17 @@ int cmdAddPosition(Cli& cli, Args& args)
         reject(*failure);
     cli.openForWriting();
     const BVPortfolioItem portfolio = cli.portfolio(name);
+    if (rate)
+        storeForCurrencies(cli);
     int32_t id = 0;
     failIfNot(cli, cli.db().addStockHolding(cli.conn(), portfolio.id, record, id), UserOperation::AddPosition,
         record.name);
+    if (rate) {
+        // The instrument's currency when an Update has told it; else the rate holds for the
+        // currency it will have.
+        const std::string currency = cli.store().instrumentCurrency(record.name).value_or("");
+        failIfStoreFailed(cli.store().setPurchaseRate(id, portfolio.id, PurchaseRate { currency, *rate }));
+    }
     printId(cli, id);
     return 0;
 }
@@ -224,8 +277,16 @@ int cmdExport(Cli& cli, Args& args)
     int32_t portfolioId = 0;
     if (portfolioText)
         portfolioId = cli.portfolio(*portfolioText).id;
+    if (!cli.store().isOpen())
+        cli.openStoreForReading();
+    ExportCurrencies currencies;
+    if (StoreStatus status
+        = exportCurrencies(cli.store(), cli.db(), cli.conn(), portfolioId, viewLocale(), currencies);
+        !status.ok())
+        throw CommandError(FailureMessage { messageText(kMsgCurrenciesUnreadable), status.reason }.joined());
     failIfNot(cli,
-        cli.db().exportPortfolios(cli.conn(), portfolioId, !noCash, !noMargin, !noIndexes, file, true),
+        cli.db().exportPortfolios(
+            cli.conn(), portfolioId, !noCash, !noMargin, !noIndexes, file, true, &currencies),
         UserOperation::Export, file);
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "ui/main/program_tasks.h"
 #include "ui/main/window_group.h"
 #include "ui/main/window_shared.h"
+#include "view/holding_currencies_store.h"
 #include "view/prefs.h"
 
 #include <QDate>
@@ -219,8 +220,17 @@ bool MainCommands::exportTo(const QString& path)
         QEventLoop pause;
         QTimer::singleShot(500, &pause, &QEventLoop::quit);
         pause.exec();
+        ExportCurrencies currencies;
+        if (shared_.store) {
+            if (StoreStatus status = exportCurrencies(
+                    *shared_.store, shared_.database, window_.connection(), 0, QLocale(), currencies);
+                !status.ok()) {
+                shared_.messages.warning(messageText(kMsgCurrenciesUnreadable), status.reason);
+                return false;
+            }
+        }
         result = shared_.database.exportPortfolios(
-            window_.connection(), 0, true, true, true, path.toStdString(), true);
+            window_.connection(), 0, true, true, true, path.toStdString(), true, &currencies);
     }
     if (!alive)
         return result == BVDatabase::Ok;

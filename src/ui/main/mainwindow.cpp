@@ -1,5 +1,6 @@
 #include "ui/main/mainwindow.h"
 
+#include "base/local_day.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
 #include "data/lists.h"
@@ -17,6 +18,7 @@
 #include "view/cells.h"
 #include "view/columns.h"
 #include "view/comparer.h"
+#include "view/holding_currencies_store.h"
 #include "view/prefs.h"
 #include "view/report.h"
 
@@ -233,7 +235,9 @@ void CMainWindow::refillLists()
             }
         }
     }
-    const CellContext context(CellContext::current().locale, shared_.clock);
+    loadCurrencies();
+    CellContext context(CellContext::current().locale, shared_.clock);
+    context.currencies = &currencies_;
     // The selection is put back by ids below; what the refill does to it meanwhile is no
     // choice of the user's.
     refilling_ = true;
@@ -255,6 +259,19 @@ void CMainWindow::refillLists()
     refreshSummary();
 }
 
+void CMainWindow::loadCurrencies()
+{
+    currencies_ = HoldingCurrencies(defaultBaseCurrency(QLocale()));
+    Store* store = shared_.store;
+    if (portfolioId_ == 0 || !store || !store->isOpen())
+        return;
+    const StoreStatus status = loadHoldingCurrencies(
+        *store, portfolioId_, QLocale(), localDayOf(shared_.clock.now()), currencies_);
+    if (!status.ok() && !currencyReadFailed_)
+        shared_.messages.error(messageText(kMsgCurrenciesUnreadable), status.reason);
+    currencyReadFailed_ = !status.ok();
+}
+
 void CMainWindow::selectionChanged()
 {
     const std::vector<int32_t> ids = currentList()->selectedIds();
@@ -269,8 +286,8 @@ void CMainWindow::refreshSummary()
 {
     if (!showSummary_)
         return;
-    if (!summary_->refresh(
-            connection_, portfolioId_, view_ == Held, selectedOnly_, currentList()->selectedIds()))
+    if (!summary_->refresh(connection_, portfolioId_, view_ == Held, selectedOnly_,
+            currentList()->selectedIds(), &currencies_))
         focusList();
 }
 

@@ -10,6 +10,7 @@
 #include "ui/common/busy_guard.h"
 #include "ui/main/actions.h"
 #include "ui/main/portfolio_window.h"
+#include "view/holding_currencies.h"
 
 #include <QMainWindow>
 
@@ -60,6 +61,7 @@ public:
     const std::vector<int>& columns(View view) const override { return views_[view].columns; }
     void applyColumns(View view, const std::vector<int>& columns) override;
     ReportInput shownReport() const override;
+    const HoldingCurrencies& shownCurrencies() const override { return currencies_; }
     void focusList() override;
     void setStatusText(const QString& text) override;
     void showUpdateStatus() override;
@@ -136,6 +138,8 @@ private:
     void applySummaryChecks();
     // The shown list's selection changed: the item count, and the summary of selected rows.
     void selectionChanged();
+    // Reads the currencies of the portfolio shown; a failure is said once, with its reason.
+    void loadCurrencies();
     void updateItemCount();
     HoldingListView* currentList() const { return views_[view_].list; }
     // A header click on a column of a view: beep for an unsortable one, otherwise sort.
@@ -176,4 +180,7 @@ private:
     QCheckBox* selectedOnlyBox_ = nullptr;
     QCheckBox* alternateBox_ = nullptr;
     QuoteBar* quoteBar_ = nullptr;
+    // The currencies of the portfolio shown, read again at every refill.
+    HoldingCurrencies currencies_;
+    bool currencyReadFailed_ = false; // said once, not at every refill
 };

@@ -16,6 +16,7 @@ class BusyState;
 class QWidget;
 class WindowGroup;
 struct ReportInput;
+class HoldingCurrencies;
 struct WindowShared;
 
 class PortfolioWindow {
@@ -44,6 +45,8 @@ public:
     virtual void applyColumns(View view, const std::vector<int>& columns) = 0;
     // The report of the shown view: its columns, sort and rows in the order the list shows them.
     virtual ReportInput shownReport() const = 0;
+    // The currencies of the portfolio shown, as its lists and summary use them.
+    virtual const HoldingCurrencies& shownCurrencies() const = 0;
 
     virtual void focusList() = 0;
     // The summary again, after something it shows changed outside the database's events.

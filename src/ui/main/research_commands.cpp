@@ -46,7 +46,8 @@ void MainCommands::print()
     ReportPrinter printer(shared_.messages, shared_.temporaryFolder);
     if (shared_.choosePrinter)
         printer.setPrinterChooser(shared_.choosePrinter);
-    const CellContext context(CellContext::current().locale, shared_.clock);
+    CellContext context(CellContext::current().locale, shared_.clock);
+    context.currencies = &window_.shownCurrencies();
     if (printer.print(window_.widget(), shared_.database, window_.connection(),
             reportOfShownView(window_, shared_.clock), context)
         == ReportPrinter::Result::NoPositions)
@@ -58,7 +59,8 @@ void MainCommands::printPreview()
     if (window_.currentPortfolioId() == 0)
         return;
     ReportPrinter printer(shared_.messages, shared_.temporaryFolder);
-    const CellContext context(CellContext::current().locale, shared_.clock);
+    CellContext context(CellContext::current().locale, shared_.clock);
+    context.currencies = &window_.shownCurrencies();
     if (printer.preview(window_.widget(), shared_.database, window_.connection(),
             reportOfShownView(window_, shared_.clock), context)
         == ReportPrinter::Result::NoPositions)

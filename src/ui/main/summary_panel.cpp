@@ -161,7 +161,7 @@ void SummaryPanel::layOut(const SummaryView& view)
 }
 
 bool SummaryPanel::refresh(BVDatabaseConn* connection, int32_t portfolioId, bool heldView, bool selectedOnly,
-    const std::vector<int32_t>& selectedIds)
+    const std::vector<int32_t>& selectedIds, const HoldingCurrencies* currencies)
 {
     switch (summaryPanelState(portfolioId != 0, selectedOnly, static_cast<int>(selectedIds.size()))) {
     case SummaryPanelState::Hidden:
@@ -178,8 +178,8 @@ bool SummaryPanel::refresh(BVDatabaseConn* connection, int32_t portfolioId, bool
     note_->hide();
     icon_->hide();
     PortfolioTotals totals;
-    const BVDatabase::Result result = getPortfolioTotals(
-        database_, connection, portfolioId, heldView, selectedOnly ? &selectedIds : nullptr, totals);
+    const BVDatabase::Result result = getPortfolioTotals(database_, connection, portfolioId, heldView,
+        selectedOnly ? &selectedIds : nullptr, totals, currencies);
     if (result != BVDatabase::Ok) {
         hideAll();
         shown_ = SummaryView {};

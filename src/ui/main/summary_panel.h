@@ -26,8 +26,9 @@ public:
     // Shows what fits the portfolio (0: none), view and selection. False when the summary could
     // not be computed (its contents are then hidden; a message said why unless the portfolio
     // has gone).
+    // With `currencies`, the totals are in their base currency.
     bool refresh(BVDatabaseConn* connection, int32_t portfolioId, bool heldView, bool selectedOnly,
-        const std::vector<int32_t>& selectedIds);
+        const std::vector<int32_t>& selectedIds, const HoldingCurrencies* currencies = nullptr);
 
     // The figures last shown (none when hidden), and as text: "Label: text" lines, for tests.
     const SummaryView& shown() const { return shown_; }

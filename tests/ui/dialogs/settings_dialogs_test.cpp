@@ -187,13 +187,13 @@ private slots:
         QCOMPARE(dialog.listLabel()->text(), u"Selected columns [Held]:"_s);
         QCOMPARE(dialog.tree()->topLevelItemCount(), 8);
         QCOMPARE(dialog.tree()->topLevelItem(7)->text(0), u"All Columns"_s);
-        QCOMPARE(dialog.tree()->topLevelItem(7)->childCount(), 74);
+        QCOMPARE(dialog.tree()->topLevelItem(7)->childCount(), 78);
         QCOMPARE(dialog.tree()->currentItem(), dialog.tree()->topLevelItem(0));
         QVERIFY(dialog.tree()->topLevelItem(0)->isExpanded());
         QStringList basics;
         for (int i = 0; i < dialog.tree()->topLevelItem(0)->childCount(); ++i)
             basics << dialog.tree()->topLevelItem(0)->child(i)->text(0);
-        QCOMPARE(basics, (QStringList { u"Exchange"_s, u"Name"_s, u"Symbol"_s })); // sorted by name
+        QCOMPARE(basics, (QStringList { u"Currency"_s, u"Exchange"_s, u"Name"_s, u"Symbol"_s })); // sorted by name
         QCOMPARE(names(dialog.columns()), u"Symbol, Name, Trade "_s);
         QCOMPARE(dialog.list()->currentRow(), 0);
         QCOMPARE(dialog.list()->item(1)->toolTip(), u"Name of security"_s);

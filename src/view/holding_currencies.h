@@ -1,0 +1,78 @@
+// The currencies of one portfolio's holdings, as a list refill, the summary, the report and the
+// command line see them: the base currency the totals are shown in, the currency of every
+// instrument and cash entry, the purchase rates, and today's rates into the base.
+#pragma once
+
+#include "data/exchange_rates.h"
+
+#include <QLocale>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+class BVHoldingItem;
+class BVStockHoldingItem;
+
+// The base currency a portfolio gets when the user never chose one: the currency of the
+// locale's country when it has one, else USD.
+std::string defaultBaseCurrency(const QLocale& locale);
+
+// A currency code as a user types it ("eur", " EUR "): its three letters upper-cased; nothing
+// for anything else.
+std::optional<std::string> typedCurrencyCode(std::string_view typed);
+// An exchange rate as a user types it: a decimal number with a point, above zero and below a
+// billion; nothing for anything else.
+std::optional<double> typedExchangeRate(std::string_view typed);
+
+struct HoldingRate {
+    std::string currency; // the instrument's currency when the rate was set ("": not known then)
+    double rate = 0; // units of the base currency per unit of `currency`
+};
+
+class HoldingCurrencies {
+public:
+    // Everything in `base`: nothing is converted, as before there were currencies.
+    explicit HoldingCurrencies(std::string base = "USD");
+
+    const std::string& base() const { return base_; }
+    // The day (days since 1970-01-01) "today's" rates are read for.
+    int32_t today() const { return today_; }
+
+    void setToday(int32_t day) { today_ = day; }
+    // Rates come from the book (without one, only the base has a rate).
+    void setRateBook(std::shared_ptr<IRateBook> book) { book_ = std::move(book); }
+    // Currencies as sources give them; prices arrive already in the major unit, so only the
+    // major code is kept ("GBp" is kept as "GBP"). Codes that do not read are ignored.
+    void setInstrumentCurrency(std::string_view symbol, std::string_view code);
+    void setPurchaseRate(int32_t holdingId, HoldingRate rate);
+    void setCashCurrency(int32_t holdingId, std::string_view code);
+
+    // The currency a holding's amounts are in: the instrument's, the cash entry's, or the base
+    // when none is known (the program's single-currency past).
+    std::string currencyOf(const BVHoldingItem& holding) const;
+    bool isInBase(const BVHoldingItem& holding) const { return currencyOf(holding) == base_; }
+    // Units of base per unit of `currency` on a day; nothing without a rate.
+    std::optional<double> rateToBase(std::string_view currency, int32_t day) const;
+    // The holding's rate into base today.
+    std::optional<double> rateToBase(const BVHoldingItem& holding) const;
+    // The rate a position was bought at: the one set for it while its currency was the same,
+    // else the rate of its purchase day (today's when it has no date).
+    std::optional<double> purchaseRate(const BVStockHoldingItem& position) const;
+    // The rate of the day a sold position was sold (today's when it has no sale date).
+    std::optional<double> saleRate(const BVStockHoldingItem& position) const;
+
+private:
+    std::string base_;
+    int32_t today_ = 0;
+    std::shared_ptr<IRateBook> book_;
+    std::map<std::string, std::string, std::less<>> instruments_;
+    std::map<int32_t, HoldingRate> purchaseRates_;
+    std::map<int32_t, std::string> cash_;
+    // Thousands of rows ask for a few currencies on a few days.
+    mutable std::map<std::pair<std::string, int32_t>, std::optional<double>, std::less<>> memo_;
+};

@@ -1,0 +1,71 @@
+#include "view/holding_currencies_store.h"
+
+std::string portfolioBaseCurrency(Store& store, int32_t portfolioId, const QLocale& locale)
+{
+    if (auto chosen = store.portfolioCurrency(portfolioId); chosen && isCurrencyCode(*chosen))
+        return *chosen;
+    return defaultBaseCurrency(locale);
+}
+
+StoreStatus loadHoldingCurrencies(
+    Store& store, int32_t portfolioId, const QLocale& locale, int32_t today, HoldingCurrencies& out)
+{
+    out = HoldingCurrencies(portfolioBaseCurrency(store, portfolioId, locale));
+    out.setToday(today);
+    if (!store.isOpen())
+        return {};
+    std::map<std::string, std::string, std::less<>> instruments;
+    if (StoreStatus status = store.instrumentCurrencies(instruments); !status.ok())
+        return status;
+    std::map<int32_t, PurchaseRate> purchaseRates;
+    std::map<int32_t, std::string> cash;
+    if (StoreStatus status = store.holdingCurrencies(portfolioId, purchaseRates, cash); !status.ok())
+        return status;
+    for (const auto& [symbol, code] : instruments)
+        out.setInstrumentCurrency(symbol, code);
+    for (const auto& [id, rate] : purchaseRates)
+        out.setPurchaseRate(id, HoldingRate { rate.currency, rate.rate });
+    for (const auto& [id, code] : cash)
+        out.setCashCurrency(id, code);
+    out.setRateBook(std::make_shared<StoreRateBook>(store));
+    return {};
+}
+
+StoreStatus exportCurrencies(Store& store, BVDatabase& database, BVDatabaseConn* connection,
+    int32_t portfolioId, const QLocale& locale, ExportCurrencies& out)
+{
+    out = ExportCurrencies {};
+    if (!store.isOpen())
+        return {};
+    BVPortfolioItemList portfolios;
+    database.getPortfolios(connection, portfolios);
+    for (int i = 0; i < portfolios.count(); ++i) {
+        const int32_t id = portfolios.portfolioAt(i)->id;
+        if (portfolioId != 0 && id != portfolioId)
+            continue;
+        HoldingCurrencies currencies;
+        if (StoreStatus status = loadHoldingCurrencies(store, id, locale, 0, currencies); !status.ok())
+            return status;
+        std::map<int32_t, PurchaseRate> rates;
+        std::map<int32_t, std::string> cash;
+        if (StoreStatus status = store.holdingCurrencies(id, rates, cash); !status.ok())
+            return status;
+        // Holdings that cannot be read are the export's own failure, told by it right after.
+        BVHoldingItemList holdings;
+        if (database.getHoldings(connection, id, true, true, holdings) != BVDatabase::Ok)
+            continue;
+        bool mixed = store.portfolioCurrency(id).has_value();
+        for (int j = 0; j < holdings.count(); ++j) {
+            const BVHoldingItem& holding = *holdings.holdingAt(j);
+            if (!currencies.isInBase(holding)) {
+                out.holdingCurrency[holding.id] = currencies.currencyOf(holding);
+                mixed = true;
+            }
+            if (auto rate = rates.find(holding.id); rate != rates.end())
+                out.purchaseRate[holding.id] = rate->second.rate;
+        }
+        if (mixed)
+            out.portfolioCurrency[id] = currencies.base();
+    }
+    return {};
+}

@@ -1,0 +1,40 @@
+// A portfolio's currencies read from the companion store: what the program and the command
+// line hand to the list, the summary and the report.
+#pragma once
+
+#include "data/bvdatabase.h"
+#include "data/export_currencies.h"
+#include "store/store.h"
+#include "view/holding_currencies.h"
+
+// Rates as the store keeps them: the last one on or before the day.
+class StoreRateBook : public IRateBook {
+public:
+    explicit StoreRateBook(Store& store)
+        : store_(store)
+    {
+    }
+    std::optional<double> rate(std::string_view base, std::string_view quote, int32_t day) override
+    {
+        return store_.exchangeRate(base, quote, day);
+    }
+
+private:
+    Store& store_;
+};
+
+// The portfolio's base currency (its chosen one, else the locale's default), every instrument's
+// currency, its holdings' purchase rates and cash currencies, and rates from the store for
+// `today`. A closed store gives the single-currency view of the default base.
+StoreStatus loadHoldingCurrencies(
+    Store& store, int32_t portfolioId, const QLocale& locale, int32_t today, HoldingCurrencies& out);
+
+// The base currency of a portfolio: its chosen one, else the locale's default.
+std::string portfolioBaseCurrency(Store& store, int32_t portfolioId, const QLocale& locale);
+
+// What the export writes of currencies for a portfolio (0: every portfolio): the base of a
+// portfolio whose base was chosen or that holds something in another currency, the currency of
+// every holding in another one, and the purchase rates the user set. Nothing for a portfolio
+// of one currency, so its export stays as it always was.
+StoreStatus exportCurrencies(Store& store, BVDatabase& database, BVDatabaseConn* connection,
+    int32_t portfolioId, const QLocale& locale, ExportCurrencies& out);

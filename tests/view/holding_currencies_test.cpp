@@ -1,0 +1,215 @@
+// Holdings in several currencies: the list's currency columns, the summary carried into the
+// base currency, and what a missing rate does (the holding is left out, never counted 1:1).
+#include "base/local_day.h"
+#include "base/messages.h"
+#include "data/bvdatabase.h"
+#include "testutil/fake_quote_service.h"
+#include "testutil/fake_window.h"
+#include "testutil/temp_home.h"
+#include "view/cells.h"
+#include "view/columns.h"
+#include "view/holding_currencies.h"
+#include "view/report.h"
+#include "view/summary.h"
+#include "view/textformat.h"
+#include "view_test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <map>
+#include <random>
+
+namespace {
+
+// Rates by pair and day; a lookup takes the last day on or before the one asked for.
+class TableBook : public IRateBook {
+public:
+    void put(const std::string& base, const std::string& quote, int32_t day, double rate)
+    {
+        rates_[{ base, quote }][day] = rate;
+    }
+    std::optional<double> rate(std::string_view base, std::string_view quote, int32_t day) override
+    {
+        auto pair = rates_.find({ std::string(base), std::string(quote) });
+        if (pair == rates_.end())
+            return std::nullopt;
+        auto after = pair->second.upper_bound(day);
+        if (after == pair->second.begin())
+            return std::nullopt;
+        return std::prev(after)->second;
+    }
+
+private:
+    std::map<std::pair<std::string, std::string>, std::map<int32_t, double>> rates_;
+};
+
+class CurrencyTest : public ::testing::Test {
+protected:
+    CurrencyTest()
+        : db(home.file("Bourselle.db"))
+        , currencies("EUR")
+    {
+        db.create();
+        db.setClock(clock);
+        conn = db.connect(&window);
+        BVPortfolioItem p;
+        p.name = "Abroad";
+        db.addPortfolio(conn, p);
+        portfolio = p.id;
+        currencies.setToday(today);
+        currencies.setRateBook(book);
+    }
+
+    int32_t addPosition(const std::string& symbol, uint32_t qty, uint32_t buyPrice, int64_t bought = 0)
+    {
+        BVStockHoldingItem s;
+        s.name = symbol;
+        s.qty = qty;
+        s.buyPricePerShare = buyPrice;
+        s.purchaseDate = bought;
+        int32_t id = 0;
+        EXPECT_EQ(db.addStockHolding(conn, portfolio, s, id), BVDatabase::Ok);
+        return id;
+    }
+    int32_t addCash(uint32_t amount)
+    {
+        int32_t id = 0;
+        EXPECT_EQ(db.addCashHolding(conn, portfolio, amount, "cash", id), BVDatabase::Ok);
+        return id;
+    }
+    void updateQuotes() { ASSERT_EQ(db.updateQuotes(conn, quotes), BVDatabase::Ok); }
+
+    std::string cell(int32_t id, int column)
+    {
+        BVHoldingItemList list;
+        EXPECT_EQ(db.getHoldings(conn, portfolio, true, true, list), BVDatabase::Ok);
+        const int at = list.find(id);
+        if (at < 0)
+            return "(no such holding)";
+        CellContext context(englishLocale(), clock.now());
+        context.currencies = &currencies;
+        return cellText(*list.holdingAt(at), column, context);
+    }
+    SummaryTexts summary(const HoldingCurrencies* with)
+    {
+        SummaryTexts texts;
+        EXPECT_EQ(getPortfolioSummary(db, conn, portfolio, true, nullptr, englishLocale(), texts, with), 0);
+        return texts;
+    }
+
+    TempHome home;
+    FixedClock clock { 1299283200 }; // 5 March 2011
+    int32_t today = localDayOf(1299283200);
+    BVDatabase db;
+    FakeWindow window;
+    BVDatabaseConn* conn = nullptr;
+    int32_t portfolio = 0;
+    FakeQuoteService quotes;
+    std::shared_ptr<TableBook> book = std::make_shared<TableBook>();
+    HoldingCurrencies currencies;
+};
+
+} // namespace
+
+TEST_F(CurrencyTest, AGainInBaseCountsTheRateChangeAsWell)
+{
+    // Bought 100 at 150 USD when a dollar was 0.965 euro; now 151 USD at 0.941.
+    const int64_t bought = clock.now() - 300 * 86400;
+    const int32_t id = addPosition("AAPL", 100, 15000, bought);
+    quotes.prices["AAPL"] = { "151.00", "+1.00" };
+    updateQuotes();
+    currencies.setInstrumentCurrency("AAPL", "USD");
+    book->put("USD", "EUR", localDayOf(bought), 0.965);
+    book->put("USD", "EUR", today, 0.941);
+
+    EXPECT_EQ(cell(id, ColCurrency), "USD");
+    EXPECT_EQ(cell(id, ColCurrentValue), "15,100.00") << "the list keeps the instrument's currency";
+    EXPECT_EQ(cell(id, ColValueInBase), "14,209.10");
+    EXPECT_EQ(cell(id, ColGainInBase), "-265.90") << "not +94.10";
+    EXPECT_EQ(cell(id, ColCurrencyGain), "-360.00");
+
+    const SummaryTexts s = summary(&currencies);
+    EXPECT_EQ(s.currentValue, "14,209.10");
+    EXPECT_EQ(s.gain.substr(0, s.gain.find("  (")), "-265.90");
+    EXPECT_EQ(s.currency, formatMessage(kMsgSummaryBaseCurrency, std::string("EUR")));
+    EXPECT_EQ(s.noRate, "");
+
+    // A purchase rate the user set wins over the rate of the day.
+    currencies.setPurchaseRate(id, HoldingRate { "USD", 0.9 });
+    EXPECT_EQ(cell(id, ColGainInBase), "709.10");
+}
+
+TEST_F(CurrencyTest, AHoldingWithoutARateIsLeftOutAndSaidSo)
+{
+    const int32_t yen = addPosition("7203.T", 100, 200000);
+    const int32_t euros = addPosition("SAP.DE", 10, 10000);
+    const int32_t dollars = addCash(50000);
+    updateQuotes(); // every symbol trades at 12.34
+    currencies.setInstrumentCurrency("7203.T", "JPY");
+    currencies.setInstrumentCurrency("SAP.DE", "EUR");
+    currencies.setCashCurrency(dollars, "USD");
+    book->put("USD", "EUR", today - 3, 0.5); // the last rate before a weekend
+
+    EXPECT_EQ(cell(yen, ColValueInBase), "no rate");
+    EXPECT_EQ(cell(yen, ColGainInBase), "no rate");
+    EXPECT_EQ(cell(euros, ColValueInBase), "123.40");
+    EXPECT_EQ(cell(euros, ColCurrencyGain), "") << "a holding in the base has no currency gain";
+    EXPECT_EQ(cell(dollars, ColCurrency), "USD");
+    EXPECT_EQ(cell(dollars, ColValueInBase), "250.00");
+
+    const SummaryTexts s = summary(&currencies);
+    EXPECT_EQ(s.currentValue, "373.40") << "123.40 + 500 USD at 0.5; the yen never counted 1:1";
+    EXPECT_EQ(s.noRate, formatMessage(kMsgSummaryOneNoRate, std::string("EUR")));
+
+    // A rate only from a later day is no rate for today.
+    book->put("JPY", "EUR", today + 1, 0.006);
+    EXPECT_EQ(summary(&currencies).noRate, s.noRate);
+}
+
+TEST_F(CurrencyTest, OneCurrencyReadsExactlyAsWithoutCurrencies)
+{
+    const int32_t id = addPosition("IBM", 100, 12000);
+    addCash(50000);
+    quotes.prices["IBM"] = { "159.00", "-1.00" };
+    updateQuotes();
+    currencies.setInstrumentCurrency("IBM", "eur");
+    EXPECT_EQ(cell(id, ColCurrency), "EUR");
+    EXPECT_EQ(cell(id, ColCurrencyGain), "");
+
+    const SummaryTexts with = summary(&currencies);
+    const SummaryTexts without = summary(nullptr);
+    EXPECT_EQ(with.currentValue, without.currentValue);
+    EXPECT_EQ(with.change, without.change);
+    EXPECT_EQ(with.gain, without.gain);
+    EXPECT_EQ(with.equity, without.equity);
+    EXPECT_EQ(with.currency, "") << "the base is named only when holdings are in several";
+    EXPECT_EQ(with.noRate, "");
+}
+
+// Converted totals stay exact: the summary's value is the sum of each holding's value carried
+// into the base and rounded once, to the cent, whatever the amounts and rates.
+TEST_F(CurrencyTest, ConvertedTotalsAreTheSumOfOnceRoundedAmounts)
+{
+    std::mt19937_64 random(20261218);
+    const char* const codes[] = { "EUR", "USD", "GBP", "CHF" };
+    const double rates[] = { 1.0, 0.92731, 1.16842, 1.04411 };
+    for (size_t i = 1; i < std::size(codes); ++i)
+        book->put(codes[i], "EUR", today, rates[i]);
+    __int128 expected = 0;
+    for (int i = 0; i < 40; ++i) {
+        const auto code = random() % std::size(codes);
+        const uint32_t qty = uint32_t(random() % 100'000) + 1;
+        const int64_t tradeCents = int64_t(random() % 5'000'000) + 1;
+        const std::string symbol = "S" + std::to_string(i);
+        addPosition(symbol, qty, 100);
+        quotes.prices[symbol] = { formatSignedCents(tradeCents), "+0.00" };
+        currencies.setInstrumentCurrency(symbol, codes[code]);
+        expected += *convertCents(int64_t(qty) * tradeCents, rates[code]);
+    }
+    updateQuotes();
+    PortfolioTotals totals;
+    ASSERT_EQ(getPortfolioTotals(db, conn, portfolio, true, nullptr, totals, &currencies), BVDatabase::Ok);
+    EXPECT_EQ(totals.value.totalCents(), int64_t(expected));
+    EXPECT_EQ(totals.noRate, 0);
+}
