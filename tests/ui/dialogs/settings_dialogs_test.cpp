@@ -193,7 +193,8 @@ private slots:
         QStringList basics;
         for (int i = 0; i < dialog.tree()->topLevelItem(0)->childCount(); ++i)
             basics << dialog.tree()->topLevelItem(0)->child(i)->text(0);
-        QCOMPARE(basics, (QStringList { u"Currency"_s, u"Exchange"_s, u"Name"_s, u"Symbol"_s })); // sorted by name
+        QCOMPARE(
+            basics, (QStringList { u"Currency"_s, u"Exchange"_s, u"Name"_s, u"Symbol"_s })); // sorted by name
         QCOMPARE(names(dialog.columns()), u"Symbol, Name, Trade "_s);
         QCOMPARE(dialog.list()->currentRow(), 0);
         QCOMPARE(dialog.list()->item(1)->toolTip(), u"Name of security"_s);
