@@ -1,12 +1,16 @@
 // Cell texts of 20 columns, one sort and one refill of a list of 1,000 or 10,000 holdings.
+#include "base/local_day.h"
 #include "data/holdings.h"
 #include "data/lists.h"
 #include "view/cells.h"
+#include "view/columns.h"
 #include "view/comparer.h"
+#include "view/holding_currencies_store.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QLocale>
+#include <QTemporaryDir>
 
 #include <cstdlib>
 #include <string>
@@ -112,5 +116,78 @@ void BM_RefillList(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RefillList)->Arg(1000)->Arg(10000)->ArgName("rows")->Unit(benchmark::kMillisecond);
+
+// The refill again with the three converted columns added, once without currencies and once with
+// the holdings in six currencies, read from a store as the window reads them at every refill
+// (the portfolio's currencies, then a rate per currency and day as the rows ask).
+const char* const kCurrencies[6] = { "EUR", "USD", "GBP", "CHF", "JPY", "CAD" };
+
+void refillWithBaseColumns(benchmark::State& state, bool converted, bool loadOnly = false)
+{
+    ::setenv("TZ", "America/New_York", 1);
+    const int count = static_cast<int>(state.range(0));
+    BVHoldingItemList original;
+    fillPortfolio(original, count);
+    QTemporaryDir folder;
+    Store store;
+    if (!store.open(folder.filePath("bench.sqlite").toStdString(), StoreAccess::Create).ok()) {
+        state.SkipWithError("no store");
+        return;
+    }
+    const int32_t today = localDayOf(context().now);
+    for (int i = 0; i < original.count(); ++i) {
+        const auto& p = static_cast<const BVStockHoldingItem&>(*original.holdingAt(i));
+        store.setInstrumentCurrency(p.quote->symbol, kCurrencies[i % 6]);
+    }
+    for (int c = 1; c < 6; ++c)
+        for (int32_t day = localDayOf(1262304000) - 5; day <= today; day += 1)
+            store.putExchangeRate(kCurrencies[c], "USD", day, 0.5 + 0.1 * c + 0.0001 * (day % 50));
+    store.putExchangeRate("EUR", "USD", today, 1.08);
+    for (auto _ : state) {
+        HoldingCurrencies currencies;
+        CellContext cells = context();
+        if (loadOnly) {
+            loadHoldingCurrencies(store, 1, context().locale, today, currencies);
+            benchmark::DoNotOptimize(currencies);
+            continue;
+        }
+        if (converted) {
+            loadHoldingCurrencies(store, 1, context().locale, today, currencies);
+            cells.currencies = &currencies;
+        }
+        BVHoldingItemList list;
+        for (int i = 0; i < original.count(); ++i)
+            list.add(original.at(i)->clone());
+        sortHoldings(list, 1, true, cells);
+        std::vector<std::string> texts;
+        texts.reserve(static_cast<size_t>(count) * 23);
+        for (int i = 0; i < list.count(); ++i) {
+            for (int column : kColumns)
+                texts.push_back(cellText(*list.holdingAt(i), column, cells));
+            for (int column : { ColValueInBase, ColGainInBase, ColCurrencyGain })
+                texts.push_back(cellText(*list.holdingAt(i), column, cells));
+        }
+        benchmark::DoNotOptimize(texts.data());
+    }
+}
+
+void BM_RefillListOneCurrency(benchmark::State& state)
+{
+    refillWithBaseColumns(state, false);
+}
+BENCHMARK(BM_RefillListOneCurrency)->Arg(10000)->ArgName("rows")->Unit(benchmark::kMillisecond);
+
+void BM_RefillListSixCurrencies(benchmark::State& state)
+{
+    refillWithBaseColumns(state, true);
+}
+BENCHMARK(BM_RefillListSixCurrencies)->Arg(10000)->ArgName("rows")->Unit(benchmark::kMillisecond);
+
+// The part of that refill that reads the portfolio's currencies from the store.
+void BM_LoadCurrencies(benchmark::State& state)
+{
+    refillWithBaseColumns(state, true, true);
+}
+BENCHMARK(BM_LoadCurrencies)->Arg(10000)->ArgName("symbols")->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -29,6 +29,9 @@ class IRateBook {
 public:
     virtual ~IRateBook() = default;
     virtual std::optional<double> rate(std::string_view base, std::string_view quote, int32_t day) = 0;
+    // Why rates could not be read (a store that failed); empty when every read succeeded. A
+    // rate that could not be read is no rate, and this says why.
+    virtual std::string failure() const { return {}; }
 };
 
 // The rate from one currency to another on a day: 1 for the same currency, else the pair as

@@ -247,6 +247,9 @@ public:
     // What a list refill needs of every holding at once: the currency of every instrument
     // known, and the purchase rates and cash currencies of a portfolio's holdings.
     StoreStatus instrumentCurrencies(std::map<std::string, std::string, std::less<>>& out);
+    // Every rate of one pair, by day.
+    StoreStatus exchangeRateSeries(
+        std::string_view base, std::string_view quote, std::vector<std::pair<int32_t, double>>& out);
     StoreStatus holdingCurrencies(int32_t portfolioId, std::map<int32_t, PurchaseRate>& purchaseRates,
         std::map<int32_t, std::string>& cashCurrencies);
     StoreStatus addDividendReceived(int32_t holdingId, int32_t portfolioId, DividendReceived& dividend);

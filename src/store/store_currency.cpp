@@ -78,3 +78,18 @@ StoreStatus Store::holdingCurrencies(int32_t portfolioId, std::map<int32_t, Purc
     }
     return rc == SQLITE_DONE ? StoreStatus {} : failure(rc);
 }
+
+StoreStatus Store::exchangeRateSeries(
+    std::string_view base, std::string_view quote, std::vector<std::pair<int32_t, double>>& out)
+{
+    out.clear();
+    if (!isOpen())
+        return notOpenStatus();
+    sql::Statement statement(
+        connection_, "SELECT day, rate FROM exchange_rate WHERE base = ? AND quote = ? ORDER BY day");
+    statement.bind(1, base).bind(2, quote);
+    int rc;
+    while ((rc = statement.step()) == SQLITE_ROW)
+        out.emplace_back(static_cast<int32_t>(statement.integer(0)), statement.real(1));
+    return rc == SQLITE_DONE ? StoreStatus {} : failure(rc);
+}

@@ -33,7 +33,26 @@ std::optional<double> typedExchangeRate(std::string_view typed)
 
 HoldingCurrencies::HoldingCurrencies(std::string base)
     : base_(std::move(base))
+    , inBase_ { base_, 1.0, 1.0, 1.0 }
 {
+}
+
+void HoldingCurrencies::setToday(int32_t day)
+{
+    today_ = day;
+    forget();
+}
+
+void HoldingCurrencies::setRateBook(std::shared_ptr<IRateBook> book)
+{
+    book_ = std::move(book);
+    forget();
+}
+
+void HoldingCurrencies::forget()
+{
+    memo_.clear();
+    holdingRates_.clear();
 }
 
 namespace {
@@ -52,6 +71,7 @@ void HoldingCurrencies::setInstrumentCurrency(std::string_view symbol, std::stri
 {
     if (auto unit = majorUnitOf(code))
         instruments_[upperSymbol(symbol)] = unit->code;
+    forget();
 }
 
 void HoldingCurrencies::setPurchaseRate(int32_t holdingId, HoldingRate rate)
@@ -59,20 +79,30 @@ void HoldingCurrencies::setPurchaseRate(int32_t holdingId, HoldingRate rate)
     if (auto unit = majorUnitOf(rate.currency))
         rate.currency = unit->code;
     purchaseRates_[holdingId] = std::move(rate);
+    forget();
 }
 
 void HoldingCurrencies::setCashCurrency(int32_t holdingId, std::string_view code)
 {
     if (auto unit = majorUnitOf(code))
         cash_[holdingId] = unit->code;
+    forget();
 }
 
-std::string HoldingCurrencies::currencyOf(const BVHoldingItem& holding) const
+const std::string& HoldingCurrencies::currencyOf(const BVHoldingItem& holding) const
+{
+    return ratesOf(holding).currency;
+}
+
+const std::string& HoldingCurrencies::findCurrency(const BVHoldingItem& holding) const
 {
     if (holding.kind() == BVHoldingItem::Stock) {
         const auto& position = static_cast<const BVStockHoldingItem&>(holding);
-        auto found = instruments_.find(
-            upperSymbol(position.quote->symbol.empty() ? position.name : position.quote->symbol));
+        const std::string& symbol = position.quote->symbol.empty() ? position.name : position.quote->symbol;
+        // The database keeps symbols upper-cased; only another spelling costs a copy.
+        auto found = instruments_.find(symbol);
+        if (found == instruments_.end())
+            found = instruments_.find(upperSymbol(symbol));
         return found == instruments_.end() ? base_ : found->second;
     }
     auto found = cash_.find(holding.id);
@@ -85,32 +115,62 @@ std::optional<double> HoldingCurrencies::rateToBase(std::string_view currency, i
         return 1.0;
     if (!book_)
         return std::nullopt;
-    const auto key = std::make_pair(std::string(currency), day);
-    auto found = memo_.find(key);
-    if (found != memo_.end())
+    auto days = memo_.find(currency);
+    if (days == memo_.end())
+        days = memo_.emplace(std::string(currency), std::map<int32_t, std::optional<double>>()).first;
+    auto found = days->second.find(day);
+    if (found != days->second.end())
         return found->second;
     const std::optional<double> rate = crossRate(*book_, currency, base_, day);
-    memo_.emplace(key, rate);
+    days->second.emplace(day, rate);
     return rate;
 }
 
 std::optional<double> HoldingCurrencies::rateToBase(const BVHoldingItem& holding) const
 {
-    return rateToBase(currencyOf(holding), today_);
+    return ratesOf(holding).today;
 }
 
 std::optional<double> HoldingCurrencies::purchaseRate(const BVStockHoldingItem& position) const
 {
-    const std::string currency = currencyOf(position);
-    auto set = purchaseRates_.find(position.id);
-    // A rate set before the instrument's currency was known holds for the currency it has.
-    if (set != purchaseRates_.end() && (set->second.currency == currency || set->second.currency.empty())
-        && set->second.rate > 0)
-        return set->second.rate;
-    return rateToBase(currency, position.purchaseDate != 0 ? localDayOf(position.purchaseDate) : today_);
+    return ratesOf(position).bought;
 }
 
 std::optional<double> HoldingCurrencies::saleRate(const BVStockHoldingItem& position) const
 {
-    return rateToBase(currencyOf(position), position.saleDate != 0 ? localDayOf(position.saleDate) : today_);
+    return ratesOf(position).sold;
+}
+
+const HoldingCurrencies::Rates& HoldingCurrencies::ratesOf(const BVHoldingItem& holding) const
+{
+    if (instruments_.empty() && cash_.empty())
+        return inBase_;
+    auto known = holdingRates_.find(holding.id);
+    if (known != holdingRates_.end())
+        return known->second;
+    Rates rates;
+    rates.currency = findCurrency(holding);
+    const std::string& currency = rates.currency;
+    rates.today = rateToBase(currency, today_);
+    if (holding.kind() == BVHoldingItem::Stock) {
+        const auto& position = static_cast<const BVStockHoldingItem&>(holding);
+        // A rate set before the instrument's currency was known holds for the currency it has.
+        auto set = purchaseRates_.find(position.id);
+        if (currency == base_)
+            rates.bought = rates.sold = 1.0;
+        else {
+            if (set != purchaseRates_.end()
+                && (set->second.currency == currency || set->second.currency.empty()) && set->second.rate > 0)
+                rates.bought = set->second.rate;
+            else
+                rates.bought = rateOnDate(currency, position.purchaseDate);
+            rates.sold = rateOnDate(currency, position.saleDate);
+        }
+    }
+    return holdingRates_.emplace(holding.id, rates).first->second;
+}
+
+std::optional<double> HoldingCurrencies::rateOnDate(std::string_view currency, int64_t date) const
+{
+    return rateToBase(currency, date == 0 ? today_ : localDayOf(date));
 }

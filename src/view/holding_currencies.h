@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 class BVHoldingItem;
@@ -43,9 +44,9 @@ public:
     // The day (days since 1970-01-01) "today's" rates are read for.
     int32_t today() const { return today_; }
 
-    void setToday(int32_t day) { today_ = day; }
+    void setToday(int32_t day);
     // Rates come from the book (without one, only the base has a rate).
-    void setRateBook(std::shared_ptr<IRateBook> book) { book_ = std::move(book); }
+    void setRateBook(std::shared_ptr<IRateBook> book);
     // Currencies as sources give them; prices arrive already in the major unit, so only the
     // major code is kept ("GBp" is kept as "GBP"). Codes that do not read are ignored.
     void setInstrumentCurrency(std::string_view symbol, std::string_view code);
@@ -54,12 +55,14 @@ public:
 
     // The currency a holding's amounts are in: the instrument's, the cash entry's, or the base
     // when none is known (the program's single-currency past).
-    std::string currencyOf(const BVHoldingItem& holding) const;
+    const std::string& currencyOf(const BVHoldingItem& holding) const;
     bool isInBase(const BVHoldingItem& holding) const { return currencyOf(holding) == base_; }
     // Units of base per unit of `currency` on a day; nothing without a rate.
     std::optional<double> rateToBase(std::string_view currency, int32_t day) const;
     // The holding's rate into base today.
     std::optional<double> rateToBase(const BVHoldingItem& holding) const;
+    // Why rates could not be read; empty when none failed.
+    std::string rateFailure() const { return book_ ? book_->failure() : std::string(); }
     // The rate a position was bought at: the one set for it while its currency was the same,
     // else the rate of its purchase day (today's when it has no date).
     std::optional<double> purchaseRate(const BVStockHoldingItem& position) const;
@@ -67,12 +70,28 @@ public:
     std::optional<double> saleRate(const BVStockHoldingItem& position) const;
 
 private:
+    // What the columns of one holding ask for, worked out once per holding: a list asks for
+    // its rates from several cells of every row.
+    struct Rates {
+        std::string currency;
+        std::optional<double> today, bought, sold;
+    };
+    const Rates& ratesOf(const BVHoldingItem& holding) const;
+    const std::string& findCurrency(const BVHoldingItem& holding) const;
+    // What was worked out holds no longer once the currencies or rates change.
+    void forget();
+    // The rate of the local day of a stored date (0: today).
+    std::optional<double> rateOnDate(std::string_view currency, int64_t date) const;
+
     std::string base_;
     int32_t today_ = 0;
     std::shared_ptr<IRateBook> book_;
     std::map<std::string, std::string, std::less<>> instruments_;
     std::map<int32_t, HoldingRate> purchaseRates_;
     std::map<int32_t, std::string> cash_;
-    // Thousands of rows ask for a few currencies on a few days.
-    mutable std::map<std::pair<std::string, int32_t>, std::optional<double>, std::less<>> memo_;
+    // Thousands of rows ask for a few currencies on a few hundred days.
+    mutable std::map<std::string, std::map<int32_t, std::optional<double>>, std::less<>> memo_;
+    mutable std::unordered_map<int32_t, Rates> holdingRates_;
+    // Every holding in the base (no currency known, no rates): nothing to look up or remember.
+    Rates inBase_;
 };

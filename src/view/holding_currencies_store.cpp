@@ -1,5 +1,25 @@
 #include "view/holding_currencies_store.h"
 
+#include <algorithm>
+
+std::optional<double> StoreRateBook::rate(std::string_view base, std::string_view quote, int32_t day)
+{
+    auto key = std::make_pair(std::string(base), std::string(quote));
+    auto found = series_.find(key);
+    if (found == series_.end()) {
+        std::vector<std::pair<int32_t, double>> series;
+        if (StoreStatus status = store_.exchangeRateSeries(base, quote, series); !status.ok())
+            failure_ = status.reason;
+        found = series_.emplace(std::move(key), std::move(series)).first;
+    }
+    const auto& series = found->second;
+    auto after = std::upper_bound(series.begin(), series.end(), day,
+        [](int32_t d, const std::pair<int32_t, double>& entry) { return d < entry.first; });
+    if (after == series.begin())
+        return std::nullopt;
+    return std::prev(after)->second;
+}
+
 std::string portfolioBaseCurrency(Store& store, int32_t portfolioId, const QLocale& locale)
 {
     if (auto chosen = store.portfolioCurrency(portfolioId); chosen && isCurrencyCode(*chosen))

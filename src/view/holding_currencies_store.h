@@ -7,20 +7,26 @@
 #include "store/store.h"
 #include "view/holding_currencies.h"
 
-// Rates as the store keeps them: the last one on or before the day.
+#include <map>
+#include <utility>
+#include <vector>
+
+// Rates as the store keeps them: the last one on or before the day. Each pair is read from the
+// store once, whole, when first asked for, so a refill of thousands of rows over hundreds of
+// purchase days makes a query per pair, not per row.
 class StoreRateBook : public IRateBook {
 public:
     explicit StoreRateBook(Store& store)
         : store_(store)
     {
     }
-    std::optional<double> rate(std::string_view base, std::string_view quote, int32_t day) override
-    {
-        return store_.exchangeRate(base, quote, day);
-    }
+    std::optional<double> rate(std::string_view base, std::string_view quote, int32_t day) override;
+    std::string failure() const override { return failure_; }
 
 private:
     Store& store_;
+    std::map<std::pair<std::string, std::string>, std::vector<std::pair<int32_t, double>>> series_;
+    std::string failure_;
 };
 
 // The portfolio's base currency (its chosen one, else the locale's default), every instrument's

@@ -235,7 +235,7 @@ void CMainWindow::refillLists()
             }
         }
     }
-    loadCurrencies();
+    const std::string currencyFailure = loadCurrencies();
     CellContext context(CellContext::current().locale, shared_.clock);
     context.currencies = &currencies_;
     // The selection is put back by ids below; what the refill does to it meanwhile is no
@@ -257,19 +257,26 @@ void CMainWindow::refillLists()
     refilling_ = false;
     selectionChanged();
     refreshSummary();
+    // Rates are read as the rows ask for them. A store that fails is said once, not at every
+    // refill, until it reads again.
+    const std::string failure = currencyFailure.empty() ? currencies_.rateFailure() : currencyFailure;
+    if (!failure.empty() && !currencyReadFailed_)
+        shared_.messages.error(messageText(kMsgCurrenciesUnreadable), failure);
+    currencyReadFailed_ = !failure.empty();
 }
 
-void CMainWindow::loadCurrencies()
+std::string CMainWindow::loadCurrencies()
 {
     currencies_ = HoldingCurrencies(defaultBaseCurrency(QLocale()));
     Store* store = shared_.store;
     if (portfolioId_ == 0 || !store || !store->isOpen())
-        return;
+        return {};
     const StoreStatus status = loadHoldingCurrencies(
         *store, portfolioId_, QLocale(), localDayOf(shared_.clock.now()), currencies_);
-    if (!status.ok() && !currencyReadFailed_)
-        shared_.messages.error(messageText(kMsgCurrenciesUnreadable), status.reason);
-    currencyReadFailed_ = !status.ok();
+    if (status.ok())
+        return {};
+    currencies_ = HoldingCurrencies(defaultBaseCurrency(QLocale()));
+    return status.reason.empty() ? std::string(storeFailureName(status.failure)) : status.reason;
 }
 
 void CMainWindow::selectionChanged()

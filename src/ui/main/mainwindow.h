@@ -138,8 +138,8 @@ private:
     void applySummaryChecks();
     // The shown list's selection changed: the item count, and the summary of selected rows.
     void selectionChanged();
-    // Reads the currencies of the portfolio shown; a failure is said once, with its reason.
-    void loadCurrencies();
+    // Reads the currencies of the portfolio shown; why it failed, or "".
+    std::string loadCurrencies();
     void updateItemCount();
     HoldingListView* currentList() const { return views_[view_].list; }
     // A header click on a column of a view: beep for an unsortable one, otherwise sort.
