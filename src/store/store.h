@@ -91,6 +91,15 @@ struct MarketEvent {
     bool operator==(const MarketEvent&) const = default;
 };
 
+// One stored exchange rate: units of `quote` for one unit of `base` on a day.
+struct StoredRate {
+    std::string base;
+    std::string quote;
+    int32_t day = 0;
+    double rate = 0;
+    bool operator==(const StoredRate&) const = default;
+};
+
 struct SymbolCloses {
     std::string symbol;
     std::vector<DailyClose> closes;
@@ -222,9 +231,15 @@ public:
     // ---- cache
     StoreStatus setInstrumentCurrency(std::string_view symbol, std::string_view currency);
     std::optional<std::string> instrumentCurrency(std::string_view symbol);
+    // Sets the currency of many symbols (symbol, currency) in one transaction.
+    StoreStatus setInstrumentCurrencies(const std::vector<std::pair<std::string, std::string>>& currencies);
     StoreStatus putExchangeRate(std::string_view base, std::string_view quote, int32_t day, double rate);
     // The rate of the day, else of the nearest day before it.
     std::optional<double> exchangeRate(std::string_view base, std::string_view quote, int32_t day);
+    // Adds or replaces many rates in one transaction: all of them or, on a failure, none.
+    StoreStatus putExchangeRates(const std::vector<StoredRate>& rates);
+    // Every stored rate, by base, quote and day.
+    StoreStatus exchangeRates(std::vector<StoredRate>& out);
     // Adds or replaces the closes of the symbol on their days.
     StoreStatus putDailyCloses(std::string_view symbol, const std::vector<DailyClose>& closes);
     // The same for many symbols in one transaction (one download of histories).

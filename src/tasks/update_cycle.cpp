@@ -9,13 +9,63 @@
 #include "market/stock_info_provider.h"
 #include "market/upgrade_checker.h"
 #include "market/web_quote_service.h"
+#include "store/store.h"
+#include "tasks/rate_update.h"
 #include "view/prefs.h"
 #include "view/textformat.h"
 
 #include <QString>
 
+#include <algorithm>
+
+namespace {
+
+// Keeps the currency each quote named, then fetches and stores the rates the portfolio needs.
+void updateCurrencies(BVDatabase& database, Store& store, const WebQuoteService& service,
+    const ServiceSettings& settings, const Clock& clock, IHttpTransport* transport,
+    const std::vector<std::string>& extraCurrencies, UpdateOutcome& outcome)
+{
+    outcome.unreadableCurrencies = service.unreadableCurrencies();
+    std::vector<std::pair<std::string, std::string>> named;
+    const BVStockInfoItemList& cache = database.quoteCache();
+    for (int i = 0; i < cache.count(); ++i) {
+        const StockInfo& quote = *cache.quoteAt(i)->info;
+        if (!quote.currency.empty())
+            named.emplace_back(quote.symbol, quote.currency);
+    }
+    if (!named.empty()) {
+        const StoreStatus status = store.setInstrumentCurrencies(named);
+        if (!status.ok())
+            outcome.currencyStoreError = status.reason;
+    }
+    std::vector<std::string> currencies = quoteCurrencies(database, &store);
+    currencies.insert(currencies.end(), extraCurrencies.begin(), extraCurrencies.end());
+    const int64_t now = clock.now();
+    const auto today = static_cast<int32_t>(now >= 0 ? now / 86400 : (now - 86399) / 86400);
+    outcome.rateFailures
+        = fetchAndStoreRates(store, settings, transport, currencies, today - kUpdateRateDays, today).failures;
+}
+
+} // namespace
+
+std::vector<std::string> quoteCurrencies(const BVDatabase& database, Store* store)
+{
+    std::vector<std::string> out;
+    const BVStockInfoItemList& cache = database.quoteCache();
+    for (int i = 0; i < cache.count(); ++i) {
+        const StockInfo& quote = *cache.quoteAt(i)->info;
+        std::string currency = quote.currency;
+        if (currency.empty() && store)
+            currency = store->instrumentCurrency(quote.symbol).value_or(std::string());
+        if (!currency.empty() && std::find(out.begin(), out.end(), currency) == out.end())
+            out.push_back(std::move(currency));
+    }
+    return out;
+}
+
 UpdateOutcome runUpdate(BVDatabase& database, BVDatabaseConn* connection, BVGeneralPrefs& prefs,
-    const ServiceSettings& settings, const Clock& clock, IHttpTransport* transport)
+    const ServiceSettings& settings, const Clock& clock, IHttpTransport* transport, Store* store,
+    const std::vector<std::string>& extraCurrencies)
 {
     UpdateOutcome outcome;
     const int64_t now = clock.now();
@@ -33,6 +83,8 @@ UpdateOutcome runUpdate(BVDatabase& database, BVDatabaseConn* connection, BVGene
     outcome.ok = database.updateQuotes(connection, service) == BVDatabase::Ok;
     if (outcome.ok)
         outcome.refused = database.lastRefusedQuotes();
+    if (outcome.ok && store && store->isOpen())
+        updateCurrencies(database, *store, service, settings, clock, transport, extraCurrencies, outcome);
     if (!outcome.ok) {
         outcome.errorText = database.lastErrorText();
         outcome.saveFailed = database.lastFailureWasSave();

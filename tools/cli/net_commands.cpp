@@ -51,7 +51,9 @@ int cmdUpdate(Cli& cli, Args& args)
     args.finish();
     cli.openForWriting();
     const OnlineSettings online(cli);
-    const UpdateOutcome outcome = runUpdate(cli.db(), cli.conn(), cli.prefs(), online.settings, cli.clock());
+    Store* store = cli.store().isOpen() ? &cli.store() : nullptr;
+    const UpdateOutcome outcome
+        = runUpdate(cli.db(), cli.conn(), cli.prefs(), online.settings, cli.clock(), nullptr, store);
     if (outcome.newerVersion)
         std::cerr << messageText(kMsgCliNewVersion) << '\n';
     if (!outcome.ok)
@@ -61,6 +63,8 @@ int cmdUpdate(Cli& cli, Args& args)
     const FailureMessage refused = refusedQuotesMessage(outcome);
     if (!refused.text.empty())
         std::cerr << refused.joined() << '\n';
+    for (const FailureMessage& currency : currencyMessages(outcome))
+        std::cerr << currency.joined() << '\n';
     return 0;
 }
 

@@ -39,9 +39,51 @@ namespace {
         };
     }
 
+    bool endsWith(const std::string& text, std::string_view suffix)
+    {
+        return text.size() > suffix.size()
+            && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    }
+
+    // Johannesburg's session; not one of the listed markets (no status page of its own).
+    const MarketClock& johannesburgMarket()
+    {
+        static const MarketClock clock { "za", "South Africa", "Africa/Johannesburg", 9 * 60, 17 * 60,
+            "^J203.JO", "All Share" };
+        return clock;
+    }
+
+    // The currency of an exchange, by its symbols' suffix, as sources name it: London quotes in
+    // pence ("GBp") and Johannesburg in cents ("ZAc").
+    std::string currencyForSymbol(const std::string& symbol)
+    {
+        static const std::pair<const char*, const char*> suffixes[] = { { ".L", "GBp" }, { ".JO", "ZAc" },
+            { ".PA", "EUR" }, { ".DE", "EUR" }, { ".MI", "EUR" }, { ".MC", "EUR" }, { ".TO", "CAD" },
+            { ".AX", "AUD" }, { ".SI", "SGD" }, { ".BA", "ARS" }, { ".SA", "BRL" }, { ".MX", "MXN" },
+            { ".BO", "INR" } };
+        for (const auto& [suffix, currency] : suffixes)
+            if (endsWith(symbol, suffix))
+                return currency;
+        return "USD";
+    }
+
+    // An index's points are counted in its market's currency.
+    std::string currencyForMarket(const std::string& label)
+    {
+        static const std::pair<const char*, const char*> labels[] = { { "ar", "ARS" }, { "au", "AUD" },
+            { "br", "BRL" }, { "ca", "CAD" }, { "fr", "EUR" }, { "de", "EUR" }, { "in", "INR" },
+            { "it", "EUR" }, { "mx", "MXN" }, { "sg", "SGD" }, { "es", "EUR" }, { "uk", "GBP" } };
+        for (const auto& [market, currency] : labels)
+            if (label == market)
+                return currency;
+        return "USD";
+    }
+
     // The market an instrument trades on, by its symbol's suffix.
     const MarketClock* marketForSymbol(const std::string& symbol)
     {
+        if (endsWith(symbol, ".JO"))
+            return &johannesburgMarket();
         struct Suffix {
             const char* suffix;
             const char* label;
@@ -94,6 +136,8 @@ namespace {
                 i.volatility = 0.01 + next() * 0.015;
                 i.avgVolume = 1e4 + next() * 5e5;
                 break;
+            case Kind::Currency:
+                break; // the caller sets the rate's level
             case Kind::Stock:
                 i.basePrice = 4 + std::pow(next(), 2) * 400;
                 i.volatility = 0.01 + next() * 0.025;
@@ -104,7 +148,19 @@ namespace {
                 break;
             }
             i.market = marketForSymbol(symbol);
+            i.currency = currencyForSymbol(symbol);
             list.push_back(std::move(i));
+        }
+
+        // An instrument whose prices sit at another level than add() gives (pence, cents), or
+        // that is quoted in another currency than its exchange's.
+        void addScaled(const std::string& symbol, const std::string& name, const std::string& exchange, Kind kind,
+            const std::string& industry, double priceScale, const char* currency = nullptr)
+        {
+            add(symbol, name, exchange, kind, industry);
+            list.back().basePrice *= priceScale;
+            if (currency)
+                list.back().currency = currency;
         }
     };
 
@@ -120,8 +176,10 @@ namespace {
         c.add("^N225", "Nikkei 225", "Osaka", Kind::Index, "Index");
         c.add("^HSI", "Hang Seng", "Hong Kong", Kind::Index, "Index");
         for (const MarketClock& m : allMarkets())
-            if (!m.label.empty())
+            if (!m.label.empty()) {
                 c.add(m.indexSymbol, m.indexName + " Index", m.country, Kind::Index, "Index");
+                c.list.back().currency = currencyForMarket(m.label);
+            }
 
         // United States stocks: fixed names first (with "&", commas and apostrophes), then
         // generated ones.
@@ -228,6 +286,44 @@ namespace {
             { "HGH27.CMX", "Copper, Mar 2027", "COMEX" } };
         for (const auto& f : futures)
             c.add(f.symbol, f.name, f.exchange, Kind::Future, "Futures");
+
+        // Listings at the prices their exchanges quote: London in pence (and one London ETF in
+        // pounds), Frankfurt in euros, Toronto in Canadian dollars, Johannesburg in cents.
+        const struct {
+            const char* symbol;
+            const char* name;
+            const char* exchange;
+            Kind kind;
+            const char* industry;
+            double scale;
+            const char* currency;
+        } listings[] = {
+            { "TBRG.L", "Thamesbridge Group plc", "London", Kind::Stock, "Banking", 8, nullptr },
+            { "WSXP.L", "Wessex Power plc", "London", Kind::Stock, "Utilities", 5, nullptr },
+            { "PNMN.L", "Pennine Minerals plc", "London", Kind::Stock, "Mining", 12, nullptr },
+            { "CHLT.L", "Chiltern Telecom plc", "London", Kind::Stock, "Telecom", 3, nullptr },
+            { "SUKG.L", "Summit UK Gilts UCITS ETF (GBP)", "London", Kind::Etf, "ETF", 0.5, "GBP" },
+            { "NKRW.DE", "Neckarwerk AG", "Frankfurt", Kind::Stock, "Machinery", 1, nullptr },
+            { "ELBC.DE", "Elbchemie AG", "Frankfurt", Kind::Stock, "Chemicals", 1, nullptr },
+            { "OTTB.TO", "Ottawa Valley Bancorp", "Toronto", Kind::Stock, "Banking", 1, nullptr },
+            { "ATHM.TO", "Athabasca Mining Ltd.", "Toronto", Kind::Stock, "Mining", 1, nullptr },
+            { "HVLD.JO", "Highveld Holdings Ltd.", "Johannesburg", Kind::Stock, "Mining", 60, nullptr },
+            { "KRBK.JO", "Karoo Bank Ltd.", "Johannesburg", Kind::Stock, "Banking", 40, nullptr },
+        };
+        for (const auto& l : listings)
+            c.addScaled(l.symbol, l.name, l.exchange, l.kind, l.industry, l.scale, l.currency);
+
+        // Exchange rate pairs, quoted in US dollars.
+        for (const RatePair& pair : ratePairs()) {
+            const std::string currency = pair.currency;
+            c.add(currency + "USD=X", currency + "/USD", "CCY", Kind::Currency, "Currency");
+            Instrument& rate = c.list.back();
+            uint64_t h = rate.seed;
+            rate.basePrice = pair.usdLevel * (0.97 + 0.06 * uniform01(h = mix(h)));
+            rate.volatility = 0.003 + 0.004 * uniform01(mix(h));
+            rate.currency = "USD";
+            rate.decimals = pair.usdLevel < 0.1 ? 6 : 4;
+        }
         return std::move(c.list);
     }
 
@@ -333,6 +429,16 @@ std::string formatBig(double value)
     else
         std::snprintf(buffer, sizeof buffer, "%.2fK", value / 1e3);
     return buffer;
+}
+
+const std::vector<RatePair>& ratePairs()
+{
+    static const std::vector<RatePair> pairs = { { "EUR", 1.08 }, { "GBP", 1.27 }, { "CAD", 0.73 },
+        { "ZAR", 0.055 }, { "CHF", 1.12 }, { "JPY", 0.0067 }, { "ILS", 0.27 }, { "AUD", 0.66 },
+        { "NZD", 0.60 }, { "SEK", 0.095 }, { "NOK", 0.093 }, { "DKK", 0.145 }, { "SGD", 0.74 },
+        { "HKD", 0.128 }, { "CNY", 0.138 }, { "INR", 0.012 }, { "BRL", 0.18 }, { "MXN", 0.055 },
+        { "ARS", 0.0011 } };
+    return pairs;
 }
 
 const std::vector<MarketClock>& allMarkets()
@@ -459,7 +565,9 @@ void Market::dayPath(const Instrument& instrument, int day, double* path)
     for (int k = 0; k <= kBuckets; ++k) {
         double t = double(k) / kBuckets;
         double bridge = walk[k] - t * walk[kBuckets];
-        path[k] = std::max(0.01, open + (close - open) * t + 0.6 * instrument.volatility * previous * bridge);
+        // A floor of a cent, or of a hundredth of the price for a rate below a cent.
+        path[k] = std::max(std::min(0.01, previous * 0.01),
+            open + (close - open) * t + 0.6 * instrument.volatility * previous * bridge);
     }
 }
 
@@ -572,16 +680,16 @@ double Market::movingAverage(const Instrument& instrument, int day, int tradingD
     return count ? sum / count : 0;
 }
 
-std::string Market::unknownQuoteLine(const std::string& symbol)
+std::string Market::unknownQuoteLine(const std::string& symbol, size_t count)
 {
-    return unknownQuoteLineFor(symbol);
+    return unknownQuoteLineFor(symbol, count);
 }
 
-std::string Market::quoteLine(const std::string& symbol, int64_t now)
+std::string Market::quoteLine(const std::string& symbol, int64_t now, size_t count)
 {
     const Instrument* in = find(symbol);
     if (!in)
-        return unknownQuoteLine(symbol);
+        return unknownQuoteLine(symbol, count);
     const Instrument& i = *in;
     Moment m = momentAt(i, now);
     const MarketClock& clock = i.market ? *i.market : usMarket();
@@ -628,7 +736,18 @@ std::string Market::quoteLine(const std::string& symbol, int64_t now)
     std::snprintf(payDate, sizeof payDate, "%s %d", kMonthAbbreviations[mo - 1], dd);
 
     LocalTime tradeLocal = toLocal(clock.zone, m.tradeTime);
-    double spread = std::max(0.01, m.last * 0.0004);
+    // A rate's spread is a fraction of it; a share's at least a cent.
+    double spread = i.kind == Kind::Currency ? m.last * 0.0002 : std::max(0.01, m.last * 0.0004);
+    auto price = [&i](double value) {
+        if (i.decimals == 2)
+            return formatPrice(value);
+        char buffer[48];
+        std::snprintf(buffer, sizeof buffer, "%.*f", i.decimals, value);
+        return std::string(buffer);
+    };
+    auto signedPrice = [&i, &price](double value) {
+        return i.decimals == 2 ? formatSigned(value) : (value < 0 ? "" : "+") + price(value);
+    };
     QuoteLine line;
     line.set(QuoteField::Symbol, quoted(i.symbol));
     line.set(QuoteField::Name, quoted(csvName(i.name)));
@@ -644,13 +763,13 @@ std::string Market::quoteLine(const std::string& symbol, int64_t now)
     line.set(QuoteField::AvgDailyVolume,
         orNA(!index || i.avgVolume > 0,
             formatPrice(std::floor(i.avgVolume)).substr(0, formatPrice(std::floor(i.avgVolume)).size() - 3)));
-    line.set(QuoteField::YearLow, formatPrice(yearLow) + "01"); // (more digits than kept)
-    line.set(QuoteField::YearHigh, formatPrice(yearHigh));
-    line.set(QuoteField::MovingAvg50, formatPrice(ma50) + "3");
-    line.set(QuoteField::MovingAvg50Change, formatSigned(m.last - ma50));
+    line.set(QuoteField::YearLow, price(yearLow) + "01"); // (more digits than kept)
+    line.set(QuoteField::YearHigh, price(yearHigh));
+    line.set(QuoteField::MovingAvg50, price(ma50) + "3");
+    line.set(QuoteField::MovingAvg50Change, signedPrice(m.last - ma50));
     line.set(QuoteField::MovingAvg50ChangePct, formatPercent(ma50 > 0 ? (m.last - ma50) / ma50 * 100 : 0));
-    line.set(QuoteField::MovingAvg200, formatPrice(ma200));
-    line.set(QuoteField::MovingAvg200Change, formatSigned(m.last - ma200));
+    line.set(QuoteField::MovingAvg200, price(ma200));
+    line.set(QuoteField::MovingAvg200Change, signedPrice(m.last - ma200));
     line.set(
         QuoteField::MovingAvg200ChangePct, formatPercent(ma200 > 0 ? (m.last - ma200) / ma200 * 100 : 0));
     line.set(
@@ -660,27 +779,28 @@ std::string Market::quoteLine(const std::string& symbol, int64_t now)
     line.set(QuoteField::EpsEstimateNextQuarter, orNA(eps > 0, formatPrice(epsNext / 4)));
     line.set(QuoteField::EpsEstimateNextYear, orNA(eps > 0, formatPrice(epsNext)));
     line.set(QuoteField::EpsEstimateThisYear, orNA(eps > 0, formatPrice(epsThis)));
-    line.set(QuoteField::PreviousClose, formatPrice(m.previousClose));
+    line.set(QuoteField::PreviousClose, price(m.previousClose));
     line.set(QuoteField::LastTradeDate, quoted(formatDateMdy(m.day)));
     line.set(QuoteField::TickerTrend, quoted(trend));
     line.set(QuoteField::Volume,
         i.kind == Kind::Fund ? "0" : formatPrice(m.volume).substr(0, formatPrice(m.volume).size() - 3));
-    line.set(QuoteField::Open, formatPrice(m.open));
-    line.set(QuoteField::Bid, orNA(!index && i.kind != Kind::Fund, formatPrice(m.last - spread)));
-    line.set(QuoteField::Ask, orNA(!index && i.kind != Kind::Fund, formatPrice(m.last + spread)));
+    line.set(QuoteField::Open, price(m.open));
+    line.set(QuoteField::Bid, orNA(!index && i.kind != Kind::Fund, price(m.last - spread)));
+    line.set(QuoteField::Ask, orNA(!index && i.kind != Kind::Fund, price(m.last + spread)));
     line.set(QuoteField::ShortRatio, orNA(company, formatPrice(0.5 + next() * 6)));
-    line.set(QuoteField::LastTrade, formatPrice(m.last));
+    line.set(QuoteField::LastTrade, price(m.last));
     line.set(QuoteField::LastTradeTime, quoted(formatClock(tradeLocal.minute)));
-    line.set(QuoteField::Change, quoted(formatSigned(change) + " - " + formatPercent(changePct)));
-    line.set(QuoteField::DayRange, quoted(formatPrice(m.low) + " - " + formatPrice(m.high)));
-    line.set(QuoteField::DayLow, formatPrice(m.low));
-    line.set(QuoteField::DayHigh, formatPrice(m.high));
+    line.set(QuoteField::Change, quoted(signedPrice(change) + " - " + formatPercent(changePct)));
+    line.set(QuoteField::DayRange, quoted(price(m.low) + " - " + price(m.high)));
+    line.set(QuoteField::DayLow, price(m.low));
+    line.set(QuoteField::DayHigh, price(m.high));
     line.set(QuoteField::FloatShares,
         orNA(company,
             formatPrice(std::floor(i.shares * 0.8))
                 .substr(0, formatPrice(std::floor(i.shares * 0.8)).size() - 3)));
     line.set(QuoteField::NameAgain, quoted(csvName(i.name)));
-    return line.text();
+    line.set(QuoteField::Currency, quoted(i.currency));
+    return line.text(count);
 }
 
 } // namespace sim

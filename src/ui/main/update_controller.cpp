@@ -116,7 +116,7 @@ void UpdateCycle::update()
         BusyGuard busy(window_.busy());
         WaitCursor wait;
         outcome = shared.tasks.runUpdate(shared.database, window_.connection(), shared.prefs.general,
-            shared.services, shared.clock, shared.transport);
+            shared.services, shared.clock, shared.transport, shared.store, {});
     }
     if (!alive)
         return;
@@ -134,6 +134,9 @@ void UpdateCycle::update()
         const FailureMessage refused = refusedQuotesMessage(outcome);
         if (!refused.text.empty())
             shared.messages.warning(refused.text, refused.reason);
+        // The quotes stand; what went wrong with their currencies and rates is named after.
+        for (const FailureMessage& currency : currencyMessages(outcome))
+            shared.messages.warning(currency.text, currency.reason);
     } else {
         // A failed save is named as such; the reason goes into the box's detail text.
         const FailureMessage failure = updateFailureMessage(outcome);
