@@ -102,11 +102,12 @@ QuoteCurrencyResult applyQuoteCurrency(StockInfo& quote, std::string_view source
     quote.currency = unit->code;
     if (places == 0)
         return QuoteCurrencyResult::Set;
-    std::string StockInfo::* const money[] = { &StockInfo::lastTrade, &StockInfo::change, &StockInfo::open,
-        &StockInfo::previousClose, &StockInfo::bid, &StockInfo::ask, &StockInfo::yearLow, &StockInfo::yearHigh,
-        &StockInfo::movingAvg50, &StockInfo::movingAvg50Change, &StockInfo::movingAvg200,
-        &StockInfo::movingAvg200Change, &StockInfo::yearTargetPrice, &StockInfo::dividendPerShare,
-        &StockInfo::epsEstimateNextQuarter, &StockInfo::epsEstimateNextYear, &StockInfo::epsEstimateThisYear };
+    std::string StockInfo::*const money[] = { &StockInfo::lastTrade, &StockInfo::change, &StockInfo::open,
+        &StockInfo::previousClose, &StockInfo::bid, &StockInfo::ask, &StockInfo::yearLow,
+        &StockInfo::yearHigh, &StockInfo::movingAvg50, &StockInfo::movingAvg50Change,
+        &StockInfo::movingAvg200, &StockInfo::movingAvg200Change, &StockInfo::yearTargetPrice,
+        &StockInfo::dividendPerShare, &StockInfo::epsEstimateNextQuarter, &StockInfo::epsEstimateNextYear,
+        &StockInfo::epsEstimateThisYear };
     for (auto member : money)
         shiftMoney(quote.*member, places);
     shiftRange(quote.dayRange, places);

@@ -25,14 +25,15 @@ std::string usdPairSymbol(std::string_view currency)
     return std::string(currency) + "USD=X";
 }
 
-std::vector<std::string> ratesToAsk(const std::vector<std::string>& currencies, std::vector<CurrencyFailure>& failures)
+std::vector<std::string> ratesToAsk(
+    const std::vector<std::string>& currencies, std::vector<CurrencyFailure>& failures)
 {
     std::vector<std::string> out;
     for (const std::string& given : currencies) {
         const std::optional<CurrencyUnit> unit = majorUnitOf(given);
         if (!unit) {
-            const bool named = std::any_of(
-                failures.begin(), failures.end(), [&](const CurrencyFailure& f) { return f.currency == given; });
+            const bool named = std::any_of(failures.begin(), failures.end(),
+                [&](const CurrencyFailure& f) { return f.currency == given; });
             if (!named)
                 failures.push_back({ given, formatMessage(kMsgRateNotCurrency, given.substr(0, 40)) });
             continue;
@@ -64,7 +65,8 @@ RateFetchResult fetchUsdRates(
         }
         // A pair priced in anything but dollars is not the rate asked for.
         if (!range.currency.empty() && range.currency != "USD") {
-            result.failures.push_back({ currency, formatMessage(kMsgRateWrongCurrency, pair, range.currency) });
+            result.failures.push_back(
+                { currency, formatMessage(kMsgRateWrongCurrency, pair, range.currency) });
             continue;
         }
         CurrencyRates rates;

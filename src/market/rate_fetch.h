@@ -28,7 +28,8 @@ struct RateFetchResult {
 // The currencies to ask for: each code in its major unit ("GBp" asks for GBP), each once, US
 // dollars left out (a dollar is a dollar). A code that is no currency (not three letters) is a
 // failure named with the text given. Order kept.
-std::vector<std::string> ratesToAsk(const std::vector<std::string>& currencies, std::vector<CurrencyFailure>& failures);
+std::vector<std::string> ratesToAsk(
+    const std::vector<std::string>& currencies, std::vector<CurrencyFailure>& failures);
 
 // Asks `source` once per currency of ratesToAsk(currencies) for its pair over fromDay..toDay
 // (both included). A pair the service does not know, an answer without a day, an answer in

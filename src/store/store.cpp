@@ -531,8 +531,8 @@ StoreStatus Store::exchangeRates(std::vector<StoredRate>& out)
         connection_, "SELECT base, quote, day, rate FROM exchange_rate ORDER BY base, quote, day");
     int rc;
     while ((rc = statement.step()) == SQLITE_ROW)
-        out.push_back(
-            { statement.text(0), statement.text(1), static_cast<int32_t>(statement.integer(2)), statement.real(3) });
+        out.push_back({ statement.text(0), statement.text(1), static_cast<int32_t>(statement.integer(2)),
+            statement.real(3) });
     return rc == SQLITE_DONE ? StoreStatus {} : failure(rc);
 }
 

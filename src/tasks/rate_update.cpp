@@ -5,8 +5,8 @@
 #include "market/rate_fetch.h"
 #include "store/store.h"
 
-RateUpdateResult fetchAndStoreRates(Store& store, IHistorySource& source, const std::vector<std::string>& currencies,
-    int32_t fromDay, int32_t toDay)
+RateUpdateResult fetchAndStoreRates(Store& store, IHistorySource& source,
+    const std::vector<std::string>& currencies, int32_t fromDay, int32_t toDay)
 {
     RateUpdateResult result;
     RateFetchResult fetched = fetchUsdRates(source, currencies, fromDay, toDay);

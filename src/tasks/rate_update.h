@@ -27,8 +27,8 @@ struct RateUpdateResult {
 // out, minor units asked in their major currency) over fromDay..toDay and stores them. A
 // currency that fails leaves the store as it was for that currency and is named with its
 // reason; the others are still fetched and stored.
-RateUpdateResult fetchAndStoreRates(Store& store, IHistorySource& source, const std::vector<std::string>& currencies,
-    int32_t fromDay, int32_t toDay);
+RateUpdateResult fetchAndStoreRates(Store& store, IHistorySource& source,
+    const std::vector<std::string>& currencies, int32_t fromDay, int32_t toDay);
 
 // The same through the finance service of `settings`. `transport` may be null (a Qt transport
 // per download).

@@ -5,8 +5,8 @@
 #include "market/history_range.h"
 #include "market/quote_currency.h"
 #include "market/rate_fetch.h"
-#include "market/stock_info_provider.h"
 #include "market/scripted_transport.h"
+#include "market/stock_info_provider.h"
 
 #include <gtest/gtest.h>
 
@@ -151,11 +151,13 @@ TEST(QuoteCurrency, CurrencyValuesAndWhatTheyDo)
         bool unreadable;
     };
     const Case cases[] = {
-        { "Johannesburg cents", "ZAc", "4512.5", "\"4400 - 4600.25\"", "ZAR", "45.125", "44.00 - 46.0025", false },
-        { "cents in capitals", "ZAC", "4512.5", "\"4400 - 4600.25\"", "ZAR", "45.125", "44.00 - 46.0025", false },
+        { "Johannesburg cents", "ZAc", "4512.5", "\"4400 - 4600.25\"", "ZAR", "45.125", "44.00 - 46.0025",
+            false },
+        { "cents in capitals", "ZAC", "4512.5", "\"4400 - 4600.25\"", "ZAR", "45.125", "44.00 - 46.0025",
+            false },
         { "pence as GBX", "GBX", "243.08", "\"240.10 - 245.00\"", "GBP", "2.4308", "2.4010 - 2.4500", false },
-        { "agorot; an absent range is made of the low and high", "ILA", "1520", "\"N/A - N/A\"", "ILS", "15.20",
-            "2.4010 - 2.4500", false },
+        { "agorot; an absent range is made of the low and high", "ILA", "1520", "\"N/A - N/A\"", "ILS",
+            "15.20", "2.4010 - 2.4500", false },
         { "a London fund quoted in pounds stays", "GBP", "98.76", "\"98.10 - 99.00\"", "GBP", "98.76",
             "98.10 - 99.00", false },
         { "US dollars", "USD", "34.66", "\"34.49 - 34.74\"", "USD", "34.66", "34.49 - 34.74", false },
@@ -165,8 +167,8 @@ TEST(QuoteCurrency, CurrencyValuesAndWhatTheyDo)
         { "empty: unknown", "", "243.08", "\"240.10 - 245.00\"", "", "243.08", "240.10 - 245.00", false },
         { "no value (older service)", nullptr, "243.08", "\"240.10 - 245.00\"", "", "243.08",
             "240.10 - 245.00", false },
-        { "no currency code: reported, prices as delivered", "Pound sterling", "243.08", "\"240.10 - 245.00\"",
-            "", "243.08", "240.10 - 245.00", true },
+        { "no currency code: reported, prices as delivered", "Pound sterling", "243.08",
+            "\"240.10 - 245.00\"", "", "243.08", "240.10 - 245.00", true },
         { "digits: reported", "12$", "243.08", "\"240.10 - 245.00\"", "", "243.08", "240.10 - 245.00", true },
     };
     for (const Case& c : cases) {
@@ -275,5 +277,6 @@ TEST(QuoteCurrency, RangeRequestAsksForTheCurrency)
     std::string error;
     provider.fetchRange(usdPairSymbol("EUR"), 20800, 20810, range, error);
     ASSERT_EQ(transport.urls.size(), 1u);
-    EXPECT_EQ(transport.urls[0], "http://quotes.test/history/range?s=EURUSD%3DX&from=2026-12-13&to=2026-12-23&currency=1");
+    EXPECT_EQ(transport.urls[0],
+        "http://quotes.test/history/range?s=EURUSD%3DX&from=2026-12-13&to=2026-12-23&currency=1");
 }

@@ -70,7 +70,8 @@ public:
         PriceRange range;
         std::string error;
     };
-    Result fetchRange(const std::string& symbol, int32_t, int32_t, PriceRange& out, std::string& error) override
+    Result fetchRange(
+        const std::string& symbol, int32_t, int32_t, PriceRange& out, std::string& error) override
     {
         asked.push_back(symbol);
         auto it = answers.find(symbol);
@@ -139,8 +140,8 @@ TEST(CurrencyUpdate, AnUpdateOf50InstrumentsIn6CurrenciesAsksEachCurrencyPairOnc
     EXPECT_EQ(transport.countWith("from=2026-12-04&to=2026-12-14"), 6);
 
     // Each symbol's currency is kept, in its major unit.
-    const std::map<std::string, std::string> expected
-        = { { "", "USD" }, { ".L", "GBP" }, { ".DE", "EUR" }, { ".TO", "CAD" }, { ".JO", "ZAR" }, { ".AX", "AUD" } };
+    const std::map<std::string, std::string> expected = { { "", "USD" }, { ".L", "GBP" }, { ".DE", "EUR" },
+        { ".TO", "CAD" }, { ".JO", "ZAR" }, { ".AX", "AUD" } };
     for (const std::string& symbol : symbols) {
         const size_t dot = symbol.find('.');
         const std::string suffix = dot == std::string::npos ? std::string() : symbol.substr(dot);
@@ -228,16 +229,19 @@ TEST(CurrencyUpdate, RatesFailPerCurrencyWithTheirReasons)
     ASSERT_TRUE(store.open(home.file("Bourselle.sqlite"), StoreAccess::Create).ok());
     ASSERT_TRUE(store.putExchangeRate("GBP", "USD", 100, 1.25).ok());
     ScriptedRates source;
-    source.answers["EURUSD=X"] = { IHistorySource::Result::Ok, ratesOf({ { 101, 1.08 }, { 104, 1.09 } }), "" };
+    source.answers["EURUSD=X"]
+        = { IHistorySource::Result::Ok, ratesOf({ { 101, 1.08 }, { 104, 1.09 } }), "" };
     source.answers["GBPUSD=X"] = { IHistorySource::Result::Failed, {}, "HTTP 503: service unavailable" };
     source.answers["CHFUSD=X"] = { IHistorySource::Result::Ok, ratesOf({}), "" };
     source.answers["CADUSD=X"] = { IHistorySource::Result::Ok, ratesOf({ { 101, 0.98 } }, "EUR"), "" };
-    source.answers["ZARUSD=X"] = { IHistorySource::Result::Ok, ratesOf({ { 99, 0.05 }, { 101, 0.055 } }, ""), "" };
+    source.answers["ZARUSD=X"]
+        = { IHistorySource::Result::Ok, ratesOf({ { 99, 0.05 }, { 101, 0.055 } }, ""), "" };
 
-    const RateUpdateResult result = fetchAndStoreRates(store, source,
-        { "EUR", "GBp", "Pound", "JPY", "CHF", "USD", "CAD", "ZAc", "GBP", "EUR" }, 100, 105);
+    const RateUpdateResult result = fetchAndStoreRates(
+        store, source, { "EUR", "GBp", "Pound", "JPY", "CHF", "USD", "CAD", "ZAc", "GBP", "EUR" }, 100, 105);
     EXPECT_EQ(source.asked,
-        (std::vector<std::string> { "EURUSD=X", "GBPUSD=X", "JPYUSD=X", "CHFUSD=X", "CADUSD=X", "ZARUSD=X" }));
+        (std::vector<std::string> {
+            "EURUSD=X", "GBPUSD=X", "JPYUSD=X", "CHFUSD=X", "CADUSD=X", "ZARUSD=X" }));
     const std::vector<CurrencyFailure> failures = {
         { "Pound", "\"Pound\" is not a currency code" },
         { "GBP", "GBPUSD=X: HTTP 503: service unavailable" },

@@ -411,7 +411,8 @@ int cmdRates(Cli& cli, Args& args)
     std::vector<StoredRate> rates;
     if (store.isOpen()) {
         if (const StoreStatus read = store.exchangeRates(rates); !read.ok())
-            throw CommandError(FailureMessage { formatMessage(kMsgStoreOpenFailed, path), read.reason }.joined());
+            throw CommandError(
+                FailureMessage { formatMessage(kMsgStoreOpenFailed, path), read.reason }.joined());
     }
     auto isoDay = [](int32_t day) {
         const CivilDate date = civilDateOfDay(day);

@@ -57,10 +57,10 @@ namespace {
     // pence ("GBp") and Johannesburg in cents ("ZAc").
     std::string currencyForSymbol(const std::string& symbol)
     {
-        static const std::pair<const char*, const char*> suffixes[] = { { ".L", "GBp" }, { ".JO", "ZAc" },
-            { ".PA", "EUR" }, { ".DE", "EUR" }, { ".MI", "EUR" }, { ".MC", "EUR" }, { ".TO", "CAD" },
-            { ".AX", "AUD" }, { ".SI", "SGD" }, { ".BA", "ARS" }, { ".SA", "BRL" }, { ".MX", "MXN" },
-            { ".BO", "INR" } };
+        static const std::pair<const char*, const char*> suffixes[]
+            = { { ".L", "GBp" }, { ".JO", "ZAc" }, { ".PA", "EUR" }, { ".DE", "EUR" }, { ".MI", "EUR" },
+                  { ".MC", "EUR" }, { ".TO", "CAD" }, { ".AX", "AUD" }, { ".SI", "SGD" }, { ".BA", "ARS" },
+                  { ".SA", "BRL" }, { ".MX", "MXN" }, { ".BO", "INR" } };
         for (const auto& [suffix, currency] : suffixes)
             if (endsWith(symbol, suffix))
                 return currency;
@@ -154,8 +154,8 @@ namespace {
 
         // An instrument whose prices sit at another level than add() gives (pence, cents), or
         // that is quoted in another currency than its exchange's.
-        void addScaled(const std::string& symbol, const std::string& name, const std::string& exchange, Kind kind,
-            const std::string& industry, double priceScale, const char* currency = nullptr)
+        void addScaled(const std::string& symbol, const std::string& name, const std::string& exchange,
+            Kind kind, const std::string& industry, double priceScale, const char* currency = nullptr)
         {
             add(symbol, name, exchange, kind, industry);
             list.back().basePrice *= priceScale;
@@ -433,11 +433,11 @@ std::string formatBig(double value)
 
 const std::vector<RatePair>& ratePairs()
 {
-    static const std::vector<RatePair> pairs = { { "EUR", 1.08 }, { "GBP", 1.27 }, { "CAD", 0.73 },
-        { "ZAR", 0.055 }, { "CHF", 1.12 }, { "JPY", 0.0067 }, { "ILS", 0.27 }, { "AUD", 0.66 },
-        { "NZD", 0.60 }, { "SEK", 0.095 }, { "NOK", 0.093 }, { "DKK", 0.145 }, { "SGD", 0.74 },
-        { "HKD", 0.128 }, { "CNY", 0.138 }, { "INR", 0.012 }, { "BRL", 0.18 }, { "MXN", 0.055 },
-        { "ARS", 0.0011 } };
+    static const std::vector<RatePair> pairs
+        = { { "EUR", 1.08 }, { "GBP", 1.27 }, { "CAD", 0.73 }, { "ZAR", 0.055 }, { "CHF", 1.12 },
+              { "JPY", 0.0067 }, { "ILS", 0.27 }, { "AUD", 0.66 }, { "NZD", 0.60 }, { "SEK", 0.095 },
+              { "NOK", 0.093 }, { "DKK", 0.145 }, { "SGD", 0.74 }, { "HKD", 0.128 }, { "CNY", 0.138 },
+              { "INR", 0.012 }, { "BRL", 0.18 }, { "MXN", 0.055 }, { "ARS", 0.0011 } };
     return pairs;
 }
 

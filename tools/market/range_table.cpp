@@ -27,8 +27,8 @@ std::string writeRangeTable(const std::vector<RangeRow>& rows, const std::vector
     char line[512];
     const int d = decimals;
     for (const RangeRow& r : rows) {
-        std::snprintf(line, sizeof line, "%s,%.*f,%.*f,%.*f,%.*f,%.*f,%.0f\n", isoDate(r.day).c_str(), d, r.open,
-            d, r.high, d, r.low, d, r.close, d, r.adjClose, r.volume);
+        std::snprintf(line, sizeof line, "%s,%.*f,%.*f,%.*f,%.*f,%.*f,%.0f\n", isoDate(r.day).c_str(), d,
+            r.open, d, r.high, d, r.low, d, r.close, d, r.adjClose, r.volume);
         out += line;
     }
     out += std::string(kHistoryRangeEventsHeader) + "\n";
