@@ -132,5 +132,7 @@ struct RatePair {
     double usdLevel;
 };
 const std::vector<RatePair>& ratePairs();
+// Every instrument of the market, in a fixed order (market_catalogue.cpp).
+std::vector<Instrument> makeCatalogue();
 
 } // namespace sim
