@@ -119,7 +119,8 @@ BENCHMARK(BM_RefillList)->Arg(1000)->Arg(10000)->ArgName("rows")->Unit(benchmark
 
 // The refill again with the three converted columns added, once without currencies and once with
 // the holdings in six currencies, read from a store as the window reads them at every refill
-// (the portfolio's currencies, then a rate per currency and day as the rows ask).
+// (what did not change since the last refill is kept: the instruments' currencies and the
+// rates; the portfolio's purchase rates and cash currencies are read again).
 const char* const kCurrencies[6] = { "EUR", "USD", "GBP", "CHF", "JPY", "CAD" };
 
 void refillWithBaseColumns(benchmark::State& state, bool converted, bool loadOnly = false)
@@ -135,14 +136,21 @@ void refillWithBaseColumns(benchmark::State& state, bool converted, bool loadOnl
         return;
     }
     const int32_t today = localDayOf(context().now);
+    std::vector<std::pair<std::string, std::string>> symbols;
     for (int i = 0; i < original.count(); ++i) {
         const auto& p = static_cast<const BVStockHoldingItem&>(*original.holdingAt(i));
-        store.setInstrumentCurrency(p.quote->symbol, kCurrencies[i % 6]);
+        symbols.emplace_back(p.quote->symbol, kCurrencies[i % 6]);
     }
+    std::vector<StoredRate> rates;
     for (int c = 1; c < 6; ++c)
         for (int32_t day = localDayOf(1262304000) - 5; day <= today; day += 1)
-            store.putExchangeRate(kCurrencies[c], "USD", day, 0.5 + 0.1 * c + 0.0001 * (day % 50));
-    store.putExchangeRate("EUR", "USD", today, 1.08);
+            rates.push_back({ kCurrencies[c], "USD", day, 0.5 + 0.1 * c + 0.0001 * (day % 50) });
+    rates.push_back({ "EUR", "USD", today, 1.08 });
+    if (!store.setInstrumentCurrencies(symbols).ok() || !store.putExchangeRates(rates).ok()) {
+        state.SkipWithError("store not filled");
+        return;
+    }
+    StoreCurrencyCache cache(store);
     for (auto _ : state) {
         HoldingCurrencies currencies;
         CellContext cells = context();
@@ -152,7 +160,7 @@ void refillWithBaseColumns(benchmark::State& state, bool converted, bool loadOnl
             continue;
         }
         if (converted) {
-            loadHoldingCurrencies(store, 1, context().locale, today, currencies);
+            cache.load(1, context().locale, today, currencies);
             cells.currencies = &currencies;
         }
         BVHoldingItemList list;
@@ -183,7 +191,8 @@ void BM_RefillListSixCurrencies(benchmark::State& state)
 }
 BENCHMARK(BM_RefillListSixCurrencies)->Arg(10000)->ArgName("rows")->Unit(benchmark::kMillisecond);
 
-// The part of that refill that reads the portfolio's currencies from the store.
+// Reading a portfolio's currencies from the store afresh (the first refill after the store
+// changed).
 void BM_LoadCurrencies(benchmark::State& state)
 {
     refillWithBaseColumns(state, true, true);

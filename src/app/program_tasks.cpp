@@ -9,9 +9,10 @@ ProgramTaskRunner::ProgramTaskRunner(DataFolder folder)
 }
 
 UpdateOutcome ProgramTaskRunner::runUpdate(BVDatabase& database, BVDatabaseConn* connection,
-    BVGeneralPrefs& prefs, const ServiceSettings& settings, const Clock& clock, IHttpTransport* transport)
+    BVGeneralPrefs& prefs, const ServiceSettings& settings, const Clock& clock, IHttpTransport* transport,
+    Store* store, const std::vector<std::string>& extraCurrencies)
 {
-    return ::runUpdate(database, connection, prefs, settings, clock, transport);
+    return ::runUpdate(database, connection, prefs, settings, clock, transport, store, extraCurrencies);
 }
 
 std::string ProgramTaskRunner::fetchQuoteBarText(const std::string& typed, const ServiceSettings& settings,

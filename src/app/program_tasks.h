@@ -9,7 +9,8 @@ public:
     explicit ProgramTaskRunner(DataFolder folder);
 
     UpdateOutcome runUpdate(BVDatabase& database, BVDatabaseConn* connection, BVGeneralPrefs& prefs,
-        const ServiceSettings& settings, const Clock& clock, IHttpTransport* transport) override;
+        const ServiceSettings& settings, const Clock& clock, IHttpTransport* transport, Store* store,
+        const std::vector<std::string>& extraCurrencies) override;
     std::string fetchQuoteBarText(const std::string& typed, const ServiceSettings& settings,
         const QLocale& locale, IHttpTransport* transport) override;
     std::optional<std::string> nextBackupName(FailureMessage& failure) const override;

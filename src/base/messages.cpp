@@ -202,6 +202,7 @@ constexpr Entry kMessages[] = {
         "  alerts [PORTFOLIO]    held positions whose stop loss, sell or buy target is reached\n"
         "  store                 where the store of currencies and prices is, its schema version\n"
         "                        and the rows of each table\n"
+        "  rates                 the exchange rates held (the update fetches them)\n"
         "Using the finance services:\n"
         "  update\n"
         "  quote SYMBOL\n"
@@ -318,7 +319,9 @@ constexpr Entry kMessages[] = {
         "or of all: portfolio, holding id, symbol, alert and price.\n" },
     { kMsgCliUsageUpdate,
         "usage: bourselle-cli update\n"
-        "Refreshes the market status and every stored quote, then prints the market line.\n" },
+        "Refreshes the market status and every stored quote, then prints the market line. Keeps\n"
+        "each quote's currency and the exchange rates of the last days in the companion store;\n"
+        "rates that could not be fetched are named on the error output.\n" },
     { kMsgCliUsageQuote,
         "usage: bourselle-cli quote SYMBOL [--json]\n"
         "Prints the quote line of one symbol; nothing is stored.\n" },
@@ -564,6 +567,23 @@ constexpr Entry kMessages[] = {
     { kMsgCliBadSplitRatio,
         "the split ratio must be N:D, two whole numbers above zero such as 2:1, not \"%s\"" },
     { kMsgCliDismissTakesNoAmount, "--dismiss takes no amount, --tax, --fee or --paid" },
+    { kMsgRateNotCurrency, "\"%s\" is not a currency code" },
+    { kMsgRateNoSuchPair, "the finance service has no rate %s" },
+    { kMsgRateNoDays, "the finance service gave no rate %s from %s to %s" },
+    { kMsgRateWrongCurrency, "the finance service gave the rate %s in %s, not in US dollars" },
+    { kMsgRateStoreFailed, "the rates could not be stored: %s" },
+    { kMsgRatesFailed,
+        "Bourselle was unable to bring the exchange rates of %s up to date; the quotes were updated." },
+    { kMsgCurrencyUnreadable,
+        "The finance service named no known currency for %s; the currency of these quotes is left as it "
+        "was." },
+    { kMsgCurrencyStoreFailed, "Bourselle was unable to keep the currencies of the quotes." },
+    { kMsgCliUsageRates,
+        "usage: bourselle-cli rates [--json]\n"
+        "Lists the exchange rates held in the companion store, one line per currency pair and day:\n"
+        "base, quote, day (YYYY-MM-DD) and the units of quote for one unit of base. The Update\n"
+        "fetches them for the currencies of the quotes held.\n" },
+    { kMsgCliNoRates, "no exchange rates stored yet (an update fetches them)" },
 };
 
 static_assert(std::is_sorted(std::begin(kMessages), std::end(kMessages),

@@ -365,6 +365,16 @@ enum MessageId : int {
     kMsgCliUsageLoadHistory = 10933,
     kMsgCliBadSplitRatio = 10934,
     kMsgCliDismissTakesNoAmount = 10935,
+    kMsgRateNotCurrency = 11100,
+    kMsgRateNoSuchPair = 11101,
+    kMsgRateNoDays = 11102,
+    kMsgRateWrongCurrency = 11103,
+    kMsgRateStoreFailed = 11104,
+    kMsgRatesFailed = 11105,
+    kMsgCurrencyUnreadable = 11106,
+    kMsgCurrencyStoreFailed = 11107,
+    kMsgCliUsageRates = 11108,
+    kMsgCliNoRates = 11109,
 };
 
 // A failure message with the system's reason: the main text, then the reason on a line of its

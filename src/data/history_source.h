@@ -25,6 +25,9 @@ struct CorporateEvent {
 struct PriceRange {
     std::vector<PriceBar> bars; // in day order
     std::vector<CorporateEvent> events; // in day order
+    // The major currency code the prices and dividends are in ("GBP" once pence were divided);
+    // empty when the answer did not say.
+    std::string currency;
 };
 
 class IHistorySource {

@@ -32,7 +32,7 @@ public:
     // Their member names, in the same order.
     static const std::array<const char*, kFieldCount>& fieldNames();
 
-    // Every text and the stamp equal.
+    // Every stored text and the stamp equal (the currency is not compared).
     bool operator==(const StockInfo& other) const;
 
     std::string symbol; // 1  set by the caller, never by the parser
@@ -83,6 +83,12 @@ public:
     std::string reserved4;
     std::string reserved5;
     int64_t reservedStamp = 0;
+
+    // Not stored, not one of fields(): the currency the money fields are in, as a major
+    // currency code ("GBP" once pence were divided), as the last quote download named it; empty
+    // when it did not (an older service, a quote read from the database). The stored byte
+    // format has no place for it: the companion store keeps it per symbol.
+    std::string currency;
 };
 
 // A quote held by many records at once: the cache record of a symbol and every position copy

@@ -3,6 +3,7 @@
 #include "base/civil_date.h"
 #include "base/messages.h"
 #include "market/live_service.h"
+#include "market/quote_currency.h"
 #include "market/range_request.h"
 
 #include <algorithm>
@@ -76,9 +77,19 @@ bool parseHistoryRange(const std::string& text, PriceRange& out)
         return false;
     bool events = false;
     bool ok = true;
+    std::string currency;
     while (ok && next()) {
         if (line.empty())
             continue;
+        if (!currency.empty()) {
+            ok = false; // nothing follows the currency line
+            break;
+        }
+        if (events && line.rfind(kHistoryRangeCurrencyPrefix, 0) == 0) {
+            currency = line.substr(std::string_view(kHistoryRangeCurrencyPrefix).size());
+            ok = !currency.empty();
+            continue;
+        }
         if (!events && line == kHistoryRangeEventsHeader) {
             events = true;
             continue;
@@ -113,6 +124,8 @@ bool parseHistoryRange(const std::string& text, PriceRange& out)
             out.events.push_back(event);
     }
     // A table cut off before its events line is not the whole answer.
+    if (ok && events && !currency.empty())
+        ok = applyRangeCurrency(out, currency);
     if (!ok || !events) {
         out = PriceRange();
         return false;
@@ -148,7 +161,8 @@ IHistorySource::Result HistoryRangeProvider::fetchRange(
 void HistoryRangeProvider::buildUrl(std::string& url)
 {
     url = serviceBaseUrl(settings().quoteHost) + kHistoryRangePath + "?s=" + encodeQueryValue(symbol_)
-        + "&from=" + isoDate(fromDay_) + "&to=" + isoDate(toDay_);
+        + "&from=" + isoDate(fromDay_) + "&to=" + isoDate(toDay_) + "&" + kHistoryRangeCurrencyParameter
+        + "=1";
 }
 
 void HistoryRangeProvider::parse()

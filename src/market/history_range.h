@@ -9,7 +9,10 @@
 #include <string>
 
 // Reads a range answer; false (with `out` emptied) for anything that is not one: a wrong
-// header, a row that does not read, a price that is not a finite number above zero.
+// header, a row that does not read, a price that is not a finite number above zero, a currency
+// line that names no currency. With a currency line, out.currency is its major code and prices
+// and dividends of a minor unit (pence, cents) are divided into it; without one (an older
+// service) the currency is left empty and the prices as they came.
 bool parseHistoryRange(const std::string& text, PriceRange& out);
 
 class HistoryRangeProvider : public CWebResourceProvider, public IHistorySource {

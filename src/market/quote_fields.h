@@ -1,6 +1,11 @@
-// The 42 values of a quote line, in their order: the tags the program asks for, the names of the
+// The 43 values of a quote line, in their order: the tags the program asks for, the names of the
 // StockInfo fields they fill, and which values come in double quotes. The program's parser, the
 // local finance service's writers and the field-mapping table all follow this one list.
+//
+// The first 42 are the old request's. The 43rd, "c4", is our own: the currency the prices are
+// quoted in, as the source names it ("USD", "GBp"). The service writes it only to a request whose
+// tags ask for it, so a client asking with the 42 old tags gets the line it always got, and the
+// program still reads a line without it (currency unknown).
 #pragma once
 
 #include <array>
@@ -52,6 +57,7 @@ enum class QuoteField {
     DayHigh,
     FloatShares,
     NameAgain,
+    Currency,
 };
 
 struct QuoteFieldInfo {
@@ -61,7 +67,7 @@ struct QuoteFieldInfo {
     bool quoted; // the value comes in double quotes
 };
 
-inline constexpr std::array<QuoteFieldInfo, 42> kQuoteFields = { {
+inline constexpr std::array<QuoteFieldInfo, 43> kQuoteFields = { {
     { QuoteField::Symbol, "s", "symbol", true },
     { QuoteField::Name, "n", "name", true },
     { QuoteField::Exchange, "x", "exchange", true },
@@ -104,9 +110,12 @@ inline constexpr std::array<QuoteFieldInfo, 42> kQuoteFields = { {
     { QuoteField::DayHigh, "h", "(day's high)", false },
     { QuoteField::FloatShares, "f6", "floatShares", false },
     { QuoteField::NameAgain, "n", "(name again)", true },
+    { QuoteField::Currency, "c4", "currency (kept beside the quote, not stored in it)", true },
 } };
 
 inline constexpr std::size_t kQuoteFieldCount = kQuoteFields.size();
+// The old request's fields: all but the currency.
+inline constexpr std::size_t kOldQuoteFieldCount = 42;
 
 constexpr const QuoteFieldInfo& quoteFieldInfo(QuoteField field)
 {
@@ -123,26 +132,32 @@ constexpr bool inOrder()
 }
 static_assert(inOrder(), "kQuoteFields lists every field at its position");
 
-constexpr std::size_t tagsLength()
+constexpr std::size_t tagsLength(std::size_t count)
 {
     std::size_t n = 0;
-    for (const auto& f : kQuoteFields)
-        n += std::string_view(f.tag).size();
+    for (std::size_t k = 0; k < count; ++k)
+        n += std::string_view(kQuoteFields[k].tag).size();
     return n;
 }
 
-inline constexpr auto kTagStorage = [] {
-    std::array<char, tagsLength() + 1> out {};
+template <std::size_t Count> constexpr auto tagStorage()
+{
+    std::array<char, tagsLength(Count) + 1> out {};
     std::size_t at = 0;
-    for (const auto& f : kQuoteFields)
-        for (char c : std::string_view(f.tag))
+    for (std::size_t k = 0; k < Count; ++k)
+        for (char c : std::string_view(kQuoteFields[k].tag))
             out[at++] = c;
     return out;
-}();
+}
+
+inline constexpr auto kTagStorage = tagStorage<kQuoteFieldCount>();
+inline constexpr auto kOldTagStorage = tagStorage<kOldQuoteFieldCount>();
 } // namespace quote_fields_detail
 
 // The tags one after another, as a quote request's "f" parameter carries them.
 inline constexpr const char* kQuoteFieldTags = quote_fields_detail::kTagStorage.data();
+// The old request's tags (no currency).
+inline constexpr const char* kOldQuoteFieldTags = quote_fields_detail::kOldTagStorage.data();
 
 // A quote line being written: each value set by its field, whatever the order of the calls; the
 // caller quotes the values the table marks as quoted.
@@ -153,11 +168,12 @@ public:
         values_[static_cast<std::size_t>(field)] = std::move(value);
     }
 
-    // The values joined by commas (no line end).
-    std::string text() const
+    // The first `count` values joined by commas (no line end): every field, or the old
+    // request's 42.
+    std::string text(std::size_t count = kQuoteFieldCount) const
     {
         std::string line;
-        for (std::size_t k = 0; k < values_.size(); ++k) {
+        for (std::size_t k = 0; k < values_.size() && k < count; ++k) {
             if (k)
                 line += ',';
             line += values_[k];
@@ -170,8 +186,8 @@ private:
 };
 
 // The line for a symbol nobody knows: `name` (already cleaned by the caller) in the three name
-// places, "N/A" everywhere else, quoted where the table says so.
-inline std::string unknownQuoteLineFor(const std::string& name)
+// places, "N/A" everywhere else, quoted where the table says so; `count` values.
+inline std::string unknownQuoteLineFor(const std::string& name, std::size_t count = kQuoteFieldCount)
 {
     QuoteLine line;
     for (const auto& f : kQuoteFields) {
@@ -182,5 +198,5 @@ inline std::string unknownQuoteLineFor(const std::string& name)
             value = "N/A - N/A";
         line.set(f.field, f.quoted ? "\"" + value + "\"" : value);
     }
-    return line.text();
+    return line.text(count);
 }

@@ -1,6 +1,7 @@
 #include "market/stock_info_provider.h"
 
 #include "base/messages.h"
+#include "market/quote_currency.h"
 
 std::vector<RefusedQuote> refusedQuotesOf(const std::string& content)
 {
@@ -165,11 +166,37 @@ bool StockInfoProvider::parseRecord(StockInfo& info)
     info.floatShares = floatText;
 
     // The trailing name is skipped by its text as it was delivered (entities still encoded).
-    return skipPastNoCase(deliveredName) && skipPastNoCase("\"");
+    if (!skipPastNoCase(deliveredName) || !skipPastNoCase("\""))
+        return false;
+    return parseCurrency(info);
+}
+
+bool StockInfoProvider::parseCurrency(StockInfo& info)
+{
+    info.currency.clear();
+    // An older service's line ends with the trailing name.
+    if (!atMarker(","))
+        return true;
+    skipPast(",");
+    std::string code;
+    if (atMarker("\"")) {
+        skipPast("\"");
+        if (!readUntil("\"", code))
+            return false;
+    } else if (!readUntil("\n", code) && !readRest(code)) {
+        return false;
+    }
+    while (!code.empty() && (code.back() == '\r' || code.back() == ' '))
+        code.pop_back();
+    // The symbol the request named: the line's own symbol field is not kept.
+    if (applyQuoteCurrency(info, code) == QuoteCurrencyResult::Unreadable)
+        unreadableCurrencies_.push_back({ info.symbol, code.substr(0, 40) });
+    return true;
 }
 
 void StockInfoProvider::parse()
 {
+    unreadableCurrencies_.clear();
     setError(messageText(kMsgErrorParsing));
     for (StockInfo* info : list_) {
         if (!info || !parseRecord(*info))

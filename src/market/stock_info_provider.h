@@ -20,7 +20,8 @@ class StockInfoProvider : public CWebResourceProvider {
 public:
     using CWebResourceProvider::CWebResourceProvider;
 
-    // The 42 field tags asked for, in the order of every response line.
+    // The 43 field tags asked for, in the order of every response line (an older service's
+    // lines stop after the 42nd).
     static constexpr const char* kTags = kQuoteFieldTags;
 
     // Fills the records (not owned; each has its symbol set) in place from one request.
@@ -42,8 +43,17 @@ public:
     // text as delivered, before any clean-up.
     bool readField(std::string& value, std::string* raw = nullptr);
 
+    // The quotes of the last parse whose currency value was no currency code: the symbol and
+    // the value as delivered (cut to 40 bytes). Their prices were taken as they came and their
+    // currency left unknown.
+    const std::vector<RefusedQuote>& unreadableCurrencies() const { return unreadableCurrencies_; }
+
 private:
     bool parseRecord(StockInfo& info);
+    // The currency after the trailing name, when the line has one; false for a broken line.
+    bool parseCurrency(StockInfo& info);
+
+    std::vector<RefusedQuote> unreadableCurrencies_;
 
     std::vector<StockInfo*> list_; // not owned; valid during getQuotes
 };

@@ -63,6 +63,8 @@ bool WebQuoteService::fetchQuotes(const std::vector<StockInfo*>& batch)
         return false;
     }
     errorText_.clear();
+    for (const RefusedQuote& unreadable : provider.unreadableCurrencies())
+        unreadableCurrencies_.push_back(unreadable);
     const std::vector<RefusedQuote> refusals = refusedQuotesOf(provider.content());
     for (size_t i = 0; i < batch.size(); ++i) {
         StockInfo* info = batch[i];

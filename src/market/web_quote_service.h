@@ -16,10 +16,14 @@ public:
     bool fetchQuotes(const std::vector<StockInfo*>& batch) override;
     std::string errorText() const override { return errorText_; }
     std::vector<RefusedQuote> refusedQuotes() const override { return refused_; }
+    // Every quote fetched through this service whose currency value was no currency code (the
+    // symbol and the value), over all batches.
+    const std::vector<RefusedQuote>& unreadableCurrencies() const { return unreadableCurrencies_; }
 
 private:
     ServiceSettings settings_;
     IHttpTransport* transport_; // not owned
     std::string errorText_;
     std::vector<RefusedQuote> refused_;
+    std::vector<RefusedQuote> unreadableCurrencies_;
 };

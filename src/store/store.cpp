@@ -329,7 +329,17 @@ template <typename Work> StoreStatus Store::write(Work&& work)
         connection_.rememberError(rc);
         return failure(rc);
     }
+    ++writes_;
     return {};
+}
+
+uint64_t Store::changeStamp()
+{
+    // data_version moves with the commits of other connections, the count with this one's.
+    int64_t version = 0;
+    if (!isOpen() || connection_.queryInt("PRAGMA data_version", version) != SQLITE_OK)
+        return 0;
+    return (writes_ << 32) ^ static_cast<uint64_t>(version);
 }
 
 StoreStatus Store::writeWork(const std::function<int()>& work)
@@ -450,6 +460,24 @@ StoreStatus Store::setInstrumentCurrency(std::string_view symbol, std::string_vi
     });
 }
 
+StoreStatus Store::setInstrumentCurrencies(const std::vector<std::pair<std::string, std::string>>& currencies)
+{
+    return write([&] {
+        sql::Statement statement(connection_,
+            "INSERT INTO instrument_currency(symbol, currency) VALUES(?, ?) "
+            "ON CONFLICT(symbol) DO UPDATE SET currency = excluded.currency");
+        if (statement.prepared() != SQLITE_OK)
+            return statement.prepared();
+        for (const auto& [symbol, currency] : currencies) {
+            statement.reset();
+            statement.bind(1, std::string_view(symbol)).bind(2, std::string_view(currency));
+            if (int rc = statement.step(); rc != SQLITE_DONE)
+                return rc;
+        }
+        return SQLITE_OK;
+    });
+}
+
 std::optional<std::string> Store::instrumentCurrency(std::string_view symbol)
 {
     if (!isOpen())
@@ -482,6 +510,41 @@ std::optional<double> Store::exchangeRate(std::string_view base, std::string_vie
     if (statement.step() != SQLITE_ROW)
         return std::nullopt;
     return statement.real(0);
+}
+
+StoreStatus Store::putExchangeRates(const std::vector<StoredRate>& rates)
+{
+    return write([&] {
+        sql::Statement statement(connection_,
+            "INSERT INTO exchange_rate(base, quote, day, rate) VALUES(?, ?, ?, ?) "
+            "ON CONFLICT(base, quote, day) DO UPDATE SET rate = excluded.rate");
+        if (statement.prepared() != SQLITE_OK)
+            return statement.prepared();
+        for (const StoredRate& r : rates) {
+            statement.reset();
+            statement.bind(1, std::string_view(r.base))
+                .bind(2, std::string_view(r.quote))
+                .bind(3, int64_t { r.day })
+                .bind(4, r.rate);
+            if (int rc = statement.step(); rc != SQLITE_DONE)
+                return rc;
+        }
+        return SQLITE_OK;
+    });
+}
+
+StoreStatus Store::exchangeRates(std::vector<StoredRate>& out)
+{
+    out.clear();
+    if (!isOpen())
+        return notOpen();
+    sql::Statement statement(
+        connection_, "SELECT base, quote, day, rate FROM exchange_rate ORDER BY base, quote, day");
+    int rc;
+    while ((rc = statement.step()) == SQLITE_ROW)
+        out.push_back({ statement.text(0), statement.text(1), static_cast<int32_t>(statement.integer(2)),
+            statement.real(3) });
+    return rc == SQLITE_DONE ? StoreStatus {} : failure(rc);
 }
 
 StoreStatus Store::putDailyCloses(std::string_view symbol, const std::vector<DailyClose>& closes)

@@ -92,6 +92,15 @@ struct MarketEvent {
     bool operator==(const MarketEvent&) const = default;
 };
 
+// One stored exchange rate: units of `quote` for one unit of `base` on a day.
+struct StoredRate {
+    std::string base;
+    std::string quote;
+    int32_t day = 0;
+    double rate = 0;
+    bool operator==(const StoredRate&) const = default;
+};
+
 struct SymbolCloses {
     std::string symbol;
     std::vector<DailyClose> closes;
@@ -223,9 +232,15 @@ public:
     // ---- cache
     StoreStatus setInstrumentCurrency(std::string_view symbol, std::string_view currency);
     std::optional<std::string> instrumentCurrency(std::string_view symbol);
+    // Sets the currency of many symbols (symbol, currency) in one transaction.
+    StoreStatus setInstrumentCurrencies(const std::vector<std::pair<std::string, std::string>>& currencies);
     StoreStatus putExchangeRate(std::string_view base, std::string_view quote, int32_t day, double rate);
     // The rate of the day, else of the nearest day before it.
     std::optional<double> exchangeRate(std::string_view base, std::string_view quote, int32_t day);
+    // Adds or replaces many rates in one transaction: all of them or, on a failure, none.
+    StoreStatus putExchangeRates(const std::vector<StoredRate>& rates);
+    // Every stored rate, by base, quote and day.
+    StoreStatus exchangeRates(std::vector<StoredRate>& out);
     // Adds or replaces the closes of the symbol on their days.
     StoreStatus putDailyCloses(std::string_view symbol, const std::vector<DailyClose>& closes);
     // The same for many symbols in one transaction (one download of histories).
@@ -247,6 +262,10 @@ public:
     // What a list refill needs of every holding at once: the currency of every instrument
     // known, and the purchase rates and cash currencies of a portfolio's holdings.
     StoreStatus instrumentCurrencies(std::map<std::string, std::string, std::less<>>& out);
+    // A value that changes whenever rows may have changed: a write through this object or a
+    // commit of another program. What was read before is still good while it stays the same
+    // (0 when the store is not open).
+    uint64_t changeStamp();
     // Every rate of one pair, by day.
     StoreStatus exchangeRateSeries(
         std::string_view base, std::string_view quote, std::vector<std::pair<int32_t, double>>& out);
@@ -338,5 +357,6 @@ private:
     StoreAccess access_ = StoreAccess::Read;
     int schemaVersion_ = 0;
     int busyTimeoutMs_ = 2000;
+    uint64_t writes_ = 0;
     const HoldingDirectory* directory_ = nullptr; // not owned
 };

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class BVDatabase;
 class Clock;
@@ -16,6 +17,7 @@ class BVGeneralPrefs;
 class IHttpTransport;
 struct ServiceSettings;
 class StockInfo;
+class Store;
 
 // The version check runs when this many seconds or more have passed since the last one.
 constexpr int64_t kUpgradeCheckInterval = 604801;
@@ -23,8 +25,21 @@ constexpr int64_t kUpgradeCheckInterval = 604801;
 // Update: at most once a week the version check (the check time is stored and the settings
 // saved first, so a failing check waits a week too), then the database's refresh of the market
 // status and of every cached quote. `transport` may be null (a Qt transport per download).
+//
+// With a `store` (may be null: quotes only), once the quotes arrived: the currency each quote
+// named is kept per symbol, then the exchange rates to the US dollar of the last
+// kUpdateRateDays days are fetched and stored for the currencies of every cached quote (as just
+// named, else as stored before) and for `extraCurrencies` (say a portfolio's base currency and
+// its cash currencies), each currency asked once. What goes wrong there is told in the
+// outcome's currency fields; it never fails the Update.
 UpdateOutcome runUpdate(BVDatabase& database, BVDatabaseConn* connection, BVGeneralPrefs& prefs,
-    const ServiceSettings& settings, const Clock& clock, IHttpTransport* transport = nullptr);
+    const ServiceSettings& settings, const Clock& clock, IHttpTransport* transport = nullptr,
+    Store* store = nullptr, const std::vector<std::string>& extraCurrencies = {});
+
+// The currencies of the cached quotes: the one each quote carries from the last download, else
+// the one the store keeps for its symbol (when a store is given); symbols of unknown currency
+// left out. In the cache's order, repeats removed.
+std::vector<std::string> quoteCurrencies(const BVDatabase& database, Store* store);
 
 // The quote bar's text for a typed symbol and the quote fetched for it.
 std::string quoteBarText(

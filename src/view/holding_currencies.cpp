@@ -33,6 +33,8 @@ std::optional<double> typedExchangeRate(std::string_view typed)
 
 HoldingCurrencies::HoldingCurrencies(std::string base)
     : base_(std::move(base))
+    , instruments_(std::make_shared<InstrumentCurrencies>())
+    , memo_(std::make_shared<RateMemo>())
     , inBase_ { base_, 1.0, 1.0, 1.0 }
 {
 }
@@ -43,34 +45,34 @@ void HoldingCurrencies::setToday(int32_t day)
     forget();
 }
 
-void HoldingCurrencies::setRateBook(std::shared_ptr<IRateBook> book)
+void HoldingCurrencies::setRateBook(std::shared_ptr<IRateBook> book, std::shared_ptr<RateMemo> memo)
 {
     book_ = std::move(book);
     forget();
+    if (memo)
+        memo_ = std::move(memo);
+}
+
+void HoldingCurrencies::setInstrumentCurrencies(std::shared_ptr<const InstrumentCurrencies> currencies)
+{
+    instruments_ = currencies ? std::move(currencies) : std::make_shared<InstrumentCurrencies>();
+    holdingRates_.clear();
 }
 
 void HoldingCurrencies::forget()
 {
-    memo_.clear();
+    // A memo shared with other instances stays theirs: this one starts a new one.
+    memo_ = std::make_shared<RateMemo>();
     holdingRates_.clear();
 }
 
-namespace {
-
-std::string upperSymbol(std::string_view symbol)
-{
-    std::string out(symbol);
-    for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
-} // namespace
-
 void HoldingCurrencies::setInstrumentCurrency(std::string_view symbol, std::string_view code)
 {
-    if (auto unit = majorUnitOf(code))
-        instruments_[upperSymbol(symbol)] = unit->code;
+    if (auto unit = majorUnitOf(code)) {
+        auto changed = std::make_shared<InstrumentCurrencies>(*instruments_);
+        (*changed)[asciiUpper(symbol)] = unit->code;
+        instruments_ = std::move(changed);
+    }
     forget();
 }
 
@@ -100,10 +102,10 @@ const std::string& HoldingCurrencies::findCurrency(const BVHoldingItem& holding)
         const auto& position = static_cast<const BVStockHoldingItem&>(holding);
         const std::string& symbol = position.quote->symbol.empty() ? position.name : position.quote->symbol;
         // The database keeps symbols upper-cased; only another spelling costs a copy.
-        auto found = instruments_.find(symbol);
-        if (found == instruments_.end())
-            found = instruments_.find(upperSymbol(symbol));
-        return found == instruments_.end() ? base_ : found->second;
+        auto found = instruments_->find(symbol);
+        if (found == instruments_->end())
+            found = instruments_->find(asciiUpper(symbol));
+        return found == instruments_->end() ? base_ : found->second;
     }
     auto found = cash_.find(holding.id);
     return found == cash_.end() ? base_ : found->second;
@@ -115,9 +117,9 @@ std::optional<double> HoldingCurrencies::rateToBase(std::string_view currency, i
         return 1.0;
     if (!book_)
         return std::nullopt;
-    auto days = memo_.find(currency);
-    if (days == memo_.end())
-        days = memo_.emplace(std::string(currency), std::map<int32_t, std::optional<double>>()).first;
+    auto days = memo_->find(currency);
+    if (days == memo_->end())
+        days = memo_->emplace(std::string(currency), std::map<int32_t, std::optional<double>>()).first;
     auto found = days->second.find(day);
     if (found != days->second.end())
         return found->second;
@@ -143,7 +145,7 @@ std::optional<double> HoldingCurrencies::saleRate(const BVStockHoldingItem& posi
 
 const HoldingCurrencies::Rates& HoldingCurrencies::ratesOf(const BVHoldingItem& holding) const
 {
-    if (instruments_.empty() && cash_.empty())
+    if (instruments_->empty() && cash_.empty())
         return inBase_;
     auto known = holdingRates_.find(holding.id);
     if (known != holdingRates_.end())

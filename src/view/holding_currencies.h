@@ -37,6 +37,12 @@ struct HoldingRate {
 
 class HoldingCurrencies {
 public:
+    // Instrument currencies by upper-case symbol, in major codes.
+    using InstrumentCurrencies = std::map<std::string, std::string, std::less<>>;
+    // Rates into one base by currency and day, as worked out; shared by the refills that read
+    // the same rates.
+    using RateMemo = std::map<std::string, std::map<int32_t, std::optional<double>>, std::less<>>;
+
     // Everything in `base`: nothing is converted, as before there were currencies.
     explicit HoldingCurrencies(std::string base = "USD");
 
@@ -45,8 +51,11 @@ public:
     int32_t today() const { return today_; }
 
     void setToday(int32_t day);
-    // Rates come from the book (without one, only the base has a rate).
-    void setRateBook(std::shared_ptr<IRateBook> book);
+    // Rates come from the book (without one, only the base has a rate). `memo` (may be null)
+    // keeps what was worked out from it for this base across instances.
+    void setRateBook(std::shared_ptr<IRateBook> book, std::shared_ptr<RateMemo> memo = nullptr);
+    // Every instrument's currency at once (shared, not copied).
+    void setInstrumentCurrencies(std::shared_ptr<const InstrumentCurrencies> currencies);
     // Currencies as sources give them; prices arrive already in the major unit, so only the
     // major code is kept ("GBp" is kept as "GBP"). Codes that do not read are ignored.
     void setInstrumentCurrency(std::string_view symbol, std::string_view code);
@@ -86,11 +95,11 @@ private:
     std::string base_;
     int32_t today_ = 0;
     std::shared_ptr<IRateBook> book_;
-    std::map<std::string, std::string, std::less<>> instruments_;
+    std::shared_ptr<const InstrumentCurrencies> instruments_;
     std::map<int32_t, HoldingRate> purchaseRates_;
     std::map<int32_t, std::string> cash_;
     // Thousands of rows ask for a few currencies on a few hundred days.
-    mutable std::map<std::string, std::map<int32_t, std::optional<double>>, std::less<>> memo_;
+    std::shared_ptr<RateMemo> memo_;
     mutable std::unordered_map<int32_t, Rates> holdingRates_;
     // Every holding in the base (no currency known, no rates): nothing to look up or remember.
     Rates inBase_;

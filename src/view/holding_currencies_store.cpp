@@ -1,6 +1,9 @@
 #include "view/holding_currencies_store.h"
 
+#include "base/text.h"
+
 #include <algorithm>
+#include <set>
 
 std::optional<double> StoreRateBook::rate(std::string_view base, std::string_view quote, int32_t day)
 {
@@ -30,24 +33,47 @@ std::string portfolioBaseCurrency(Store& store, int32_t portfolioId, const QLoca
 StoreStatus loadHoldingCurrencies(
     Store& store, int32_t portfolioId, const QLocale& locale, int32_t today, HoldingCurrencies& out)
 {
-    out = HoldingCurrencies(portfolioBaseCurrency(store, portfolioId, locale));
+    StoreCurrencyCache once(store);
+    return once.load(portfolioId, locale, today, out);
+}
+
+StoreStatus StoreCurrencyCache::load(
+    int32_t portfolioId, const QLocale& locale, int32_t today, HoldingCurrencies& out)
+{
+    out = HoldingCurrencies(portfolioBaseCurrency(store_, portfolioId, locale));
     out.setToday(today);
-    if (!store.isOpen())
+    if (!store_.isOpen())
         return {};
-    std::map<std::string, std::string, std::less<>> instruments;
-    if (StoreStatus status = store.instrumentCurrencies(instruments); !status.ok())
-        return status;
+    const uint64_t stamp = store_.changeStamp();
+    if (!valid_ || stamp != stamp_) {
+        valid_ = false;
+        std::map<std::string, std::string, std::less<>> stored;
+        if (StoreStatus status = store_.instrumentCurrencies(stored); !status.ok())
+            return status;
+        auto instruments = std::make_shared<HoldingCurrencies::InstrumentCurrencies>();
+        for (const auto& [symbol, code] : stored) {
+            if (auto unit = majorUnitOf(code))
+                instruments->emplace_hint(instruments->end(), asciiUpper(symbol), unit->code);
+        }
+        instruments_ = std::move(instruments);
+        book_ = std::make_shared<StoreRateBook>(store_);
+        memos_.clear();
+        stamp_ = stamp;
+        valid_ = true;
+    }
     std::map<int32_t, PurchaseRate> purchaseRates;
     std::map<int32_t, std::string> cash;
-    if (StoreStatus status = store.holdingCurrencies(portfolioId, purchaseRates, cash); !status.ok())
+    if (StoreStatus status = store_.holdingCurrencies(portfolioId, purchaseRates, cash); !status.ok())
         return status;
-    for (const auto& [symbol, code] : instruments)
-        out.setInstrumentCurrency(symbol, code);
+    out.setInstrumentCurrencies(instruments_);
     for (const auto& [id, rate] : purchaseRates)
         out.setPurchaseRate(id, HoldingRate { rate.currency, rate.rate });
     for (const auto& [id, code] : cash)
         out.setCashCurrency(id, code);
-    out.setRateBook(std::make_shared<StoreRateBook>(store));
+    auto& memo = memos_[out.base()];
+    if (!memo)
+        memo = std::make_shared<HoldingCurrencies::RateMemo>();
+    out.setRateBook(book_, memo);
     return {};
 }
 
@@ -88,4 +114,28 @@ StoreStatus exportCurrencies(Store& store, BVDatabase& database, BVDatabaseConn*
             out.portfolioCurrency[id] = currencies.base();
     }
     return {};
+}
+
+std::vector<std::string> baseAndCashCurrencies(Store& store, BVDatabase& database, BVDatabaseConn* connection,
+    const QLocale& locale, StoreStatus& status)
+{
+    status = {};
+    std::set<std::string> codes;
+    BVPortfolioItemList portfolios;
+    database.getPortfolios(connection, portfolios);
+    for (int i = 0; i < portfolios.count(); ++i) {
+        const int32_t id = portfolios.portfolioAt(i)->id;
+        codes.insert(portfolioBaseCurrency(store, id, locale));
+        std::map<int32_t, PurchaseRate> rates;
+        std::map<int32_t, std::string> cash;
+        if (store.isOpen()) {
+            if (StoreStatus read = store.holdingCurrencies(id, rates, cash); !read.ok())
+                status = read;
+        }
+        for (const auto& [holding, code] : cash) {
+            if (auto unit = majorUnitOf(code))
+                codes.insert(unit->code);
+        }
+    }
+    return { codes.begin(), codes.end() };
 }

@@ -29,6 +29,27 @@ private:
     std::string failure_;
 };
 
+// What refills read from the store that does not change from one refill to the next: every
+// instrument's currency, the rates (read once per pair) and what was worked out from them. It is
+// read again only once the store changed (an Update stored rates, another program wrote).
+class StoreCurrencyCache {
+public:
+    explicit StoreCurrencyCache(Store& store)
+        : store_(store)
+    {
+    }
+    // loadHoldingCurrencies through the cache.
+    StoreStatus load(int32_t portfolioId, const QLocale& locale, int32_t today, HoldingCurrencies& out);
+
+private:
+    Store& store_;
+    bool valid_ = false;
+    uint64_t stamp_ = 0;
+    std::shared_ptr<const HoldingCurrencies::InstrumentCurrencies> instruments_;
+    std::shared_ptr<StoreRateBook> book_;
+    std::map<std::string, std::shared_ptr<HoldingCurrencies::RateMemo>> memos_; // by base
+};
+
 // The portfolio's base currency (its chosen one, else the locale's default), every instrument's
 // currency, its holdings' purchase rates and cash currencies, and rates from the store for
 // `today`. A closed store gives the single-currency view of the default base.
@@ -44,3 +65,8 @@ std::string portfolioBaseCurrency(Store& store, int32_t portfolioId, const QLoca
 // of one currency, so its export stays as it always was.
 StoreStatus exportCurrencies(Store& store, BVDatabase& database, BVDatabaseConn* connection,
     int32_t portfolioId, const QLocale& locale, ExportCurrencies& out);
+
+// The currencies an Update needs rates of besides its instruments': every portfolio's base and
+// every cash and margin-debt entry's currency. A store that cannot be read gives what it could.
+std::vector<std::string> baseAndCashCurrencies(Store& store, BVDatabase& database, BVDatabaseConn* connection,
+    const QLocale& locale, StoreStatus& status);

@@ -59,6 +59,32 @@ FailureMessage refusedQuotesMessage(const UpdateOutcome& outcome)
     return FailureMessage { formatMessage(kMsgQuotesRefused, symbols), reasons };
 }
 
+std::vector<FailureMessage> currencyMessages(const UpdateOutcome& outcome)
+{
+    std::vector<FailureMessage> out;
+    if (!outcome.unreadableCurrencies.empty()) {
+        std::string symbols;
+        std::string values;
+        for (const RefusedQuote& u : outcome.unreadableCurrencies) {
+            symbols += (symbols.empty() ? "" : ", ") + u.symbol;
+            values += (values.empty() ? "" : "\n") + u.symbol + ": \"" + u.reason + "\"";
+        }
+        out.push_back({ formatMessage(kMsgCurrencyUnreadable, symbols), values });
+    }
+    if (!outcome.currencyStoreError.empty())
+        out.push_back({ messageText(kMsgCurrencyStoreFailed), outcome.currencyStoreError });
+    if (!outcome.rateFailures.empty()) {
+        std::string currencies;
+        std::string reasons;
+        for (const CurrencyFailure& f : outcome.rateFailures) {
+            currencies += (currencies.empty() ? "" : ", ") + f.currency;
+            reasons += (reasons.empty() ? "" : "\n") + f.currency + ": " + f.reason;
+        }
+        out.push_back({ formatMessage(kMsgRatesFailed, currencies), reasons });
+    }
+    return out;
+}
+
 namespace {
 
 std::string marketTimeText(BVDatabase& database, BVDatabaseConn* connection)

@@ -4,6 +4,7 @@
 
 #include "base/messages.h"
 #include "data/bvdatabase.h"
+#include "data/currency_failure.h"
 
 #include <string>
 #include <vector>
@@ -35,6 +36,12 @@ struct UpdateOutcome {
     bool saveFailed = false; // the quotes arrived but the database could not be saved
     std::string errorText; // why it failed: the provider's error, or the save's with the system's reason
     std::vector<RefusedQuote> refused; // quotes not taken (their stored quotes kept), of a success
+    // After the quotes, which they never fail: quotes whose currency value was no currency code
+    // (the symbol and the value given), currencies whose exchange rates could not be fetched or
+    // stored, and why the quotes' currencies could not be stored (empty when they were).
+    std::vector<RefusedQuote> unreadableCurrencies;
+    std::vector<CurrencyFailure> rateFailures;
+    std::string currencyStoreError;
 };
 
 // The message of a failed update: the update-failed text for a failed download, the
@@ -44,6 +51,12 @@ FailureMessage updateFailureMessage(const UpdateOutcome& outcome);
 // The warning after an Update that refused some quotes: the symbols in the text, one line per
 // symbol with its reason as the reason. Empty text when none was refused.
 FailureMessage refusedQuotesMessage(const UpdateOutcome& outcome);
+
+// The warnings after an Update about currencies, in this order: the quotes whose currency was
+// unreadable (symbols in the text, "SYMBOL: value" lines as the reason), the currencies of the
+// quotes that could not be stored, the currencies whose rates could not be brought up to date
+// ("EUR: reason" lines). Only those that apply; none for an Update without such trouble.
+std::vector<FailureMessage> currencyMessages(const UpdateOutcome& outcome);
 
 // "Updated: <market time>" or "Updated: (Market time not available)".
 std::string marketLine(BVDatabase& database, BVDatabaseConn* connection);

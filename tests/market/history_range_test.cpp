@@ -1,6 +1,7 @@
 // The range request: the program's reader, and both modes of the local finance service over
 // loopback (the simulated market, and the live mode answering from a fake of today's sources).
 #include "market/history_range.h"
+#include "market/rate_fetch.h"
 
 #include "live_fixture.h"
 #include "testutil/local_service.h"
@@ -228,4 +229,43 @@ TEST_F(LiveService, RangeIsOneChartRequestWithEventsAndIsKeptOnceOver)
 
     EXPECT_EQ(fetch(settings, "NOSUCH", dayOf(2024, 1, 1), dayOf(2024, 1, 31), again),
         IHistorySource::Result::UnknownSymbol);
+}
+
+// In live mode a rate pair is one v8 chart of its "=X" symbol; its currency line says dollars
+// and its eight decimals reach the store's rates. A pair the source does not know is named.
+TEST_F(LiveService, RatePairsComeFromTheChartOfTheirSymbol)
+{
+    const int64_t monday = 1739145600; // 2025-02-10 00:00 UTC
+    std::string times, closes;
+    const double rates[] = { 1.03125678, 1.0356, 1.0398, 1.0412, 1.04891234 };
+    for (int i = 0; i < 5; ++i) {
+        times += (i ? "," : "") + std::to_string(monday + i * 86400);
+        char rate[32];
+        std::snprintf(rate, sizeof rate, "%.8f", rates[i]);
+        closes += (i ? "," : "") + std::string(rate);
+    }
+    const std::string body
+        = R"({"chart":{"result":[{"meta":{"symbol":"EURUSD=X","currency":"USD","shortName":"EUR/USD",)"
+          R"("exchangeName":"CCY","exchangeTimezoneName":"Europe/London","instrumentType":"CURRENCY",)"
+          R"("regularMarketPrice":1.04891234,"regularMarketTime":1739570400},"timestamp":[)"
+        + times + R"(],"indicators":{"quote":[{"open":[)" + closes + "],\"high\":[" + closes + "],\"low\":["
+        + closes + "],\"close\":[" + closes + R"(],"volume":[0,0,0,0,0]}],"adjclose":[{"adjclose":[)" + closes
+        + "]}]}}],\"error\":null}}";
+    upstream.setChart("EURUSD=X", body);
+    upstream.setChart("EURUSD%3DX", body);
+
+    HistoryRangeProvider provider;
+    provider.setSettings(settings);
+    const RateFetchResult result
+        = fetchUsdRates(provider, { "EUR", "USD", "XXX" }, dayOf(2025, 2, 10), dayOf(2025, 2, 14));
+    ASSERT_EQ(result.rates.size(), 1u);
+    EXPECT_EQ(result.rates[0].currency, "EUR");
+    ASSERT_EQ(result.rates[0].days.size(), 5u);
+    EXPECT_EQ(result.rates[0].days.front().first, dayOf(2025, 2, 10));
+    EXPECT_DOUBLE_EQ(result.rates[0].days.front().second, 1.03125678);
+    EXPECT_DOUBLE_EQ(result.rates[0].days.back().second, 1.04891234);
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_EQ(result.failures[0].currency, "XXX");
+    EXPECT_EQ(result.failures[0].reason, "the finance service has no rate XXXUSD=X");
+    EXPECT_EQ(upstream.requestsTo("/v8/finance/chart/EURUSD"), 1);
 }

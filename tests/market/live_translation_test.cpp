@@ -2,6 +2,7 @@
 // test time, skipped when absent) and small fixtures of our own go through the translation and
 // then through the program's own parsers, so every assertion is about what the program stores.
 #include "market/historical_price.h"
+#include "market/history_range.h"
 #include "market/quote_fields.h"
 #include "market/stock_info_provider.h"
 #include "market/symbol_finder.h"
@@ -155,6 +156,80 @@ TEST(LiveTranslation, V8ChartGivesAQuoteWithoutBidAskOrPe)
     EXPECT_EQ("118.69", s.previousClose);
     EXPECT_EQ("N/A", s.open);
     EXPECT_EQ("155411961", s.avgDailyVolume);
+}
+
+// The currency each answer names travels as the quote line's 43rd value; the old request's
+// line stops before it.
+TEST(LiveTranslation, CurrenciesOfV7AndV8AnswersReachTheProgram)
+{
+    struct Case {
+        const char* file;
+        const char* symbol; // null: a v8 chart answer
+        const char* currency;
+    };
+    const Case cases[] = {
+        { "yahoo-v7-quote-batch-AAPL,BABA.json", "BABA", "USD" },
+        { "yahoo-v7-quote-QQQ-etf.json", "QQQ", "USD" },
+        { "yahoo-v7-quote-0P000071W8.TO-mutualfund.json", "0P000071W8.TO", "CAD" },
+        { "yahoo-v7-quote-SIX-unknown-empty-result.json", "SIX", "" },
+        { "yahoo-v8-chart-MUV2.DE-6mo-PP-fixture-spliced.json", nullptr, "EUR" },
+        { "yahoo-v8-chart-AAPL-daily-2020-08-31..11-07-split-dividend.json", nullptr, "USD" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        REQUIRE_SAMPLE(body, c.file);
+        LiveQuote q;
+        if (c.symbol) {
+            std::vector<LiveQuote> quotes;
+            ASSERT_EQ(ParseStatus::Ok, parseV7Quote(body, quotes));
+            q.symbol = c.symbol;
+            for (const LiveQuote& got : quotes)
+                if (got.symbol == c.symbol)
+                    q = got;
+        } else {
+            ChartData chart;
+            ASSERT_EQ(ParseStatus::Ok, parseV8Chart(body, chart));
+            q = quoteFromChart(chart, chart.symbol);
+        }
+        const std::string line = oldQuoteLine(q);
+        EXPECT_EQ(parsedLine(line, q.symbol).currency, c.currency);
+        const std::string old = oldQuoteLine(q, kOldQuoteFieldCount);
+        EXPECT_EQ(line, old + ",\"" + (*c.currency ? c.currency : "N/A") + "\"");
+        EXPECT_EQ(parsedLine(old, q.symbol).currency, "");
+    }
+}
+
+// A London answer in pence is read in pounds; a v8 range answer names its currency when asked.
+TEST(LiveTranslation, PenceAnswersAndRangeCurrencies)
+{
+    REQUIRE_SAMPLE(body, "yahoo-v7-quote-batch-AAPL,BABA.json");
+    std::string london = body;
+    for (size_t at = london.find("\"USD\""); at != std::string::npos; at = london.find("\"USD\"", at))
+        london.replace(at, 5, "\"GBp\"");
+    std::vector<LiveQuote> quotes;
+    ASSERT_EQ(ParseStatus::Ok, parseV7Quote(london, quotes));
+    ASSERT_FALSE(quotes.empty());
+    EXPECT_EQ(quotes[0].currency, "GBp");
+    const StockInfo s = parsedLine(oldQuoteLine(quotes[0]), "AAPL");
+    EXPECT_EQ("GBP", s.currency);
+    EXPECT_EQ("2.4460", s.lastTrade);
+    EXPECT_EQ("2.4100 - 2.4541", s.dayRange);
+    EXPECT_EQ("+1.27%", s.changePercent);
+
+    REQUIRE_SAMPLE(chartBody, "yahoo-v8-chart-MUV2.DE-6mo-PP-fixture-spliced.json");
+    ChartData chart;
+    ASSERT_EQ(ParseStatus::Ok, parseV8Chart(chartBody, chart));
+    ASSERT_FALSE(chart.bars.empty());
+    const QDate from = exchangeDate(chart, chart.bars.front().time);
+    const QDate to = exchangeDate(chart, chart.bars.back().time);
+    const std::string plain = rangeTableFromChart(chart, from, to);
+    const std::string named = rangeTableFromChart(chart, from, to, true);
+    EXPECT_EQ(named, plain + "Currency,EUR\n");
+    PriceRange range;
+    ASSERT_TRUE(parseHistoryRange(named, range));
+    EXPECT_EQ(range.currency, "EUR");
+    ASSERT_TRUE(parseHistoryRange(plain, range));
+    EXPECT_EQ(range.currency, "");
 }
 
 // A v8 answer of our own whose last bar is the day of the last trade.

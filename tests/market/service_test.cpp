@@ -11,6 +11,7 @@
 #include "fake_http_server.h"
 #include "market/chart_provider.h"
 #include "market/historical_price.h"
+#include "market/history_range.h"
 #include "market/market_time_provider.h"
 #include "market/service_key.h"
 #include "market/stock_info_provider.h"
@@ -33,6 +34,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <regex>
 #include <set>
@@ -123,10 +125,15 @@ TEST_F(LocalService, QuotesAreConsistent)
         EXPECT_LE(low, last + 0.005);
         EXPECT_GE(high, last - 0.005);
         EXPECT_LE(number(s.yearLow), low + 0.005);
-        EXPECT_GE(number(s.yearHigh), high - 0.005);
+        // A rate's year high has more decimals than the two the parser keeps.
+        EXPECT_GE(number(s.yearHigh), high - (in.kind == sim::Kind::Currency ? 0.01 : 0.005));
         EXPECT_FALSE(s.movingAvg50.empty());
         EXPECT_FALSE(s.movingAvg200.empty());
-        EXPECT_LE(s.yearLow.size() - s.yearLow.find('.'), 3u) << "two decimals at most: " << s.yearLow;
+        // Pence and cents arrive divided into pounds and rand, with every digit kept.
+        const bool minor = in.currency == "GBp" || in.currency == "ZAc";
+        if (!minor)
+            EXPECT_LE(s.yearLow.size() - s.yearLow.find('.'), 3u) << "two decimals at most: " << s.yearLow;
+        EXPECT_EQ(s.currency, minor ? (in.currency == "GBp" ? "GBP" : "ZAR") : in.currency);
         EXPECT_EQ("12/14/2026", s.lastTradeDate);
         EXPECT_FALSE(s.lastTradeTime.empty());
         if (in.kind == sim::Kind::Stock) {
@@ -138,6 +145,108 @@ TEST_F(LocalService, QuotesAreConsistent)
     const StockInfo& unknown = infos.back();
     EXPECT_EQ("N/A", unknown.exchange);
     EXPECT_EQ("N/A", unknown.lastTrade);
+}
+
+// Each exchange quotes in its own currency, London and Johannesburg in their minor units; rate
+// pairs are quoted in dollars at plausible levels with the decimals a rate needs.
+TEST_F(LocalService, ExchangesQuoteInTheirCurrencies)
+{
+    sim::Market& market = server->router().market();
+    struct Case {
+        const char* symbol;
+        const char* delivered;
+        const char* held;
+        double low, high; // of the last trade, held
+    };
+    const Case cases[] = {
+        { "TBRG.L", "GBp", "GBP", 0.2, 40 },
+        { "ALH.L", "GBp", "GBP", 0.01, 5 },
+        { "SUKG.L", "GBP", "GBP", 5, 200 },
+        { "NKRW.DE", "EUR", "EUR", 3, 500 },
+        { "RHH.DE", "EUR", "EUR", 3, 500 },
+        { "OTTB.TO", "CAD", "CAD", 3, 500 },
+        { "HVLD.JO", "ZAc", "ZAR", 1, 300 },
+        { "KOH.AX", "AUD", "AUD", 3, 500 },
+        { "HWF", "USD", "USD", 3, 500 },
+        { "^FTSE", "GBP", "GBP", 900, 21000 },
+        { "EURUSD=X", "USD", "USD", 0.9, 1.3 },
+        { "GBPUSD=X", "USD", "USD", 1.05, 1.5 },
+        { "JPYUSD=X", "USD", "USD", 0.0, 0.01 },
+        { "ZARUSD=X", "USD", "USD", 0.04, 0.07 },
+    };
+    std::vector<std::string> symbols;
+    for (const Case& c : cases)
+        symbols.push_back(c.symbol);
+    const std::vector<StockInfo> infos = quotes(symbols);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.symbol);
+        const sim::Instrument* in = market.find(c.symbol);
+        ASSERT_NE(in, nullptr);
+        EXPECT_EQ(in->currency, c.delivered);
+        EXPECT_EQ(infos[k].currency, c.held);
+        EXPECT_GE(number(infos[k].lastTrade), c.low);
+        EXPECT_LE(number(infos[k].lastTrade), c.high);
+    }
+
+    // The rate of a currency worth less than a cent keeps its digits in the range answer.
+    QtHttpTransport t;
+    auto get = [&](const std::string& target) {
+        std::string body;
+        int status = 0;
+        EXPECT_TRUE(t.get(
+            "http://" + settings.quoteHost + target, 5000, [&](std::string_view c) { body.append(c); },
+            &status));
+        EXPECT_EQ(status, 200) << target;
+        return body;
+    };
+    PriceRange yen;
+    ASSERT_TRUE(
+        parseHistoryRange(get("/history/range?s=JPYUSD%3DX&from=2026-12-07&to=2026-12-14&currency=1"), yen));
+    ASSERT_EQ(yen.bars.size(), 6u);
+    EXPECT_EQ(yen.currency, "USD");
+    for (const PriceBar& bar : yen.bars) {
+        EXPECT_GT(bar.close, 0.005);
+        EXPECT_LT(bar.close, 0.009);
+    }
+    EXPECT_TRUE(yen.events.empty());
+}
+
+// The old request's 42 tags get the lines they always got: today's lines without their
+// currency. The range answer names its currency only when asked.
+TEST_F(LocalService, OldRequestsGetTheOldAnswers)
+{
+    QtHttpTransport t;
+    auto get = [&](const std::string& target) {
+        std::string body;
+        int status = 0;
+        EXPECT_TRUE(t.get(
+            "http://" + settings.quoteHost + target, 5000, [&](std::string_view c) { body.append(c); },
+            &status));
+        EXPECT_EQ(status, 200) << target;
+        return body;
+    };
+    const std::string symbols = "HWF+TBRG.L+HVLD.JO+NOSUCH+EURUSD%3DX";
+    const std::string today = get("/d/quotes.csv?s=" + symbols + "&f=" + kQuoteFieldTags);
+    const std::string old = get("/d/quotes.csv?s=" + symbols + "&f=" + kOldQuoteFieldTags);
+    std::string stripped = today;
+    for (const char* currency : { ",\"USD\"\r\n", ",\"GBp\"\r\n", ",\"ZAc\"\r\n", ",\"N/A\"\r\n" })
+        for (size_t at = stripped.find(currency); at != std::string::npos; at = stripped.find(currency, at))
+            stripped.replace(at, std::strlen(currency), "\r\n");
+    EXPECT_NE(today, old);
+    EXPECT_EQ(stripped, old);
+
+    const std::string plain = get("/history/range?s=TBRG.L&from=2026-12-07&to=2026-12-14");
+    const std::string named = get("/history/range?s=TBRG.L&from=2026-12-07&to=2026-12-14&currency=1");
+    EXPECT_EQ(named, plain + "Currency,GBp\n");
+    EXPECT_EQ(plain.find("Currency"), std::string::npos);
+    PriceRange pence;
+    PriceRange pounds;
+    ASSERT_TRUE(parseHistoryRange(plain, pence));
+    ASSERT_TRUE(parseHistoryRange(named, pounds));
+    ASSERT_EQ(pence.bars.size(), pounds.bars.size());
+    ASSERT_FALSE(pence.bars.empty());
+    EXPECT_DOUBLE_EQ(pounds.bars[0].close, pence.bars[0].close / 100);
 }
 
 TEST_F(LocalService, NamesWithAmpersandsCommasAndApostrophes)

@@ -50,6 +50,8 @@ int main(int argc, char** argv)
     bourselle.loadPrefs();
     if (!bourselle.openDatabase() || !bourselle.backupDatabase())
         return 1;
+    // As the program's start does: the Update keeps the quotes' currencies and rates there.
+    bourselle.openStore();
     CMainWindow* main = bourselle.createMainWindow();
     QSignalSpy started(main, &CMainWindow::started);
     if (!started.wait(10000))

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -417,10 +418,10 @@ TEST_F(CliTest, HelpForEveryCommandAndTheVersion)
 
     const std::string usage = ok({ "--help" });
     EXPECT_EQ(ok({ "help" }), usage);
-    const std::string commands[]
-        = { "portfolios", "holdings", "summary", "dump", "report", "alerts", "store", "update", "quote",
-              "history", "lookup", "chart", "add-portfolio", "add-position", "add-cash", "add-margin", "sell",
-              "unsell", "delete-holding", "delete-portfolio", "export", "backup", "services", "set-source" };
+    const std::string commands[] = { "portfolios", "holdings", "summary", "dump", "report", "alerts", "store",
+        "rates", "update", "quote", "history", "lookup", "chart", "add-portfolio", "add-position", "add-cash",
+        "add-margin", "sell", "unsell", "delete-holding", "delete-portfolio", "export", "backup", "services",
+        "set-source" };
     for (const std::string& command : commands) {
         // Asked after a command's own arguments too, and of the commands that use the services.
         const std::string help = ok({ command, "--help" });
@@ -757,6 +758,65 @@ TEST_F(CliTest, StoreCommandShowsTheStoreAndWritingCommandsKeepItInStep)
     EXPECT_NE(read.err.find("not a database"), std::string::npos) << read.err;
     EXPECT_EQ(readFileBytes(storePath), damaged);
     EXPECT_FALSE(fileExists(home.file("Bourselle-damaged-1.sqlite")));
+}
+
+// The update keeps each quote's currency and the rates of the currencies held; `rates` lists
+// them. Without a store there is nothing to list, which is no failure.
+TEST_F(CliTest, UpdateKeepsCurrenciesAndRatesListsThem)
+{
+    const CliRun none = cli({ "rates" });
+    EXPECT_EQ(none.code, 0);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, std::string(messageText(kMsgCliNoRates)) + "\n");
+    EXPECT_TRUE(QJsonDocument::fromJson(QByteArray::fromStdString(ok({ "rates", "--json" })))
+                    .object()[u"rates"_s]
+                    .toArray()
+                    .isEmpty());
+
+    startMarket();
+    ok({ "add-portfolio", "World" });
+    for (const char* symbol : { "HWF", "TBRG.L", "NKRW.DE", "HVLD.JO" })
+        ok({ "add-position", "World", symbol, "10", "2" });
+    {
+        Store store;
+        ASSERT_TRUE(store.open(home.file(Store::kFileName), StoreAccess::Create).ok());
+    }
+    const CliRun update = cli({ "update" });
+    EXPECT_EQ(update.code, 0) << update.err;
+    EXPECT_EQ(update.err.find("exchange rates"), std::string::npos) << update.err;
+
+    const std::vector<std::string> text = lines(ok({ "rates" }));
+    std::set<std::string> bases;
+    for (const std::string& line : text) {
+        std::vector<std::string> cells;
+        for (size_t at = 0, tab; at <= line.size(); at = tab + 1) {
+            tab = line.find('\t', at);
+            if (tab == std::string::npos)
+                tab = line.size();
+            cells.push_back(line.substr(at, tab - at));
+        }
+        ASSERT_EQ(cells.size(), 4u) << line;
+        bases.insert(cells[0]);
+        EXPECT_EQ(cells[1], "USD");
+        EXPECT_EQ(cells[2].size(), 10u) << line;
+        EXPECT_GT(std::strtod(cells[3].c_str(), nullptr), 0.0) << line;
+    }
+    EXPECT_EQ(bases, (std::set<std::string> { "EUR", "GBP", "ZAR" }));
+    const QJsonArray rates = QJsonDocument::fromJson(QByteArray::fromStdString(ok({ "rates", "--json" })))
+                                 .object()[u"rates"_s]
+                                 .toArray();
+    ASSERT_EQ(static_cast<size_t>(rates.size()), text.size());
+    const QJsonObject first = rates[0].toObject();
+    EXPECT_EQ(first[u"base"_s].toString(), u"EUR"_s);
+    EXPECT_EQ(first[u"quote"_s].toString(), u"USD"_s);
+    EXPECT_GT(first[u"rate"_s].toDouble(), 0.8);
+    {
+        Store store;
+        ASSERT_TRUE(store.open(home.file(Store::kFileName), StoreAccess::Read).ok());
+        EXPECT_EQ(store.instrumentCurrency("TBRG.L"), "GBP");
+        EXPECT_EQ(store.instrumentCurrency("HVLD.JO"), "ZAR");
+        EXPECT_EQ(store.instrumentCurrency("HWF"), "USD");
+    }
 }
 
 TEST_F(CliTest, PriceHistorySplitsAndDividendsFromTheCommandLine)

@@ -108,6 +108,7 @@ int cmdHoldings(Cli& cli, Args& args);
 int cmdSummary(Cli& cli, Args& args);
 int cmdDump(Cli& cli, Args& args);
 int cmdStore(Cli& cli, Args& args);
+int cmdRates(Cli& cli, Args& args);
 int cmdReport(Cli& cli, Args& args);
 int cmdAlerts(Cli& cli, Args& args);
 int cmdAddPortfolio(Cli& cli, Args& args);

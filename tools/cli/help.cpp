@@ -51,6 +51,7 @@ std::string commandUsage(const std::string& command)
         { "report", kMsgCliUsageReport },
         { "alerts", kMsgCliUsageAlerts },
         { "store", kMsgCliUsageStore },
+        { "rates", kMsgCliUsageRates },
         { "update", kMsgCliUsageUpdate },
         { "quote", kMsgCliUsageQuote },
         { "history", kMsgCliUsageHistory },

@@ -40,6 +40,7 @@ int main(int argc, char** argv)
         { "summary", { cmdSummary } },
         { "dump", { cmdDump } },
         { "store", { cmdStore } },
+        { "rates", { cmdRates } },
         { "report", { cmdReport } },
         { "alerts", { cmdAlerts } },
         { "update", { inServicesProgram, true } },

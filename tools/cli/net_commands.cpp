@@ -11,6 +11,7 @@
 #include "market/service_settings.h"
 #include "market/symbol_finder.h"
 #include "tasks/update_cycle.h"
+#include "view/holding_currencies_store.h"
 #include "view/price_history.h"
 #include "view/textformat.h"
 
@@ -51,7 +52,17 @@ int cmdUpdate(Cli& cli, Args& args)
     args.finish();
     cli.openForWriting();
     const OnlineSettings online(cli);
-    const UpdateOutcome outcome = runUpdate(cli.db(), cli.conn(), cli.prefs(), online.settings, cli.clock());
+    Store* store = cli.store().isOpen() ? &cli.store() : nullptr;
+    std::vector<std::string> currencies;
+    if (store) {
+        StoreStatus read;
+        currencies = baseAndCashCurrencies(*store, cli.db(), cli.conn(), viewLocale(), read);
+        if (!read.ok())
+            std::cerr << FailureMessage { messageText(kMsgCurrenciesUnreadable), read.reason }.joined()
+                      << '\n';
+    }
+    const UpdateOutcome outcome = runUpdate(
+        cli.db(), cli.conn(), cli.prefs(), online.settings, cli.clock(), nullptr, store, currencies);
     if (outcome.newerVersion)
         std::cerr << messageText(kMsgCliNewVersion) << '\n';
     if (!outcome.ok)
@@ -61,6 +72,8 @@ int cmdUpdate(Cli& cli, Args& args)
     const FailureMessage refused = refusedQuotesMessage(outcome);
     if (!refused.text.empty())
         std::cerr << refused.joined() << '\n';
+    for (const FailureMessage& currency : currencyMessages(outcome))
+        std::cerr << currency.joined() << '\n';
     return 0;
 }
 

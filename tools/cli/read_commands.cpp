@@ -1,6 +1,7 @@
 // The commands that only read the database.
 #include "cli.h"
 
+#include "base/civil_date.h"
 #include "base/messages.h"
 #include "base/safe_save.h"
 #include "data/holdings.h"
@@ -19,6 +20,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <cstdio>
+#include <iostream>
 #include <ostream>
 #include <sstream>
 
@@ -413,5 +416,47 @@ int cmdStore(Cli& cli, Args& args)
     cli.out() << "path\t" << path << "\nschema version\t" << store.schemaVersion() << '\n';
     for (const auto& [name, count] : rows)
         cli.out() << name << '\t' << count << '\t' << kindOf(name) << '\n';
+    return 0;
+}
+
+int cmdRates(Cli& cli, Args& args)
+{
+    args.finish();
+    // Read-only; a data folder without a store has no rates yet, which is no failure.
+    const std::string path = cli.dataFolder().storePath();
+    Store store;
+    const StoreStatus status = store.open(path, StoreAccess::Read);
+    if (!status.ok() && status.failure != StoreFailure::Missing)
+        throw CommandError(
+            FailureMessage { formatMessage(kMsgStoreOpenFailed, path), status.reason }.joined());
+    std::vector<StoredRate> rates;
+    if (store.isOpen()) {
+        if (const StoreStatus read = store.exchangeRates(rates); !read.ok())
+            throw CommandError(
+                FailureMessage { formatMessage(kMsgStoreOpenFailed, path), read.reason }.joined());
+    }
+    auto isoDay = [](int32_t day) {
+        const CivilDate date = civilDateOfDay(day);
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year), date.month, date.day);
+        return std::string(text);
+    };
+    auto rateText = [](double rate) {
+        char text[48];
+        std::snprintf(text, sizeof text, "%.10g", rate);
+        return std::string(text);
+    };
+    if (cli.json()) {
+        QJsonArray list;
+        for (const StoredRate& r : rates)
+            list.append(QJsonObject { { u"base"_s, q(r.base) }, { u"quote"_s, q(r.quote) },
+                { u"day"_s, q(isoDay(r.day)) }, { u"rate"_s, r.rate } });
+        cli.printJson(QJsonObject { { u"rates"_s, list } });
+        return 0;
+    }
+    if (rates.empty())
+        std::cerr << messageText(kMsgCliNoRates) << '\n';
+    for (const StoredRate& r : rates)
+        cli.out() << r.base << '\t' << r.quote << '\t' << isoDay(r.day) << '\t' << rateText(r.rate) << '\n';
     return 0;
 }

@@ -82,8 +82,8 @@ std::vector<RangeEvent> corporateEvents(Market& market, const Instrument& instru
     return out;
 }
 
-bool historyRangeTable(
-    Market& market, const std::string& symbol, int fromDay, int toDay, int64_t now, std::string& out)
+bool historyRangeTable(Market& market, const std::string& symbol, int fromDay, int toDay, int64_t now,
+    std::string& out, bool withCurrency)
 {
     const Instrument* instrument = market.find(symbol);
     if (!instrument)
@@ -103,7 +103,9 @@ bool historyRangeTable(
                 factor *= 1 - next->amount / market.closeOf(*instrument, previousTradingDay(next->day));
         rows[k] = { p.day, p.open, p.high, p.low, p.close, p.close * factor, p.volume };
     }
-    out = writeRangeTable(rows, events);
+    // A rate carries more decimals than a share's four.
+    const int decimals = instrument->kind == Kind::Currency ? 8 : 4;
+    out = writeRangeTable(rows, events, withCurrency ? instrument->currency : std::string(), decimals);
     return true;
 }
 

@@ -27,7 +27,8 @@ const std::vector<ListedSplit>& listedSplits();
 std::vector<RangeEvent> corporateEvents(Market& market, const Instrument& instrument, int fromDay, int toDay);
 
 // The range answer for the days from..to that have passed at `now`; false for an unknown symbol.
-bool historyRangeTable(
-    Market& market, const std::string& symbol, int fromDay, int toDay, int64_t now, std::string& out);
+// `withCurrency`: the currency line closes the answer.
+bool historyRangeTable(Market& market, const std::string& symbol, int fromDay, int toDay, int64_t now,
+    std::string& out, bool withCurrency = false);
 
 } // namespace sim

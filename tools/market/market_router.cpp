@@ -228,8 +228,11 @@ Response Router::quotes(const std::multimap<std::string, std::string>& query, co
     const std::string* tags = value(query, "f");
     if (!rawValue(rawQuery, "s", symbols) || !tags)
         return text(400, "Bad request: s and f are required\n");
-    if (*tags != kQuoteFieldTags)
+    // Today's tags, or the old request's without the currency (answered with the old lines).
+    const bool withCurrency = *tags == kQuoteFieldTags;
+    if (!withCurrency && *tags != kOldQuoteFieldTags)
         return text(400, "Bad request: unsupported field tags\n");
+    const size_t fields = withCurrency ? kQuoteFieldCount : kOldQuoteFieldCount;
     int64_t t = config_.live ? 0 : now();
     std::string body;
     std::vector<std::string> list;
@@ -252,13 +255,14 @@ Response Router::quotes(const std::multimap<std::string, std::string>& query, co
             // A symbol no exchange could list (too long, a blank, a control character, broken
             // UTF-8) is unknown like any other, so the rest of the batch still gets its quotes.
             // Its text is not echoed: it could break the line.
-            body += (isValidSymbol(symbol) ? market_.quoteLine(symbol, t) : Market::unknownQuoteLine("N/A"))
+            body += (isValidSymbol(symbol) ? market_.quoteLine(symbol, t, fields)
+                                           : Market::unknownQuoteLine("N/A", fields))
                 + "\r\n";
         }
         start = end + 1;
     }
     if (config_.live)
-        return config_.live->quotes(list);
+        return config_.live->quotes(list, withCurrency);
     return { 200, "application/octet-stream", body };
 }
 
@@ -297,10 +301,12 @@ Response Router::historyRange(const std::multimap<std::string, std::string>& que
         return text(400, "Bad request: s, from and to (YYYY-MM-DD, from not after to) are required\n");
     if (!isValidSymbol(*symbol))
         return text(404, "No prices for this symbol.\n");
+    const std::string* currency = value(query, kHistoryRangeCurrencyParameter);
+    const bool withCurrency = currency && *currency == "1";
     if (config_.live)
-        return config_.live->historyRange(*symbol, from, to);
+        return config_.live->historyRange(*symbol, from, to, withCurrency);
     std::string body;
-    if (!historyRangeTable(market_, *symbol, from, to, now(), body))
+    if (!historyRangeTable(market_, *symbol, from, to, now(), body, withCurrency))
         return text(404, "No prices for this symbol.\n");
     return { 200, kHistoryRangeContentType, body };
 }

@@ -54,13 +54,16 @@ struct Response {
 class QuoteServiceAnswers {
 public:
     virtual ~QuoteServiceAnswers() = default;
-    virtual Response quotes(const std::vector<std::string>& symbols) = 0;
+    // `withCurrency`: the lines carry the currency as their 43rd value (the request's tags ask
+    // for it); else the old request's 42 values.
+    virtual Response quotes(const std::vector<std::string>& symbols, bool withCurrency) = 0;
     // Days since 1970-01-01, inclusive. `refresh`: not from a cache, and the cached copy replaced.
     virtual Response history(const std::string& symbol, int fromDay, int toDay, bool refresh) = 0;
     // The service's own range request: daily prices with dividends and splits, days from..to.
-    virtual Response historyRange(const std::string& symbol, int fromDay, int toDay)
+    // `withCurrency`: the answer ends with its currency line.
+    virtual Response historyRange(const std::string& symbol, int fromDay, int toDay, bool withCurrency)
     {
-        (void)symbol, (void)fromDay, (void)toDay;
+        (void)symbol, (void)fromDay, (void)toDay, (void)withCurrency;
         return { 404, "text/plain; charset=us-ascii", "Not found\n" };
     }
     virtual Response marketPage(const MarketClock& clock, bool quotePage) = 0;

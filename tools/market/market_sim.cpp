@@ -39,198 +39,6 @@ namespace {
         };
     }
 
-    // The market an instrument trades on, by its symbol's suffix.
-    const MarketClock* marketForSymbol(const std::string& symbol)
-    {
-        struct Suffix {
-            const char* suffix;
-            const char* label;
-        };
-        static const Suffix suffixes[] = { { ".BA", "ar" }, { ".AX", "au" }, { ".SA", "br" }, { ".TO", "ca" },
-            { ".PA", "fr" }, { ".DE", "de" }, { ".BO", "in" }, { ".MI", "it" }, { ".MX", "mx" },
-            { ".SI", "sg" }, { ".MC", "es" }, { ".L", "uk" } };
-        for (const Suffix& s : suffixes) {
-            std::string_view sv(s.suffix);
-            if (symbol.size() > sv.size() && symbol.compare(symbol.size() - sv.size(), sv.size(), sv) == 0)
-                return marketForLabel(s.label);
-        }
-        return &usMarket();
-    }
-
-    struct Catalogue {
-        std::vector<Instrument> list;
-
-        void add(const std::string& symbol, const std::string& name, const std::string& exchange, Kind kind,
-            const std::string& industry)
-        {
-            Instrument i;
-            i.symbol = symbol;
-            i.name = name;
-            i.exchange = exchange;
-            i.kind = kind;
-            i.industry = industry;
-            i.seed = hashText(symbol);
-            uint64_t h = i.seed;
-            auto next = [&h]() { return uniform01(h = mix(h + 0x9e3779b97f4a7c15ULL)); };
-            switch (kind) {
-            case Kind::Index:
-                i.basePrice = 1000 + next() * 19000;
-                i.volatility = 0.008 + next() * 0.006;
-                i.avgVolume = 1e8 + next() * 3e9;
-                break;
-            case Kind::Fund:
-                i.basePrice = 8 + next() * 80;
-                i.volatility = 0.006 + next() * 0.008;
-                i.dividendYield = next() * 3;
-                break;
-            case Kind::Etf:
-                i.basePrice = 15 + next() * 300;
-                i.volatility = 0.008 + next() * 0.01;
-                i.avgVolume = 1e5 + next() * 2e7;
-                i.dividendYield = next() * 3;
-                break;
-            case Kind::Future:
-                i.basePrice = 50 + next() * 2000;
-                i.volatility = 0.01 + next() * 0.015;
-                i.avgVolume = 1e4 + next() * 5e5;
-                break;
-            case Kind::Stock:
-                i.basePrice = 4 + std::pow(next(), 2) * 400;
-                i.volatility = 0.01 + next() * 0.025;
-                i.shares = 2e7 + std::pow(next(), 3) * 5e9;
-                i.avgVolume = i.shares * (0.002 + next() * 0.01);
-                i.peBase = next() < 0.15 ? 0 : 8 + next() * 32;
-                i.dividendYield = next() < 0.4 ? 0 : 0.3 + next() * 4.5;
-                break;
-            }
-            i.market = marketForSymbol(symbol);
-            list.push_back(std::move(i));
-        }
-    };
-
-    std::vector<Instrument> makeCatalogue()
-    {
-        Catalogue c;
-        // Indexes (the index list of the maker's site names them too).
-        c.add("^DJI", "Dow Jones Industrial Average", "DJI", Kind::Index, "Index");
-        c.add("^IXIC", "NASDAQ Composite", "NASDAQ", Kind::Index, "Index");
-        c.add("^GSPC", "S&P 500 INDEX,RTH", "SNP", Kind::Index, "Index");
-        c.add("^RUT", "Russell 2000", "WCB", Kind::Index, "Index");
-        c.add("^NYA", "NYSE Composite", "NYSE", Kind::Index, "Index");
-        c.add("^N225", "Nikkei 225", "Osaka", Kind::Index, "Index");
-        c.add("^HSI", "Hang Seng", "Hong Kong", Kind::Index, "Index");
-        for (const MarketClock& m : allMarkets())
-            if (!m.label.empty())
-                c.add(m.indexSymbol, m.indexName + " Index", m.country, Kind::Index, "Index");
-
-        // United States stocks: fixed names first (with "&", commas and apostrophes), then
-        // generated ones.
-        const struct {
-            const char* symbol;
-            const char* name;
-            const char* exchange;
-            const char* industry;
-        } fixed[] = {
-            { "HWF", "Harrow & Finch Inc.", "NYSE", "Retail" },
-            { "PMS", "Peterson, Mills & Sons, Inc.", "NYSE", "Machinery" },
-            { "OMR", "O'Malley's Restaurants Corp.", "NasdaqNM", "Restaurants" },
-            { "DNB", "Dunmore's Bakeries, Inc.", "NasdaqNM", "Food" },
-            { "JJH", "Jansen & Jansen Health", "NYSE", "Health care" },
-            { "BRT", "Blue Ridge Trust", "NYSE", "Banking" },
-            { "ACME", "Acme Widgets Corporation", "NYSE", "Machinery" },
-            { "NWND", "Northwind Traders, Inc.", "NasdaqNM", "Wholesale" },
-            { "CNTS", "Contoso Software Ltd.", "NasdaqNM", "Software" },
-            { "FBRK", "Fabrikam Materials Co.", "NYSE", "Chemicals" },
-            { "TLSP", "Tailspin Airlines Holdings", "NYSE", "Airlines" },
-            { "WWI", "Wide World Importers", "AMEX", "Wholesale" },
-            { "LITW", "Litware Systems, Inc.", "NasdaqNM", "Software" },
-            { "ADVW", "Adventure Works Cycles", "NYSE", "Leisure" },
-            { "PRSW", "Proseware & Co.", "NasdaqNM", "Software" },
-            { "ALPN", "Alpine Ski House, Inc.", "AMEX", "Leisure" },
-        };
-        for (const auto& f : fixed)
-            c.add(f.symbol, f.name, f.exchange, Kind::Stock, f.industry);
-
-        const char* stems[] = { "Granite", "Harbor", "Cedar", "Summit", "Falcon", "Meridian", "Beacon",
-            "Redwood", "Silverline", "Oakmont", "Pioneer", "Riverside", "Lakeshore", "Ironbridge",
-            "Westfield", "Crescent", "Evergreen", "Keystone", "Northgate", "Bayview", "Highland", "Sterling",
-            "Clearwater", "Stonehill", "Brightwater", "Copperfield", "Windham", "Marlowe", "Ashford",
-            "Kingsley" };
-        const struct {
-            const char* suffix;
-            const char* industry;
-        } forms[] = { { "Energy Corp.", "Oil & gas" }, { "Bancorp", "Banking" },
-            { "Pharmaceuticals, Inc.", "Drugs" }, { "Semiconductor", "Semiconductors" },
-            { "Foods & Beverages", "Food" } };
-        const char* usExchanges[] = { "NYSE", "NasdaqNM", "NYSE", "AMEX", "NasdaqNM" };
-        int n = 0;
-        for (const char* stem : stems) {
-            for (const auto& form : forms) {
-                std::string symbol = asciiUpper(std::string(stem).substr(0, 3));
-                symbol += static_cast<char>('A' + (n % 26));
-                c.add(symbol, std::string(stem) + " " + form.suffix, usExchanges[n % 5], Kind::Stock,
-                    form.industry);
-                ++n;
-            }
-        }
-
-        // Stocks of the country markets, with the exchange suffixes of their symbols.
-        const struct {
-            const char* suffix;
-            const char* exchange;
-        } countries[] = { { ".L", "London" }, { ".PA", "Paris" }, { ".DE", "XETRA" }, { ".TO", "Toronto" },
-            { ".AX", "ASX" }, { ".MI", "Milan" }, { ".MC", "Madrid" }, { ".SI", "Singapore" },
-            { ".BA", "Buenos Aires" }, { ".SA", "Sao Paulo" }, { ".MX", "Mexico" }, { ".BO", "Bombay" } };
-        const char* foreignStems[] = { "Albion", "Lumiere", "Rheinwerk", "Maple", "Kookaburra", "Duomo",
-            "Sol", "Merlion", "Pampas", "Ipanema", "Azteca", "Ganges" };
-        const char* foreignForms[] = { "Holdings", "Telecom", "Mining", "Insurance", "Retail Group",
-            "Utilities", "Airways", "Bank" };
-        for (size_t k = 0; k < std::size(countries); ++k) {
-            for (size_t f = 0; f < std::size(foreignForms); ++f) {
-                std::string symbol = asciiUpper(std::string(foreignStems[k]).substr(0, 2))
-                    + asciiUpper(std::string(foreignForms[f]).substr(0, 1)) + countries[k].suffix;
-                c.add(symbol, std::string(foreignStems[k]) + " " + foreignForms[f], countries[k].exchange,
-                    Kind::Stock, foreignForms[f]);
-            }
-        }
-
-        // Mutual funds, ETFs and futures.
-        const char* fundStems[] = { "Granite", "Harbor", "Summit", "Meridian", "Beacon", "Pioneer",
-            "Keystone", "Sterling", "Evergreen", "Highland" };
-        const char* fundForms[]
-            = { "Growth Fund Investor Class", "Total Bond Index Fund", "Balanced Fund; Class A" };
-        for (size_t s = 0; s < std::size(fundStems); ++s)
-            for (size_t f = 0; f < std::size(fundForms); ++f) {
-                std::string symbol = asciiUpper(std::string(fundStems[s]).substr(0, 2))
-                    + static_cast<char>('A' + f) + static_cast<char>('A' + s) + "X";
-                c.add(symbol, std::string(fundStems[s]) + " " + fundForms[f], "Mutual Fund", Kind::Fund,
-                    "Fund");
-            }
-        const char* etfForms[] = { "S&P 500 ETF", "Total Market ETF", "Gold Trust", "Emerging Markets ETF" };
-        const char* etfStems[]
-            = { "Summit", "Beacon", "Keystone", "Sterling", "Pioneer", "Crescent", "Redwood" };
-        for (size_t s = 0; s < std::size(etfStems); ++s)
-            for (size_t f = 0; f < std::size(etfForms); ++f) {
-                std::string symbol = asciiUpper(std::string(etfStems[s]).substr(0, 1))
-                    + static_cast<char>('A' + f) + static_cast<char>('K' + s);
-                c.add(symbol, std::string(etfStems[s]) + " " + etfForms[f], "NYSEArca", Kind::Etf, "ETF");
-            }
-        const struct {
-            const char* symbol;
-            const char* name;
-            const char* exchange;
-        } futures[] = { { "ESH27.CME", "E-mini S&P 500, Mar 2027", "CME" },
-            { "NQH27.CME", "E-mini NASDAQ 100, Mar 2027", "CME" },
-            { "YMH27.CBT", "Mini Dow Jones, Mar 2027", "CBOT" },
-            { "CLF27.NYM", "Crude Oil, Jan 2027", "NYMEX" }, { "GCG27.CMX", "Gold, Feb 2027", "COMEX" },
-            { "SIH27.CMX", "Silver, Mar 2027", "COMEX" }, { "ZCH27.CBT", "Corn, Mar 2027", "CBOT" },
-            { "ZWH27.CBT", "Wheat, Mar 2027", "CBOT" }, { "NGF27.NYM", "Natural Gas, Jan 2027", "NYMEX" },
-            { "HGH27.CMX", "Copper, Mar 2027", "COMEX" } };
-        for (const auto& f : futures)
-            c.add(f.symbol, f.name, f.exchange, Kind::Future, "Futures");
-        return std::move(c.list);
-    }
-
     std::string quoted(const std::string& text)
     {
         return "\"" + text + "\"";
@@ -459,7 +267,9 @@ void Market::dayPath(const Instrument& instrument, int day, double* path)
     for (int k = 0; k <= kBuckets; ++k) {
         double t = double(k) / kBuckets;
         double bridge = walk[k] - t * walk[kBuckets];
-        path[k] = std::max(0.01, open + (close - open) * t + 0.6 * instrument.volatility * previous * bridge);
+        // A floor of a cent, or of a hundredth of the price for a rate below a cent.
+        path[k] = std::max(std::min(0.01, previous * 0.01),
+            open + (close - open) * t + 0.6 * instrument.volatility * previous * bridge);
     }
 }
 
@@ -572,16 +382,16 @@ double Market::movingAverage(const Instrument& instrument, int day, int tradingD
     return count ? sum / count : 0;
 }
 
-std::string Market::unknownQuoteLine(const std::string& symbol)
+std::string Market::unknownQuoteLine(const std::string& symbol, size_t count)
 {
-    return unknownQuoteLineFor(symbol);
+    return unknownQuoteLineFor(symbol, count);
 }
 
-std::string Market::quoteLine(const std::string& symbol, int64_t now)
+std::string Market::quoteLine(const std::string& symbol, int64_t now, size_t count)
 {
     const Instrument* in = find(symbol);
     if (!in)
-        return unknownQuoteLine(symbol);
+        return unknownQuoteLine(symbol, count);
     const Instrument& i = *in;
     Moment m = momentAt(i, now);
     const MarketClock& clock = i.market ? *i.market : usMarket();
@@ -628,7 +438,18 @@ std::string Market::quoteLine(const std::string& symbol, int64_t now)
     std::snprintf(payDate, sizeof payDate, "%s %d", kMonthAbbreviations[mo - 1], dd);
 
     LocalTime tradeLocal = toLocal(clock.zone, m.tradeTime);
-    double spread = std::max(0.01, m.last * 0.0004);
+    // A rate's spread is a fraction of it; a share's at least a cent.
+    double spread = i.kind == Kind::Currency ? m.last * 0.0002 : std::max(0.01, m.last * 0.0004);
+    auto price = [&i](double value) {
+        if (i.decimals == 2)
+            return formatPrice(value);
+        char buffer[48];
+        std::snprintf(buffer, sizeof buffer, "%.*f", i.decimals, value);
+        return std::string(buffer);
+    };
+    auto signedPrice = [&i, &price](double value) {
+        return i.decimals == 2 ? formatSigned(value) : (value < 0 ? "" : "+") + price(value);
+    };
     QuoteLine line;
     line.set(QuoteField::Symbol, quoted(i.symbol));
     line.set(QuoteField::Name, quoted(csvName(i.name)));
@@ -644,13 +465,13 @@ std::string Market::quoteLine(const std::string& symbol, int64_t now)
     line.set(QuoteField::AvgDailyVolume,
         orNA(!index || i.avgVolume > 0,
             formatPrice(std::floor(i.avgVolume)).substr(0, formatPrice(std::floor(i.avgVolume)).size() - 3)));
-    line.set(QuoteField::YearLow, formatPrice(yearLow) + "01"); // (more digits than kept)
-    line.set(QuoteField::YearHigh, formatPrice(yearHigh));
-    line.set(QuoteField::MovingAvg50, formatPrice(ma50) + "3");
-    line.set(QuoteField::MovingAvg50Change, formatSigned(m.last - ma50));
+    line.set(QuoteField::YearLow, price(yearLow) + "01"); // (more digits than kept)
+    line.set(QuoteField::YearHigh, price(yearHigh));
+    line.set(QuoteField::MovingAvg50, price(ma50) + "3");
+    line.set(QuoteField::MovingAvg50Change, signedPrice(m.last - ma50));
     line.set(QuoteField::MovingAvg50ChangePct, formatPercent(ma50 > 0 ? (m.last - ma50) / ma50 * 100 : 0));
-    line.set(QuoteField::MovingAvg200, formatPrice(ma200));
-    line.set(QuoteField::MovingAvg200Change, formatSigned(m.last - ma200));
+    line.set(QuoteField::MovingAvg200, price(ma200));
+    line.set(QuoteField::MovingAvg200Change, signedPrice(m.last - ma200));
     line.set(
         QuoteField::MovingAvg200ChangePct, formatPercent(ma200 > 0 ? (m.last - ma200) / ma200 * 100 : 0));
     line.set(
@@ -660,27 +481,28 @@ std::string Market::quoteLine(const std::string& symbol, int64_t now)
     line.set(QuoteField::EpsEstimateNextQuarter, orNA(eps > 0, formatPrice(epsNext / 4)));
     line.set(QuoteField::EpsEstimateNextYear, orNA(eps > 0, formatPrice(epsNext)));
     line.set(QuoteField::EpsEstimateThisYear, orNA(eps > 0, formatPrice(epsThis)));
-    line.set(QuoteField::PreviousClose, formatPrice(m.previousClose));
+    line.set(QuoteField::PreviousClose, price(m.previousClose));
     line.set(QuoteField::LastTradeDate, quoted(formatDateMdy(m.day)));
     line.set(QuoteField::TickerTrend, quoted(trend));
     line.set(QuoteField::Volume,
         i.kind == Kind::Fund ? "0" : formatPrice(m.volume).substr(0, formatPrice(m.volume).size() - 3));
-    line.set(QuoteField::Open, formatPrice(m.open));
-    line.set(QuoteField::Bid, orNA(!index && i.kind != Kind::Fund, formatPrice(m.last - spread)));
-    line.set(QuoteField::Ask, orNA(!index && i.kind != Kind::Fund, formatPrice(m.last + spread)));
+    line.set(QuoteField::Open, price(m.open));
+    line.set(QuoteField::Bid, orNA(!index && i.kind != Kind::Fund, price(m.last - spread)));
+    line.set(QuoteField::Ask, orNA(!index && i.kind != Kind::Fund, price(m.last + spread)));
     line.set(QuoteField::ShortRatio, orNA(company, formatPrice(0.5 + next() * 6)));
-    line.set(QuoteField::LastTrade, formatPrice(m.last));
+    line.set(QuoteField::LastTrade, price(m.last));
     line.set(QuoteField::LastTradeTime, quoted(formatClock(tradeLocal.minute)));
-    line.set(QuoteField::Change, quoted(formatSigned(change) + " - " + formatPercent(changePct)));
-    line.set(QuoteField::DayRange, quoted(formatPrice(m.low) + " - " + formatPrice(m.high)));
-    line.set(QuoteField::DayLow, formatPrice(m.low));
-    line.set(QuoteField::DayHigh, formatPrice(m.high));
+    line.set(QuoteField::Change, quoted(signedPrice(change) + " - " + formatPercent(changePct)));
+    line.set(QuoteField::DayRange, quoted(price(m.low) + " - " + price(m.high)));
+    line.set(QuoteField::DayLow, price(m.low));
+    line.set(QuoteField::DayHigh, price(m.high));
     line.set(QuoteField::FloatShares,
         orNA(company,
             formatPrice(std::floor(i.shares * 0.8))
                 .substr(0, formatPrice(std::floor(i.shares * 0.8)).size() - 3)));
     line.set(QuoteField::NameAgain, quoted(csvName(i.name)));
-    return line.text();
+    line.set(QuoteField::Currency, quoted(i.currency));
+    return line.text(count);
 }
 
 } // namespace sim

@@ -10,7 +10,8 @@
 
 namespace sim {
 
-enum class Kind { Stock, Fund, Etf, Future, Index };
+// Currency: an exchange rate pair such as "EURUSD=X" (US dollars for one euro).
+enum class Kind { Stock, Fund, Etf, Future, Index, Currency };
 
 // A market with its clock: time zone, session hours and the main index shown in its status.
 struct MarketClock {
@@ -42,6 +43,11 @@ struct Instrument {
     double dividendYield = 0; // percent
     const MarketClock* market = nullptr;
     uint64_t seed = 0;
+    // The currency its prices are quoted in, as sources name it: "GBp" for London's pence,
+    // "ZAc" for Johannesburg's cents.
+    std::string currency = "USD";
+    // Decimals of its prices on the quote line (a rate pair needs more than a share).
+    int decimals = 2;
 };
 
 // One trading moment of an instrument.
@@ -95,10 +101,11 @@ public:
     std::vector<DayPrices> dailyPrices(const Instrument& instrument, int fromDay, int toDay, int64_t now);
     double movingAverage(const Instrument& instrument, int day, int tradingDays);
 
-    // The 42 comma-separated values of the quote line of `symbol` (known or not).
-    std::string quoteLine(const std::string& symbol, int64_t now);
+    // The comma-separated values of the quote line of `symbol` (known or not): all 43, or the
+    // old request's 42 (no currency) when `count` says so.
+    std::string quoteLine(const std::string& symbol, int64_t now, size_t count = 43);
     // The line the service gives a symbol it does not know: `symbol` as name, "N/A" elsewhere.
-    static std::string unknownQuoteLine(const std::string& symbol);
+    static std::string unknownQuoteLine(const std::string& symbol, size_t count = 43);
 
 private:
     const std::vector<float>& series(const Instrument& instrument, int upToDay);
@@ -118,5 +125,14 @@ double normal(uint64_t key);
 std::string formatPrice(double value);
 std::string formatSigned(double value);
 std::string formatBig(double value); // "40.23B", "654.17M", "12.30K"
+// The exchange rate pairs the market serves: "CUSD=X" for every currency C of the list, and
+// the US dollars one unit of C is worth around today.
+struct RatePair {
+    const char* currency;
+    double usdLevel;
+};
+const std::vector<RatePair>& ratePairs();
+// Every instrument of the market, in a fixed order (market_catalogue.cpp).
+std::vector<Instrument> makeCatalogue();
 
 } // namespace sim

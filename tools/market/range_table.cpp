@@ -20,13 +20,15 @@ namespace {
 
 } // namespace
 
-std::string writeRangeTable(const std::vector<RangeRow>& rows, const std::vector<RangeEvent>& events)
+std::string writeRangeTable(const std::vector<RangeRow>& rows, const std::vector<RangeEvent>& events,
+    const std::string& currency, int decimals)
 {
     std::string out = std::string(kHistoryRangeHeader) + "\n";
-    char line[256];
+    char line[512];
+    const int d = decimals;
     for (const RangeRow& r : rows) {
-        std::snprintf(line, sizeof line, "%s,%.4f,%.4f,%.4f,%.4f,%.4f,%.0f\n", isoDate(r.day).c_str(), r.open,
-            r.high, r.low, r.close, r.adjClose, r.volume);
+        std::snprintf(line, sizeof line, "%s,%.*f,%.*f,%.*f,%.*f,%.*f,%.0f\n", isoDate(r.day).c_str(), d,
+            r.open, d, r.high, d, r.low, d, r.close, d, r.adjClose, r.volume);
         out += line;
     }
     out += std::string(kHistoryRangeEventsHeader) + "\n";
@@ -38,6 +40,8 @@ std::string writeRangeTable(const std::vector<RangeRow>& rows, const std::vector
             std::snprintf(line, sizeof line, "%s,Dividend,%.6g\n", isoDate(e.day).c_str(), e.amount);
         out += line;
     }
+    if (!currency.empty())
+        out += std::string(kHistoryRangeCurrencyPrefix) + currency + "\n";
     return out;
 }
 

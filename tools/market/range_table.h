@@ -22,8 +22,11 @@ struct RangeEvent {
 };
 
 // "Date,Open,High,Low,Close,Adj Close,Volume", one line per day oldest first, then
-// "Date,Event,Value" and one line per event ("2026-03-02,Split,2:1", "2026-02-13,Dividend,0.24").
-std::string writeRangeTable(const std::vector<RangeRow>& rows, const std::vector<RangeEvent>& events);
+// "Date,Event,Value" and one line per event ("2026-03-02,Split,2:1", "2026-02-13,Dividend,0.24"),
+// then, when `currency` is given (the request asked for it), "Currency,GBp". Prices carry
+// `decimals` decimals (a rate below a cent needs more than four).
+std::string writeRangeTable(const std::vector<RangeRow>& rows, const std::vector<RangeEvent>& events,
+    const std::string& currency = {}, int decimals = 4);
 
 // "YYYY-MM-DD" as days since 1970-01-01; false for anything else.
 bool readIsoDay(const std::string& text, int& day);

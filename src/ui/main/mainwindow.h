@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+class StoreCurrencyCache;
 class HoldingListView;
 class HoldingTableModel;
 class MainCommands;
@@ -182,5 +183,6 @@ private:
     QuoteBar* quoteBar_ = nullptr;
     // The currencies of the portfolio shown, read again at every refill.
     HoldingCurrencies currencies_;
+    std::unique_ptr<StoreCurrencyCache> currencyCache_; // made once there is a store
     bool currencyReadFailed_ = false; // said once, not at every refill
 };

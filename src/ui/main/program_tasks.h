@@ -10,12 +10,14 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class BVDatabase;
 class BVDatabaseConn;
 class BVGeneralPrefs;
 class Clock;
 class IHttpTransport;
+class Store;
 struct ServiceSettings;
 
 class ProgramTasks {
@@ -24,8 +26,11 @@ public:
 
     // The Update for one window's connection: the weekly version check, then the market
     // status and every cached quote. `transport` may be null (a Qt transport per download).
+    // With a `store` (may be null), the quotes' currencies and the exchange rates of theirs and
+    // of `extraCurrencies` are kept there too (see runUpdate in tasks/update_cycle.h).
     virtual UpdateOutcome runUpdate(BVDatabase& database, BVDatabaseConn* connection, BVGeneralPrefs& prefs,
-        const ServiceSettings& settings, const Clock& clock, IHttpTransport* transport)
+        const ServiceSettings& settings, const Clock& clock, IHttpTransport* transport, Store* store,
+        const std::vector<std::string>& extraCurrencies)
         = 0;
 
     // The quote bar's text for the typed symbol, fetched now; empty for an empty text.

@@ -14,6 +14,7 @@
 #include "ui/main/window_shared.h"
 #include "view/alerts.h"
 #include "view/cells.h"
+#include "view/holding_currencies_store.h"
 #include "view/operation_messages.h"
 #include "view/prefs.h"
 
@@ -115,8 +116,17 @@ void UpdateCycle::update()
     {
         BusyGuard busy(window_.busy());
         WaitCursor wait;
+        // Rates are fetched for the portfolios' base and cash currencies too, not only for the
+        // instruments'.
+        std::vector<std::string> currencies;
+        StoreStatus read;
+        if (shared.store)
+            currencies = baseAndCashCurrencies(
+                *shared.store, shared.database, window_.connection(), QLocale(), read);
+        if (!read.ok())
+            shared.messages.warning(messageText(kMsgCurrenciesUnreadable), read.reason);
         outcome = shared.tasks.runUpdate(shared.database, window_.connection(), shared.prefs.general,
-            shared.services, shared.clock, shared.transport);
+            shared.services, shared.clock, shared.transport, shared.store, currencies);
     }
     if (!alive)
         return;
@@ -134,6 +144,9 @@ void UpdateCycle::update()
         const FailureMessage refused = refusedQuotesMessage(outcome);
         if (!refused.text.empty())
             shared.messages.warning(refused.text, refused.reason);
+        // The quotes stand; what went wrong with their currencies and rates is named after.
+        for (const FailureMessage& currency : currencyMessages(outcome))
+            shared.messages.warning(currency.text, currency.reason);
     } else {
         // A failed save is named as such; the reason goes into the box's detail text.
         const FailureMessage failure = updateFailureMessage(outcome);

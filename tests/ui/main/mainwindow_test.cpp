@@ -2,6 +2,7 @@
 
 #include "base/messages.h"
 #include "base/safe_save.h"
+#include "store/store.h"
 #include "tests/market/scripted_transport.h"
 #include "tests/ui/main/window_fixture.h"
 #include "ui/common/busy_guard.h"
@@ -351,6 +352,41 @@ private slots:
         QCOMPARE(f.messages.entries()[0].detail, "ACME: implausible price " + huge.substr(0, 40));
         QCOMPARE(columnTexts(w, 2).first(), trade);
         QVERIFY(labelOf(w, "marketLine")->text().startsWith(u"Updated: "_s));
+    }
+
+    // The window's Update keeps the quotes' currencies and the rates of the store; rates it
+    // could not keep are named after the quotes, which stand.
+    void updateKeepsCurrenciesAndNamesTheRatesItCouldNotKeep()
+    {
+        WindowFixture f(true);
+        const int32_t p = f.addPortfolio("P");
+        f.addPosition(p, "ACME", 10, 1000);
+        f.addPosition(p, "TBRG.L", 1000, 200);
+        Store store;
+        QVERIFY(store.open(f.home.file(Store::kFileName), StoreAccess::Create).ok());
+        f.shared->store = &store;
+        CMainWindow* w = f.open(p);
+        w->runCommand(Action::Update);
+        QVERIFY2(f.messages.entries().empty(), f.messages.transcript().c_str());
+        QCOMPARE(store.instrumentCurrency("TBRG.L"), std::optional<std::string>("GBP"));
+        QCOMPARE(store.instrumentCurrency("ACME"), std::optional<std::string>("USD"));
+        QVERIFY(store.exchangeRate("GBP", "USD", static_cast<int32_t>(kMonday1030 / 86400)).has_value());
+
+        // A store that may not be written: the quotes are updated, the two warnings say what was
+        // not kept, with the store's reason.
+        store.close();
+        QVERIFY(store.open(f.home.file(Store::kFileName), StoreAccess::Read).ok());
+        w->runCommand(Action::Update);
+        QVERIFY(labelOf(w, "marketLine")->text().startsWith(u"Updated: "_s));
+        QVERIFY(!w->statusText().contains(u"failed"_s));
+        QCOMPARE(f.messages.entries().size(), size_t(2));
+        QCOMPARE(f.messages.entries()[0].kind, MessageSink::Kind::Warning);
+        QCOMPARE(f.messages.entries()[0].text, std::string(messageText(kMsgCurrencyStoreFailed)));
+        QVERIFY(!f.messages.entries()[0].detail.empty());
+        QCOMPARE(f.messages.entries()[1].text, formatMessage(kMsgRatesFailed, "GBP"));
+        QVERIFY2(f.messages.entries()[1].detail.rfind("GBP: the rates could not be stored: ", 0) == 0,
+            f.messages.entries()[1].detail.c_str());
+        f.shared->store = nullptr;
     }
 
     void updateWhoseSaveFailsSaysSoWithTheReason()

@@ -300,8 +300,9 @@ bool LiveBackend::resolveQuotes(const std::vector<std::string>& symbols,
     return true;
 }
 
-sim::Response LiveBackend::quotes(const std::vector<std::string>& symbols)
+sim::Response LiveBackend::quotes(const std::vector<std::string>& symbols, bool withCurrency)
 {
+    const size_t count = withCurrency ? kQuoteFieldCount : kOldQuoteFieldCount;
     std::map<std::string, LiveQuote> resolved;
     std::map<std::string, std::string> refused;
     std::string reason;
@@ -317,7 +318,7 @@ sim::Response LiveBackend::quotes(const std::vector<std::string>& symbols)
         q.symbol = s; // the line carries the symbol as it was asked for
         // A refused symbol keeps its place in the lines (the reader goes by position); the
         // lines after the last quote tell the program not to take it.
-        body += oldQuoteLine(q) + "\r\n";
+        body += oldQuoteLine(q, count) + "\r\n";
         auto r = refused.find(key);
         if (r != refused.end() && named.insert(key).second)
             refusals += std::string(kRefusedQuotePrefix) + s + ": " + r->second + "\r\n";
@@ -376,7 +377,7 @@ sim::Response LiveBackend::history(const std::string& symbol, int fromDay, int t
     return { 200, "text/csv", csv };
 }
 
-sim::Response LiveBackend::historyRange(const std::string& symbol, int fromDay, int toDay)
+sim::Response LiveBackend::historyRange(const std::string& symbol, int fromDay, int toDay, bool withCurrency)
 {
     if (!isValidLiveSymbol(symbol) || toDay < fromDay)
         return { 404, "text/plain; charset=us-ascii", "No prices for this symbol.\n" };
@@ -384,8 +385,8 @@ sim::Response LiveBackend::historyRange(const std::string& symbol, int fromDay, 
     const QDate to = dateOfDay(toDay);
     // A range that is over does not change: kept with the history months (same bound, same
     // file), it is not asked again.
-    const std::string key
-        = "range|" + upperText(symbol) + "|" + std::to_string(fromDay) + "|" + std::to_string(toDay);
+    const std::string key = (withCurrency ? "rangec|" : "range|") + upperText(symbol) + "|"
+        + std::to_string(fromDay) + "|" + std::to_string(toDay);
     const bool past = midnightUtc(to.addDays(2)) <= now();
     if (past) {
         std::lock_guard lock(mutex_);
@@ -406,7 +407,7 @@ sim::Response LiveBackend::historyRange(const std::string& symbol, int fromDay, 
     const std::string wrong = implausibleHistory(charts.front(), from, to);
     if (!wrong.empty())
         return failure(std::string(YahooChartSource::kName) + ": " + wrong);
-    const std::string table = rangeTableFromChart(charts.front(), from, to);
+    const std::string table = rangeTableFromChart(charts.front(), from, to, withCurrency);
     if (past)
         historyToCache(key, table);
     return { 200, kHistoryRangeContentType, table };

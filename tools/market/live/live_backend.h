@@ -29,9 +29,9 @@ public:
     LiveBackend(LiveSettings settings, IUpstreamClient& client, std::function<int64_t()> clock = {},
         std::string cacheFolder = {}, ChartRenderer renderer = {});
 
-    sim::Response quotes(const std::vector<std::string>& symbols) override;
+    sim::Response quotes(const std::vector<std::string>& symbols, bool withCurrency) override;
     sim::Response history(const std::string& symbol, int fromDay, int toDay, bool refresh) override;
-    sim::Response historyRange(const std::string& symbol, int fromDay, int toDay) override;
+    sim::Response historyRange(const std::string& symbol, int fromDay, int toDay, bool withCurrency) override;
     sim::Response marketPage(const sim::MarketClock& clock, bool quotePage) override;
     sim::Response quotePage(const std::string& symbol) override;
     sim::Response lookup(const std::string& text, int category, bool worldwide, int offset) override;

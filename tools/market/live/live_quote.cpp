@@ -103,6 +103,7 @@ const std::vector<FieldMapping>& fieldMappings()
         "regularMarketDayHigh", // h
         "N/A", // f6
         "as n", // n
+        "currency (v7 quote, v8 chart meta), as the source writes it: \"GBp\" is pence", // c4
     };
     static const std::vector<FieldMapping> table = [] {
         std::vector<FieldMapping> rows;
@@ -266,15 +267,15 @@ void completeQuote(LiveQuote& q)
         q.changePercent = percentOf(q.change, q.previousClose);
 }
 
-std::string unknownQuoteLine(const std::string& symbol)
+std::string unknownQuoteLine(const std::string& symbol, size_t count)
 {
-    return unknownQuoteLineFor(cleanName(symbol));
+    return unknownQuoteLineFor(cleanName(symbol), count);
 }
 
-std::string oldQuoteLine(const LiveQuote& q)
+std::string oldQuoteLine(const LiveQuote& q, size_t count)
 {
     if (!q.known)
-        return unknownQuoteLine(q.symbol);
+        return unknownQuoteLine(q.symbol, count);
     std::string name = cleanName(q.name);
     if (name.empty())
         name = cleanName(q.symbol);
@@ -334,7 +335,11 @@ std::string oldQuoteLine(const LiveQuote& q)
     line.set(QuoteField::DayHigh, orNA(q.dayHigh, formatPrice));
     line.set(QuoteField::FloatShares, "N/A");
     line.set(QuoteField::NameAgain, quoted(name));
-    return line.text();
+    // A currency code is letters only; anything else a source wrote there is passed on cleaned,
+    // for the program to name as unreadable.
+    const std::string currency = cleanName(q.currency);
+    line.set(QuoteField::Currency, quoted(currency.empty() ? std::string("N/A") : currency.substr(0, 12)));
+    return line.text(count);
 }
 
 } // namespace live

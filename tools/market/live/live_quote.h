@@ -1,5 +1,5 @@
 // A quote as today's sources deliver it, and its translation into the old quote line of 42
-// comma-separated values that the program's quote parser reads.
+// comma-separated values (43 with our currency value) that the program's quote parser reads.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,7 @@ struct LiveQuote {
     std::string exchange;
     std::string timeZone; // IANA name of the exchange's zone
     std::string marketState; // "REGULAR", "PRE", "POST", "CLOSED", ... when known
+    std::string currency; // as the source names it ("USD", "GBp"); empty when it says none
     int64_t tradeTime = 0; // UTC seconds of the last trade
     std::optional<double> last, change, changePercent, open, previousClose, dayLow, dayHigh, yearLow,
         yearHigh, volume, avgVolume, bid, ask, peRatio, marketCap, dividendPerShare, dividendYield,
@@ -35,10 +36,11 @@ struct LiveQuote {
 // implausible) opens, ranges and averages, and an index's or fund's zero bid, ask and volume.
 void completeQuote(LiveQuote& quote);
 
-// The old quote line (no line end) for a known or unknown symbol.
-std::string oldQuoteLine(const LiveQuote& quote);
+// The old quote line (no line end) for a known or unknown symbol: all 43 values, or the old
+// request's 42 (no currency).
+std::string oldQuoteLine(const LiveQuote& quote, size_t count = 43);
 // The line for a symbol no source knows: the symbol as its name and "N/A" everywhere else.
-std::string unknownQuoteLine(const std::string& symbol);
+std::string unknownQuoteLine(const std::string& symbol, size_t count = 43);
 
 // Symbols sent upstream: 1 to 24 characters of letters, digits and ".-^=_&", at least one of
 // them a letter or digit (".." would be a path step); anything else is answered with the

@@ -131,6 +131,7 @@ ParseStatus parseV7Quote(const std::string& body, std::vector<LiveQuote>& out)
             q.exchange = text(o.value(QLatin1String("exchange")));
         q.timeZone = text(o.value(QLatin1String("exchangeTimezoneName")));
         q.marketState = text(o.value(QLatin1String("marketState")));
+        q.currency = text(o.value(QLatin1String("currency")));
         q.tradeTime = static_cast<int64_t>(number(o.value(QLatin1String("regularMarketTime"))).value_or(0));
         q.change = number(o.value(QLatin1String("regularMarketChange")));
         q.changePercent = number(o.value(QLatin1String("regularMarketChangePercent")));
@@ -195,6 +196,7 @@ ParseStatus parseV8Chart(const std::string& body, ChartData& out)
         out.exchange = text(meta.value(QLatin1String("exchangeName")));
     out.timeZone = text(meta.value(QLatin1String("exchangeTimezoneName")));
     out.instrumentType = text(meta.value(QLatin1String("instrumentType")));
+    out.currency = text(meta.value(QLatin1String("currency")));
     out.regularMarketTime
         = static_cast<int64_t>(number(meta.value(QLatin1String("regularMarketTime"))).value_or(0));
     out.price = lastTradeValue(meta.value(QLatin1String("regularMarketPrice")));
@@ -293,6 +295,7 @@ LiveQuote quoteFromChart(const ChartData& c, const std::string& symbol)
     q.name = c.name;
     q.exchange = c.exchange;
     q.timeZone = c.timeZone;
+    q.currency = c.currency;
     q.tradeTime = c.regularMarketTime;
     q.dayHigh = c.dayHigh;
     q.dayLow = c.dayLow;
@@ -348,7 +351,7 @@ std::string historyCsvFromChart(const ChartData& c, const QDate& from, const QDa
     return "Date,Open,High,Low,Close,Volume,Adj Close\n" + rows;
 }
 
-std::string rangeTableFromChart(const ChartData& c, const QDate& from, const QDate& to)
+std::string rangeTableFromChart(const ChartData& c, const QDate& from, const QDate& to, bool withCurrency)
 {
     const auto dayOf
         = [&](int64_t utc) { return static_cast<int>(exchangeDate(c, utc).toJulianDay() - 2440588); };
@@ -372,7 +375,9 @@ std::string rangeTableFromChart(const ChartData& c, const QDate& from, const QDa
         out.splitFrom = e.denominator;
         events.push_back(out);
     }
-    return sim::writeRangeTable(rows, events);
+    const int decimals = c.instrumentType == "CURRENCY" ? 8 : 4;
+    // A source that names no currency gets no line: the reader then takes it as unknown.
+    return sim::writeRangeTable(rows, events, withCurrency ? c.currency : std::string(), decimals);
 }
 
 std::string implausibleHistory(const ChartData& c, const QDate& from, const QDate& to)

@@ -40,6 +40,7 @@ struct ChartEvent {
 
 struct ChartData {
     std::string symbol, name, exchange, timeZone, instrumentType;
+    std::string currency; // meta.currency, as the source writes it ("GBp")
     int64_t regularMarketTime = 0;
     int64_t sessionStart = 0, sessionEnd = 0; // today's regular session, when given
     std::optional<double> price, dayHigh, dayLow, volume, yearHigh, yearLow, previousClose;
@@ -65,7 +66,9 @@ std::string historyCsvFromChart(const ChartData& chart, const QDate& from, const
 std::string implausibleHistory(const ChartData& chart, const QDate& from, const QDate& to);
 // The range answer (market/range_request.h) for the days from..to: the bars' prices with the
 // close as the source gives it (adjusted for splits), and the events of those days.
-std::string rangeTableFromChart(const ChartData& chart, const QDate& from, const QDate& to);
+// `withCurrency`: the currency line closes it. A rate pair's prices carry eight decimals.
+std::string rangeTableFromChart(
+    const ChartData& chart, const QDate& from, const QDate& to, bool withCurrency = false);
 // Whether a history table (as historyCsvFromChart writes it) holds at least one row, every row
 // dated from..to, with prices above zero and within what a record holds.
 bool isPlausibleHistoryTable(const std::string& csv, const QDate& from, const QDate& to);
