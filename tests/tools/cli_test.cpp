@@ -819,6 +819,65 @@ TEST_F(CliTest, UpdateKeepsCurrenciesAndRatesListsThem)
     }
 }
 
+// A portfolio in euros holding dollars: the flags set what the dialogs set, bad values change
+// nothing, and the summary and the list speak of the base.
+TEST_F(CliTest, CurrenciesSetFromTheCommandLineShowInTheSummaryAndTheList)
+{
+    ok({ "add-portfolio", "Plain" });
+    const CliRun noStore = cli({ "add-portfolio", "World", "--currency", "EUR" });
+    EXPECT_EQ(noStore.code, 1);
+    EXPECT_EQ(noStore.err, std::string(messageText(kMsgCurrencyNeedsStore)) + "\n");
+    {
+        Store store;
+        ASSERT_TRUE(store.open(home.file(Store::kFileName), StoreAccess::Create).ok());
+    }
+    const struct {
+        std::vector<std::string> line;
+        std::string error;
+    } refused[] = {
+        { { "add-portfolio", "World", "--currency", "EURO" },
+            formatMessage(kMsgCurrencyCodeInvalid, "EURO") },
+        { { "add-cash", "Plain", "10", "cash", "--currency", "$" },
+            formatMessage(kMsgCurrencyCodeInvalid, "$") },
+        { { "add-position", "Plain", "ACME", "1", "2", "--fx", "0" },
+            formatMessage(kMsgExchangeRateInvalid, "0") },
+        { { "add-position", "Plain", "ACME", "1", "2", "--fx", "-1.5" },
+            formatMessage(kMsgExchangeRateInvalid, "-1.5") },
+    };
+    for (const auto& c : refused) {
+        const CliRun r = cli(c.line);
+        EXPECT_EQ(r.code, 2) << c.line[0];
+        EXPECT_EQ(r.err, "bourselle-cli: " + c.error + "\nTry 'bourselle-cli --help'\n");
+    }
+    EXPECT_EQ(ok({ "portfolios" }).find("World"), std::string::npos) << "nothing was added";
+
+    ok({ "add-portfolio", "World", "--currency", "eur" });
+    const std::string position
+        = lines(ok({ "add-position", "World", "ACME", "100", "150", "--fx", "0.965" }))[0];
+    const std::string cash = lines(ok({ "add-cash", "World", "500", "Dollars", "--currency", "USD" }))[0];
+    {
+        Store store;
+        ASSERT_TRUE(store.open(home.file(Store::kFileName), StoreAccess::Write).ok());
+        EXPECT_EQ(store.portfolioCurrency(2), "EUR");
+        EXPECT_EQ(store.cashCurrency(std::stoi(cash)), "USD");
+        EXPECT_EQ(store.purchaseRate(std::stoi(position)), (PurchaseRate { "", 0.965 }));
+        // As an Update would have left them: ACME trades in dollars, a dollar is 0.941 euro.
+        ASSERT_TRUE(store.setInstrumentCurrency("ACME", "USD").ok());
+        ASSERT_TRUE(store.putExchangeRate("USD", "EUR", static_cast<int32_t>(kNow / 86400) - 3, 0.941).ok());
+    }
+    const std::string summary = ok({ "summary", "World" });
+    EXPECT_NE(summary.find("Currency\t" + formatMessage(kMsgSummaryBaseCurrency, std::string("EUR"))),
+        std::string::npos)
+        << summary;
+    const QJsonObject json
+        = QJsonDocument::fromJson(QByteArray::fromStdString(ok({ "summary", "World", "--json" }))).object();
+    EXPECT_EQ(json[u"baseCurrency"_s].toString(), u"EUR"_s);
+    const std::string list = ok({ "holdings", "World", "--columns", "0,74,75,76,77" });
+    EXPECT_NE(list.find("[Cash]\tUSD\t470.50\t\t"), std::string::npos) << list;
+    EXPECT_EQ(ok({ "summary", "Plain" }).find("Currency"), std::string::npos)
+        << "one currency reads as before";
+}
+
 TEST_F(CliTest, PriceHistorySplitsAndDividendsFromTheCommandLine)
 {
     startMarket(); // at kNow, December 2025: DNB's 1:10 split of June 2025 has happened
