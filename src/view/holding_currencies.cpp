@@ -5,6 +5,7 @@
 #include "data/holdings.h"
 #include "view/textformat.h"
 
+#include <algorithm>
 #include <cctype>
 
 std::string defaultBaseCurrency(const QLocale& locale)
@@ -103,7 +104,8 @@ const std::string& HoldingCurrencies::findCurrency(const BVHoldingItem& holding)
         const std::string& symbol = position.quote->symbol.empty() ? position.name : position.quote->symbol;
         // The database keeps symbols upper-cased; only another spelling costs a copy.
         auto found = instruments_->find(symbol);
-        if (found == instruments_->end())
+        if (found == instruments_->end()
+            && std::any_of(symbol.begin(), symbol.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
             found = instruments_->find(asciiUpper(symbol));
         return found == instruments_->end() ? base_ : found->second;
     }

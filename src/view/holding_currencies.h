@@ -38,7 +38,7 @@ struct HoldingRate {
 class HoldingCurrencies {
 public:
     // Instrument currencies by upper-case symbol, in major codes.
-    using InstrumentCurrencies = std::map<std::string, std::string, std::less<>>;
+    using InstrumentCurrencies = std::unordered_map<std::string, std::string>;
     // Rates into one base by currency and day, as worked out; shared by the refills that read
     // the same rates.
     using RateMemo = std::map<std::string, std::map<int32_t, std::optional<double>>, std::less<>>;

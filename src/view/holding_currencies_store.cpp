@@ -51,9 +51,10 @@ StoreStatus StoreCurrencyCache::load(
         if (StoreStatus status = store_.instrumentCurrencies(stored); !status.ok())
             return status;
         auto instruments = std::make_shared<HoldingCurrencies::InstrumentCurrencies>();
+        instruments->reserve(stored.size());
         for (const auto& [symbol, code] : stored) {
             if (auto unit = majorUnitOf(code))
-                instruments->emplace_hint(instruments->end(), asciiUpper(symbol), unit->code);
+                instruments->emplace(asciiUpper(symbol), unit->code);
         }
         instruments_ = std::move(instruments);
         book_ = std::make_shared<StoreRateBook>(store_);
