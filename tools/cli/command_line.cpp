@@ -20,7 +20,8 @@ namespace {
 
 const std::set<std::string> kValueOptions
     = { "columns", "sort", "selected", "date", "commission", "buy-target", "sell-target", "stop-loss",
-          "comment", "category", "interval", "portfolio", "profile", "tax", "fee", "paid" };
+          "comment", "category", "interval", "portfolio", "profile", "tax", "fee", "paid", "from", "to", "amount",
+          "note" };
 
 } // namespace
 
