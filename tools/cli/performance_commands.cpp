@@ -138,7 +138,7 @@ int cmdPerformance(Cli& cli, Args& args)
     if (!result.valuedAtCost.empty()) {
         std::string names;
         for (const std::string& s : result.valuedAtCost)
-            names += (names.empty() ? "" : ",") + s;
+            names += (names.empty() ? std::string() : std::string(",")) + s;
         out << "Valued at cost\t" << names << '\n';
     }
     if (result.leftOut > 0)

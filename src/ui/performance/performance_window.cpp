@@ -317,14 +317,14 @@ void PerformanceWindow::showResult()
     if (!result_.valuedAtCost.empty()) {
         std::string names;
         for (const std::string& s : result_.valuedAtCost)
-            names += (names.empty() ? "" : ", ") + s;
+            names += (names.empty() ? std::string() : std::string(", ")) + s;
         notes.push_back(formatMessage(kMsgPerformanceValuedAtCost, names));
     }
     if (result_.leftOut > 0)
         notes.push_back(formatMessage(kMsgPerformanceLeftOut, result_.leftOut));
     std::string text;
     for (const std::string& n : notes)
-        text += (text.empty() ? "" : "\n") + n;
+        text += (text.empty() ? std::string() : std::string("\n")) + n;
     status_->setText(q(text));
 }
 
@@ -354,6 +354,7 @@ void PerformanceWindow::loadHistory()
     {
         BusyGuard busy(busy_);
         cancelRequested_ = false;
+        closing_ = false;
         setLoadingState(true);
         progress_->setRange(0, static_cast<int>(symbols.size()));
         progress_->setValue(0);
@@ -371,7 +372,7 @@ void PerformanceWindow::loadHistory()
         setLoadingState(false);
     }
     // A close asked for during the load has been carried out by now (the busy guard's end).
-    if (!isVisible())
+    if (closing_)
         return;
     refresh();
     if (!outcome.store.ok()) {
@@ -385,13 +386,13 @@ void PerformanceWindow::loadHistory()
     if (!outcome.unknown.empty()) {
         std::string names;
         for (const std::string& s : outcome.unknown)
-            names += (names.empty() ? "" : ", ") + s;
+            names += (names.empty() ? std::string() : std::string(", ")) + s;
         messages_.warning(formatMessage(kMsgHistoryUnknownSymbols, names));
     }
     if (!outcome.failures.empty()) {
         std::string reasons;
         for (const std::string& f : outcome.failures)
-            reasons += (reasons.empty() ? "" : "\n") + f;
+            reasons += (reasons.empty() ? std::string() : std::string("\n")) + f;
         messages_.warning(messageText(kMsgHistoryLoadFailed), reasons);
     }
 }
@@ -422,6 +423,7 @@ void PerformanceWindow::reject()
 
 void PerformanceWindow::finishClosing()
 {
+    closing_ = true;
     QDialog::reject();
     emit closed(this);
 }

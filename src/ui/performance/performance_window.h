@@ -53,6 +53,10 @@ public:
     // The deposits and withdrawals (a modal dialog), then computes again.
     void editCashFlows();
 
+    // Close, Escape and the title bar's close all end here; while loading, the window closes
+    // once the symbol being loaded is done.
+    void reject() override;
+
     // Runs the deposits and withdrawals dialog; tests drive it instead. Default: exec().
     std::function<void(QDialog& dialog)> runCashFlows;
     // Called during a load with each step (tests close the window or press Cancel here).
@@ -66,10 +70,6 @@ public:
 
 signals:
     void closed(PerformanceWindow* window);
-
-protected:
-    // Close, Escape and the title bar's close all end here.
-    void reject() override;
 
 private:
     void postCommand(int32_t) override;
@@ -89,6 +89,7 @@ private:
     BusyState busy_;
     bool cancelRequested_ = false;
     bool refreshPosted_ = false;
+    bool closing_ = false;
     PerformanceResult result_;
 
     QComboBox* period_;
