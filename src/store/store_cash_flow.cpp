@@ -37,8 +37,8 @@ StoreStatus Store::cashFlows(int32_t portfolioId, std::vector<CashFlow>& out)
     statement.bind(1, int64_t { portfolioId });
     int rc;
     while ((rc = statement.step()) == SQLITE_ROW)
-        out.push_back({ statement.integer(0), static_cast<int32_t>(statement.integer(1)), statement.integer(2),
-            statement.text(3) });
+        out.push_back({ statement.integer(0), static_cast<int32_t>(statement.integer(1)),
+            statement.integer(2), statement.text(3) });
     return rc == SQLITE_DONE ? StoreStatus {} : failure(rc);
 }
 

@@ -418,11 +418,10 @@ TEST_F(CliTest, HelpForEveryCommandAndTheVersion)
 
     const std::string usage = ok({ "--help" });
     EXPECT_EQ(ok({ "help" }), usage);
-    const std::string commands[]
-        = { "portfolios", "holdings", "summary", "dump", "report", "alerts", "store", "update", "quote",
-              "history", "lookup", "chart", "add-portfolio", "add-position", "add-cash", "add-margin", "sell",
-              "unsell", "delete-holding", "delete-portfolio", "export", "backup", "services", "set-source",
-              "performance", "cash-flow", "cash-flows", "remove-cash-flow" };
+    const std::string commands[] = { "portfolios", "holdings", "summary", "dump", "report", "alerts", "store",
+        "update", "quote", "history", "lookup", "chart", "add-portfolio", "add-position", "add-cash",
+        "add-margin", "sell", "unsell", "delete-holding", "delete-portfolio", "export", "backup", "services",
+        "set-source", "performance", "cash-flow", "cash-flows", "remove-cash-flow" };
     for (const std::string& command : commands) {
         // Asked after a command's own arguments too, and of the commands that use the services.
         const std::string help = ok({ command, "--help" });
@@ -892,10 +891,12 @@ TEST_F(CliTest, PerformanceOfAPortfolioWithItsHistoryLoaded)
     EXPECT_EQ(text[14], "TTWROR yearly\tn/a");
 
     // Deposits and withdrawals become the flows.
-    EXPECT_EQ(ok({ "cash-flow", "Growth", "--date", "2025-01-02", "--amount", "3000", "--note", "opening" }), "1\n");
+    EXPECT_EQ(ok({ "cash-flow", "Growth", "--date", "2025-01-02", "--amount", "3000", "--note", "opening" }),
+        "1\n");
     EXPECT_EQ(ok({ "cash-flow", "Growth", "--date", "2025-09-01", "--amount", "-250.50" }), "2\n");
-    EXPECT_EQ(ok({ "cash-flows", "Growth" }), "Id\tDate\tAmount\tNote\n1\t2025-01-02\t3000.00\topening\n"
-                                              "2\t2025-09-01\t-250.50\t\n");
+    EXPECT_EQ(ok({ "cash-flows", "Growth" }),
+        "Id\tDate\tAmount\tNote\n1\t2025-01-02\t3000.00\topening\n"
+        "2\t2025-09-01\t-250.50\t\n");
     const QJsonObject withCash = json({ "performance", "Growth", "--json" });
     EXPECT_EQ(withCash[u"flows"_s].toString(), u"deposits and withdrawals"_s);
     EXPECT_EQ(withCash[u"from"_s].toString(), u"2025-01-02"_s);
@@ -912,12 +913,14 @@ TEST_F(CliTest, PerformanceOfAPortfolioWithItsHistoryLoaded)
     };
     const Failure failures[] = {
         { { "performance", "Nope" }, 1, formatMessage(kMsgCliNoSuchPortfolio, "Nope") },
-        { { "performance", "Growth", "--from", "2025-02-30" }, 2, formatMessage(kMsgCliBadDate, "2025-02-30") },
+        { { "performance", "Growth", "--from", "2025-02-30" }, 2,
+            formatMessage(kMsgCliBadDate, "2025-02-30") },
         { { "performance", "Growth", "--from", "2025-06-01", "--to", "2025-05-01" }, 2,
             formatMessage(kMsgPerformanceFromAfterTo, "2025-06-01", "2025-05-01") },
         { { "cash-flow", "Growth", "--date", "2025-01-02", "--amount", "0" }, 2,
             formatMessage(kMsgCashFlowBadAmount, "0") },
-        { { "cash-flow", "Growth", "--amount", "5" }, 2, formatMessage(kMsgCliMissingArgument, "--date YYYY-MM-DD") },
+        { { "cash-flow", "Growth", "--amount", "5" }, 2,
+            formatMessage(kMsgCliMissingArgument, "--date YYYY-MM-DD") },
         { { "remove-cash-flow", "2" }, 1, formatMessage(kMsgCashFlowNotFound, "2") },
     };
     for (const Failure& f : failures) {

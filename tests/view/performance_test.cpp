@@ -35,7 +35,8 @@ struct Performance : ::testing::Test {
     }
     void TearDown() override { link.reset(); }
 
-    int32_t buy(const std::string& symbol, uint32_t qty, uint32_t priceCents, int32_t on, uint32_t commission = 0)
+    int32_t buy(
+        const std::string& symbol, uint32_t qty, uint32_t priceCents, int32_t on, uint32_t commission = 0)
     {
         BVStockHoldingItem p;
         p.name = symbol;
@@ -53,7 +54,8 @@ struct Performance : ::testing::Test {
         EXPECT_EQ(data.db.sellHolding(data.conn, id, qty, priceCents, commission, localMidnightOf(on), rest),
             BVDatabase::Ok);
     }
-    void closes(const std::string& symbol, std::map<int32_t, double> byDay, std::vector<MarketEvent> events = {})
+    void closes(
+        const std::string& symbol, std::map<int32_t, double> byDay, std::vector<MarketEvent> events = {})
     {
         std::vector<DailyClose> held;
         for (const auto& [d, c] : byDay)
@@ -209,7 +211,8 @@ TEST_F(Performance, SplitsPositionsWithoutClosesAndUndatedPositions)
     buy("NONE", 4, 2500, a + 1);
     buy("UNDATED", 1, 100, 0);
     const PerformanceResult r = compute(std::nullopt, a + 1);
-    expectSeries(r, { { a, 100000, 100000, 100000, 0 }, { a + 1, 110000 + 10000, 110000, 10000, 0 } }, "split");
+    expectSeries(
+        r, { { a, 100000, 100000, 100000, 0 }, { a + 1, 110000 + 10000, 110000, 10000, 0 } }, "split");
     EXPECT_EQ(r.valuedAtCost, std::vector<std::string> { "NONE" });
     EXPECT_EQ(r.leftOut, 1);
 }

@@ -70,7 +70,8 @@ int cmdPerformance(Cli& cli, Args& args)
     const std::optional<std::string> toText = args.option("to");
     const bool daily = args.flag("daily");
     args.finish();
-    const std::optional<int32_t> from = fromText ? std::optional<int32_t>(dayArgument(*fromText)) : std::nullopt;
+    const std::optional<int32_t> from
+        = fromText ? std::optional<int32_t>(dayArgument(*fromText)) : std::nullopt;
     const int32_t to = toText ? dayArgument(*toText) : localDayOf(cli.now());
     if (from && *from > to)
         throw UsageError(formatMessage(kMsgPerformanceFromAfterTo, isoDayText(*from), isoDayText(to)));
@@ -79,7 +80,8 @@ int cmdPerformance(Cli& cli, Args& args)
     cli.openStoreForReading();
     Store& store = requireStore(cli);
     PerformanceResult result;
-    if (StoreStatus s = computePerformance(cli.db(), cli.conn(), store, portfolio.id, from, to, result); !s.ok())
+    if (StoreStatus s = computePerformance(cli.db(), cli.conn(), store, portfolio.id, from, to, result);
+        !s.ok())
         throw CommandError(FailureMessage { messageText(kMsgPerformanceFailed), s.reason }.joined());
     const PerformanceFigures& f = result.figures;
     const int64_t invested = result.series.empty() ? 0 : result.series.back().investedCents;
@@ -90,7 +92,8 @@ int cmdPerformance(Cli& cli, Args& args)
         for (const std::string& s : result.valuedAtCost)
             atCost.append(q(s));
         QJsonObject o { { u"portfolio"_s, q(portfolio.name) }, { u"from"_s, q(isoDayText(f.fromDay)) },
-            { u"to"_s, q(isoDayText(f.toDay)) }, { u"days"_s, f.days }, { u"flows"_s, QLatin1StringView(flows) },
+            { u"to"_s, q(isoDayText(f.toDay)) }, { u"days"_s, f.days },
+            { u"flows"_s, QLatin1StringView(flows) },
             { u"startValueCents"_s, static_cast<qint64>(f.startValueCents) },
             { u"endValueCents"_s, static_cast<qint64>(f.endValueCents) },
             { u"inflowCents"_s, static_cast<qint64>(f.inflowCents) },
@@ -146,8 +149,9 @@ int cmdPerformance(Cli& cli, Args& args)
     if (daily) {
         out << "\nDate\tValue\tInvested\tInflow\tOutflow\n";
         for (const PerformanceDay& d : result.series)
-            out << isoDayText(d.day) << '\t' << plainCents(d.valueCents) << '\t' << plainCents(d.investedCents)
-                << '\t' << plainCents(d.inflowCents) << '\t' << plainCents(d.outflowCents) << '\n';
+            out << isoDayText(d.day) << '\t' << plainCents(d.valueCents) << '\t'
+                << plainCents(d.investedCents) << '\t' << plainCents(d.inflowCents) << '\t'
+                << plainCents(d.outflowCents) << '\n';
     }
     return 0;
 }
@@ -190,8 +194,9 @@ int cmdCashFlows(Cli& cli, Args& args)
     if (cli.json()) {
         QJsonArray rows;
         for (const CashFlow& c : flows)
-            rows.append(QJsonObject { { u"id"_s, static_cast<qint64>(c.id) }, { u"date"_s, q(isoDayText(c.day)) },
-                { u"amountCents"_s, static_cast<qint64>(c.amountCents) }, { u"note"_s, q(c.note) } });
+            rows.append(
+                QJsonObject { { u"id"_s, static_cast<qint64>(c.id) }, { u"date"_s, q(isoDayText(c.day)) },
+                    { u"amountCents"_s, static_cast<qint64>(c.amountCents) }, { u"note"_s, q(c.note) } });
         cli.printJson(rows);
         return 0;
     }

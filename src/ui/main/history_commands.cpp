@@ -9,8 +9,8 @@
 #include "ui/history/history_dialog.h"
 #include "ui/main/portfolio_window.h"
 #include "ui/main/window_group.h"
-#include "ui/performance/performance_window.h"
 #include "ui/main/window_shared.h"
+#include "ui/performance/performance_window.h"
 
 void MainCommands::dividendsAndSplits()
 {
@@ -43,7 +43,8 @@ void MainCommands::performance()
     // One window per portfolio: the open one comes to the front.
     ChartWindowList& list = shared_.chartWindows;
     for (QWidget* open : list.windows())
-        if (auto* existing = qobject_cast<PerformanceWindow*>(open); existing && existing->portfolioId() == portfolioId) {
+        if (auto* existing = qobject_cast<PerformanceWindow*>(open);
+            existing && existing->portfolioId() == portfolioId) {
             existing->showNormal();
             existing->raise();
             existing->activateWindow();
@@ -52,8 +53,10 @@ void MainCommands::performance()
     // Owned by the main window and kept in the application's list until it closes; Exit closes
     // every one still open.
     auto* window = new PerformanceWindow(shared_.database, *shared_.store, shared_.messages, shared_.services,
-        shared_.clock, portfolioId, window_.currentPortfolioName(), window_.group().mainWidget(), shared_.transport);
-    QObject::connect(window, &PerformanceWindow::closed, window, [&list](PerformanceWindow* closed) { list.remove(closed); });
+        shared_.clock, portfolioId, window_.currentPortfolioName(), window_.group().mainWidget(),
+        shared_.transport);
+    QObject::connect(window, &PerformanceWindow::closed, window,
+        [&list](PerformanceWindow* closed) { list.remove(closed); });
     list.add(window);
     window->show();
 }

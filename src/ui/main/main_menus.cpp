@@ -89,8 +89,7 @@ void CMainWindow::buildMenus()
             { Action::OrganizeFavorites, "Organize &Favorites..." },
             { Action::SymbolFinder, "&Symbol Finder" },
             { Action::DividendsAndSplits, "&Dividends and Splits..." },
-            { Action::Performance, "&Performance..." }, kSeparator,
-            { Action::Options, "&Options..." } });
+            { Action::Performance, "&Performance..." }, kSeparator, { Action::Options, "&Options..." } });
     if (main)
         addMenu(u"&Help"_s, { { Action::About, "&About Bourselle!" } });
     addShortcuts();

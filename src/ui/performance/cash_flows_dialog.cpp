@@ -50,7 +50,8 @@ public:
             }
         }
         if (role == Qt::TextAlignmentRole)
-            return static_cast<int>((index.column() == 1 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            return static_cast<int>(
+                (index.column() == 1 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         return {};
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
@@ -141,8 +142,8 @@ void CashFlowsDialog::reload()
 
 bool CashFlowsDialog::addEntered()
 {
-    const CashFlowCheck check = checkCashFlow(
-        date_->text().trimmed().toStdString(), amount_->text().toStdString(), note_->text().toStdString(), today_);
+    const CashFlowCheck check = checkCashFlow(date_->text().trimmed().toStdString(),
+        amount_->text().toStdString(), note_->text().toStdString(), today_);
     if (!check.message.empty()) {
         messages_.warning(check.message);
         QLineEdit* field = check.field == CashFlowCheck::Date ? date_
@@ -172,8 +173,8 @@ void CashFlowsDialog::removeSelected()
     const CashFlow flow = flows_[static_cast<size_t>(rows.first().row())];
     const std::string amount
         = QLocale().toString(static_cast<double>(flow.amountCents) / 100.0, 'f', 2).toStdString();
-    if (messages_.question(formatMessage(kMsgCashFlowRemoveQuestion, amount, isoDayText(flow.day)),
-            MessageSink::Answer::No)
+    if (messages_.question(
+            formatMessage(kMsgCashFlowRemoveQuestion, amount, isoDayText(flow.day)), MessageSink::Answer::No)
         != MessageSink::Answer::Yes)
         return;
     bool removed = false;

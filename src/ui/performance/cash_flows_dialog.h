@@ -19,7 +19,8 @@ class CashFlowsDialog : public QDialog {
     Q_OBJECT
 public:
     // Not owned; both outlive the dialog.
-    CashFlowsDialog(Store& store, MessageSink& messages, int32_t portfolioId, int32_t today, QWidget* parent = nullptr);
+    CashFlowsDialog(
+        Store& store, MessageSink& messages, int32_t portfolioId, int32_t today, QWidget* parent = nullptr);
 
     // Adds the flow the fields describe; the first thing wrong is said and its field focused.
     bool addEntered();

@@ -14,7 +14,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const char* const kMonths[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+const char* const kMonths[]
+    = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
 
 int64_t monthOf(int32_t day)
 {
@@ -143,14 +144,16 @@ void PerformanceChart::paintEvent(QPaintEvent*)
                 = every >= 12 || month == 0 ? QString::number(year) : QString::fromLatin1(kMonths[month]);
             const double w = metrics.horizontalAdvance(text);
             p.setPen(label);
-            p.drawText(QRectF(std::clamp(x - w / 2, 1.0, width() - 1 - w), plot.bottom() + 4, w + 1, lineHeight),
+            p.drawText(
+                QRectF(std::clamp(x - w / 2, 1.0, width() - 1 - w), plot.bottom() + 4, w + 1, lineHeight),
                 Qt::AlignLeft | Qt::AlignTop, text);
         }
 
         auto line = [&](auto amountOf, const QColor& colour, double widthPx) {
             QPainterPath path;
             for (size_t i = 0; i < series_.size(); ++i) {
-                const QPointF point(xOf(series_[i].day), yOf(static_cast<double>(amountOf(series_[i])) / 100));
+                const QPointF point(
+                    xOf(series_[i].day), yOf(static_cast<double>(amountOf(series_[i])) / 100));
                 if (i == 0)
                     path.moveTo(point);
                 else

@@ -72,8 +72,8 @@ const FigureRow kFigures[] = {
 } // namespace
 
 PerformanceWindow::PerformanceWindow(BVDatabase& database, Store& store, MessageSink& messages,
-    const ServiceSettings& services, const Clock& clock, int32_t portfolioId, const std::string& portfolioName,
-    QWidget* parent, IHttpTransport* transport)
+    const ServiceSettings& services, const Clock& clock, int32_t portfolioId,
+    const std::string& portfolioName, QWidget* parent, IHttpTransport* transport)
     : QDialog(parent)
     , database_(database)
     , store_(store)
@@ -274,7 +274,8 @@ void PerformanceWindow::refresh()
         }
     }
     WaitCursor wait;
-    const StoreStatus status = computePerformance(database_, connection_, store_, portfolioId_, from, to, result_);
+    const StoreStatus status
+        = computePerformance(database_, connection_, store_, portfolioId_, from, to, result_);
     if (!status.ok()) {
         result_ = PerformanceResult();
         showResult();
@@ -313,7 +314,8 @@ void PerformanceWindow::showResult()
     if (!any)
         notes.push_back(messageText(kMsgPerformanceNothingHeld));
     else
-        notes.push_back(messageText(result_.cashFlowsRecorded ? kMsgPerformanceFlowsRecorded : kMsgPerformanceFlowsTrades));
+        notes.push_back(messageText(
+            result_.cashFlowsRecorded ? kMsgPerformanceFlowsRecorded : kMsgPerformanceFlowsTrades));
     if (!result_.valuedAtCost.empty()) {
         std::string names;
         for (const std::string& s : result_.valuedAtCost)
@@ -360,15 +362,16 @@ void PerformanceWindow::loadHistory()
         progress_->setValue(0);
         HistoryRangeProvider provider(transport_);
         provider.setSettings(services_);
-        outcome = ::loadHistory(store_, provider, symbols, localDayOf(clock_.now()), [this](const HistoryProgress& p) {
-            progress_->setValue(p.done);
-            progress_->setFormat(p.symbol.empty() ? u"%v / %m"_s : q(p.symbol) + u" (%v / %m)"_s);
-            if (onProgress)
-                onProgress(p);
-            // Between two symbols the window takes its clicks (Cancel and Close among them).
-            QCoreApplication::processEvents();
-            return !cancelRequested_;
-        });
+        outcome = ::loadHistory(
+            store_, provider, symbols, localDayOf(clock_.now()), [this](const HistoryProgress& p) {
+                progress_->setValue(p.done);
+                progress_->setFormat(p.symbol.empty() ? u"%v / %m"_s : q(p.symbol) + u" (%v / %m)"_s);
+                if (onProgress)
+                    onProgress(p);
+                // Between two symbols the window takes its clicks (Cancel and Close among them).
+                QCoreApplication::processEvents();
+                return !cancelRequested_;
+            });
         setLoadingState(false);
     }
     // A close asked for during the load has been carried out by now (the busy guard's end).

@@ -33,9 +33,9 @@ class PerformanceWindow : public QDialog, private IBVConnectionTarget {
     Q_OBJECT
 public:
     // Nothing is owned; all must outlive the window. `transport` null: a fresh Qt transport.
-    PerformanceWindow(BVDatabase& database, Store& store, MessageSink& messages, const ServiceSettings& services,
-        const Clock& clock, int32_t portfolioId, const std::string& portfolioName, QWidget* parent = nullptr,
-        IHttpTransport* transport = nullptr);
+    PerformanceWindow(BVDatabase& database, Store& store, MessageSink& messages,
+        const ServiceSettings& services, const Clock& clock, int32_t portfolioId,
+        const std::string& portfolioName, QWidget* parent = nullptr, IHttpTransport* transport = nullptr);
     ~PerformanceWindow() override;
 
     int32_t portfolioId() const { return portfolioId_; }

@@ -1,6 +1,7 @@
 // The main window's chart, print, options, column and about commands, driven offscreen.
 #include "window_fixture.h"
 
+#include "store/store.h"
 #include "ui/chart/chart_window.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/columns_dialog.h"
@@ -10,7 +11,6 @@
 #include "ui/main/main_commands.h"
 #include "ui/performance/performance_window.h"
 #include "ui/widgets/color_button.h"
-#include "store/store.h"
 
 #include <QApplication>
 #include <QComboBox>

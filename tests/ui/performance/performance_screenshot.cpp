@@ -78,7 +78,8 @@ int main(int argc, char** argv)
     PortfolioEvents events;
     portfolioEvents(data.db, data.conn, store, portfolio, events);
     for (const DividendSuggestion& d : events.dividends) {
-        DividendEntry entry { d.holdingId, d.exDay, d.amountCents, d.amountCents * 15 / 100, 0, d.exDay + 14 };
+        DividendEntry entry { d.holdingId, d.exDay, d.amountCents, d.amountCents * 15 / 100, 0,
+            d.exDay + 14 };
         std::string message;
         recordDividend(data.db, data.conn, store, entry, false, message);
     }

@@ -87,25 +87,29 @@ private slots:
     {
         // Bought at 100.00 on 2025-12-01, closing at 110.00 from 2026-06-01: +10% in all.
         buy("ACME", 10, 10000, "2025-12-01");
-        std::vector<DailyClose> closes = { { day("2025-12-01"), 100000000 }, { day("2026-06-01"), 110000000 } };
+        std::vector<DailyClose> closes
+            = { { day("2025-12-01"), 100000000 }, { day("2026-06-01"), 110000000 } };
         QVERIFY(store.putHistory("ACME", closes, {}, std::nullopt).ok());
         auto w = window();
-        QCOMPARE(w->findChild<QComboBox*>(QStringLiteral("periodCombo"))->currentText(), QStringLiteral("Since start"));
+        QCOMPARE(w->findChild<QComboBox*>(QStringLiteral("periodCombo"))->currentText(),
+            QStringLiteral("Since start"));
         QCOMPARE(w->findChild<QDateEdit*>(QStringLiteral("fromDate"))->date(), QDate(2025, 12, 1));
         QCOMPARE(w->result().series.size(), size_t(day("2026-12-14") - day("2025-12-01") + 1));
         QCOMPARE(text(*w, "ttwrorValue"), QLocale().toString(10.0, 'f', 2) + QStringLiteral(" %"));
         QCOMPARE(text(*w, "endValue"), QLocale().toString(1100.0, 'f', 2));
         QCOMPARE(text(*w, "investedValue"), QLocale().toString(1000.0, 'f', 2));
         QVERIFY(w->result().figures.timeWeightedYearly.has_value());
-        QCOMPARE(text(*w, "irrValue"), QLocale().toString(*w->result().figures.internalRate * 100, 'f', 2) + QStringLiteral(" %"));
+        QCOMPARE(text(*w, "irrValue"),
+            QLocale().toString(*w->result().figures.internalRate * 100, 'f', 2) + QStringLiteral(" %"));
         QCOMPARE(w->chart()->series().size(), w->result().series.size());
         // Every figure says what it means; values are plain text.
-        for (const char* name : { "ttwrorValue", "ttwrorYearlyValue", "irrValue", "gainValue", "dividendsValue",
-                 "feesValue", "startValue", "endValue", "investedValue" }) {
+        for (const char* name : { "ttwrorValue", "ttwrorYearlyValue", "irrValue", "gainValue",
+                 "dividendsValue", "feesValue", "startValue", "endValue", "investedValue" }) {
             QVERIFY2(!w->figure(name)->toolTip().isEmpty(), name);
             QCOMPARE(w->figure(name)->textFormat(), Qt::PlainText);
         }
-        QVERIFY(w->statusLabel()->text().contains(QString::fromUtf8(messageText(kMsgPerformanceFlowsTrades))));
+        QVERIFY(
+            w->statusLabel()->text().contains(QString::fromUtf8(messageText(kMsgPerformanceFlowsTrades))));
 
         // This year: from the close of 2025-12-31 (100.00) on; under a year, not annualised.
         w->setPeriod(PerformancePeriod::ThisYear);
@@ -181,7 +185,8 @@ private slots:
             flows.amountField()->setText(QStringLiteral("12,5"));
             QVERIFY(!flows.addEntered());
             QCOMPARE(takeMessages(sink),
-                QStringList { QStringLiteral("warning: ") + QString::fromStdString(formatMessage(kMsgCashFlowBadAmount, "12,5")) });
+                QStringList { QStringLiteral("warning: ")
+                    + QString::fromStdString(formatMessage(kMsgCashFlowBadAmount, "12,5")) });
             flows.amountField()->setText(QStringLiteral("2000"));
             flows.noteField()->setText(QStringLiteral("<b>first</b>"));
             QVERIFY(flows.addEntered());
@@ -204,7 +209,8 @@ private slots:
         QCOMPARE(flows[0].amountCents, int64_t(200000));
         QVERIFY(w->result().cashFlowsRecorded);
         QCOMPARE(text(*w, "investedValue"), QLocale().toString(2000.0, 'f', 2));
-        QVERIFY(w->statusLabel()->text().contains(QString::fromUtf8(messageText(kMsgPerformanceFlowsRecorded))));
+        QVERIFY(
+            w->statusLabel()->text().contains(QString::fromUtf8(messageText(kMsgPerformanceFlowsRecorded))));
     }
 };
 
