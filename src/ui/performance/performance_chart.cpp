@@ -144,9 +144,10 @@ void PerformanceChart::paintEvent(QPaintEvent*)
                 = every >= 12 || month == 0 ? QString::number(year) : QString::fromLatin1(kMonths[month]);
             const double w = metrics.horizontalAdvance(text);
             p.setPen(label);
+            // Centred under its mark, but never beyond the widget's edges.
+            const double left = std::max(1.0, std::min(x - w / 2, width() - 1 - w));
             p.drawText(
-                QRectF(std::clamp(x - w / 2, 1.0, width() - 1 - w), plot.bottom() + 4, w + 1, lineHeight),
-                Qt::AlignLeft | Qt::AlignTop, text);
+                QRectF(left, plot.bottom() + 4, w + 1, lineHeight), Qt::AlignLeft | Qt::AlignTop, text);
         }
 
         auto line = [&](auto amountOf, const QColor& colour, double widthPx) {
