@@ -215,6 +215,11 @@ constexpr Entry kMessages[] = {
         "  apply-split SYMBOL DATE N:D [--portfolio PORTFOLIO]\n"
         "  dividend HOLDING EXDATE AMOUNT [--tax C] [--fee C] [--paid DATE] [--replace]\n"
         "  dividend HOLDING EXDATE --dismiss\n"
+        "Performance (from the history loaded):\n"
+        "  performance PORTFOLIO [--from DATE] [--to DATE] [--daily]\n"
+        "  cash-flows PORTFOLIO  the deposits and withdrawals recorded\n"
+        "  cash-flow PORTFOLIO --date YYYY-MM-DD --amount AMOUNT [--note TEXT]\n"
+        "  remove-cash-flow ID\n"
         "Writing:\n"
         "  add-portfolio NAME [--comment TEXT] [--currency CODE]\n"
         "  add-position PORTFOLIO SYMBOL QTY PRICE [--date YYYY-MM-DD] [--commission C]\n"
@@ -444,6 +449,9 @@ constexpr Entry kMessages[] = {
     { kMsgCurrencyNeedsStore,
         "Currencies and exchange rates are kept in the companion store, which is not available. "
         "Nothing was changed." },
+    { kMsgPerformanceWithoutRate,
+        "No exchange rate into the portfolio's currency is held for %s on some days: they count nothing "
+        "there. An Update fetches the rates." },
     { kMsgImportXmlMalformed, "%s, line %d: the file is not well-formed XML (%s). Nothing was imported." },
     { kMsgImportXmlWrongRoot,
         "%s, line %d: the root element is <%s>, not the <BVDatabase> of a Bourselle export. Nothing was "
@@ -567,6 +575,71 @@ constexpr Entry kMessages[] = {
     { kMsgCliBadSplitRatio,
         "the split ratio must be N:D, two whole numbers above zero such as 2:1, not \"%s\"" },
     { kMsgCliDismissTakesNoAmount, "--dismiss takes no amount, --tax, --fee or --paid" },
+    { kMsgCashFlowBadDate, "The date \"%s\" is not a date of the form YYYY-MM-DD." },
+    { kMsgCashFlowFutureDate, "A deposit or withdrawal cannot lie after today." },
+    { kMsgCashFlowBadAmount,
+        "Enter the amount as a number other than zero, above zero for a deposit and below zero for a "
+        "withdrawal (not \"%s\")." },
+    { kMsgCashFlowBadNote, "The note must be one line of at most 200 characters." },
+    { kMsgCashFlowNotFound, "There is no deposit or withdrawal %s." },
+    { kMsgCashFlowRemoveQuestion, "Remove the deposit or withdrawal of %s on %s?" },
+    { kMsgCashFlowSaveFailed, "The deposits and withdrawals could not be changed in the store." },
+    { kMsgPerformanceFailed, "The performance could not be computed." },
+    { kMsgPerformanceFromAfterTo, "The period's first day (%s) lies after its last day (%s)." },
+    { kMsgPerformanceValuedAtCost,
+        "No close is held for %s on some days they were held: valued at the purchase price there. "
+        "Load Price History fetches the closes." },
+    { kMsgPerformanceLeftOut,
+        "%d positions without a purchase date, or sold without a sale date, are left out." },
+    { kMsgPerformanceNothingHeld, "Nothing was bought or deposited in this portfolio by then." },
+    { kMsgPerformanceFlowsRecorded,
+        "Flows: the deposits and withdrawals recorded; the cash they bring is part of the value." },
+    { kMsgPerformanceFlowsTrades,
+        "Flows: each purchase is money put in, each sale's proceeds money taken out (no deposits "
+        "recorded)." },
+    { kMsgTipTimeWeighted,
+        "True time-weighted return: the daily returns r = (value + money taken out) / (value the day "
+        "before + money put in) - 1, chained over the period. Money put in or taken out does not move "
+        "it: it measures how the investments did." },
+    { kMsgTipTimeWeightedYearly,
+        "The time-weighted return as a yearly rate, (1 + return) ^ (365 / days) - 1. Shown only for a "
+        "period of a year or more." },
+    { kMsgTipInternalRate,
+        "Internal rate of return, a yearly rate: the rate at which the value at the start, the money "
+        "put in and taken out, and the value at the end balance (days / 365). It weighs each stretch "
+        "by the money invested then. n/a when no rate between -99% and 1000% fits." },
+    { kMsgTipGain,
+        "Absolute gain: the value at the end less the value at the start, less the money put in and "
+        "plus the money taken out during the period." },
+    { kMsgTipDividends,
+        "Dividends received in the period, net of the tax withheld and the fee. They stay in the "
+        "value." },
+    { kMsgTipFees,
+        "Commissions of the purchases and sales made in the period, and the fees kept from its "
+        "dividends." },
+    { kMsgTipInvested,
+        "Invested capital: all money put in less all money taken out, up to the end of the period." },
+    { kMsgTipValue, "The portfolio's value at the close of the period's last day." },
+    { kMsgTipStartValue,
+        "The portfolio's value at the close of the day before the period; it counts as put in at the "
+        "start." },
+    { kMsgCliUsagePerformance,
+        "usage: bourselle-cli performance PORTFOLIO [--from DATE] [--to DATE] [--daily] [--json]\n"
+        "The portfolio's return from DATE (default: its first purchase or deposit) to DATE (default:\n"
+        "today), from the price history in the store: true time-weighted return (yearly for a year or\n"
+        "more), internal rate of return, absolute gain, dividends and fees. --daily adds the value,\n"
+        "invested capital and flows of every day. The flows are the deposits and withdrawals\n"
+        "recorded (cash-flow), else each purchase and sale.\n" },
+    { kMsgCliUsageCashFlow,
+        "usage: bourselle-cli cash-flow PORTFOLIO --date YYYY-MM-DD --amount AMOUNT [--note TEXT]\n"
+        "Records a deposit into the portfolio (AMOUNT above zero) or a withdrawal (below zero) for\n"
+        "its performance; prints its id.\n" },
+    { kMsgCliUsageCashFlows,
+        "usage: bourselle-cli cash-flows PORTFOLIO [--json]\n"
+        "Lists the deposits and withdrawals recorded for the portfolio.\n" },
+    { kMsgCliUsageRemoveCashFlow,
+        "usage: bourselle-cli remove-cash-flow ID\n"
+        "Removes a recorded deposit or withdrawal.\n" },
     { kMsgRateNotCurrency, "\"%s\" is not a currency code" },
     { kMsgRateNoSuchPair, "the finance service has no rate %s" },
     { kMsgRateNoDays, "the finance service gave no rate %s from %s to %s" },

@@ -138,11 +138,25 @@ CREATE TABLE portfolio_currency (
 );
 )sql";
 
+// Deposits into and withdrawals from a portfolio (the database's cash entries have balances
+// but no dates), so its return over time can be measured against the money put in.
+constexpr const char* kVersion5 = R"sql(
+CREATE TABLE cash_flow (
+    id INTEGER PRIMARY KEY,
+    portfolio_id INTEGER NOT NULL REFERENCES portfolio(portfolio_id) ON DELETE CASCADE,
+    day INTEGER NOT NULL,
+    amount_cents INTEGER NOT NULL,
+    note TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX cash_flow_by_portfolio ON cash_flow(portfolio_id, day);
+)sql";
+
 constexpr StoreMigration kMigrations[] = {
     { 1, kVersion1 },
     { 2, kVersion2 },
     { 3, kVersion3 },
     { 4, kVersion4 },
+    { 5, kVersion5 },
 };
 
 } // namespace

@@ -176,6 +176,7 @@ const std::vector<StoreTableInfo>& Store::tables()
         { "split_applied", StoreTableKind::UserData },
         { "dividend_dismissed", StoreTableKind::UserData },
         { "portfolio_currency", StoreTableKind::UserData },
+        { "cash_flow", StoreTableKind::UserData },
     };
     return list;
 }
@@ -352,12 +353,17 @@ StoreStatus Store::notOpenStatus()
     return notOpen();
 }
 
-int Store::linkHolding(int32_t holdingId, int32_t portfolioId)
+int Store::linkPortfolio(int32_t portfolioId)
 {
     sql::Statement portfolio(
         connection_, "INSERT INTO portfolio(portfolio_id) VALUES(?) ON CONFLICT DO NOTHING");
     portfolio.bind(1, int64_t { portfolioId });
-    if (int rc = run(portfolio); rc != SQLITE_OK)
+    return run(portfolio);
+}
+
+int Store::linkHolding(int32_t holdingId, int32_t portfolioId)
+{
+    if (int rc = linkPortfolio(portfolioId); rc != SQLITE_OK)
         return rc;
     sql::Statement holding(connection_,
         "INSERT INTO holding(holding_id, portfolio_id) VALUES(?, ?) "

@@ -1,6 +1,7 @@
 // The companion store "Bourselle.sqlite": what the binary database has no place for
 // (instrument currencies, exchange rates, daily closes, dividend and split events, purchase
-// exchange rates, cash currencies, dividends received, the import log), one table per concept.
+// exchange rates, cash currencies, dividends received, the import log, deposits and
+// withdrawals), one table per concept.
 //
 // Rows refer to holdings and portfolios of the database by their ids. The store cannot see the
 // database itself: whoever owns both hands it a HoldingDirectory, through which rows of holdings
@@ -191,9 +192,19 @@ struct DividendRecord {
     bool operator==(const DividendRecord&) const = default;
 };
 
+// Money paid into a portfolio (a deposit, above zero) or taken out of it (a withdrawal, below
+// zero) on a day: the flows its performance is measured against.
+struct CashFlow {
+    int64_t id = 0; // given by the store
+    int32_t day = 0;
+    int64_t amountCents = 0;
+    std::string note;
+    bool operator==(const CashFlow&) const = default;
+};
+
 class Store {
 public:
-    static constexpr int kSchemaVersion = 4;
+    static constexpr int kSchemaVersion = 5;
     // "Bvst" in the file header, so a file of ours is told from another program's.
     static constexpr int32_t kApplicationId = 0x42767374;
     static constexpr const char* kFileName = "Bourselle.sqlite";
@@ -321,6 +332,16 @@ public:
     // for it too, so neither a split nor a dividend is counted twice.
     StoreStatus inheritSaleRest(int32_t originalId, int32_t restId, int32_t portfolioId);
 
+    // ---- deposits and withdrawals (store_cash_flow.cpp)
+    // Adds the flow to the portfolio; sets its id.
+    StoreStatus addCashFlow(int32_t portfolioId, CashFlow& flow);
+    // The portfolio's flows by day, then in the order they were added.
+    StoreStatus cashFlows(int32_t portfolioId, std::vector<CashFlow>& out);
+    // The portfolio of the flow, 0 when there is no flow of that id.
+    StoreStatus cashFlowPortfolio(int64_t id, int32_t& portfolioId);
+    // Removes the flow; `removed` false when there was none of that id.
+    StoreStatus removeCashFlow(int64_t id, bool& removed);
+
     // ---- following the database's changes
     // The rows of the holding (of every holding of the portfolio) go.
     StoreStatus removeHolding(int32_t holdingId);
@@ -348,6 +369,7 @@ private:
     StoreStatus migrate();
     bool holdingExists(int32_t holdingId) const;
     int linkHolding(int32_t holdingId, int32_t portfolioId);
+    int linkPortfolio(int32_t portfolioId);
     // Inside a write: the log entry (its portfolio linked), its id set.
     int insertImportLogEntry(ImportLogEntry& entry, std::string_view fileDigest);
     int removeOrphans();

@@ -499,3 +499,69 @@ TEST(StoreTest, ASplitLearnedLaterPutsTheClosesHeldOnItsBasis)
     ASSERT_TRUE(store.historyCoverage("ACME", held).ok());
     EXPECT_EQ(held, (std::vector<DayRange> { { 100, 102 } })) << "touching ranges are joined";
 }
+
+TEST(StoreTest, CashFlowsAreKeptPerPortfolioInDayOrderAndGoWithTheirPortfolio)
+{
+    TempHome home;
+    Store store;
+    ASSERT_TRUE(store.open(home.file(Store::kFileName), StoreAccess::Create).ok());
+    FakeDirectory directory;
+    directory.portfolios = { 1, 2 };
+    store.setHoldingDirectory(&directory);
+    CashFlow late { 0, 20100, -2500, "rent" };
+    CashFlow early { 0, 20000, 100000, "first deposit" };
+    CashFlow other { 0, 20050, 500, "" };
+    ASSERT_TRUE(store.addCashFlow(1, late).ok());
+    ASSERT_TRUE(store.addCashFlow(1, early).ok());
+    ASSERT_TRUE(store.addCashFlow(2, other).ok());
+    EXPECT_NE(late.id, early.id);
+    std::vector<CashFlow> flows;
+    ASSERT_TRUE(store.cashFlows(1, flows).ok());
+    EXPECT_EQ(flows, (std::vector<CashFlow> { early, late }));
+    int32_t portfolio = 0;
+    ASSERT_TRUE(store.cashFlowPortfolio(other.id, portfolio).ok());
+    EXPECT_EQ(portfolio, 2);
+    ASSERT_TRUE(store.cashFlowPortfolio(99999, portfolio).ok());
+    EXPECT_EQ(portfolio, 0);
+
+    bool removed = false;
+    ASSERT_TRUE(store.removeCashFlow(late.id, removed).ok());
+    EXPECT_TRUE(removed);
+    ASSERT_TRUE(store.removeCashFlow(late.id, removed).ok());
+    EXPECT_FALSE(removed) << "a second removal finds nothing";
+    ASSERT_TRUE(store.cashFlows(1, flows).ok());
+    EXPECT_EQ(flows, (std::vector<CashFlow> { early }));
+
+    // A portfolio the database deleted: its flows are not read, and the next write drops them.
+    directory.portfolios = { 1 };
+    ASSERT_TRUE(store.cashFlows(2, flows).ok());
+    EXPECT_TRUE(flows.empty());
+    ASSERT_TRUE(store.removePortfolio(1).ok());
+    EXPECT_EQ(counts(store)["cash_flow"], 0);
+}
+
+TEST(StoreTest, AStoreAtVersionThreeOrFourIsBroughtUpToDate)
+{
+    for (int version : { 3, 4 }) {
+        TempHome home;
+        const std::string path = home.file(Store::kFileName);
+        {
+            int count = 0;
+            const StoreMigration* migrations = storeMigrations(count);
+            sql::Connection raw;
+            ASSERT_EQ(raw.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE), SQLITE_OK);
+            for (int i = 0; i < count && migrations[i].version <= version; ++i)
+                ASSERT_EQ(raw.exec(migrations[i].sql), SQLITE_OK) << raw.errorText();
+            const std::string stamp = "PRAGMA application_id=" + std::to_string(Store::kApplicationId)
+                + "; PRAGMA user_version=" + std::to_string(version);
+            ASSERT_EQ(raw.exec(stamp.c_str()), SQLITE_OK) << raw.errorText();
+        }
+        Store store;
+        ASSERT_TRUE(store.open(path, StoreAccess::Write).ok()) << version;
+        EXPECT_EQ(store.schemaVersion(), Store::kSchemaVersion) << version;
+        CashFlow flow { 0, 20000, 100, "" };
+        EXPECT_TRUE(store.addCashFlow(3, flow).ok()) << version;
+        EXPECT_TRUE(store.setPortfolioCurrency(3, "EUR").ok()) << version;
+        EXPECT_EQ(store.portfolioCurrency(3), "EUR") << version;
+    }
+}

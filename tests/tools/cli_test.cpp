@@ -5,6 +5,7 @@
 #include "base/paths.h"
 #include "data/bvdatabase.h"
 #include "data/holdings.h"
+#include "data/returns.h"
 #include "store/store.h"
 #include "testutil/database_file.h"
 #include "testutil/temp_home.h"
@@ -421,7 +422,7 @@ TEST_F(CliTest, HelpForEveryCommandAndTheVersion)
     const std::string commands[] = { "portfolios", "holdings", "summary", "dump", "report", "alerts", "store",
         "rates", "update", "quote", "history", "lookup", "chart", "add-portfolio", "add-position", "add-cash",
         "add-margin", "sell", "unsell", "delete-holding", "delete-portfolio", "export", "backup", "services",
-        "set-source" };
+        "set-source", "performance", "cash-flow", "cash-flows", "remove-cash-flow" };
     for (const std::string& command : commands) {
         // Asked after a command's own arguments too, and of the commands that use the services.
         const std::string help = ok({ command, "--help" });
@@ -962,5 +963,88 @@ TEST_F(CliTest, PriceHistorySplitsAndDividendsFromTheCommandLine)
         const std::string help = ok({ command, "--help" });
         EXPECT_EQ(help.rfind("usage: bourselle-cli " + command + " ", 0), 0u) << help;
         EXPECT_NE(ok({ "--help" }).find("  " + command + " "), std::string::npos) << command;
+    }
+}
+
+TEST_F(CliTest, PerformanceOfAPortfolioWithItsHistoryLoaded)
+{
+    startMarket(); // at kNow, Saturday 6 December 2025
+    ok({ "add-portfolio", "Growth" });
+    ok({ "add-position", "Growth", "HWF", "20", "50", "--date", "2025-01-06", "--commission", "5" });
+    ok({ "add-position", "Growth", "PMS", "10", "80", "--date", "2025-03-03" });
+    {
+        Store store;
+        ASSERT_TRUE(store.open(home.file(Store::kFileName), StoreAccess::Create).ok());
+    }
+    ok({ "load-history", "Growth" });
+
+    auto json = [this](const Words& args) {
+        return QJsonDocument::fromJson(QByteArray::fromStdString(ok(args))).object();
+    };
+    const QJsonObject whole = json({ "performance", "Growth", "--daily", "--json" });
+    EXPECT_EQ(whole[u"from"_s].toString(), u"2025-01-06"_s);
+    EXPECT_EQ(whole[u"to"_s].toString(), u"2025-12-06"_s);
+    EXPECT_EQ(whole[u"flows"_s].toString(), u"purchases and sales"_s);
+    EXPECT_EQ(whole[u"inflowCents"_s].toInteger(), 20 * 5000 + 500 + 10 * 8000);
+    EXPECT_TRUE(whole[u"valuedAtCost"_s].toArray().isEmpty()) << "every close was loaded";
+    EXPECT_TRUE(whole[u"ttwrorYearly"_s].isNull()) << "eleven months are not annualised";
+    // The figures follow from the daily rows printed.
+    const QJsonArray daily = whole[u"daily"_s].toArray();
+    ASSERT_EQ(daily.size(), whole[u"days"_s].toInt());
+    std::vector<DailyValue> series;
+    for (const QJsonValue& row : daily) {
+        const QJsonObject o = row.toObject();
+        series.push_back({ static_cast<int32_t>(series.size()), o[u"valueCents"_s].toInteger(),
+            o[u"inflowCents"_s].toInteger(), o[u"outflowCents"_s].toInteger() });
+    }
+    EXPECT_NEAR(timeWeightedReturn(series), whole[u"ttwror"_s].toDouble(), 1e-12);
+    EXPECT_EQ(series.back().valueCents, whole[u"endValueCents"_s].toInteger());
+    EXPECT_EQ(whole[u"gainCents"_s].toInteger(), series.back().valueCents - (20 * 5000 + 500 + 10 * 8000));
+
+    // The text form carries the same figures.
+    const std::vector<std::string> text = lines(ok({ "performance", "Growth", "--from", "2025-06-01" }));
+    ASSERT_GE(text.size(), 16u);
+    EXPECT_EQ(text[0], "Portfolio\tGrowth");
+    EXPECT_EQ(text[1], "From\t2025-06-01");
+    EXPECT_EQ(text[13].rfind("TTWROR\t", 0), 0u) << text[13];
+    EXPECT_EQ(text[14], "TTWROR yearly\tn/a");
+
+    // Deposits and withdrawals become the flows.
+    EXPECT_EQ(ok({ "cash-flow", "Growth", "--date", "2025-01-02", "--amount", "3000", "--note", "opening" }),
+        "1\n");
+    EXPECT_EQ(ok({ "cash-flow", "Growth", "--date", "2025-09-01", "--amount", "-250.50" }), "2\n");
+    EXPECT_EQ(ok({ "cash-flows", "Growth" }),
+        "Id\tDate\tAmount\tNote\n1\t2025-01-02\t3000.00\topening\n"
+        "2\t2025-09-01\t-250.50\t\n");
+    const QJsonObject withCash = json({ "performance", "Growth", "--json" });
+    EXPECT_EQ(withCash[u"flows"_s].toString(), u"deposits and withdrawals"_s);
+    EXPECT_EQ(withCash[u"from"_s].toString(), u"2025-01-02"_s);
+    EXPECT_EQ(withCash[u"investedCents"_s].toInteger(), 300000 - 25050);
+    EXPECT_EQ(withCash[u"gainCents"_s].toInteger(), whole[u"gainCents"_s].toInteger())
+        << "the gain is the same whichever money counts as put in";
+    EXPECT_EQ(ok({ "remove-cash-flow", "2" }), "");
+    EXPECT_EQ(json({ "cash-flows", "Growth", "--json" }).size(), 0) << "an array, not an object";
+
+    struct Failure {
+        Words args;
+        int code;
+        std::string message;
+    };
+    const Failure failures[] = {
+        { { "performance", "Nope" }, 1, formatMessage(kMsgCliNoSuchPortfolio, "Nope") },
+        { { "performance", "Growth", "--from", "2025-02-30" }, 2,
+            formatMessage(kMsgCliBadDate, "2025-02-30") },
+        { { "performance", "Growth", "--from", "2025-06-01", "--to", "2025-05-01" }, 2,
+            formatMessage(kMsgPerformanceFromAfterTo, "2025-06-01", "2025-05-01") },
+        { { "cash-flow", "Growth", "--date", "2025-01-02", "--amount", "0" }, 2,
+            formatMessage(kMsgCashFlowBadAmount, "0") },
+        { { "cash-flow", "Growth", "--amount", "5" }, 2,
+            formatMessage(kMsgCliMissingArgument, "--date YYYY-MM-DD") },
+        { { "remove-cash-flow", "2" }, 1, formatMessage(kMsgCashFlowNotFound, "2") },
+    };
+    for (const Failure& f : failures) {
+        const CliRun r = cli(f.args);
+        EXPECT_EQ(r.code, f.code) << joined(f.args);
+        EXPECT_NE(r.err.find(f.message), std::string::npos) << joined(f.args) << ": " << r.err;
     }
 }

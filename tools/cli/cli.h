@@ -133,5 +133,9 @@ int cmdEvents(Cli& cli, Args& args);
 int cmdApplySplit(Cli& cli, Args& args);
 int cmdDividend(Cli& cli, Args& args);
 int cmdLoadHistory(Cli& cli, Args& args);
+int cmdPerformance(Cli& cli, Args& args);
+int cmdCashFlow(Cli& cli, Args& args);
+int cmdCashFlows(Cli& cli, Args& args);
+int cmdRemoveCashFlow(Cli& cli, Args& args);
 // The optional PORTFOLIO argument of a command (none: every portfolio).
 std::optional<std::string> optionalPortfolio(Args& args);

@@ -74,6 +74,10 @@ std::string commandUsage(const std::string& command)
         { "apply-split", kMsgCliUsageApplySplit },
         { "dividend", kMsgCliUsageDividend },
         { "load-history", kMsgCliUsageLoadHistory },
+        { "performance", kMsgCliUsagePerformance },
+        { "cash-flow", kMsgCliUsageCashFlow },
+        { "cash-flows", kMsgCliUsageCashFlows },
+        { "remove-cash-flow", kMsgCliUsageRemoveCashFlow },
     };
     auto it = usages.find(command);
     if (it == usages.end())

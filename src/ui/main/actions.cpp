@@ -39,6 +39,7 @@ constexpr std::array<const char*, kActionCount> kNames = {
     "OrganizeFavorites",
     "SymbolFinder",
     "DividendsAndSplits",
+    "Performance",
     "Options",
     "About",
     "Chart",

@@ -48,6 +48,7 @@ enum class Action {
     OrganizeFavorites,
     SymbolFinder,
     DividendsAndSplits,
+    Performance,
     Options,
     // Help
     About,

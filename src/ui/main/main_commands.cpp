@@ -67,6 +67,7 @@ void MainCommands::registerActions(ActionRegistry& actions)
         { Action::OrganizeFavorites, &MainCommands::notImplemented },
         { Action::SymbolFinder, &MainCommands::symbolFinder },
         { Action::DividendsAndSplits, &MainCommands::dividendsAndSplits },
+        { Action::Performance, &MainCommands::performance },
         { Action::Options, &MainCommands::options },
         { Action::About, &MainCommands::about },
         { Action::Chart, &MainCommands::chart },

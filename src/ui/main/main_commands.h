@@ -93,6 +93,8 @@ public:
     // ---- history_commands.cpp
     // "Dividends and Splits...": the price history, splits and dividends of the portfolio shown.
     void dividendsAndSplits();
+    // The Performance window of the shown portfolio (raised when it is open already).
+    void performance();
 
 private:
     PortfolioWindow& window_;

@@ -90,6 +90,7 @@ void CMainWindow::buildLayout()
     addButton(Action::Price, u"Price"_s);
     row->addSpacing(8);
     addButton(Action::ChooseColumns, u"Columns"_s);
+    addButton(Action::Performance, u"Performance"_s);
     row->addStretch(1);
     addButton(Action::Update, u"Update"_s);
     layout->addLayout(row);

@@ -88,8 +88,8 @@ void CMainWindow::buildMenus()
             kSeparator, { Action::BusinessHeadlines, "&Business Headlines" },
             { Action::OrganizeFavorites, "Organize &Favorites..." },
             { Action::SymbolFinder, "&Symbol Finder" },
-            { Action::DividendsAndSplits, "&Dividends and Splits..." }, kSeparator,
-            { Action::Options, "&Options..." } });
+            { Action::DividendsAndSplits, "&Dividends and Splits..." },
+            { Action::Performance, "&Performance..." }, kSeparator, { Action::Options, "&Options..." } });
     if (main)
         addMenu(u"&Help"_s, { { Action::About, "&About Bourselle!" } });
     addShortcuts();
@@ -118,7 +118,7 @@ void CMainWindow::refreshCommandStates()
     const bool hasPortfolio = portfolioId_ != 0;
     const bool connected = update_->isConnected();
     for (Action a : { Action::Print, Action::NewPosition, Action::EditPosition, Action::DeletePosition,
-             Action::Sell, Action::Unsell, Action::ChooseColumns })
+             Action::Sell, Action::Unsell, Action::ChooseColumns, Action::Performance })
         actions_.setButtonEnabled(a, hasPortfolio);
     actions_.setButtonVisible(Action::Sell, view_ == Held);
     actions_.setButtonVisible(Action::Unsell, view_ == Sold);

@@ -1,6 +1,7 @@
 // The main window's chart, print, options, column and about commands, driven offscreen.
 #include "window_fixture.h"
 
+#include "store/store.h"
 #include "ui/chart/chart_window.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/columns_dialog.h"
@@ -8,6 +9,7 @@
 #include "ui/main/actions.h"
 #include "ui/main/holding_table_model.h"
 #include "ui/main/main_commands.h"
+#include "ui/performance/performance_window.h"
 #include "ui/widgets/color_button.h"
 
 #include <QApplication>
@@ -265,6 +267,41 @@ private slots:
         item->trigger();
         QTest::qWait(20);
         QVERIFY(!again);
+    }
+
+    void performanceOpensOneWindowPerPortfolio()
+    {
+        WindowFixture f;
+        const int32_t first = f.addPortfolio("P");
+        const int32_t second = f.addPortfolio("Q");
+        CMainWindow* w = f.open(first);
+        // Without the store there is no history to compute from: said, nothing opened.
+        menuItemOf(w, Action::Performance)->trigger();
+        QCOMPARE(f.messages.lastText(), std::string(messageText(kMsgHistoryStoreNeeded)));
+        QCOMPARE(f.charts.count(), 0);
+
+        Store store;
+        QVERIFY(store.open(f.home.file(Store::kFileName), StoreAccess::Create).ok());
+        f.shared->store = &store;
+        QPushButton* button = w->findChild<QPushButton*>(u"PerformanceButton"_s);
+        QVERIFY(button && button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        menuItemOf(w, Action::Performance)->trigger();
+        QCOMPARE(f.charts.count(), 1);
+        auto* opened = qobject_cast<PerformanceWindow*>(f.charts.windows().constFirst());
+        QVERIFY(opened && opened->isVisible());
+        QCOMPARE(opened->windowTitle(), u"Performance - P"_s);
+        w->showPortfolio(second);
+        menuItemOf(w, Action::Performance)->trigger();
+        QCOMPARE(f.charts.count(), 2);
+
+        // Closing one drops it from the list; Exit closes the others.
+        opened->reject();
+        QTRY_COMPARE(f.charts.count(), 1);
+        f.messages.script({ MessageSink::Answer::Yes });
+        QVERIFY(w->group().exit());
+        QCOMPARE(f.charts.count(), 0);
+        f.shared->store = nullptr;
     }
 
     void disclaimerAtStartUntilTurnedOff()

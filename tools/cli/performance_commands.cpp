@@ -1,0 +1,238 @@
+// The commands of a portfolio's return over time: the figures and daily series of a period, and
+// the deposits and withdrawals they are measured against.
+#include "cli.h"
+
+#include "base/messages.h"
+#include "view/performance.h"
+#include "view/price_history.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <cinttypes>
+#include <cstdio>
+#include <ostream>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// Amounts in the plain form the command line reads back ("-1234.56", no grouping).
+std::string plainCents(int64_t cents)
+{
+    char text[40];
+    const int64_t magnitude = cents < 0 ? -cents : cents;
+    std::snprintf(text, sizeof text, "%s%" PRId64 ".%02d", cents < 0 ? "-" : "", magnitude / 100,
+        static_cast<int>(magnitude % 100));
+    return text;
+}
+
+std::string percentText(std::optional<double> rate)
+{
+    if (!rate)
+        return "n/a";
+    char text[40];
+    std::snprintf(text, sizeof text, "%.2f%%", *rate * 100);
+    return text;
+}
+
+QJsonValue rateJson(std::optional<double> rate)
+{
+    return rate ? QJsonValue(*rate) : QJsonValue(QJsonValue::Null);
+}
+
+int32_t dayArgument(const std::string& text)
+{
+    const auto day = parseIsoDay(text);
+    if (!day)
+        throw UsageError(formatMessage(kMsgCliBadDate, text));
+    return *day;
+}
+
+Store& requireStore(Cli& cli)
+{
+    if (!cli.store().isOpen())
+        throw CommandError(messageText(kMsgHistoryStoreNeeded));
+    return cli.store();
+}
+
+} // namespace
+
+int cmdPerformance(Cli& cli, Args& args)
+{
+    const std::string name = args.positional("PORTFOLIO");
+    const std::optional<std::string> fromText = args.option("from");
+    const std::optional<std::string> toText = args.option("to");
+    const bool daily = args.flag("daily");
+    args.finish();
+    const std::optional<int32_t> from
+        = fromText ? std::optional<int32_t>(dayArgument(*fromText)) : std::nullopt;
+    const int32_t to = toText ? dayArgument(*toText) : localDayOf(cli.now());
+    if (from && *from > to)
+        throw UsageError(formatMessage(kMsgPerformanceFromAfterTo, isoDayText(*from), isoDayText(to)));
+    cli.openForReading();
+    const BVPortfolioItem portfolio = cli.portfolio(name);
+    cli.openStoreForReading();
+    Store& store = requireStore(cli);
+    const HoldingCurrencies currencies = cli.currencies(portfolio.id);
+    PerformanceResult result;
+    if (StoreStatus s
+        = computePerformance(cli.db(), cli.conn(), store, portfolio.id, from, to, result, &currencies);
+        !s.ok())
+        throw CommandError(FailureMessage { messageText(kMsgPerformanceFailed), s.reason }.joined());
+    const PerformanceFigures& f = result.figures;
+    const int64_t invested = result.series.empty() ? 0 : result.series.back().investedCents;
+    const char* flows = result.cashFlowsRecorded ? "deposits and withdrawals" : "purchases and sales";
+
+    if (cli.json()) {
+        QJsonArray atCost;
+        for (const std::string& s : result.valuedAtCost)
+            atCost.append(q(s));
+        QJsonObject o { { u"portfolio"_s, q(portfolio.name) }, { u"from"_s, q(isoDayText(f.fromDay)) },
+            { u"to"_s, q(isoDayText(f.toDay)) }, { u"days"_s, f.days },
+            { u"flows"_s, QLatin1StringView(flows) },
+            { u"startValueCents"_s, static_cast<qint64>(f.startValueCents) },
+            { u"endValueCents"_s, static_cast<qint64>(f.endValueCents) },
+            { u"inflowCents"_s, static_cast<qint64>(f.inflowCents) },
+            { u"outflowCents"_s, static_cast<qint64>(f.outflowCents) },
+            { u"investedCents"_s, static_cast<qint64>(invested) },
+            { u"gainCents"_s, static_cast<qint64>(f.gainCents) },
+            { u"dividendsCents"_s, static_cast<qint64>(f.dividendsCents) },
+            { u"feesCents"_s, static_cast<qint64>(f.feesCents) }, { u"ttwror"_s, f.timeWeighted },
+            { u"ttwrorYearly"_s, rateJson(f.timeWeightedYearly) }, { u"irr"_s, rateJson(f.internalRate) },
+            { u"valuedAtCost"_s, atCost }, { u"leftOut"_s, result.leftOut },
+            { u"currency"_s, q(currencies.base()) } };
+        if (!result.withoutRate.empty()) {
+            QJsonArray withoutRate;
+            for (const std::string& s : result.withoutRate)
+                withoutRate.append(q(s));
+            o.insert(u"withoutRate"_s, withoutRate);
+        }
+        if (daily) {
+            QJsonArray rows;
+            for (const PerformanceDay& d : result.series)
+                rows.append(QJsonObject { { u"date"_s, q(isoDayText(d.day)) },
+                    { u"valueCents"_s, static_cast<qint64>(d.valueCents) },
+                    { u"investedCents"_s, static_cast<qint64>(d.investedCents) },
+                    { u"inflowCents"_s, static_cast<qint64>(d.inflowCents) },
+                    { u"outflowCents"_s, static_cast<qint64>(d.outflowCents) } });
+            o.insert(u"daily"_s, rows);
+        }
+        cli.printJson(o);
+        return 0;
+    }
+    std::ostream& out = cli.out();
+    const std::pair<const char*, std::string> lines[] = {
+        { "Portfolio", portfolio.name },
+        { "From", isoDayText(f.fromDay) },
+        { "To", isoDayText(f.toDay) },
+        { "Days", std::to_string(f.days) },
+        { "Flows", flows },
+        { "Start value", plainCents(f.startValueCents) },
+        { "End value", plainCents(f.endValueCents) },
+        { "Money put in", plainCents(f.inflowCents) },
+        { "Money taken out", plainCents(f.outflowCents) },
+        { "Invested capital", plainCents(invested) },
+        { "Absolute gain", plainCents(f.gainCents) },
+        { "Dividends", plainCents(f.dividendsCents) },
+        { "Fees", plainCents(f.feesCents) },
+        { "TTWROR", percentText(f.timeWeighted) },
+        { "TTWROR yearly", percentText(f.timeWeightedYearly) },
+        { "IRR", percentText(f.internalRate) },
+    };
+    for (const auto& [label, value] : lines)
+        out << label << '\t' << value << '\n';
+    if (!result.valuedAtCost.empty()) {
+        std::string names;
+        for (const std::string& s : result.valuedAtCost)
+            names += (names.empty() ? std::string() : std::string(",")) + s;
+        out << "Valued at cost\t" << names << '\n';
+    }
+    if (result.leftOut > 0)
+        out << "Left out\t" << result.leftOut << '\n';
+    if (!result.withoutRate.empty()) {
+        std::string names;
+        for (const std::string& s : result.withoutRate)
+            names += (names.empty() ? std::string() : std::string(",")) + s;
+        out << "Without rate\t" << names << '\n';
+    }
+    if (daily) {
+        out << "\nDate\tValue\tInvested\tInflow\tOutflow\n";
+        for (const PerformanceDay& d : result.series)
+            out << isoDayText(d.day) << '\t' << plainCents(d.valueCents) << '\t'
+                << plainCents(d.investedCents) << '\t' << plainCents(d.inflowCents) << '\t'
+                << plainCents(d.outflowCents) << '\n';
+    }
+    return 0;
+}
+
+int cmdCashFlow(Cli& cli, Args& args)
+{
+    const std::string name = args.positional("PORTFOLIO");
+    const std::optional<std::string> date = args.option("date");
+    const std::optional<std::string> amount = args.option("amount");
+    const std::string note = args.option("note").value_or(std::string());
+    args.finish();
+    if (!date)
+        throw UsageError(formatMessage(kMsgCliMissingArgument, "--date YYYY-MM-DD"));
+    if (!amount)
+        throw UsageError(formatMessage(kMsgCliMissingArgument, "--amount AMOUNT"));
+    const CashFlowCheck check = checkCashFlow(*date, *amount, note, localDayOf(cli.now()));
+    if (!check.message.empty())
+        throw UsageError(check.message);
+    cli.openForWriting();
+    const BVPortfolioItem portfolio = cli.portfolio(name);
+    Store& store = requireStore(cli);
+    CashFlow flow = check.flow;
+    if (StoreStatus s = store.addCashFlow(portfolio.id, flow); !s.ok())
+        throw CommandError(FailureMessage { messageText(kMsgCashFlowSaveFailed), s.reason }.joined());
+    cli.out() << flow.id << '\n';
+    return 0;
+}
+
+int cmdCashFlows(Cli& cli, Args& args)
+{
+    const std::string name = args.positional("PORTFOLIO");
+    args.finish();
+    cli.openForReading();
+    const BVPortfolioItem portfolio = cli.portfolio(name);
+    cli.openStoreForReading();
+    Store& store = requireStore(cli);
+    std::vector<CashFlow> flows;
+    if (StoreStatus s = store.cashFlows(portfolio.id, flows); !s.ok())
+        throw CommandError(FailureMessage { messageText(kMsgHistoryStoreNeeded), s.reason }.joined());
+    if (cli.json()) {
+        QJsonArray rows;
+        for (const CashFlow& c : flows)
+            rows.append(
+                QJsonObject { { u"id"_s, static_cast<qint64>(c.id) }, { u"date"_s, q(isoDayText(c.day)) },
+                    { u"amountCents"_s, static_cast<qint64>(c.amountCents) }, { u"note"_s, q(c.note) } });
+        cli.printJson(rows);
+        return 0;
+    }
+    cli.out() << "Id\tDate\tAmount\tNote\n";
+    for (const CashFlow& c : flows)
+        cli.out() << c.id << '\t' << isoDayText(c.day) << '\t' << plainCents(c.amountCents) << '\t'
+                  << field(c.note) << '\n';
+    return 0;
+}
+
+int cmdRemoveCashFlow(Cli& cli, Args& args)
+{
+    const std::string idText = args.positional("ID");
+    args.finish();
+    const int64_t id = parseWholeNumber(idText, "ID");
+    cli.openForWriting();
+    Store& store = requireStore(cli);
+    bool removed = false;
+    if (StoreStatus s = store.removeCashFlow(id, removed); !s.ok())
+        throw CommandError(FailureMessage { messageText(kMsgCashFlowSaveFailed), s.reason }.joined());
+    if (!removed)
+        throw CommandError(formatMessage(kMsgCashFlowNotFound, idText));
+    return 0;
+}
