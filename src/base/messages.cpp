@@ -564,6 +564,16 @@ constexpr Entry kMessages[] = {
     { kMsgCliBadSplitRatio,
         "the split ratio must be N:D, two whole numbers above zero such as 2:1, not \"%s\"" },
     { kMsgCliDismissTakesNoAmount, "--dismiss takes no amount, --tax, --fee or --paid" },
+    { kMsgCompanionStoreUnavailable,
+        "Currencies and exchange rates are kept in the companion store, which is not available." },
+    { kMsgBaseCurrencyNotStored, "The portfolio was saved, but its base currency could not be stored." },
+    { kMsgEntryCurrencyNotStored, "The entry was saved, but its currency could not be stored." },
+    { kMsgPurchaseRateNotStored,
+        "The position was saved, but its purchase exchange rate could not be stored." },
+    { kMsgRatePair, "%s per %s" },
+    { kMsgRateCurrencyUnknown, "%s per unit of the security's currency, which is not known yet" },
+    { kMsgRateNotNeeded, "None needed: the security is in %s" },
+    { kMsgRateUnavailable, "No rate known for this day: type one" },
 };
 
 static_assert(std::is_sorted(std::begin(kMessages), std::end(kMessages),

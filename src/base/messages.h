@@ -365,6 +365,16 @@ enum MessageId : int {
     kMsgCliUsageLoadHistory = 10933,
     kMsgCliBadSplitRatio = 10934,
     kMsgCliDismissTakesNoAmount = 10935,
+
+    // Currencies in the record dialogs.
+    kMsgCompanionStoreUnavailable = 11200,
+    kMsgBaseCurrencyNotStored = 11201,
+    kMsgEntryCurrencyNotStored = 11202,
+    kMsgPurchaseRateNotStored = 11203,
+    kMsgRatePair = 11204,
+    kMsgRateCurrencyUnknown = 11205,
+    kMsgRateNotNeeded = 11206,
+    kMsgRateUnavailable = 11207,
 };
 
 // A failure message with the system's reason: the main text, then the reason on a line of its
