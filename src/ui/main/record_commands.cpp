@@ -3,6 +3,7 @@
 // itself from the change events that follow.
 #include "ui/main/main_commands.h"
 
+#include "base/clock.h"
 #include "base/local_day.h"
 #include "ui/dialogs/holding_commands.h"
 #include "ui/main/portfolio_window.h"

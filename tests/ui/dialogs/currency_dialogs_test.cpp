@@ -214,7 +214,10 @@ private slots:
             d->baseCurrencyCombo()->setEditText(u"EURO"_qs);
             d->accept();
             QVERIFY(d->isVisible());
-            QVERIFY(holdsFocus(d->baseCurrencyCombo()));
+            // The dialog driven from its own event loop need not be the active window: the field
+            // it gave the focus to is the one it will show with the focus.
+            QWidget* focus = d->focusWidget();
+            QVERIFY(focus == d->baseCurrencyCombo() || d->baseCurrencyCombo()->isAncestorOf(focus));
             d->reject();
         });
         QVERIFY(!c.commands.editPortfolio(euro));
