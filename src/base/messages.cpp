@@ -657,6 +657,16 @@ constexpr Entry kMessages[] = {
         "base, quote, day (YYYY-MM-DD) and the units of quote for one unit of base. The Update\n"
         "fetches them for the currencies of the quotes held.\n" },
     { kMsgCliNoRates, "no exchange rates stored yet (an update fetches them)" },
+    { kMsgCompanionStoreUnavailable,
+        "Currencies and exchange rates are kept in the companion store, which is not available." },
+    { kMsgBaseCurrencyNotStored, "The portfolio was saved, but its base currency could not be stored." },
+    { kMsgEntryCurrencyNotStored, "The entry was saved, but its currency could not be stored." },
+    { kMsgPurchaseRateNotStored,
+        "The position was saved, but its purchase exchange rate could not be stored." },
+    { kMsgRatePair, "%s per %s" },
+    { kMsgRateCurrencyUnknown, "%s per unit of the security's currency, which is not known yet" },
+    { kMsgRateNotNeeded, "None needed: the security is in %s" },
+    { kMsgRateUnavailable, "No rate known for this day: type one" },
 };
 
 static_assert(std::is_sorted(std::begin(kMessages), std::end(kMessages),

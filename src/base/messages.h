@@ -404,6 +404,16 @@ enum MessageId : int {
     kMsgCurrencyStoreFailed = 11107,
     kMsgCliUsageRates = 11108,
     kMsgCliNoRates = 11109,
+
+    // Currencies in the record dialogs.
+    kMsgCompanionStoreUnavailable = 11200,
+    kMsgBaseCurrencyNotStored = 11201,
+    kMsgEntryCurrencyNotStored = 11202,
+    kMsgPurchaseRateNotStored = 11203,
+    kMsgRatePair = 11204,
+    kMsgRateCurrencyUnknown = 11205,
+    kMsgRateNotNeeded = 11206,
+    kMsgRateUnavailable = 11207,
 };
 
 // A failure message with the system's reason: the main text, then the reason on a line of its

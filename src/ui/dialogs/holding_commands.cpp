@@ -5,12 +5,14 @@
 #include "data/bvdatabase.h"
 #include "data/holdings.h"
 #include "data/portfolio.h"
+#include "store/store.h"
 #include "ui/common/wait_cursor.h"
 #include "ui/dialogs/holding_dialog.h"
 #include "ui/dialogs/portfolio_dialogs.h"
 #include "ui/dialogs/sell_dialog.h"
 #include "ui/research/price_finder_dialog.h"
 #include "ui/research/symbol_finder_dialog.h"
+#include "view/holding_currencies_store.h"
 #include "view/operation_messages.h"
 
 #include <QDateTime>
@@ -36,21 +38,44 @@ int64_t saleNotBeforePurchase(int64_t saleDate, int64_t purchaseDate)
     return sameDay ? purchaseDate : saleDate;
 }
 
+// After the database took a record: stores the currency or purchase rate chosen for it in the
+// editor, and reports a failure with the store's reason (the database change stays).
+void storeChosenCurrencies(
+    const CDlgHolding& dialog, Store* store, MessageSink& sink, int32_t id, int32_t portfolioId)
+{
+    if (!store)
+        return;
+    StoreStatus status;
+    int failure = 0;
+    if (auto rate = dialog.chosenRate()) {
+        status = store->setPurchaseRate(id, portfolioId, PurchaseRate { rate->currency, rate->rate });
+        failure = kMsgPurchaseRateNotStored;
+    } else if (auto code = dialog.chosenCurrency()) {
+        status = store->setCashCurrency(id, portfolioId, *code);
+        failure = kMsgEntryCurrencyNotStored;
+    }
+    if (!status.ok())
+        sink.warning(messageText(failure), status.reason);
+}
+
 } // namespace
 
 HoldingCommands::HoldingCommands(BVDatabase& db, BVDatabaseConn* connection, MessageSink& sink,
-    const ServiceSettings& services, QWidget* parent)
+    const ServiceSettings& services, QWidget* parent, Store* store, int32_t today)
     : db_(db)
     , connection_(connection)
     , sink_(sink)
     , services_(services)
     , parent_(parent)
+    , store_(store)
+    , today_(today)
 {
 }
 
 bool HoldingCommands::newPosition(int32_t portfolioId)
 {
     CDlgHolding dialog(sink_, services_, parent_);
+    dialog.setCurrencies(dialogCurrencies(store_, portfolioId, today_));
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const BVHoldingItem& item = dialog.item();
@@ -73,6 +98,7 @@ bool HoldingCommands::newPosition(int32_t portfolioId)
             operationFailureMessage(UserOperation::AddPosition, result, item.name), db_.lastErrorText());
         return false;
     }
+    storeChosenCurrencies(dialog, store_, sink_, id, portfolioId);
     return true;
 }
 
@@ -92,7 +118,18 @@ bool HoldingCommands::editPosition(const std::vector<int32_t>& selectedIds)
         return false;
     }
     CDlgHolding dialog(sink_, services_, parent_);
+    const DialogCurrencies currencies = dialogCurrencies(store_, holding->portfolioId, today_);
+    dialog.setCurrencies(currencies);
     dialog.setItem(*holding);
+    if (currencies.available) {
+        if (holding->kind() == BVHoldingItem::Stock) {
+            if (auto rate = store_->purchaseRate(holding->id))
+                dialog.setStoredRate(HoldingRate { rate->currency, rate->rate });
+        } else if (auto code = store_->cashCurrency(holding->id)) {
+            if (auto unit = majorUnitOf(*code))
+                dialog.setStoredCurrency(unit->code);
+        }
+    }
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const BVHoldingItem& item = dialog.item();
@@ -115,6 +152,7 @@ bool HoldingCommands::editPosition(const std::vector<int32_t>& selectedIds)
         sink_.error(operationFailureMessage(UserOperation::ModifyPosition, result), db_.lastErrorText());
         return false;
     }
+    storeChosenCurrencies(dialog, store_, sink_, item.id, item.portfolioId);
     return true;
 }
 
@@ -189,10 +227,14 @@ bool HoldingCommands::unsell(const std::vector<int32_t>& selectedIds)
 int32_t HoldingCommands::newPortfolio()
 {
     CDlgPortfolio dialog(sink_, parent_);
+    offerBaseCurrency(dialog, store_, 0);
     if (dialog.exec() != QDialog::Accepted)
         return 0;
     int32_t id = 0;
-    return addPortfolioReporting(db_, connection_, sink_, dialog.record(), id) ? id : 0;
+    if (!addPortfolioReporting(db_, connection_, sink_, dialog.record(), id))
+        return 0;
+    storeBaseCurrency(dialog, store_, sink_, id);
+    return id;
 }
 
 bool HoldingCommands::editPortfolio(int32_t portfolioId)
@@ -203,6 +245,7 @@ bool HoldingCommands::editPortfolio(int32_t portfolioId)
     const std::string oldName = portfolio.name;
     CDlgPortfolio dialog(sink_, parent_);
     dialog.setRecord(portfolio);
+    offerBaseCurrency(dialog, store_, portfolioId);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     BVDatabase::Result result;
@@ -215,6 +258,7 @@ bool HoldingCommands::editPortfolio(int32_t portfolioId)
             operationFailureMessage(UserOperation::ModifyPortfolio, result, oldName), db_.lastErrorText());
         return false;
     }
+    storeBaseCurrency(dialog, store_, sink_, portfolioId);
     return true;
 }
 
@@ -226,6 +270,7 @@ bool HoldingCommands::copyToPortfolio(const std::vector<int32_t>& selectedIds)
     }
     // Any portfolio is a target, the one the positions are in too.
     CDlgSelectPortfolio dialog(db_, connection_, sink_, parent_);
+    dialog.setStore(store_);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedId() == 0)
         return false;
     WaitCursor wait;
@@ -254,6 +299,7 @@ bool HoldingCommands::moveToPortfolio(int32_t currentPortfolioId, const std::vec
     if (portfolios.count() <= 1)
         return false;
     CDlgSelectPortfolio dialog(db_, connection_, sink_, parent_);
+    dialog.setStore(store_);
     dialog.setExcludedId(currentPortfolioId);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedId() == 0)
         return false;

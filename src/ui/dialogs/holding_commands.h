@@ -14,13 +14,16 @@ class BVDatabase;
 class BVDatabaseConn;
 class MessageSink;
 class QWidget;
+class Store;
 
 class HoldingCommands {
 public:
     // Nothing is owned; every reference must outlive this object. `parent` is the window that
-    // owns the dialogs.
+    // owns the dialogs. The companion store (null or closed: the currency fields are disabled)
+    // keeps the currencies the dialogs choose; `today` (days since 1970-01-01) is the day a
+    // position without a purchase date takes its default rate from.
     HoldingCommands(BVDatabase& db, BVDatabaseConn* connection, MessageSink& sink,
-        const ServiceSettings& services, QWidget* parent);
+        const ServiceSettings& services, QWidget* parent, Store* store = nullptr, int32_t today = 0);
 
     void setServices(const ServiceSettings& services) { services_ = services; }
     const ServiceSettings& services() const { return services_; }
@@ -56,4 +59,6 @@ private:
     MessageSink& sink_;
     ServiceSettings services_;
     QWidget* parent_;
+    Store* store_;
+    int32_t today_;
 };

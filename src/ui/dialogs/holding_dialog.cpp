@@ -1,11 +1,13 @@
 #include "ui/dialogs/holding_dialog.h"
 
 #include "base/message_sink.h"
+#include "base/messages.h"
 #include "ui/dialogs/stock_holding_page.h"
 #include "ui/widgets/fields.h"
 #include "view/forms.h"
 #include "view/textformat.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -24,18 +26,34 @@ CDlgAmountHolding::CDlgAmountHolding(BVAmountHoldingItem& record, MessageSink& s
     auto* amountLabel = new QLabel(QStringLiteral("&Amount:"), this);
     amount_ = new QLineEdit(this);
     amountLabel->setBuddy(amount_);
+    auto* currencyLabel = new QLabel(QStringLiteral("C&urrency:"), this);
+    currency_ = newCurrencyCombo(this);
+    currency_->setObjectName(QStringLiteral("amountCurrencyCombo"));
+    currencyLabel->setBuddy(currency_);
+    setCurrency(defaultBaseCurrency(QLocale()), false);
     auto* descriptionLabel = new QLabel(QStringLiteral("&Description:"), this);
     description_ = new QLineEdit(this);
     descriptionLabel->setBuddy(description_);
     auto* grid = new QGridLayout(this);
     grid->addWidget(amountLabel, 0, 0);
     grid->addWidget(amount_, 0, 1);
-    grid->addWidget(descriptionLabel, 1, 0);
-    grid->addWidget(description_, 1, 1, 1, 2);
+    grid->addWidget(currencyLabel, 1, 0);
+    grid->addWidget(currency_, 1, 1, Qt::AlignLeft);
+    grid->addWidget(descriptionLabel, 2, 0);
+    grid->addWidget(description_, 2, 1, 1, 2);
     grid->setColumnStretch(2, 1);
-    grid->setRowStretch(2, 1);
+    grid->setRowStretch(3, 1);
+    setTabOrder(amount_, currency_);
+    setTabOrder(currency_, description_);
     setFocusProxy(amount_);
     load();
+}
+
+void CDlgAmountHolding::setCurrency(const std::string& code, bool available)
+{
+    startCurrency_ = code;
+    showCurrency(currency_, code);
+    offerCurrencyField(currency_, available);
 }
 
 void CDlgAmountHolding::load()
@@ -51,22 +69,46 @@ bool CDlgAmountHolding::validate(BVAmountHoldingItem& record)
     const QLocale locale = viewLocale(); // the number form the lists show
     const auto failure = validateAmountEntry(
         amount_->text().toStdString(), description_->text().toStdString(), amount, description, &locale);
-    if (!failure) {
-        record.name = description;
-        record.setAmountCents(amount);
-        return true;
-    }
-    sink_.warning(failure->message);
-    if (failure->field == FormField::Amount) {
+    // The fields are checked in reading order: amount, currency, description.
+    if (failure && failure->field == FormField::Amount) {
+        sink_.warning(failure->message);
         // The text is selected only when it is in no amount form; a missing, zero or negative
         // amount just takes the focus.
         if (failure->messageId == kMsgAmountForm)
             amount_->selectAll();
         amount_->setFocus(Qt::OtherFocusReason);
-    } else {
-        selectField(description_, true);
+        return false;
     }
-    return false;
+    if (!readCurrency())
+        return false;
+    if (failure) {
+        sink_.warning(failure->message);
+        selectField(description_, true);
+        return false;
+    }
+    record.name = description;
+    record.setAmountCents(amount);
+    return true;
+}
+
+bool CDlgAmountHolding::readCurrency()
+{
+    chosenCurrency_.reset();
+    if (!currency_->isEnabled())
+        return true;
+    const std::string typed = currency_->currentText().toStdString();
+    const std::optional<std::string> code = typedCurrencyCode(typed);
+    if (!code) {
+        sink_.warning(formatMessage(kMsgCurrencyCodeInvalid, typed));
+        currency_->lineEdit()->selectAll();
+        currency_->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    // An entry left in the currency it started in is not stored: one that never had a currency
+    // of its own goes on following the portfolio's base.
+    if (*code != startCurrency_)
+        chosenCurrency_ = code;
+    return true;
 }
 
 // ---- the editor
@@ -124,6 +166,40 @@ void CDlgHolding::setItem(const BVHoldingItem& holding)
     security_->load();
     cash_->load();
     margin_->load();
+}
+
+void CDlgHolding::setCurrencies(const DialogCurrencies& currencies)
+{
+    security_->setCurrencies(currencies);
+    cash_->setCurrency(currencies.base, currencies.available);
+    margin_->setCurrency(currencies.base, currencies.available);
+}
+
+void CDlgHolding::setStoredCurrency(const std::string& code)
+{
+    for (CDlgAmountHolding* page :
+        { static_cast<CDlgAmountHolding*>(cash_), static_cast<CDlgAmountHolding*>(margin_) })
+        if (page->currencyCombo()->isEnabled())
+            page->setCurrency(code, true);
+}
+
+void CDlgHolding::setStoredRate(const HoldingRate& rate)
+{
+    security_->loadPurchaseRate(rate);
+}
+
+std::optional<std::string> CDlgHolding::chosenCurrency() const
+{
+    if (kind_ == BVHoldingItem::Cash)
+        return cash_->chosenCurrency();
+    if (kind_ == BVHoldingItem::Margin)
+        return margin_->chosenCurrency();
+    return std::nullopt;
+}
+
+std::optional<HoldingRate> CDlgHolding::chosenRate() const
+{
+    return kind_ == BVHoldingItem::Stock ? security_->chosenRate() : std::nullopt;
 }
 
 QWidget* CDlgHolding::pageOfKind(int kind) const

@@ -3,14 +3,18 @@
 #include "base/message_sink.h"
 #include "base/messages.h"
 #include "data/bvdatabase.h"
+#include "store/store.h"
 #include "ui/common/wait_cursor.h"
+#include "ui/dialogs/currency_fields.h"
 #include "ui/research/symbol_finder_dialog.h"
 #include "ui/widgets/fields.h"
 #include "view/cells.h"
 #include "view/columns.h"
 #include "view/forms.h"
+#include "view/holding_currencies_store.h"
 #include "view/operation_messages.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -60,6 +64,11 @@ CDlgPortfolio::CDlgPortfolio(MessageSink& sink, QWidget* parent)
     auto* nameLabel = new QLabel(QStringLiteral("Name:"), this);
     name_ = new QLineEdit(this);
     nameLabel->setBuddy(name_);
+    auto* baseLabel = new QLabel(QStringLiteral("&Base currency:"), this);
+    base_ = newCurrencyCombo(this);
+    base_->setObjectName(QStringLiteral("baseCurrencyCombo"));
+    baseLabel->setBuddy(base_);
+    setBaseCurrency(defaultBaseCurrency(QLocale()), false);
     auto* commentLabel = new QLabel(QStringLiteral("&Comment:"), this);
     comment_ = new QPlainTextEdit(this);
     comment_->setTabChangesFocus(true);
@@ -68,9 +77,13 @@ CDlgPortfolio::CDlgPortfolio(MessageSink& sink, QWidget* parent)
     auto* grid = new QGridLayout(this);
     grid->addWidget(nameLabel, 0, 0);
     grid->addWidget(name_, 0, 1);
-    grid->addWidget(commentLabel, 1, 0, Qt::AlignTop);
-    grid->addWidget(comment_, 1, 1);
-    grid->addWidget(okCancel(this), 2, 0, 1, 2);
+    grid->addWidget(baseLabel, 1, 0);
+    grid->addWidget(base_, 1, 1, Qt::AlignLeft);
+    grid->addWidget(commentLabel, 2, 0, Qt::AlignTop);
+    grid->addWidget(comment_, 2, 1);
+    grid->addWidget(okCancel(this), 3, 0, 1, 2);
+    setTabOrder(name_, base_);
+    setTabOrder(base_, comment_);
     resize(360, sizeHint().height());
 }
 
@@ -80,6 +93,13 @@ void CDlgPortfolio::setRecord(const BVPortfolioItem& portfolio)
     name_->setText(QString::fromStdString(portfolio.name));
     comment_->setPlainText(QString::fromStdString(portfolio.comment));
     setWindowTitle(message(kMsgEditPortfolioCaption));
+}
+
+void CDlgPortfolio::setBaseCurrency(const std::string& code, bool available)
+{
+    startBase_ = code;
+    showCurrency(base_, code);
+    offerCurrencyField(base_, available);
 }
 
 void CDlgPortfolio::accept()
@@ -94,6 +114,21 @@ void CDlgPortfolio::accept()
         else
             selectField(name_, true);
         return;
+    }
+    chosenBase_.reset();
+    if (base_->isEnabled()) {
+        const std::string typed = base_->currentText().toStdString();
+        const std::optional<std::string> code = typedCurrencyCode(typed);
+        if (!code) {
+            sink_.warning(formatMessage(kMsgCurrencyCodeInvalid, typed));
+            base_->lineEdit()->selectAll();
+            base_->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        // A base left as it started is not stored: a portfolio whose base was never chosen
+        // keeps following the locale, as it always did.
+        if (*code != startBase_)
+            chosenBase_ = code;
     }
     record_.name = name;
     record_.comment = comment;
@@ -115,6 +150,24 @@ bool addPortfolioReporting(
     }
     id = portfolio.id;
     return true;
+}
+
+void offerBaseCurrency(CDlgPortfolio& dialog, Store* store, int32_t portfolioId)
+{
+    const bool available = store && store->isWritable();
+    const std::string base = available && portfolioId != 0
+        ? portfolioBaseCurrency(*store, portfolioId, QLocale())
+        : defaultBaseCurrency(QLocale());
+    dialog.setBaseCurrency(base, available);
+}
+
+void storeBaseCurrency(const CDlgPortfolio& dialog, Store* store, MessageSink& sink, int32_t portfolioId)
+{
+    if (!dialog.chosenBaseCurrency() || !store)
+        return;
+    const StoreStatus status = store->setPortfolioCurrency(portfolioId, *dialog.chosenBaseCurrency());
+    if (!status.ok())
+        sink.warning(messageText(kMsgBaseCurrencyNotStored), status.reason);
 }
 
 // ---- CDlgSelectPortfolio
@@ -253,6 +306,7 @@ void CDlgSelectPortfolio::accept()
 void CDlgSelectPortfolio::newPortfolio()
 {
     CDlgPortfolio dialog(sink_, this);
+    offerBaseCurrency(dialog, store_, 0);
     if (dialog.exec() != QDialog::Accepted)
         return;
     int32_t id = 0;
@@ -260,6 +314,7 @@ void CDlgSelectPortfolio::newPortfolio()
         new_->setFocus(Qt::OtherFocusReason);
         return;
     }
+    storeBaseCurrency(dialog, store_, sink_, id);
     selectedId_ = id;
     fill();
     list_->setFocus(Qt::OtherFocusReason);

@@ -1,6 +1,8 @@
 #include "ui/dialogs/stock_holding_page.h"
 
+#include "base/local_day.h"
 #include "base/message_sink.h"
+#include "base/messages.h"
 #include "data/holdings.h"
 #include "ui/dialogs/portfolio_dialogs.h"
 #include "ui/dialogs/stock_subpages.h"
@@ -12,6 +14,7 @@
 #include "view/textformat.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QDateTime>
 #include <QGridLayout>
 #include <QLabel>
@@ -84,7 +87,89 @@ CDlgStockHolding::CDlgStockHolding(
     setTabOrder(symbolFinder_, changeSymbol_);
     setTabOrder(changeSymbol_, tabs_);
     setFocusProxy(symbol_);
+    // The rate's pair follows the symbol typed; its default follows the purchase day.
+    connect(symbol_, &QLineEdit::textChanged, this, &CDlgStockHolding::updateRateField);
+    connect(
+        purchase_->dateField()->picker(), &QDateEdit::dateChanged, this, &CDlgStockHolding::updateRateField);
+    connect(
+        purchase_->dateField()->checkBox(), &QCheckBox::toggled, this, &CDlgStockHolding::updateRateField);
     load();
+}
+
+void CDlgStockHolding::setCurrencies(const DialogCurrencies& currencies)
+{
+    currencies_ = currencies;
+    updateRateField();
+}
+
+std::optional<std::string> CDlgStockHolding::instrumentCurrency() const
+{
+    if (!currencies_.available || !currencies_.instrumentCurrency)
+        return std::nullopt;
+    const QString symbol = !editMode_ ? symbol_->text() : newSymbol_.isEmpty() ? currentSymbol() : newSymbol_;
+    return currencies_.instrumentCurrency(symbol.toStdString());
+}
+
+void CDlgStockHolding::updateRateField()
+{
+    QLineEdit* rate = purchase_->rateEdit();
+    QLabel* pair = purchase_->ratePairLabel();
+    rate->setPlaceholderText(QString());
+    if (!currencies_.available) {
+        offerCurrencyField(rate, false);
+        pair->clear();
+        return;
+    }
+    offerCurrencyField(rate, true);
+    const std::optional<std::string> currency = instrumentCurrency();
+    if (!currency) {
+        pair->setText(QString::fromStdString(formatMessage(kMsgRateCurrencyUnknown, currencies_.base)));
+        return;
+    }
+    if (*currency == currencies_.base) {
+        // Nothing to convert: the field takes no rate and keeps none.
+        rate->clear();
+        rate->setEnabled(false);
+        pair->setText(QString::fromStdString(formatMessage(kMsgRateNotNeeded, *currency)));
+        return;
+    }
+    pair->setText(QString::fromStdString(formatMessage(kMsgRatePair, currencies_.base, *currency)));
+    const int64_t date = purchase_->dateField()->storedDate();
+    const int32_t day = date != 0 ? localDayOf(date) : currencies_.today;
+    const std::optional<double> known
+        = currencies_.rateToBase ? currencies_.rateToBase(*currency, day) : std::nullopt;
+    rate->setPlaceholderText(known ? rateText(*known) : QString::fromUtf8(messageText(kMsgRateUnavailable)));
+}
+
+void CDlgStockHolding::loadPurchaseRate(const HoldingRate& rate)
+{
+    QLineEdit* edit = purchase_->rateEdit();
+    if (!edit->isEnabled() || rate.rate <= 0)
+        return;
+    const std::optional<std::string> currency = instrumentCurrency();
+    // A rate set for another currency than the instrument has now does not apply to it.
+    if (!rate.currency.empty() && currency && *currency != rate.currency)
+        return;
+    loadedRate_ = rateText(rate.rate);
+    edit->setText(loadedRate_);
+}
+
+bool CDlgStockHolding::readRate()
+{
+    chosenRate_.reset();
+    QLineEdit* edit = purchase_->rateEdit();
+    const QString text = edit->text().trimmed();
+    if (!edit->isEnabled() || text.isEmpty() || text == loadedRate_)
+        return true;
+    const std::optional<double> rate = typedExchangeRate(text.toStdString());
+    if (!rate) {
+        sink_.warning(formatMessage(kMsgExchangeRateInvalid, edit->text().toStdString()));
+        tabs_->setCurrentWidget(purchase_);
+        selectField(edit, true);
+        return false;
+    }
+    chosenRate_ = HoldingRate { instrumentCurrency().value_or(std::string()), *rate };
+    return true;
 }
 
 QString CDlgStockHolding::currentSymbol() const
@@ -111,6 +196,8 @@ void CDlgStockHolding::load()
     changeSymbol_->setVisible(editMode_);
     if (editMode_)
         showTitle();
+    loadedRate_.clear();
+    chosenRate_.reset();
 
     quantity_->setText(record_.qty != 0 ? QString::number(record_.qty) : QString());
     // A sold position keeps its quantity here: it is shown, not edited.
@@ -133,6 +220,7 @@ void CDlgStockHolding::load()
     margin_->load(record_);
     sale_->load(record_);
     tabs_->setCurrentIndex(Purchase);
+    updateRateField();
 }
 
 PositionFields CDlgStockHolding::readFields() const
@@ -169,7 +257,7 @@ bool CDlgStockHolding::validate(BVStockHoldingItem& record)
     fields.locale = &locale;
     const auto failure = validatePosition(fields, record, ask);
     if (!failure)
-        return true;
+        return readRate();
     showFailure(*failure);
     return false;
 }
@@ -240,6 +328,7 @@ void CDlgStockHolding::changeSymbol()
         newSymbol_.clear();
         showTitle();
     }
+    updateRateField();
 }
 
 void CDlgStockHolding::findPrice(CDlgStockHoldingTrade* page)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "market/service_settings.h"
+#include "ui/dialogs/currency_fields.h"
 #include "view/forms.h"
 
 #include <QString>
@@ -31,6 +32,14 @@ public:
 
     // Fills the fields from the record: edit mode when it has a symbol, sold when it has a sale price.
     void load();
+    // What the exchange-rate field offers (before load); without this call it is disabled.
+    void setCurrencies(const DialogCurrencies& currencies);
+    // Edit mode, after load: the stored purchase rate, shown when it is for the instrument's
+    // currency (or was set before that was known).
+    void loadPurchaseRate(const HoldingRate& rate);
+    // After OK: the rate typed for the purchase when it differs from the one loaded; its
+    // currency is the instrument's ("" while that is not known).
+    const std::optional<HoldingRate>& chosenRate() const { return chosenRate_; }
     // Checks the fields in order and writes them into `record`; on failure reports it, shows the
     // sub-page and selects the field, and returns false.
     bool validate(BVStockHoldingItem& record);
@@ -63,6 +72,12 @@ private:
     void showFailure(const FormFailure& failure);
     QString currentSymbol() const;
     void showTitle();
+    // The instrument's currency for the symbol the position has or is given.
+    std::optional<std::string> instrumentCurrency() const;
+    // Updates the rate field's pair, its default and whether it takes a rate.
+    void updateRateField();
+    // False (after saying why) when the rate field holds no rate.
+    bool readRate();
 
     BVStockHoldingItem& record_;
     MessageSink& sink_;
@@ -70,6 +85,9 @@ private:
     bool editMode_ = false;
     bool sold_ = false;
     QString newSymbol_;
+    DialogCurrencies currencies_;
+    QString loadedRate_;
+    std::optional<HoldingRate> chosenRate_;
 
     QLabel* symbolLabel_;
     QLineEdit* symbol_;

@@ -56,11 +56,21 @@ CDlgStockHoldingPurchase::CDlgStockHoldingPurchase(QWidget* parent)
     : CDlgStockHoldingTrade(QStringLiteral("&Per-share buy price:"), QStringLiteral("Buy &date:"),
         QStringLiteral("Buy comm&ission:"), parent)
 {
+    auto* grid = static_cast<QGridLayout*>(layout());
+    rate_ = labelledEdit(grid, 3, QStringLiteral("E&xchange rate:"), this);
+    rate_->setObjectName(QStringLiteral("purchaseRateEdit"));
+    pair_ = new QLabel(this);
+    pair_->setObjectName(QStringLiteral("purchaseRatePairLabel"));
+    pair_->setTextFormat(Qt::PlainText);
+    grid->addWidget(pair_, 3, 2);
+    grid->setRowStretch(3, 0);
+    grid->setRowStretch(4, 1);
 }
 
 void CDlgStockHoldingPurchase::load(const BVStockHoldingItem& record)
 {
     show(record.buyPricePerShare, record.purchaseDate, record.buyCommision);
+    rate_->clear();
 }
 
 CDlgStockHoldingSale::CDlgStockHoldingSale(QWidget* parent)

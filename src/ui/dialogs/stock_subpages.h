@@ -8,6 +8,7 @@
 class BVStockHoldingItem;
 class DateField;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -33,11 +34,19 @@ private:
     QLineEdit* commission_;
 };
 
+// The purchase page adds the exchange rate the position was bought at, with the pair it is
+// written in beside it.
 class CDlgStockHoldingPurchase : public CDlgStockHoldingTrade {
     Q_OBJECT
 public:
     explicit CDlgStockHoldingPurchase(QWidget* parent = nullptr);
     void load(const BVStockHoldingItem& record);
+    QLineEdit* rateEdit() const { return rate_; }
+    QLabel* ratePairLabel() const { return pair_; }
+
+private:
+    QLineEdit* rate_;
+    QLabel* pair_;
 };
 
 class CDlgStockHoldingSale : public CDlgStockHoldingTrade {

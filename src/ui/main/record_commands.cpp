@@ -3,6 +3,8 @@
 // itself from the change events that follow.
 #include "ui/main/main_commands.h"
 
+#include "base/clock.h"
+#include "base/local_day.h"
 #include "ui/dialogs/holding_commands.h"
 #include "ui/main/portfolio_window.h"
 #include "ui/main/window_shared.h"
@@ -12,8 +14,8 @@ namespace {
 HoldingCommands holdingCommands(PortfolioWindow& window)
 {
     WindowShared& shared = window.shared();
-    return HoldingCommands(
-        shared.database, window.connection(), shared.messages, shared.services, window.widget());
+    return HoldingCommands(shared.database, window.connection(), shared.messages, shared.services,
+        window.widget(), shared.store, localDayOf(shared.clock.now()));
 }
 
 } // namespace

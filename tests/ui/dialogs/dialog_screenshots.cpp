@@ -1,10 +1,12 @@
 // Draws the record-editing dialogs and the finders into PNG files for the documentation:
 //   dialog_screenshots <folder>
 // Run it on a real X server (xvfb-run); the finders ask the local finance service started here.
+#include "store/store.h"
 #include "testutil/local_service.h"
 #include "testutil/message_lines.h"
 #include "testutil/temp_home.h"
 #include "ui/dialogs/holding_dialog.h"
+#include "ui/dialogs/portfolio_dialogs.h"
 #include "ui/dialogs/sell_dialog.h"
 #include "ui/dialogs/stock_holding_page.h"
 #include "ui/dialogs/stock_subpages.h"
@@ -14,8 +16,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
@@ -91,6 +95,37 @@ int main(int argc, char** argv)
         d.cashPage()->amountEdit()->setText(u"2500.00"_qs);
         d.cashPage()->descriptionEdit()->setText(u"Money market"_qs);
         ok = save(d, "editor-cash.png") && ok;
+    }
+    {
+        // The currency fields, with a store that knows a euro instrument and a rate.
+        Store store;
+        store.open(home.file(Store::kFileName), StoreAccess::Create);
+        store.setInstrumentCurrency("SAP", "EUR");
+        store.putExchangeRate("EUR", "USD", 0, 1.0836);
+        const int32_t today
+            = static_cast<int32_t>(QDate(2026, 3, 2).toJulianDay() - QDate(1970, 1, 1).toJulianDay());
+        CDlgPortfolio portfolio(sink);
+        portfolio.setBaseCurrency("USD", true);
+        portfolio.show();
+        portfolio.nameEdit()->setText(u"Europe"_qs);
+        portfolio.baseCurrencyCombo()->setEditText(u"EUR"_qs);
+        portfolio.commentEdit()->setPlainText(u"Shares bought in Frankfurt"_qs);
+        ok = save(portfolio, "portfolio-currency.png") && ok;
+
+        CDlgHolding d(sink, service.settings());
+        d.setCurrencies(dialogCurrencies(&store, 0, today));
+        d.show();
+        d.securityPage()->symbolEdit()->setText(u"SAP"_qs);
+        d.securityPage()->quantityEdit()->setText(u"20"_qs);
+        d.securityPage()->purchasePage()->priceEdit()->setText(u"182.40"_qs);
+        ok = save(d, "editor-purchase-rate.png") && ok;
+        d.securityPage()->purchasePage()->rateEdit()->setText(u"1.0785"_qs);
+        ok = save(d, "editor-purchase-rate-typed.png") && ok;
+        d.tabs()->setCurrentIndex(1);
+        d.cashPage()->amountEdit()->setText(u"2500.00"_qs);
+        d.cashPage()->currencyCombo()->setEditText(u"EUR"_qs);
+        d.cashPage()->descriptionEdit()->setText(u"Euro account"_qs);
+        ok = save(d, "editor-cash-currency.png") && ok;
     }
     {
         BVStockHoldingItem held = position;
