@@ -1,38 +1,10 @@
 #include "data/exchange_rates.h"
 
+#include "testutil/table_rate_book.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <iterator>
-
-#include <map>
-#include <tuple>
-
-namespace {
-
-// Rates by pair and day; a lookup takes the last day on or before the one asked for.
-class TableBook : public IRateBook {
-public:
-    void put(std::string base, std::string quote, int32_t day, double rate)
-    {
-        rates_[{ base, quote }][day] = rate;
-    }
-    std::optional<double> rate(std::string_view base, std::string_view quote, int32_t day) override
-    {
-        auto pair = rates_.find({ std::string(base), std::string(quote) });
-        if (pair == rates_.end())
-            return std::nullopt;
-        auto after = pair->second.upper_bound(day);
-        if (after == pair->second.begin())
-            return std::nullopt;
-        return std::prev(after)->second;
-    }
-
-private:
-    std::map<std::pair<std::string, std::string>, std::map<int32_t, double>> rates_;
-};
-
-} // namespace
 
 TEST(ExchangeRatesTest, SourceCodesReadAsMajorUnits)
 {
@@ -60,7 +32,7 @@ TEST(ExchangeRatesTest, SourceCodesReadAsMajorUnits)
 
 TEST(ExchangeRatesTest, PenceAreHundredthsOfAPound)
 {
-    TableBook book;
+    TableRateBook book;
     // 1,000 shares at 243.08 pence are 2,430.80 pounds, not 243,080.
     const int64_t pence = 1000 * 24308;
     EXPECT_EQ(convertCents(pence, *crossRate(book, "GBp", "GBP", 0)), 243080);
@@ -68,7 +40,7 @@ TEST(ExchangeRatesTest, PenceAreHundredthsOfAPound)
 
 TEST(ExchangeRatesTest, PairsAreCrossedThroughAHeldCurrency)
 {
-    TableBook book;
+    TableRateBook book;
     book.put("EUR", "GBP", 100, 0.72666);
     book.put("EUR", "USD", 100, 1.0836);
     EXPECT_NEAR(*crossRate(book, "GBX", "USD", 100), 0.0149121, 5e-8);

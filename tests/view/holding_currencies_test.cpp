@@ -5,6 +5,7 @@
 #include "data/bvdatabase.h"
 #include "testutil/fake_quote_service.h"
 #include "testutil/fake_window.h"
+#include "testutil/table_rate_book.h"
 #include "testutil/temp_home.h"
 #include "view/cells.h"
 #include "view/columns.h"
@@ -16,33 +17,9 @@
 
 #include <gtest/gtest.h>
 
-#include <iterator>
-#include <map>
 #include <random>
 
 namespace {
-
-// Rates by pair and day; a lookup takes the last day on or before the one asked for.
-class TableBook : public IRateBook {
-public:
-    void put(const std::string& base, const std::string& quote, int32_t day, double rate)
-    {
-        rates_[{ base, quote }][day] = rate;
-    }
-    std::optional<double> rate(std::string_view base, std::string_view quote, int32_t day) override
-    {
-        auto pair = rates_.find({ std::string(base), std::string(quote) });
-        if (pair == rates_.end())
-            return std::nullopt;
-        auto after = pair->second.upper_bound(day);
-        if (after == pair->second.begin())
-            return std::nullopt;
-        return std::prev(after)->second;
-    }
-
-private:
-    std::map<std::pair<std::string, std::string>, std::map<int32_t, double>> rates_;
-};
 
 class CurrencyTest : public ::testing::Test {
 protected:
@@ -106,7 +83,7 @@ protected:
     BVDatabaseConn* conn = nullptr;
     int32_t portfolio = 0;
     FakeQuoteService quotes;
-    std::shared_ptr<TableBook> book = std::make_shared<TableBook>();
+    std::shared_ptr<TableRateBook> book = std::make_shared<TableRateBook>();
     HoldingCurrencies currencies;
 };
 

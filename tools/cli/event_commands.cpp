@@ -6,12 +6,12 @@
 #include "base/text.h"
 #include "view/forms.h"
 #include "view/price_history.h"
+#include "view/textformat.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include <algorithm>
-#include <cinttypes>
 #include <cstdio>
 #include <ostream>
 
@@ -22,16 +22,6 @@ namespace {
 QString q(const std::string& s)
 {
     return QString::fromStdString(s);
-}
-
-// Amounts in the plain form the command line reads back ("1234.56", no grouping).
-std::string plainCents(int64_t cents)
-{
-    char text[40];
-    const int64_t magnitude = cents < 0 ? -cents : cents;
-    std::snprintf(text, sizeof text, "%s%" PRId64 ".%02d", cents < 0 ? "-" : "", magnitude / 100,
-        static_cast<int>(magnitude % 100));
-    return text;
 }
 
 std::string plainMicros(int64_t micros)
@@ -131,15 +121,15 @@ int cmdEvents(Cli& cli, Args& args)
     for (const DividendSuggestion& d : events.dividends)
         out << "dividend\tsuggested\t" << d.holdingId << '\t' << d.symbol << '\t' << isoDayText(d.exDay)
             << '\t' << plainShares(d.shares) << " x " << plainMicros(d.perShareMicros) << '\t'
-            << plainCents(d.amountCents) << '\n';
+            << formatSignedCents(d.amountCents) << '\n';
     for (const RecordedSplit& s : events.appliedSplits)
         out << "split\tapplied\t" << s.holdingId << '\t' << s.symbol << '\t' << isoDayText(s.split.day)
             << '\t' << ratioText(s.split.splitTo, s.split.splitFrom) << "\t\n";
     for (const RecordedDividend& r : events.recordedDividends)
         out << "dividend\trecorded\t" << r.holdingId << '\t' << r.symbol << '\t'
-            << isoDayText(r.dividend.exDay) << "\ttax " << plainCents(r.dividend.taxCents) << " fee "
-            << plainCents(r.dividend.feeCents) << " paid " << isoDayText(r.dividend.payDay) << '\t'
-            << plainCents(r.dividend.amountCents) << '\n';
+            << isoDayText(r.dividend.exDay) << "\ttax " << formatSignedCents(r.dividend.taxCents) << " fee "
+            << formatSignedCents(r.dividend.feeCents) << " paid " << isoDayText(r.dividend.payDay) << '\t'
+            << formatSignedCents(r.dividend.amountCents) << '\n';
     return 0;
 }
 

@@ -5,11 +5,11 @@
 #include "base/messages.h"
 #include "view/performance.h"
 #include "view/price_history.h"
+#include "view/textformat.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include <cinttypes>
 #include <cstdio>
 #include <ostream>
 
@@ -20,16 +20,6 @@ namespace {
 QString q(const std::string& s)
 {
     return QString::fromStdString(s);
-}
-
-// Amounts in the plain form the command line reads back ("-1234.56", no grouping).
-std::string plainCents(int64_t cents)
-{
-    char text[40];
-    const int64_t magnitude = cents < 0 ? -cents : cents;
-    std::snprintf(text, sizeof text, "%s%" PRId64 ".%02d", cents < 0 ? "-" : "", magnitude / 100,
-        static_cast<int>(magnitude % 100));
-    return text;
 }
 
 std::string percentText(std::optional<double> rate)
@@ -133,14 +123,14 @@ int cmdPerformance(Cli& cli, Args& args)
         { "To", isoDayText(f.toDay) },
         { "Days", std::to_string(f.days) },
         { "Flows", flows },
-        { "Start value", plainCents(f.startValueCents) },
-        { "End value", plainCents(f.endValueCents) },
-        { "Money put in", plainCents(f.inflowCents) },
-        { "Money taken out", plainCents(f.outflowCents) },
-        { "Invested capital", plainCents(invested) },
-        { "Absolute gain", plainCents(f.gainCents) },
-        { "Dividends", plainCents(f.dividendsCents) },
-        { "Fees", plainCents(f.feesCents) },
+        { "Start value", formatSignedCents(f.startValueCents) },
+        { "End value", formatSignedCents(f.endValueCents) },
+        { "Money put in", formatSignedCents(f.inflowCents) },
+        { "Money taken out", formatSignedCents(f.outflowCents) },
+        { "Invested capital", formatSignedCents(invested) },
+        { "Absolute gain", formatSignedCents(f.gainCents) },
+        { "Dividends", formatSignedCents(f.dividendsCents) },
+        { "Fees", formatSignedCents(f.feesCents) },
         { "TTWROR", percentText(f.timeWeighted) },
         { "TTWROR yearly", percentText(f.timeWeightedYearly) },
         { "IRR", percentText(f.internalRate) },
@@ -164,9 +154,9 @@ int cmdPerformance(Cli& cli, Args& args)
     if (daily) {
         out << "\nDate\tValue\tInvested\tInflow\tOutflow\n";
         for (const PerformanceDay& d : result.series)
-            out << isoDayText(d.day) << '\t' << plainCents(d.valueCents) << '\t'
-                << plainCents(d.investedCents) << '\t' << plainCents(d.inflowCents) << '\t'
-                << plainCents(d.outflowCents) << '\n';
+            out << isoDayText(d.day) << '\t' << formatSignedCents(d.valueCents) << '\t'
+                << formatSignedCents(d.investedCents) << '\t' << formatSignedCents(d.inflowCents) << '\t'
+                << formatSignedCents(d.outflowCents) << '\n';
     }
     return 0;
 }
@@ -217,7 +207,7 @@ int cmdCashFlows(Cli& cli, Args& args)
     }
     cli.out() << "Id\tDate\tAmount\tNote\n";
     for (const CashFlow& c : flows)
-        cli.out() << c.id << '\t' << isoDayText(c.day) << '\t' << plainCents(c.amountCents) << '\t'
+        cli.out() << c.id << '\t' << isoDayText(c.day) << '\t' << formatSignedCents(c.amountCents) << '\t'
                   << field(c.note) << '\n';
     return 0;
 }

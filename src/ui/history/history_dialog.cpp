@@ -6,6 +6,7 @@
 #include "data/bvdatabase.h"
 #include "market/history_range.h"
 #include "store/store.h"
+#include "ui/history/history_load_report.h"
 #include "view/forms.h"
 
 #include <QAbstractTableModel>
@@ -290,26 +291,8 @@ void CDlgHistory::loadHistory()
         QDialog::reject();
         return;
     }
-    if (!outcome.store.ok()) {
-        messages_.error(messageText(kMsgHistoryStoreNeeded), outcome.store.reason);
+    if (!reportHistoryLoad(messages_, outcome))
         return;
-    }
-    if (outcome.cancelled) {
-        messages_.information(messageText(kMsgHistoryCancelled));
-        return;
-    }
-    if (!outcome.unknown.empty()) {
-        std::string names;
-        for (const std::string& s : outcome.unknown)
-            names += (names.empty() ? "" : ", ") + s;
-        messages_.warning(formatMessage(kMsgHistoryUnknownSymbols, names));
-    }
-    if (!outcome.failures.empty()) {
-        std::string reasons;
-        for (const std::string& f : outcome.failures)
-            reasons += (reasons.empty() ? "" : "\n") + f;
-        messages_.warning(messageText(kMsgHistoryLoadFailed), reasons);
-    }
     status_->setText(q(formatMessage(kMsgHistoryLoaded, outcome.symbols, outcome.requests, outcome.closes)));
     askAboutSplits();
 }

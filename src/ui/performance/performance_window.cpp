@@ -6,6 +6,7 @@
 #include "market/history_range.h"
 #include "store/store.h"
 #include "ui/common/wait_cursor.h"
+#include "ui/history/history_load_report.h"
 #include "ui/performance/cash_flows_dialog.h"
 #include "ui/performance/performance_chart.h"
 #include "view/holding_currencies_store.h"
@@ -389,26 +390,7 @@ void PerformanceWindow::loadHistory()
     if (closing_)
         return;
     refresh();
-    if (!outcome.store.ok()) {
-        messages_.error(messageText(kMsgHistoryStoreNeeded), outcome.store.reason);
-        return;
-    }
-    if (outcome.cancelled) {
-        messages_.information(messageText(kMsgHistoryCancelled));
-        return;
-    }
-    if (!outcome.unknown.empty()) {
-        std::string names;
-        for (const std::string& s : outcome.unknown)
-            names += (names.empty() ? std::string() : std::string(", ")) + s;
-        messages_.warning(formatMessage(kMsgHistoryUnknownSymbols, names));
-    }
-    if (!outcome.failures.empty()) {
-        std::string reasons;
-        for (const std::string& f : outcome.failures)
-            reasons += (reasons.empty() ? std::string() : std::string("\n")) + f;
-        messages_.warning(messageText(kMsgHistoryLoadFailed), reasons);
-    }
+    reportHistoryLoad(messages_, outcome);
 }
 
 void PerformanceWindow::editCashFlows()
