@@ -5,8 +5,10 @@
 
 #include "base/clock.h"
 #include "base/local_day.h"
+#include "store/store.h"
 #include "ui/dialogs/holding_commands.h"
 #include "ui/main/portfolio_window.h"
+#include "ui/main/window_group.h"
 #include "ui/main/window_shared.h"
 
 namespace {
@@ -16,6 +18,14 @@ HoldingCommands holdingCommands(PortfolioWindow& window)
     WindowShared& shared = window.shared();
     return HoldingCommands(shared.database, window.connection(), shared.messages, shared.services,
         window.widget(), shared.store, localDayOf(shared.clock.now()));
+}
+
+// The dialogs store a currency or a purchase rate after the database's change, whose events have
+// refilled the lists already: the windows showing the portfolio refill once more.
+void refillAfterStore(PortfolioWindow& window, int32_t portfolioId)
+{
+    if (window.shared().store && window.shared().store->isWritable())
+        window.group().refillShowing(portfolioId);
 }
 
 } // namespace
@@ -32,7 +42,8 @@ void MainCommands::editPortfolio()
     const int32_t id = window_.currentPortfolioId();
     if (id == 0)
         return;
-    holdingCommands(window_).editPortfolio(id);
+    if (holdingCommands(window_).editPortfolio(id))
+        refillAfterStore(window_, id);
 }
 
 void MainCommands::newPosition()
@@ -42,14 +53,17 @@ void MainCommands::newPosition()
         return;
     if (window_.view() != PortfolioWindow::Held)
         window_.setView(PortfolioWindow::Held);
-    holdingCommands(window_).newPosition(id);
+    if (holdingCommands(window_).newPosition(id))
+        refillAfterStore(window_, id);
 }
 
 void MainCommands::editPosition()
 {
-    if (window_.currentPortfolioId() == 0)
+    const int32_t id = window_.currentPortfolioId();
+    if (id == 0)
         return;
-    holdingCommands(window_).editPosition(window_.selectedIds());
+    if (holdingCommands(window_).editPosition(window_.selectedIds()))
+        refillAfterStore(window_, id);
     window_.focusList();
 }
 

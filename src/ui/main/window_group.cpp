@@ -132,6 +132,15 @@ void WindowGroup::toggleOnTop()
         w->postAction(Action::RefreshChecks);
 }
 
+void WindowGroup::refillShowing(int32_t portfolioId)
+{
+    if (main_ && main_->currentPortfolioId() == portfolioId)
+        main_->refillLists();
+    for (const QPointer<CMainWindow>& w : secondaryWindows())
+        if (w->currentPortfolioId() == portfolioId)
+            w->refillLists();
+}
+
 void WindowGroup::applyOptions()
 {
     if (main_)

@@ -7,7 +7,9 @@
 
 #include <QList>
 #include <QObject>
+
 #include <QPointer>
+#include <cstdint>
 
 class CMainWindow;
 class QWidget;
@@ -39,6 +41,9 @@ public:
     void toggleOnTop();
     // After the options changed: colours and the source note in every window.
     void applyOptions();
+    // After the store changed what a portfolio's lists show (a currency, a rate), which no
+    // event of the database announces: every window showing it fills its lists again.
+    void refillShowing(int32_t portfolioId);
 
 signals:
     // The main window has exited: the program ends.

@@ -6,6 +6,7 @@
 #include "tests/ui/main/dialog_driver.h"
 
 #include "base/safe_save.h"
+#include "store/store.h"
 #include "testutil/database_file.h"
 #include "testutil/message_lines.h"
 #include "ui/dialogs/holding_dialog.h"
@@ -17,9 +18,11 @@
 #include "ui/main/holding_list_view.h"
 #include "ui/main/holding_table_model.h"
 #include "ui/widgets/fields.h"
+#include "view/columns.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -329,6 +332,34 @@ private slots:
         QCOMPARE(modelOf(w, CMainWindow::Held)->rowCount(), 3);
         QVERIFY(takeEvents(events).empty());
         f.database.removeListener(&events);
+    }
+
+    // The currency chosen in the editor is stored after the database's change: the list shows
+    // it at once, not only after the next refill.
+    void aChosenCurrencyShowsInTheListAtOnce()
+    {
+        WindowFixture f;
+        f.cancelUndrivenDialogs = false;
+        Store store;
+        QVERIFY(store.open(f.home.file(Store::kFileName), StoreAccess::Create).ok());
+        f.shared->store = &store;
+        const int32_t p = f.addPortfolio("Abroad");
+        CMainWindow* w = f.open(p);
+        w->applyColumns(CMainWindow::Held, { ColSymbol, ColCurrency });
+        QVERIFY(runThrough<CDlgHolding>(w, Action::NewPosition, [](CDlgHolding* d) {
+            d->tabs()->setCurrentIndex(1);
+            CDlgAmountHolding* cash = d->cashPage();
+            cash->amountEdit()->setText(u"1000"_s);
+            cash->currencyCombo()->setCurrentText(u"CHF"_s);
+            cash->descriptionEdit()->setText(u"Francs"_s);
+            d->accept();
+        }));
+        const int32_t id = w->selectedIds().front();
+        QCOMPARE(store.cashCurrency(id), std::optional<std::string>("CHF"));
+        HoldingTableModel* model = modelOf(w, CMainWindow::Held);
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->index(0, 1).data().toString(), u"CHF"_s);
+        f.shared->store = nullptr;
     }
 
     void editPositionsAndChangeSymbol()
