@@ -18,9 +18,9 @@
 
 namespace {
 
-const std::set<std::string> kValueOptions
-    = { "columns", "sort", "selected", "date", "commission", "buy-target", "sell-target", "stop-loss",
-          "comment", "category", "interval", "portfolio", "profile", "tax", "fee", "paid", "currency", "fx", "from", "to", "amount", "note" };
+const std::set<std::string> kValueOptions = { "columns", "sort", "selected", "date", "commission",
+    "buy-target", "sell-target", "stop-loss", "comment", "category", "interval", "portfolio", "profile",
+    "tax", "fee", "paid", "currency", "fx", "from", "to", "amount", "note" };
 
 } // namespace
 
