@@ -85,6 +85,12 @@ void HoldingCurrencies::setPurchaseRate(int32_t holdingId, HoldingRate rate)
     forget();
 }
 
+std::optional<double> HoldingCurrencies::chosenPurchaseRate(int32_t holdingId) const
+{
+    auto set = purchaseRates_.find(holdingId);
+    return set == purchaseRates_.end() ? std::nullopt : std::optional(set->second.rate);
+}
+
 void HoldingCurrencies::setCashCurrency(int32_t holdingId, std::string_view code)
 {
     if (auto unit = majorUnitOf(code))

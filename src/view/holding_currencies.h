@@ -60,6 +60,8 @@ public:
     // major code is kept ("GBp" is kept as "GBP"). Codes that do not read are ignored.
     void setInstrumentCurrency(std::string_view symbol, std::string_view code);
     void setPurchaseRate(int32_t holdingId, HoldingRate rate);
+    // The purchase rate set for a holding (not the one of its purchase day); none when unset.
+    std::optional<double> chosenPurchaseRate(int32_t holdingId) const;
     void setCashCurrency(int32_t holdingId, std::string_view code);
 
     // The currency a holding's amounts are in: the instrument's, the cash entry's, or the base

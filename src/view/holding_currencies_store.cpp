@@ -86,16 +86,14 @@ StoreStatus exportCurrencies(Store& store, BVDatabase& database, BVDatabaseConn*
         return {};
     BVPortfolioItemList portfolios;
     database.getPortfolios(connection, portfolios);
+    // The instruments' currencies are read once for every portfolio.
+    StoreCurrencyCache cache(store);
     for (int i = 0; i < portfolios.count(); ++i) {
         const int32_t id = portfolios.portfolioAt(i)->id;
         if (portfolioId != 0 && id != portfolioId)
             continue;
         HoldingCurrencies currencies;
-        if (StoreStatus status = loadHoldingCurrencies(store, id, locale, 0, currencies); !status.ok())
-            return status;
-        std::map<int32_t, PurchaseRate> rates;
-        std::map<int32_t, std::string> cash;
-        if (StoreStatus status = store.holdingCurrencies(id, rates, cash); !status.ok())
+        if (StoreStatus status = cache.load(id, locale, 0, currencies); !status.ok())
             return status;
         // Holdings that cannot be read are the export's own failure, told by it right after.
         BVHoldingItemList holdings;
@@ -108,8 +106,8 @@ StoreStatus exportCurrencies(Store& store, BVDatabase& database, BVDatabaseConn*
                 out.holdingCurrency[holding.id] = currencies.currencyOf(holding);
                 mixed = true;
             }
-            if (auto rate = rates.find(holding.id); rate != rates.end())
-                out.purchaseRate[holding.id] = rate->second.rate;
+            if (auto rate = currencies.chosenPurchaseRate(holding.id))
+                out.purchaseRate[holding.id] = *rate;
         }
         if (mixed)
             out.portfolioCurrency[id] = currencies.base();

@@ -70,7 +70,9 @@ void showCurrency(QComboBox* combo, const std::string& code)
 void offerCurrencyField(QWidget* field, bool available)
 {
     field->setEnabled(available);
-    field->setToolTip(available ? QString() : QString::fromUtf8(messageText(kMsgCompanionStoreUnavailable)));
+    field->setToolTip(available
+            ? QString()
+            : QString::fromUtf8(messageText(kMsgCompanionStoreUnavailable)).toHtmlEscaped());
 }
 
 QString rateText(double rate)
