@@ -62,7 +62,7 @@ public:
     std::string percentDistance(uint32_t target) const;
     CellValue percentDistanceValue(uint32_t target) const;
 
-    // Rule Q: a quote value in the locale's form, empty when that is "0.00"; other texts stay.
+    // A quote value in the locale's form, empty when that is "0.00"; other texts stay.
     std::string localeQuoteValue(const std::string& field) const;
     // The value behind such a cell: the delivered decimal in whole cents, none when it shows
     // nothing or no number.
