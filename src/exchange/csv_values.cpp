@@ -376,14 +376,21 @@ bool Decimal::isWhole() const
 
 std::string Decimal::plainText() const
 {
-    std::string text = std::to_string(digits);
-    if (scale > 0) {
-        if (int(text.size()) <= scale)
-            text.insert(0, size_t(scale - int(text.size()) + 1), '0');
-        text.insert(text.size() - size_t(scale), ".");
-    }
+    // Built by appending: the scale is never negative here, and GCC 12 misreads
+    // std::string::insert into a self-overlapping copy (-Wrestrict).
+    const std::string whole = std::to_string(digits);
+    const size_t places = scale > 0 ? size_t(scale) : 0;
+    // At least one digit before the point: "0.05", not ".05".
+    const std::string padded
+        = whole.size() <= places ? std::string(places - whole.size() + 1, '0') + whole : whole;
+    std::string text;
     if (negative && digits != 0)
-        text.insert(text.begin(), '-');
+        text += '-';
+    text.append(padded, 0, padded.size() - places);
+    if (places > 0) {
+        text += '.';
+        text.append(padded, padded.size() - places, places);
+    }
     return text;
 }
 

@@ -131,6 +131,25 @@ TEST(CsvValuesTest, APriceMultiplierAndAQuotientStayExact)
     EXPECT_EQ(centsOfQuotient(*parseNumberCell("1", '.'), 0), std::nullopt);
 }
 
+TEST(CsvValuesTest, ADecimalWritesItsPlainTextWithALeadingDigit)
+{
+    const struct {
+        Decimal value;
+        const char* text;
+    } cases[] = {
+        { { false, 0, 0 }, "0" },
+        { { true, 0, 2 }, "0.00" }, // no sign on a zero
+        { { false, 5, 2 }, "0.05" },
+        { { true, 5, 4 }, "-0.0005" },
+        { { false, 123456, 2 }, "1234.56" },
+        { { true, 12345678, 8 }, "-0.12345678" },
+        { { false, 18446744073709551615ull, 3 }, "18446744073709551.615" },
+        { { false, 7, 0 }, "7" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.value.plainText(), c.text) << c.text;
+}
+
 TEST(CsvValuesTest, TextIsDecodedByItsMarkOrItsBytes)
 {
     TextEncoding used = TextEncoding::Auto;

@@ -131,8 +131,9 @@ TEST_F(LocalService, QuotesAreConsistent)
         EXPECT_FALSE(s.movingAvg200.empty());
         // Pence and cents arrive divided into pounds and rand, with every digit kept.
         const bool minor = in.currency == "GBp" || in.currency == "ZAc";
-        if (!minor)
+        if (!minor) {
             EXPECT_LE(s.yearLow.size() - s.yearLow.find('.'), 3u) << "two decimals at most: " << s.yearLow;
+        }
         EXPECT_EQ(s.currency, minor ? (in.currency == "GBp" ? "GBP" : "ZAR") : in.currency);
         EXPECT_EQ("12/14/2026", s.lastTradeDate);
         EXPECT_FALSE(s.lastTradeTime.empty());

@@ -422,13 +422,13 @@ std::string Market::quoteLine(const std::string& symbol, int64_t now, size_t cou
     double marketCap = i.shares * m.last;
 
     std::string trend = "&nbsp;";
-    for (int d = m.day - 8, count = 0; d <= m.day && count < 6; ++d) {
+    for (int d = m.day - 8, shown = 0; d <= m.day && shown < 6; ++d) {
         if (!isTradingDay(d))
             continue;
         double a = closeOf(i, d - (weekday(d) == 0 ? 3 : 1));
         double b = d == m.day ? m.last : closeOf(i, d);
         trend += b > a * 1.001 ? "+" : (b < a * 0.999 ? "-" : "=");
-        ++count;
+        ++shown;
     }
     trend += "&nbsp;";
 
