@@ -209,7 +209,7 @@ constexpr Entry kMessages[] = {
         "  history SYMBOL MONTH YEAR [--adjusted] [--refresh]\n"
         "  lookup TEXT [--category 0..4] [--worldwide]\n"
         "  chart SYMBOL... [--interval N] [--ma50] [--ma200] [--djia] [--nasdaq] [--sp500] FILE\n"
-        "  load-history [PORTFOLIO]    daily closes, dividends and splits into the store\n"
+        "  load-history [PORTFOLIO] [--refresh]  daily closes, dividends and splits into the store\n"
         "Splits and dividends (from the history loaded):\n"
         "  events [PORTFOLIO]    suggested and recorded splits and dividends\n"
         "  apply-split SYMBOL DATE N:D [--portfolio PORTFOLIO]\n"
@@ -452,6 +452,20 @@ constexpr Entry kMessages[] = {
     { kMsgPerformanceWithoutRate,
         "No exchange rate into the portfolio's currency is held for %s on some days: they count nothing "
         "there. An Update fetches the rates." },
+    { kMsgCurrencyMinorUnit,
+        "\"%s\" is a hundredth of %s, a unit prices are quoted in. Amounts are held in whole units: give "
+        "%s." },
+    { kMsgSummaryDividendsNoRate, "%d dividend(s) have no exchange rate to %s and are not counted." },
+    { kMsgRatesRefused,
+        "Bourselle refused implausible exchange rates of %s; the rates held for those days stay as they "
+        "were." },
+    { kMsgRateImplausible, "%s on %s: %s is no plausible rate" },
+    { kMsgRateOutOfStep, "%s on %s: %s is out of step with the neighbouring days (about %s)" },
+    { kMsgAmountTooLarge,
+        "%s shares at %s come to more than one position can hold (90,071,992,547,409.92)." },
+    { kMsgRatesRefreshed, "Fetched the exchange rates of %d currencies again: %d rates stored." },
+    { kMsgSummaryTooLarge, "%d position(s) are too large to be added up and are not counted." },
+    { kMsgTotalsTooLarge, "The totals are too large to be shown." },
     { kMsgImportXmlMalformed, "%s, line %d: the file is not well-formed XML (%s). Nothing was imported." },
     { kMsgImportXmlWrongRoot,
         "%s, line %d: the root element is <%s>, not the <BVDatabase> of a Bourselle export. Nothing was "
@@ -568,10 +582,12 @@ constexpr Entry kMessages[] = {
         "with the tax withheld, the fee and the pay date; --replace changes one recorded before.\n"
         "--dismiss dismisses a suggested dividend, which is then not suggested again.\n" },
     { kMsgCliUsageLoadHistory,
-        "usage: bourselle-cli load-history [PORTFOLIO]\n"
+        "usage: bourselle-cli load-history [PORTFOLIO] [--refresh]\n"
         "Loads the daily closes, dividends and splits of every symbol ever held (of every portfolio\n"
         "when none is named) from its first purchase into the companion store; only days not held\n"
-        "yet are asked for.\n" },
+        "yet are asked for. With --refresh, the exchange rates of the currencies held are fetched\n"
+        "again from the first purchase on and replace the rates held for those days (a range spoiled\n"
+        "by a bad answer); implausible rates are refused and named.\n" },
     { kMsgCliBadSplitRatio,
         "the split ratio must be N:D, two whole numbers above zero such as 2:1, not \"%s\"" },
     { kMsgCliDismissTakesNoAmount, "--dismiss takes no amount, --tax, --fee or --paid" },

@@ -91,7 +91,17 @@ void BVCurrency::subtract(const BVCurrency& other)
 
 int64_t BVCurrency::totalCents() const
 {
-    int64_t v = static_cast<int64_t>(units) * 100 + cents;
+    if (auto exact = exactCents())
+        return *exact;
+    return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+}
+
+std::optional<int64_t> BVCurrency::exactCents() const
+{
+    constexpr uint64_t kMost = uint64_t(std::numeric_limits<int64_t>::max());
+    if (units > kMost / 100 || (units == kMost / 100 && cents > kMost % 100))
+        return std::nullopt;
+    const int64_t v = static_cast<int64_t>(units) * 100 + cents;
     return negative ? -v : v;
 }
 

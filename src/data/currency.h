@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Cents computed in floating point as whole cents. A quote such as 149.98 is 14997.999... cents
@@ -16,6 +17,18 @@ inline constexpr double kLargestPrice = 42949672.95;
 inline bool isPlausiblePrice(double price)
 {
     return price > 0 && price <= kLargestPrice;
+}
+
+// The most one position may come to, in cents (quantity times price, plus commission): 2^53, the
+// last whole number a double holds exactly, so its value computed from a quote stays exact and
+// totals of many positions stay far from the 64 bits their cents are added up in. A record whose
+// amounts go beyond it (4,294,967,295 shares at 42,949,672.95) is refused where it enters.
+inline constexpr uint64_t kLargestPositionCents = 9007199254740992;
+// Whether `qty` shares at `priceCents` with `commissionCents` stay within kLargestPositionCents;
+// the product of two 32-bit fields plus a third cannot wrap 64 bits.
+inline bool fitsOnePosition(uint32_t qty, uint32_t priceCents, uint32_t commissionCents = 0)
+{
+    return uint64_t { qty } * priceCents + commissionCents <= kLargestPositionCents;
 }
 
 class BVCurrency {
@@ -68,8 +81,12 @@ public:
     // 1, 0 or -1 comparing the signed values (a negative zero equals zero).
     int compare(const BVCurrency& other) const;
     bool isZero() const { return units == 0 && cents == 0; }
-    // The signed value in cents; exact below about 92 thousand billion units.
+    // The signed value in cents; exact below about 92 thousand billion units, beyond them the
+    // nearest of INT64_MIN and INT64_MAX (never a wrapped number).
     int64_t totalCents() const;
+    // The signed value in cents when it fits 64 bits; nothing beyond (an amount too large to be
+    // converted or added up is left out and said so, never wrapped).
+    std::optional<int64_t> exactCents() const;
     // The value written as printf's "%04.2f" would write it, but exactly: "1234.56", "-0.05",
     // "0.00" (a negative zero keeps its "-", as the floating-point form would).
     std::string decimalText() const;

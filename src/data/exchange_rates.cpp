@@ -11,11 +11,15 @@ struct MinorUnit {
     std::string_view major;
 };
 
-// Codes compared exactly: "GBp" is pence while "GBP" is pounds, so case matters here.
-constexpr std::array<MinorUnit, 5> kMinorUnits = { {
+// "GBp" is pence while "GBP" is pounds, so these two are compared exactly.
+constexpr std::array<MinorUnit, 2> kMixedCaseMinorUnits = { {
     { "GBp", "GBP" },
-    { "GBX", "GBP" },
     { "ZAc", "ZAR" },
+} };
+// No major currency is called GBX, ZAC or ILA: these are compared in any case, so a source that
+// writes "gbx" or "Zac" still gets its prices divided.
+constexpr std::array<MinorUnit, 3> kMinorUnits = { {
+    { "GBX", "GBP" },
     { "ZAC", "ZAR" },
     { "ILA", "ILS" },
 } };
@@ -42,7 +46,7 @@ std::optional<CurrencyUnit> majorUnitOf(std::string_view sourceCode)
 {
     if (sourceCode.size() != 3)
         return std::nullopt;
-    for (const MinorUnit& minor : kMinorUnits) {
+    for (const MinorUnit& minor : kMixedCaseMinorUnits) {
         if (sourceCode == minor.source)
             return CurrencyUnit { std::string(minor.major), 0.01 };
     }
@@ -52,7 +56,17 @@ std::optional<CurrencyUnit> majorUnitOf(std::string_view sourceCode)
             return std::nullopt;
         unit.code.push_back(c >= 'a' ? static_cast<char>(c - 'a' + 'A') : c);
     }
+    for (const MinorUnit& minor : kMinorUnits) {
+        if (unit.code == minor.source)
+            return CurrencyUnit { std::string(minor.major), 0.01 };
+    }
     return unit;
+}
+
+std::optional<std::string> majorCodeOfMinorUnit(std::string_view code)
+{
+    const std::optional<CurrencyUnit> unit = majorUnitOf(code);
+    return unit && unit->factor != 1.0 ? std::optional(unit->code) : std::nullopt;
 }
 
 bool isCurrencyCode(std::string_view code)

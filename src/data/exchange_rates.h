@@ -11,14 +11,19 @@
 
 // A source's currency code read as a major currency and the factor that carries its amounts
 // there: "GBp" and "GBX" give GBP and 0.01, "ZAc" and "ZAC" give ZAR and 0.01, "ILA" gives ILS
-// and 0.01; any other code is upper-cased with factor 1. Nothing for a text that is not three
-// letters.
+// and 0.01, GBX, ZAC and ILA in any case ("gbx", "Zac"); any other code is upper-cased with
+// factor 1 ("gbp" is pounds). Nothing for a text that is not three letters.
 struct CurrencyUnit {
     std::string code;
     double factor = 1.0;
     bool operator==(const CurrencyUnit&) const = default;
 };
 std::optional<CurrencyUnit> majorUnitOf(std::string_view sourceCode);
+
+// The major currency of a code that names a minor unit ("GBX" and "gbx" give GBP); nothing for
+// any other code. Amounts a user types are whole cents of a major unit, so a minor unit can be
+// neither a portfolio's base nor the currency of an entry.
+std::optional<std::string> majorCodeOfMinorUnit(std::string_view code);
 
 // Three upper-case ASCII letters, as ISO 4217 writes a currency.
 bool isCurrencyCode(std::string_view code);

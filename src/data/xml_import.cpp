@@ -3,6 +3,7 @@
 #include "base/file_handle.h"
 #include "base/messages.h"
 #include "base/text.h"
+#include "data/currency.h"
 #include "data/symbol_rule.h"
 
 #include <tinyxml2.h>
@@ -149,6 +150,12 @@ bool readPosition(
     p.purchaseDate = r.number("purchaseDate");
     p.saleDate = r.number("saleDate");
     p.comment = r.text("comment");
+    // Each field may fit its record while their product is more than any total can hold.
+    if (r.ok()
+        && (!fitsOnePosition(p.qty, p.buyPricePerShare, p.buyCommision)
+            || !fitsOnePosition(p.qty, p.salePricePerShare)))
+        r.fail(
+            "qty", formatMessage(kMsgImportXmlOutOfRange, file, r.line("qty"), "qty", std::to_string(p.qty)));
     if (r.ok() && p.saleDate > 0 && p.saleDate < p.purchaseDate)
         r.fail("saleDate",
             formatMessage(

@@ -232,6 +232,10 @@ void readRow(RowReader& r)
             row.price = static_cast<uint32_t>(*price);
         else if (!pricePresent || (price && *price <= 0))
             r.error(priceColumn, formatMessage(kMsgImportCellMissing, "price"));
+        // Each field may fit its record while their product is more than any total can hold.
+        if (row.qty > 0 && row.price > 0 && !fitsOnePosition(row.qty, row.price, row.commission))
+            r.error(
+                quantityColumn, formatMessage(kMsgAmountTooLarge, std::to_string(row.qty), money(row.price)));
         if (row.notes.empty()
             || std::none_of(row.notes.begin(), row.notes.end(), [](const CellNote& n) { return n.error; }))
             row.outcome = formatMessage(row.kind == RowKind::Buy ? kMsgImportRowBuy : kMsgImportRowSell,

@@ -151,12 +151,24 @@ CREATE TABLE cash_flow (
 CREATE INDEX cash_flow_by_portfolio ON cash_flow(portfolio_id, day);
 )sql";
 
+// A purchase rate keeps the base currency it was typed in, so a portfolio whose base changes
+// later converts it instead of reading euros per dollar as yen per dollar. Rates of portfolios
+// with a chosen base get that base; the others ("") were typed in the locale's default and are
+// read in the base the portfolio has.
+constexpr const char* kVersion6 = R"sql(
+ALTER TABLE purchase_rate ADD COLUMN base TEXT NOT NULL DEFAULT '';
+UPDATE purchase_rate SET base = coalesce((SELECT c.currency FROM holding h
+    JOIN portfolio_currency c ON c.portfolio_id = h.portfolio_id
+    WHERE h.holding_id = purchase_rate.holding_id), '');
+)sql";
+
 constexpr StoreMigration kMigrations[] = {
     { 1, kVersion1 },
     { 2, kVersion2 },
     { 3, kVersion3 },
     { 4, kVersion4 },
     { 5, kVersion5 },
+    { 6, kVersion6 },
 };
 
 } // namespace

@@ -539,6 +539,33 @@ StoreStatus Store::putExchangeRates(const std::vector<StoredRate>& rates)
     });
 }
 
+StoreStatus Store::replaceExchangeRates(
+    std::string_view base, std::string_view quote, DayRange days, const std::vector<StoredRate>& rates)
+{
+    return write([&] {
+        sql::Statement clear(
+            connection_, "DELETE FROM exchange_rate WHERE base = ? AND quote = ? AND day BETWEEN ? AND ?");
+        clear.bind(1, base).bind(2, quote).bind(3, int64_t { days.fromDay }).bind(4, int64_t { days.toDay });
+        if (int rc = run(clear); rc != SQLITE_OK)
+            return rc;
+        sql::Statement statement(connection_,
+            "INSERT INTO exchange_rate(base, quote, day, rate) VALUES(?, ?, ?, ?) "
+            "ON CONFLICT(base, quote, day) DO UPDATE SET rate = excluded.rate");
+        if (statement.prepared() != SQLITE_OK)
+            return statement.prepared();
+        for (const StoredRate& r : rates) {
+            statement.reset();
+            statement.bind(1, std::string_view(r.base))
+                .bind(2, std::string_view(r.quote))
+                .bind(3, int64_t { r.day })
+                .bind(4, r.rate);
+            if (int rc = statement.step(); rc != SQLITE_DONE)
+                return rc;
+        }
+        return SQLITE_OK;
+    });
+}
+
 StoreStatus Store::exchangeRates(std::vector<StoredRate>& out)
 {
     out.clear();
@@ -643,9 +670,13 @@ StoreStatus Store::setPurchaseRate(int32_t holdingId, int32_t portfolioId, const
         if (int rc = linkHolding(holdingId, portfolioId); rc != SQLITE_OK)
             return rc;
         sql::Statement statement(connection_,
-            "INSERT INTO purchase_rate(holding_id, currency, rate) VALUES(?, ?, ?) "
-            "ON CONFLICT(holding_id) DO UPDATE SET currency = excluded.currency, rate = excluded.rate");
-        statement.bind(1, int64_t { holdingId }).bind(2, std::string_view(rate.currency)).bind(3, rate.rate);
+            "INSERT INTO purchase_rate(holding_id, currency, rate, base) VALUES(?, ?, ?, ?) "
+            "ON CONFLICT(holding_id) DO UPDATE SET currency = excluded.currency, rate = excluded.rate, "
+            "base = excluded.base");
+        statement.bind(1, int64_t { holdingId })
+            .bind(2, std::string_view(rate.currency))
+            .bind(3, rate.rate)
+            .bind(4, std::string_view(rate.base));
         return run(statement);
     });
 }
@@ -654,11 +685,12 @@ std::optional<PurchaseRate> Store::purchaseRate(int32_t holdingId)
 {
     if (!isOpen() || !holdingExists(holdingId))
         return std::nullopt;
-    sql::Statement statement(connection_, "SELECT currency, rate FROM purchase_rate WHERE holding_id = ?");
+    sql::Statement statement(
+        connection_, "SELECT currency, rate, base FROM purchase_rate WHERE holding_id = ?");
     statement.bind(1, int64_t { holdingId });
     if (statement.step() != SQLITE_ROW)
         return std::nullopt;
-    return PurchaseRate { statement.text(0), statement.real(1) };
+    return PurchaseRate { statement.text(0), statement.real(1), statement.text(2) };
 }
 
 StoreStatus Store::setCashCurrency(int32_t holdingId, int32_t portfolioId, std::string_view currency)
@@ -822,8 +854,8 @@ StoreStatus Store::copyHolding(int32_t holdingId, int32_t copyId, int32_t portfo
         if ((rc = linkHolding(copyId, portfolioId)) != SQLITE_OK)
             return rc;
         static const char* const copies[] = {
-            "INSERT OR REPLACE INTO purchase_rate(holding_id, currency, rate) "
-            "SELECT ?1, currency, rate FROM purchase_rate WHERE holding_id = ?2",
+            "INSERT OR REPLACE INTO purchase_rate(holding_id, currency, rate, base) "
+            "SELECT ?1, currency, rate, base FROM purchase_rate WHERE holding_id = ?2",
             "INSERT OR REPLACE INTO cash_currency(holding_id, currency) "
             "SELECT ?1, currency FROM cash_currency WHERE holding_id = ?2",
             "INSERT INTO dividend_received(holding_id, day, amount_cents, currency, ex_day, tax_cents, "

@@ -109,7 +109,10 @@ struct SymbolCloses {
 
 struct PurchaseRate {
     std::string currency; // the instrument's currency at purchase
-    double rate = 0; // units of the portfolio's currency per unit of `currency`
+    double rate = 0; // units of `base` per unit of `currency`
+    // The portfolio's base the rate was typed in; "" for a rate kept before rates named it (read
+    // in the base the portfolio has).
+    std::string base = {};
     bool operator==(const PurchaseRate&) const = default;
 };
 
@@ -204,7 +207,7 @@ struct CashFlow {
 
 class Store {
 public:
-    static constexpr int kSchemaVersion = 5;
+    static constexpr int kSchemaVersion = 6;
     // "Bvst" in the file header, so a file of ours is told from another program's.
     static constexpr int32_t kApplicationId = 0x42767374;
     static constexpr const char* kFileName = "Bourselle.sqlite";
@@ -250,6 +253,9 @@ public:
     std::optional<double> exchangeRate(std::string_view base, std::string_view quote, int32_t day);
     // Adds or replaces many rates in one transaction: all of them or, on a failure, none.
     StoreStatus putExchangeRates(const std::vector<StoredRate>& rates);
+    // Takes out the rates of the pair held over `days` and adds `rates`, in one transaction.
+    StoreStatus replaceExchangeRates(
+        std::string_view base, std::string_view quote, DayRange days, const std::vector<StoredRate>& rates);
     // Every stored rate, by base, quote and day.
     StoreStatus exchangeRates(std::vector<StoredRate>& out);
     // Adds or replaces the closes of the symbol on their days.
@@ -327,9 +333,9 @@ public:
     StoreStatus removeDividend(int32_t holdingId, int32_t exDay);
     StoreStatus dismissDividend(int32_t holdingId, int32_t portfolioId, int32_t exDay);
     StoreStatus dismissedDividends(int32_t holdingId, std::vector<int32_t>& exDays);
-    // The held rest of a partial sale is the same purchase: it takes the original's applied
-    // splits, and the ex-dates settled on the original (recorded or dismissed) count as settled
-    // for it too, so neither a split nor a dividend is counted twice.
+    // The held rest of a partial sale is the same purchase: it takes the original's purchase
+    // rate and applied splits, and the ex-dates settled on the original (recorded or dismissed)
+    // count as settled for it too, so neither a split nor a dividend is counted twice.
     StoreStatus inheritSaleRest(int32_t originalId, int32_t restId, int32_t portfolioId);
 
     // ---- deposits and withdrawals (store_cash_flow.cpp)

@@ -56,14 +56,14 @@ StoreStatus Store::holdingCurrencies(int32_t portfolioId, std::map<int32_t, Purc
         return !directory_ || !directory_->isComplete() || directory_->portfolioOf(holdingId) == portfolioId;
     };
     sql::Statement rates(connection_,
-        "SELECT r.holding_id, r.currency, r.rate FROM purchase_rate r "
+        "SELECT r.holding_id, r.currency, r.rate, r.base FROM purchase_rate r "
         "JOIN holding h ON h.holding_id = r.holding_id WHERE h.portfolio_id = ?");
     rates.bind(1, int64_t { portfolioId });
     int rc;
     while ((rc = rates.step()) == SQLITE_ROW) {
         const auto id = static_cast<int32_t>(rates.integer(0));
         if (belongs(id))
-            purchaseRates.emplace(id, PurchaseRate { rates.text(1), rates.real(2) });
+            purchaseRates.emplace(id, PurchaseRate { rates.text(1), rates.real(2), rates.text(3) });
     }
     if (rc != SQLITE_DONE)
         return failure(rc);

@@ -288,6 +288,9 @@ StoreStatus Store::inheritSaleRest(int32_t originalId, int32_t restId, int32_t p
         if ((rc = linkHolding(restId, portfolioId)) != SQLITE_OK)
             return rc;
         static const char* const copies[] = {
+            // The rest was bought when the original was, at the same rate.
+            "INSERT OR REPLACE INTO purchase_rate(holding_id, currency, rate, base) "
+            "SELECT ?1, currency, rate, base FROM purchase_rate WHERE holding_id = ?2",
             "INSERT OR REPLACE INTO split_applied(holding_id, day, split_from, split_to, applied_time) "
             "SELECT ?1, day, split_from, split_to, applied_time FROM split_applied WHERE holding_id = ?2",
             "INSERT OR IGNORE INTO dividend_dismissed(holding_id, ex_day) "

@@ -67,13 +67,16 @@ void updateCurrencies(BVDatabase& database, Store& store, const WebQuoteService&
             || store.exchangeRate(currency, "USD", *firstPurchase).has_value();
         (held ? recent : withHistory).push_back(currency);
     }
-    outcome.rateFailures
-        = fetchAndStoreRates(store, settings, transport, recent, today - kUpdateRateDays, today).failures;
+    RateUpdateResult recentRates
+        = fetchAndStoreRates(store, settings, transport, recent, today - kUpdateRateDays, today);
+    outcome.rateFailures = std::move(recentRates.failures);
+    outcome.refusedRates = std::move(recentRates.refused);
     if (!withHistory.empty()) {
         // A week before the purchase, so a purchase on a Monday finds the Friday's rate.
-        const auto older
-            = fetchAndStoreRates(store, settings, transport, withHistory, *firstPurchase - 7, today).failures;
-        outcome.rateFailures.insert(outcome.rateFailures.end(), older.begin(), older.end());
+        const RateUpdateResult older
+            = fetchAndStoreRates(store, settings, transport, withHistory, *firstPurchase - 7, today);
+        outcome.rateFailures.insert(outcome.rateFailures.end(), older.failures.begin(), older.failures.end());
+        outcome.refusedRates.insert(outcome.refusedRates.end(), older.refused.begin(), older.refused.end());
     }
 }
 

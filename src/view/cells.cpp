@@ -332,7 +332,9 @@ const HoldingCurrencies& currenciesOf(const CellContext& context)
 
 std::string StockCells::currency() const
 {
-    return currenciesOf(c_).currencyOf(p_);
+    // Not known until a source names it: the base it counts in is no statement of its currency.
+    const HoldingCurrencies& currencies = currenciesOf(c_);
+    return currencies.isCurrencyKnown(p_) ? currencies.currencyOf(p_) : std::string();
 }
 
 bool StockCells::isForeign() const
@@ -342,8 +344,10 @@ bool StockCells::isForeign() const
 
 std::optional<int64_t> StockCells::valueInBase() const
 {
+    // An amount beyond 64 bits of cents is shown as nothing, never as a wrapped number.
     const auto rate = currenciesOf(c_).rateToBase(p_);
-    return rate ? convertCents(p_.currentValue().totalCents(), *rate) : std::nullopt;
+    const auto value = p_.currentValue().exactCents();
+    return rate && value ? convertCents(*value, *rate) : std::nullopt;
 }
 
 std::optional<int64_t> StockCells::gainInBase() const
@@ -353,9 +357,10 @@ std::optional<int64_t> StockCells::gainInBase() const
     const auto nowRate = p_.isSold() ? currencies.saleRate(p_) : currencies.rateToBase(p_);
     if (!buyRate || !nowRate)
         return std::nullopt;
-    const auto cost = convertCents(p_.totalCost().totalCents(), *buyRate);
-    const auto worth
-        = convertCents((p_.isSold() ? p_.saleValue() : p_.currentValue()).totalCents(), *nowRate);
+    const auto paid = p_.totalCost().exactCents();
+    const auto got = (p_.isSold() ? p_.saleValue() : p_.currentValue()).exactCents();
+    const auto cost = paid ? convertCents(*paid, *buyRate) : std::nullopt;
+    const auto worth = got ? convertCents(*got, *nowRate) : std::nullopt;
     if (!cost || !worth)
         return std::nullopt;
     return *worth - *cost;

@@ -1,6 +1,7 @@
 #include "view/holding_currencies.h"
 
 #include "base/local_day.h"
+#include "base/messages.h"
 #include "base/text.h"
 #include "data/holdings.h"
 #include "view/textformat.h"
@@ -21,6 +22,16 @@ std::optional<std::string> typedCurrencyCode(std::string_view typed)
     for (char c : text)
         code.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
     return isCurrencyCode(code) ? std::optional(code) : std::nullopt;
+}
+
+std::string typedCurrencyProblem(std::string_view typed)
+{
+    const std::optional<std::string> code = typedCurrencyCode(typed);
+    if (!code)
+        return formatMessage(kMsgCurrencyCodeInvalid, std::string(typed));
+    if (auto major = majorCodeOfMinorUnit(*code))
+        return formatMessage(kMsgCurrencyMinorUnit, trimBlanks(std::string(typed)), *major, *major);
+    return {};
 }
 
 std::optional<double> typedExchangeRate(std::string_view typed)
@@ -81,14 +92,28 @@ void HoldingCurrencies::setPurchaseRate(int32_t holdingId, HoldingRate rate)
 {
     if (auto unit = majorUnitOf(rate.currency))
         rate.currency = unit->code;
+    if (auto unit = majorUnitOf(rate.base))
+        rate.base = unit->code;
     purchaseRates_[holdingId] = std::move(rate);
     forget();
 }
 
-std::optional<double> HoldingCurrencies::chosenPurchaseRate(int32_t holdingId) const
+std::optional<double> HoldingCurrencies::chosenPurchaseRate(const BVHoldingItem& holding) const
 {
-    auto set = purchaseRates_.find(holdingId);
-    return set == purchaseRates_.end() ? std::nullopt : std::optional(set->second.rate);
+    auto set = purchaseRates_.find(holding.id);
+    if (set == purchaseRates_.end() || holding.kind() != BVHoldingItem::Stock)
+        return std::nullopt;
+    return setRateInBase(set->second, static_cast<const BVStockHoldingItem&>(holding));
+}
+
+std::optional<double> HoldingCurrencies::setRateInBase(
+    const HoldingRate& set, const BVStockHoldingItem& position) const
+{
+    if (set.base.empty() || set.base == base_)
+        return set.rate;
+    // Typed as units of another base: that base's rate into this one on the purchase day.
+    const std::optional<double> carried = rateOnDate(set.base, position.purchaseDate);
+    return carried ? std::optional(set.rate * *carried) : std::nullopt;
 }
 
 void HoldingCurrencies::setCashCurrency(int32_t holdingId, std::string_view code)
@@ -117,6 +142,15 @@ const std::string& HoldingCurrencies::findCurrency(const BVHoldingItem& holding)
     }
     auto found = cash_.find(holding.id);
     return found == cash_.end() ? base_ : found->second;
+}
+
+bool HoldingCurrencies::isCurrencyKnown(const BVHoldingItem& holding) const
+{
+    if (holding.kind() != BVHoldingItem::Stock)
+        return true;
+    const auto& position = static_cast<const BVStockHoldingItem&>(holding);
+    const std::string& symbol = position.quote->symbol.empty() ? position.name : position.quote->symbol;
+    return instruments_->count(symbol) != 0 || instruments_->count(asciiUpper(symbol)) != 0;
 }
 
 std::optional<double> HoldingCurrencies::rateToBase(std::string_view currency, int32_t day) const
@@ -171,7 +205,7 @@ const HoldingCurrencies::Rates& HoldingCurrencies::ratesOf(const BVHoldingItem& 
         else {
             if (set != purchaseRates_.end()
                 && (set->second.currency == currency || set->second.currency.empty()) && set->second.rate > 0)
-                rates.bought = set->second.rate;
+                rates.bought = setRateInBase(set->second, position);
             else
                 rates.bought = rateOnDate(currency, position.purchaseDate);
             rates.sold = rateOnDate(currency, position.saleDate);

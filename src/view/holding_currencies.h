@@ -26,13 +26,21 @@ std::string defaultBaseCurrency(const QLocale& locale);
 // A currency code as a user types it ("eur", " EUR "): its three letters upper-cased; nothing
 // for anything else.
 std::optional<std::string> typedCurrencyCode(std::string_view typed);
+// What is wrong with a currency a user typed for a portfolio's base or a cash or margin-debt
+// entry: no currency code, or a minor unit ("GBX", "gbx": amounts are held in whole cents of a
+// major unit, so totals in pence would read as pounds). Empty when the code can be used.
+std::string typedCurrencyProblem(std::string_view typed);
 // An exchange rate as a user types it: a decimal number with a point, above zero and below a
 // billion; nothing for anything else.
 std::optional<double> typedExchangeRate(std::string_view typed);
 
 struct HoldingRate {
     std::string currency; // the instrument's currency when the rate was set ("": not known then)
-    double rate = 0; // units of the base currency per unit of `currency`
+    double rate = 0; // units of `base` per unit of `currency`
+    // The portfolio's base when the rate was set ("": the base it has now). A rate typed in
+    // another base is carried into today's base at the rate of the purchase day, never read as
+    // a rate of the new base.
+    std::string base = {};
 };
 
 class HoldingCurrencies {
@@ -60,14 +68,19 @@ public:
     // major code is kept ("GBp" is kept as "GBP"). Codes that do not read are ignored.
     void setInstrumentCurrency(std::string_view symbol, std::string_view code);
     void setPurchaseRate(int32_t holdingId, HoldingRate rate);
-    // The purchase rate set for a holding (not the one of its purchase day); none when unset.
-    std::optional<double> chosenPurchaseRate(int32_t holdingId) const;
+    // The purchase rate set for a position (not the one of its purchase day), in the base;
+    // none when unset, or when it was set in another base and no rate carries it here.
+    std::optional<double> chosenPurchaseRate(const BVHoldingItem& holding) const;
     void setCashCurrency(int32_t holdingId, std::string_view code);
 
     // The currency a holding's amounts are in: the instrument's, the cash entry's, or the base
     // when none is known (the program's single-currency past).
     const std::string& currencyOf(const BVHoldingItem& holding) const;
     bool isInBase(const BVHoldingItem& holding) const { return currencyOf(holding) == base_; }
+    // Whether the currency of a holding is known: a security's once a source named it (until
+    // then it counts in the base, as before there were currencies, but is not said to be in
+    // it); a cash or margin-debt entry's always (its own, else the base's).
+    bool isCurrencyKnown(const BVHoldingItem& holding) const;
     // Units of base per unit of `currency` on a day; nothing without a rate.
     std::optional<double> rateToBase(std::string_view currency, int32_t day) const;
     // The holding's rate into base today.
@@ -93,6 +106,8 @@ private:
     void forget();
     // The rate of the local day of a stored date (0: today).
     std::optional<double> rateOnDate(std::string_view currency, int64_t date) const;
+    // A rate set for the position, carried into the base; nothing without the rate that does.
+    std::optional<double> setRateInBase(const HoldingRate& set, const BVStockHoldingItem& position) const;
 
     std::string base_;
     int32_t today_ = 0;

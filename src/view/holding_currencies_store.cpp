@@ -25,8 +25,10 @@ std::optional<double> StoreRateBook::rate(std::string_view base, std::string_vie
 
 std::string portfolioBaseCurrency(Store& store, int32_t portfolioId, const QLocale& locale)
 {
-    if (auto chosen = store.portfolioCurrency(portfolioId); chosen && isCurrencyCode(*chosen))
-        return *chosen;
+    if (auto chosen = store.portfolioCurrency(portfolioId); chosen && isCurrencyCode(*chosen)) {
+        // A minor unit stored before it was refused: the totals are in its major currency.
+        return majorCodeOfMinorUnit(*chosen).value_or(*chosen);
+    }
     return defaultBaseCurrency(locale);
 }
 
@@ -68,7 +70,7 @@ StoreStatus StoreCurrencyCache::load(
         return status;
     out.setInstrumentCurrencies(instruments_);
     for (const auto& [id, rate] : purchaseRates)
-        out.setPurchaseRate(id, HoldingRate { rate.currency, rate.rate });
+        out.setPurchaseRate(id, HoldingRate { rate.currency, rate.rate, rate.base });
     for (const auto& [id, code] : cash)
         out.setCashCurrency(id, code);
     auto& memo = memos_[out.base()];
@@ -106,7 +108,7 @@ StoreStatus exportCurrencies(Store& store, BVDatabase& database, BVDatabaseConn*
                 out.holdingCurrency[holding.id] = currencies.currencyOf(holding);
                 mixed = true;
             }
-            if (auto rate = currencies.chosenPurchaseRate(holding.id))
+            if (auto rate = currencies.chosenPurchaseRate(holding))
                 out.purchaseRate[holding.id] = *rate;
         }
         if (mixed)

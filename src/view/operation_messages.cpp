@@ -82,6 +82,16 @@ std::vector<FailureMessage> currencyMessages(const UpdateOutcome& outcome)
         }
         out.push_back({ formatMessage(kMsgRatesFailed, currencies), reasons });
     }
+    if (!outcome.refusedRates.empty()) {
+        std::string currencies;
+        std::string reasons;
+        for (const CurrencyFailure& f : outcome.refusedRates) {
+            if (currencies.find(f.currency) == std::string::npos)
+                currencies += (currencies.empty() ? "" : ", ") + f.currency;
+            reasons += (reasons.empty() ? "" : "\n") + f.reason;
+        }
+        out.push_back({ formatMessage(kMsgRatesRefused, currencies), reasons });
+    }
     return out;
 }
 

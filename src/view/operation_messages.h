@@ -42,6 +42,8 @@ struct UpdateOutcome {
     std::vector<RefusedQuote> unreadableCurrencies;
     std::vector<CurrencyFailure> rateFailures;
     std::string currencyStoreError;
+    // Days whose exchange rate was refused as implausible (not stored), with the value.
+    std::vector<CurrencyFailure> refusedRates;
 };
 
 // The message of a failed update: the update-failed text for a failed download, the
@@ -54,7 +56,9 @@ FailureMessage refusedQuotesMessage(const UpdateOutcome& outcome);
 
 // The warnings after an Update about currencies, in this order: the quotes whose currency was
 // unreadable (symbols in the text, "SYMBOL: value" lines as the reason), the currencies of the
-// quotes that could not be stored, the currencies whose rates could not be brought up to date
+// quotes that could not be stored, the currencies whose rates could not be brought up to date,
+// the currencies some of whose rates were refused as implausible (one "CODE: day and value" line
+// each as the reason)
 // ("EUR: reason" lines). Only those that apply; none for an Update without such trouble.
 std::vector<FailureMessage> currencyMessages(const UpdateOutcome& outcome);
 

@@ -453,24 +453,38 @@ StoreStatus recordDividend(BVDatabase& db, BVDatabaseConn* conn, Store& store, c
     return s;
 }
 
-std::optional<int64_t> recordedDividendsTotal(
-    BVDatabase& db, BVDatabaseConn* conn, Store& store, int32_t portfolioId)
+std::optional<DividendsTotal> recordedDividendsTotal(BVDatabase& db, BVDatabaseConn* conn, Store& store,
+    int32_t portfolioId, const HoldingCurrencies* currencies)
 {
     if (!store.isOpen())
         return std::nullopt;
     BVHoldingItemList list;
     if (!readPositions(db, conn, portfolioId, list))
         return std::nullopt;
-    int64_t total = 0;
+    DividendsTotal total;
     bool any = false;
     for (const BVStockHoldingItem* p : positionsOf(list)) {
         std::vector<DividendRecord> recorded;
         if (!store.dividendRecords(p->id, recorded).ok())
             return std::nullopt;
+        // A dividend is paid in the position's currency and counts in the base at the rate of
+        // its pay day, as in the performance figures: never dollars added to pounds.
+        const bool foreign = currencies && !currencies->isInBase(*p);
         for (const DividendRecord& r : recorded) {
-            total += r.netCents();
             any = true;
+            std::optional<int64_t> net = r.netCents();
+            if (foreign) {
+                const int32_t paid = r.payDay != 0 ? r.payDay : r.exDay;
+                const auto rate = currencies->rateToBase(currencies->currencyOf(*p), paid);
+                net = rate ? convertCents(*net, *rate) : std::nullopt;
+            }
+            int64_t sum = 0;
+            if (!net || __builtin_add_overflow(total.netCents, *net, &sum)) {
+                ++total.noRate;
+                continue;
+            }
+            total.netCents = sum;
         }
     }
-    return any ? std::optional<int64_t>(total) : std::nullopt;
+    return any ? std::optional(total) : std::nullopt;
 }

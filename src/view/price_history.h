@@ -12,6 +12,8 @@
 #include "data/bvdatabase.h"
 #include "data/history_source.h"
 #include "store/store.h"
+#include "view/holding_currencies.h"
+#include "view/summary.h"
 
 #include <cstdint>
 #include <functional>
@@ -151,6 +153,8 @@ std::string checkDividend(BVDatabase& db, BVDatabaseConn* conn, const DividendEn
 StoreStatus recordDividend(BVDatabase& db, BVDatabaseConn* conn, Store& store, const DividendEntry& entry,
     bool replace, std::string& message);
 // The recorded dividends' net total (gross less tax and fee) of the portfolio's positions, in
-// cents; nullopt when none is recorded.
-std::optional<int64_t> recordedDividendsTotal(
-    BVDatabase& db, BVDatabaseConn* conn, Store& store, int32_t portfolioId);
+// cents; nullopt when none is recorded. With `currencies`, each dividend of a position in
+// another currency is carried into their base at the rate of its pay day (its ex-date when no
+// pay day is known); one without that rate is left out and counted.
+std::optional<DividendsTotal> recordedDividendsTotal(BVDatabase& db, BVDatabaseConn* conn, Store& store,
+    int32_t portfolioId, const HoldingCurrencies* currencies = nullptr);

@@ -195,12 +195,20 @@ std::string buildReport(const ReportInput& in, const CellContext& context)
         // A rise after the sale is money left on the table.
         const bool rose = !t.valueLessSales.isZero() && !t.valueLessSales.negative;
         d += "\n</td></tr><tr><td align=right>Post-Sale Gain:</td><td>&nbsp;" + redWhen(rose, s.postSaleGain);
+        if (t.dividends)
+            d += std::string("\n</td></tr><tr><td align=right>") + kDividendsLabel + "</td><td>&nbsp;"
+                + redWhen(t.dividends->netCents < 0, s.dividends);
     }
     d += "\n</td></tr></table></td><td width=30>&nbsp;<br></td><td>\n\n";
     if (in.heldView) {
         d += "<table cellspacing=0 cellpadding=0 border=0>\n";
         d += "<tr><td align=right>&nbsp;Equity:</td><td>&nbsp;" + s.equity;
-        d += "\n</td></tr><tr><td align=right> </td><td>&nbsp;";
+        // The recorded dividends, when there are any, below the equity.
+        if (t.dividends)
+            d += std::string("\n</td></tr><tr><td align=right>") + kDividendsLabel + "</td><td>&nbsp;"
+                + redWhen(t.dividends->netCents < 0, s.dividends);
+        else
+            d += "\n</td></tr><tr><td align=right> </td><td>&nbsp;";
         d += "\n</td></tr><tr><td align=right> </td><td>&nbsp;";
         d += "\n</td></tr></table></td><td width=30>&nbsp;<br></td><td>\n\n";
         d += "<table cellspacing=0 cellpadding=0 border=0>\n";
@@ -214,7 +222,7 @@ std::string buildReport(const ReportInput& in, const CellContext& context)
         d += "\n</td></tr></table>";
     }
     d += "</td></tr></table></td></tr></table>";
-    for (const std::string* note : { &s.unpriced, &s.noRate, &s.currency }) {
+    for (const std::string* note : { &s.tooLarge, &s.unpriced, &s.noRate, &s.dividendsNoRate, &s.currency }) {
         if (!note->empty())
             d += "\n<p>" + textEscape(*note) + "</p>";
     }
@@ -235,6 +243,7 @@ BVDatabase::Result makeReport(BVDatabase& database, BVDatabaseConn* connection, 
             context.currencies)
         != BVDatabase::Ok)
         input.totals = PortfolioTotals {};
+    input.totals.dividends = input.dividends;
     out = buildReport(input, context);
     return BVDatabase::Ok;
 }

@@ -23,6 +23,9 @@ struct ReportInput {
     int64_t createdAt = 0; // seconds since 1970 UTC, written in local time
     const BVHoldingItemList* holdings = nullptr; // the view's holdings (not owned)
     PortfolioTotals totals; // of the whole view, not only selected rows
+    // The portfolio's recorded dividends, given by a caller that reads the companion store;
+    // nothing when none is recorded (the report then has no Dividends line).
+    std::optional<DividendsTotal> dividends;
 };
 
 // The document as UTF-8 text. Text from outside (names, comments, symbols, the market line)

@@ -45,27 +45,37 @@ std::optional<BVCurrency> converted(const BVCurrency& amount, std::optional<doub
 {
     if (!rate)
         return std::nullopt;
-    const auto cents = convertCents(amount.totalCents(), *rate);
+    const auto exact = amount.exactCents();
+    const auto cents = exact ? convertCents(*exact, *rate) : std::nullopt;
     return cents ? std::optional(BVCurrency::fromTotalCents(*cents)) : std::nullopt;
 }
 
 // A position in another currency as the totals count it: each amount at the rate that belongs
-// to it. False, with nothing changed, when a rate is missing.
-bool convertPosition(BVStockHoldingItem& position, const HoldingCurrencies& currencies, BVCurrency& value,
-    BVCurrency& cost, BVCurrency& sale, int64_t& dayChange)
+// to it. Nothing changed when a rate is missing or an amount does not fit once converted.
+enum class Conversion { Done, NoRate, TooLarge };
+Conversion convertPosition(BVStockHoldingItem& position, const HoldingCurrencies& currencies,
+    BVCurrency& value, BVCurrency& cost, BVCurrency& sale, int64_t& dayChange)
 {
     const auto today = currencies.rateToBase(position);
     const auto bought = currencies.purchaseRate(position);
     const auto sold = position.isSold() ? currencies.saleRate(position) : today;
+    if (!today || !bought || !sold)
+        return Conversion::NoRate;
     const auto v = converted(value, today), c = converted(cost, bought), s = converted(sale, sold);
-    const auto d = today ? convertCents(dayChange, *today) : std::nullopt;
+    const auto d = convertCents(dayChange, *today);
     if (!v || !c || !s || !d)
-        return false;
+        return Conversion::TooLarge;
     value = *v;
     cost = *c;
     sale = *s;
     dayChange = *d;
-    return true;
+    return Conversion::Done;
+}
+
+// Whether an amount's cents fit 64 bits: beyond, it can be neither converted nor added up.
+bool fits(const BVCurrency& amount)
+{
+    return amount.exactCents().has_value();
 }
 
 } // namespace
@@ -87,6 +97,14 @@ BVDatabase::Result getPortfolioTotals(const BVDatabase& database, int32_t portfo
 
     BVCurrency cash;
     BVCurrency pricedSales; // the part of S whose positions have a price, for P
+    // Every total stays within 64 bits of cents: a sum beyond them marks the totals too large to
+    // show, never a wrapped number. Each amount added fits (fits()), so no sum wraps before it
+    // is caught.
+    auto add = [&out](BVCurrency& total, const BVCurrency& amount) {
+        total.add(amount);
+        if (!fits(total))
+            out.tooLarge = true;
+    };
     const BVHoldingItemList& holdings = database.storedHoldings();
     for (int i = 0; i < holdings.count(); ++i) {
         BVHoldingItem* holding = holdings.holdingAt(i);
@@ -108,9 +126,9 @@ BVDatabase::Result getPortfolioTotals(const BVDatabase& database, int32_t portfo
                 }
                 amount = *inBase;
             }
-            out.value.add(amount);
-            out.cost.add(amount);
-            cash.add(amount);
+            add(out.value, amount);
+            add(out.cost, amount);
+            add(cash, amount);
             break;
         }
         case BVHoldingItem::Margin: {
@@ -126,7 +144,7 @@ BVDatabase::Result getPortfolioTotals(const BVDatabase& database, int32_t portfo
                 }
                 owed = *inBase;
             }
-            out.marginDebt.add(owed);
+            add(out.marginDebt, owed);
             break;
         }
         case BVHoldingItem::Stock: {
@@ -138,30 +156,39 @@ BVDatabase::Result getPortfolioTotals(const BVDatabase& database, int32_t portfo
             BVCurrency cost = position->totalCost();
             BVCurrency sale = position->saleValue();
             int64_t dayChange = position->dayChangeCents();
+            if (!fits(value) || !fits(cost) || !fits(sale)) {
+                ++out.tooLargeHoldings;
+                break;
+            }
             if (foreign(*position)) {
                 out.mixed = true;
-                if (!convertPosition(*position, *currencies, value, cost, sale, dayChange)) {
+                const Conversion conversion
+                    = convertPosition(*position, *currencies, value, cost, sale, dayChange);
+                if (conversion == Conversion::NoRate)
                     ++out.noRate;
+                if (conversion == Conversion::TooLarge)
+                    ++out.tooLargeHoldings;
+                if (conversion != Conversion::Done)
                     break;
-                }
             }
             if (lacksPrice(*position)) {
                 ++out.unpriced;
                 if (position->isSold()) {
-                    out.cost.add(cost);
-                    out.saleValue.add(sale);
+                    add(out.cost, cost);
+                    add(out.saleValue, sale);
                 }
                 break;
             }
-            out.value.add(value);
-            out.cost.add(cost);
-            out.dayChange += dayChange;
+            add(out.value, value);
+            add(out.cost, cost);
+            if (__builtin_add_overflow(out.dayChange, dayChange, &out.dayChange))
+                out.tooLarge = true;
             if (position->isSold()) {
-                out.saleValue.add(sale);
-                pricedSales.add(sale);
+                add(out.saleValue, sale);
+                add(pricedSales, sale);
             } else if (position->marginable && position->qty != 0 && position->buyPricePerShare != 0
                 && position->currentPriceCents() >= position->mgnThreshold) {
-                out.collateral.add(value.percentOf(position->mgnEquity));
+                add(out.collateral, value.percentOf(position->mgnEquity));
             }
             break;
         }
@@ -227,6 +254,19 @@ SummaryTexts summaryTexts(const PortfolioTotals& t, bool heldView, const QLocale
         s.noRate = formatMessage(kMsgSummaryNoRate, t.noRate, t.currency);
     if (t.mixed)
         s.currency = formatMessage(kMsgSummaryBaseCurrency, t.currency);
+    if (t.tooLarge) {
+        // Figures beyond 64 bits of cents are not shown at all: a wrapped number would be believed.
+        s = SummaryTexts {};
+        s.tooLarge = messageText(kMsgTotalsTooLarge);
+        return s;
+    }
+    if (t.tooLargeHoldings > 0)
+        s.tooLarge = formatMessage(kMsgSummaryTooLarge, t.tooLargeHoldings);
+    if (t.dividends) {
+        s.dividends = formatLocaleNumber(formatSignedCents(t.dividends->netCents), locale);
+        if (t.dividends->noRate > 0)
+            s.dividendsNoRate = formatMessage(kMsgSummaryDividendsNoRate, t.dividends->noRate, t.currency);
+    }
     return s;
 }
 
@@ -276,7 +316,7 @@ SummaryView summaryView(const PortfolioTotals& t, bool heldView, const QLocale& 
     const BVCurrency gain = minus(heldView ? t.value : t.saleValue, t.cost);
     SummaryView v;
     v.heldView = heldView;
-    for (const std::string* part : { &s.unpriced, &s.noRate, &s.currency }) {
+    for (const std::string* part : { &s.tooLarge, &s.unpriced, &s.noRate, &s.dividendsNoRate, &s.currency }) {
         if (!part->empty())
             v.note += (v.note.empty() ? "" : "  ") + *part;
     }
@@ -305,5 +345,9 @@ SummaryView summaryView(const PortfolioTotals& t, bool heldView, const QLocale& 
             { "Post-Sale Gain:", s.postSaleGain, redWhen(rose) },
         } };
     }
+    // Only a portfolio with recorded dividends gets the figure, in a column of its own, so every
+    // other portfolio's summary stays exactly as it was.
+    if (t.dividends)
+        v.columns.push_back({ { kDividendsLabel, s.dividends, SummaryTone::Plain } });
     return v;
 }

@@ -8,10 +8,20 @@
 #include <QLocale>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 class HoldingCurrencies;
+
+// The dividends recorded for a portfolio's positions, net of tax and fee, in its base currency
+// (each carried there at the rate of its pay day), and how many were left out for want of that
+// rate.
+struct DividendsTotal {
+    int64_t netCents = 0;
+    int noRate = 0;
+    bool operator==(const DividendsTotal&) const = default;
+};
 
 struct PortfolioTotals {
     BVCurrency value; // V: counted securities at market value, plus cash
@@ -32,6 +42,14 @@ struct PortfolioTotals {
     std::string currency; // the base; empty when the totals know no currencies
     bool mixed = false; // some counted holding is in another currency
     int noRate = 0;
+    // Positions left out because an amount of theirs does not fit 64 bits of cents (a record no
+    // entry accepts any more), and whether a total went beyond them: its figures are then not
+    // shown at all, rather than as a wrapped number.
+    int tooLargeHoldings = 0;
+    bool tooLarge = false;
+    // The recorded dividends, when the portfolio has any (given by a caller that reads them from
+    // the companion store): the summary then has a "Dividends" line, else it reads as before.
+    std::optional<DividendsTotal> dividends;
 };
 
 // Adds up the holdings of a portfolio that belong to the view (held: held securities, cash and
@@ -47,6 +65,9 @@ BVDatabase::Result getPortfolioTotals(const BVDatabase& database, int32_t portfo
 BVDatabase::Result getPortfolioTotals(BVDatabase& database, const BVDatabaseConn* connection,
     int32_t portfolioId, bool heldView, const std::vector<int32_t>* selection, PortfolioTotals& out,
     const HoldingCurrencies* currencies = nullptr);
+
+// The label of the dividends line in the panel and the report ("Dividends" on the command line).
+inline constexpr const char* kDividendsLabel = "Dividends:";
 
 // The nine texts as the command line prints them.
 struct SummaryTexts {
@@ -66,6 +87,12 @@ struct SummaryTexts {
     // The base currency named, when some holding is in another one; empty otherwise, so a
     // portfolio of one currency reads as it always has.
     std::string currency;
+    // The net dividends recorded; empty when none is. The dividends left out for want of a rate;
+    // empty when none was.
+    std::string dividends;
+    std::string dividendsNoRate;
+    // What was too large to be added up; empty when nothing was.
+    std::string tooLarge;
 };
 
 SummaryTexts summaryTexts(const PortfolioTotals& totals, bool heldView, const QLocale& locale);

@@ -18,6 +18,12 @@ TEST(ExchangeRatesTest, SourceCodesReadAsMajorUnits)
         { "ZAc", CurrencyUnit { "ZAR", 0.01 } },
         { "ZAC", CurrencyUnit { "ZAR", 0.01 } },
         { "ILA", CurrencyUnit { "ILS", 0.01 } },
+        // Minor units in lower or mixed case were once upper-cased into a code of factor 1.
+        { "gbx", CurrencyUnit { "GBP", 0.01 } },
+        { "Gbx", CurrencyUnit { "GBP", 0.01 } },
+        { "zac", CurrencyUnit { "ZAR", 0.01 } },
+        { "ila", CurrencyUnit { "ILS", 0.01 } },
+        { "gbp", CurrencyUnit { "GBP", 1.0 } }, // only "GBp" is pence
         { "usd", CurrencyUnit { "USD", 1.0 } },
         { "", std::nullopt },
         { "EURO", std::nullopt },
@@ -26,6 +32,11 @@ TEST(ExchangeRatesTest, SourceCodesReadAsMajorUnits)
     for (const auto& c : cases)
         EXPECT_EQ(majorUnitOf(c.source), c.unit) << c.source;
     EXPECT_TRUE(isCurrencyCode("CHF"));
+    for (const char* minor : { "GBX", "gbx", "GBp", "ZAC", "ZAc", "ila" })
+        EXPECT_TRUE(majorCodeOfMinorUnit(minor).has_value()) << minor;
+    EXPECT_EQ(majorCodeOfMinorUnit("zac"), std::optional<std::string>("ZAR"));
+    for (const char* major : { "GBP", "gbp", "USD", "ILS", "EURO" })
+        EXPECT_EQ(majorCodeOfMinorUnit(major), std::nullopt) << major;
     EXPECT_FALSE(isCurrencyCode("GBp"));
     EXPECT_FALSE(isCurrencyCode("US"));
 }

@@ -148,6 +148,10 @@ TEST(XmlImportTest, AFaultyFileIsRefusedWithItsLineAndFieldAndNothingIsStored)
             kMsgImportXmlOutOfRange },
         { "negative price", with("buyPricePerShare=\"1\"", "buyPricePerShare=\"-1\""), 4, "buyPricePerShare",
             kMsgImportXmlOutOfRange },
+        // Each field fits its record; their product is more than any total can add up.
+        { "more than a position can hold",
+            with("qty=\"1\" buyPricePerShare=\"1\"", "qty=\"4294967295\" buyPricePerShare=\"4294967295\""), 4,
+            "qty", kMsgImportXmlOutOfRange },
         { "equity over 100", with("mgnEquity=\"0\"", "mgnEquity=\"101\""), 4, "mgnEquity",
             kMsgImportXmlOutOfRange },
         { "marginable 2", with("marginable=\"0\"", "marginable=\"2\""), 4, "marginable",

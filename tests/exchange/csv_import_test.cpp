@@ -235,6 +235,25 @@ TEST(CsvImportTest, CellsThatDoNotReadAreMarkedWithTheirReason)
     EXPECT_EQ(preview.rows[5].price, 100u) << "read as one, and said so";
 }
 
+// 4,294,967,295 shares at 42,949,672.95: each cell fits its record, their product is more than
+// any total can add up. Such a row was taken and its gain wrapped; it is refused, with a reason.
+TEST(CsvImportTest, APositionTooLargeToAddUpIsRefused)
+{
+    Fixture f;
+    const std::string bytes = "Date,Type,Symbol,Quantity,Price,Commission,Amount\n"
+                              "2024-01-02,buy,ACME,4294967295,42949672.95,,\n"
+                              "2024-01-02,buy,ACME,1000000,42949672.95,,\n";
+    const CsvPreview preview = f.preview(bytes, simpleProfile(), 0);
+    ASSERT_EQ(preview.problem, "");
+    ASSERT_EQ(preview.rows.size(), 2u);
+    const CellNote* note = preview.rows[0].noteFor(3);
+    ASSERT_NE(note, nullptr) << notesOf(preview.rows[0]);
+    EXPECT_EQ(note->text,
+        "4294967295 shares at 42949672.95 come to more than one position can hold (90,071,992,547,409.92).");
+    EXPECT_FALSE(preview.rows[0].valid);
+    EXPECT_TRUE(preview.rows[1].valid) << notesOf(preview.rows[1]);
+}
+
 TEST(CsvImportTest, AnUnsettledDateOrderIsAskedFor)
 {
     Fixture f;

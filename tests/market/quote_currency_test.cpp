@@ -156,6 +156,11 @@ TEST(QuoteCurrency, CurrencyValuesAndWhatTheyDo)
         { "cents in capitals", "ZAC", "4512.5", "\"4400 - 4600.25\"", "ZAR", "45.125", "44.00 - 46.0025",
             false },
         { "pence as GBX", "GBX", "243.08", "\"240.10 - 245.00\"", "GBP", "2.4308", "2.4010 - 2.4500", false },
+        // Lower-case minor units were kept as GBX, ZAC and ILA with their prices a hundred times too high.
+        { "pence as gbx", "gbx", "243.08", "\"240.10 - 245.00\"", "GBP", "2.4308", "2.4010 - 2.4500", false },
+        { "pence as Gbx", "Gbx", "243.08", "\"240.10 - 245.00\"", "GBP", "2.4308", "2.4010 - 2.4500", false },
+        { "cents as zac", "zac", "4512.5", "\"4400 - 4600.25\"", "ZAR", "45.125", "44.00 - 46.0025", false },
+        { "agorot as ila", "ila", "1520", "\"1500 - 1530\"", "ILS", "15.20", "15.00 - 15.30", false },
         { "agorot; an absent range is made of the low and high", "ILA", "1520", "\"N/A - N/A\"", "ILS",
             "15.20", "2.4010 - 2.4500", false },
         { "a London fund quoted in pounds stays", "GBP", "98.76", "\"98.10 - 99.00\"", "GBP", "98.76",

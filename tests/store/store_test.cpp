@@ -565,3 +565,33 @@ TEST(StoreTest, AStoreAtVersionThreeOrFourIsBroughtUpToDate)
         EXPECT_EQ(store.portfolioCurrency(3), "EUR") << version;
     }
 }
+
+// A purchase rate kept before rates named their base gets the base its portfolio chose; one of a
+// portfolio that follows the locale keeps "" (read in the base the portfolio has).
+TEST(StoreTest, PurchaseRatesOfAVersionFiveStoreGetTheirPortfoliosBase)
+{
+    TempHome home;
+    const std::string path = home.file(Store::kFileName);
+    {
+        int count = 0;
+        const StoreMigration* migrations = storeMigrations(count);
+        sql::Connection raw;
+        ASSERT_EQ(raw.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE), SQLITE_OK);
+        for (int i = 0; i < count && migrations[i].version <= 5; ++i)
+            ASSERT_EQ(raw.exec(migrations[i].sql), SQLITE_OK) << raw.errorText();
+        const std::string rows = "PRAGMA application_id=" + std::to_string(Store::kApplicationId)
+            + "; PRAGMA user_version=5; INSERT INTO portfolio VALUES(1); INSERT INTO portfolio VALUES(2);"
+              "INSERT INTO holding VALUES(7, 1); INSERT INTO holding VALUES(8, 2);"
+              "INSERT INTO portfolio_currency VALUES(1, 'EUR');"
+              "INSERT INTO purchase_rate VALUES(7, 'USD', 0.9); INSERT INTO purchase_rate VALUES(8, 'USD', "
+              "1.3);";
+        ASSERT_EQ(raw.exec(rows.c_str()), SQLITE_OK) << raw.errorText();
+    }
+    Store store;
+    ASSERT_TRUE(store.open(path, StoreAccess::Write).ok());
+    EXPECT_EQ(store.schemaVersion(), Store::kSchemaVersion);
+    EXPECT_EQ(store.purchaseRate(7), std::optional(PurchaseRate { "USD", 0.9, "EUR" }));
+    EXPECT_EQ(store.purchaseRate(8), std::optional(PurchaseRate { "USD", 1.3, "" }));
+    ASSERT_TRUE(store.setPurchaseRate(8, 2, { "USD", 1.25, "GBP" }).ok());
+    EXPECT_EQ(store.purchaseRate(8), std::optional(PurchaseRate { "USD", 1.25, "GBP" }));
+}

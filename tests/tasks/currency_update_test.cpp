@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 namespace {
@@ -261,4 +262,99 @@ TEST(CurrencyUpdate, RatesFailPerCurrencyWithTheirReasons)
     // No later day's rate stands in for an earlier one.
     EXPECT_FALSE(store.exchangeRate("EUR", "USD", 100).has_value());
     EXPECT_EQ(store.exchangeRate("EUR", "USD", 103), 1.08);
+}
+
+// Rates as implausible as a refused quote (1e-8, 1e300, 1e-300 dollars a euro) were stored and
+// poisoned every figure converted with them. They are refused as the quotes are, each named
+// with its day and value, and the other days of the currency are still stored.
+TEST(CurrencyUpdate, ImplausibleRatesAreRefusedAndNamed)
+{
+    const struct {
+        const char* name;
+        std::vector<std::pair<int32_t, double>> answer;
+        std::vector<std::pair<int32_t, double>> stored;
+        std::vector<std::string> refused;
+    } cases[] = {
+        { "a hundred-millionth", { { 101, 1.08 }, { 102, 1e-8 }, { 103, 1.09 } },
+            { { 101, 1.08 }, { 103, 1.09 } }, { "EURUSD=X on 1970-04-13: 1e-08 is no plausible rate" } },
+        { "saturating", { { 101, 1e300 }, { 102, 1.08 } }, { { 102, 1.08 } },
+            { "EURUSD=X on 1970-04-12: 1e+300 is no plausible rate" } },
+        { "all but zero", { { 101, 1e-300 } }, {},
+            { "EURUSD=X on 1970-04-12: 1e-300 is no plausible rate" } },
+        { "not a number and below zero",
+            { { 101, std::numeric_limits<double>::quiet_NaN() }, { 102, -1.08 }, { 103, 1.08 } },
+            { { 103, 1.08 } },
+            { "EURUSD=X on 1970-04-12: nan is no plausible rate",
+                "EURUSD=X on 1970-04-13: -1.08 is no plausible rate" } },
+        { "out of step with the days around it",
+            { { 101, 1.08 }, { 102, 1.09 }, { 103, 50.0 }, { 104, 1.07 }, { 105, 1.08 } },
+            { { 101, 1.08 }, { 102, 1.09 }, { 104, 1.07 }, { 105, 1.08 } },
+            { "EURUSD=X on 1970-04-14: 50 is out of step with the neighbouring days (about 1.08)" } },
+        { "a devaluation by half stands",
+            { { 101, 0.0028 }, { 102, 0.0028 }, { 103, 0.00125 }, { 104, 0.00124 } },
+            { { 101, 0.0028 }, { 102, 0.0028 }, { 103, 0.00125 }, { 104, 0.00124 } }, {} },
+    };
+    for (const auto& c : cases) {
+        TempHome home;
+        Store store;
+        ASSERT_TRUE(store.open(home.file("Bourselle.sqlite"), StoreAccess::Create).ok());
+        ScriptedRates source;
+        source.answers["EURUSD=X"] = { IHistorySource::Result::Ok, ratesOf(c.answer), "" };
+        const RateUpdateResult result = fetchAndStoreRates(store, source, { "EUR" }, 100, 105);
+        std::vector<std::string> refused;
+        for (const CurrencyFailure& f : result.refused) {
+            EXPECT_EQ(f.currency, "EUR") << c.name;
+            refused.push_back(f.reason);
+        }
+        EXPECT_EQ(refused, c.refused) << c.name;
+        std::vector<StoredRate> rows;
+        ASSERT_TRUE(store.exchangeRates(rows).ok());
+        std::vector<std::pair<int32_t, double>> stored;
+        for (const StoredRate& r : rows)
+            stored.emplace_back(r.day, r.rate);
+        EXPECT_EQ(stored, c.stored) << c.name;
+        // Nothing left to store is a failure of the currency, as an empty answer is.
+        EXPECT_EQ(result.failures.size(), c.stored.empty() ? 1u : 0u) << c.name;
+    }
+
+    UpdateOutcome outcome;
+    outcome.refusedRates = { { "EUR", "EURUSD=X on 1970-04-13: 1e-08 is no plausible rate" },
+        { "EUR", "EURUSD=X on 1970-04-14: 1e+300 is no plausible rate" },
+        { "GBP", "GBPUSD=X on 1970-04-13: 0 is no plausible rate" } };
+    const std::vector<FailureMessage> messages = currencyMessages(outcome);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+        "Bourselle refused implausible exchange rates of EUR, GBP; the rates held for those days stay as "
+        "they "
+        "were.");
+    EXPECT_EQ(messages[0].reason,
+        "EURUSD=X on 1970-04-13: 1e-08 is no plausible rate\nEURUSD=X on 1970-04-14: 1e+300 is no plausible "
+        "rate\nGBPUSD=X on 1970-04-13: 0 is no plausible rate");
+}
+
+// A bad range kept by an older version is put right by fetching it again with `replace`: the
+// rates held over the days asked go, even on days the new answer leaves out.
+TEST(CurrencyUpdate, ARefreshReplacesABadRange)
+{
+    TempHome home;
+    Store store;
+    ASSERT_TRUE(store.open(home.file("Bourselle.sqlite"), StoreAccess::Create).ok());
+    ASSERT_TRUE(store
+                    .putExchangeRates({ { "EUR", "USD", 99, 1.07 }, { "EUR", "USD", 101, 1e-8 },
+                        { "EUR", "USD", 102, 1e300 }, { "EUR", "USD", 106, 1.1 } })
+                    .ok());
+    ScriptedRates source;
+    source.answers["EURUSD=X"]
+        = { IHistorySource::Result::Ok, ratesOf({ { 101, 1.08 }, { 103, 1.09 } }), "" };
+    const RateUpdateResult plain = fetchAndStoreRates(store, source, { "EUR" }, 100, 105);
+    EXPECT_EQ(plain.storedRates, 2);
+    EXPECT_EQ(store.exchangeRate("EUR", "USD", 102), 1e300) << "without replace, what the answer lacks stays";
+
+    const RateUpdateResult refreshed = fetchAndStoreRates(store, source, { "EUR" }, 100, 105, true);
+    EXPECT_EQ(refreshed.storedRates, 2);
+    std::vector<StoredRate> rows;
+    ASSERT_TRUE(store.exchangeRates(rows).ok());
+    EXPECT_EQ(rows,
+        (std::vector<StoredRate> { { "EUR", "USD", 99, 1.07 }, { "EUR", "USD", 101, 1.08 },
+            { "EUR", "USD", 103, 1.09 }, { "EUR", "USD", 106, 1.1 } }));
 }

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -840,6 +841,16 @@ TEST_F(CliTest, CurrenciesSetFromTheCommandLineShowInTheSummaryAndTheList)
             formatMessage(kMsgCurrencyCodeInvalid, "EURO") },
         { { "add-cash", "Plain", "10", "cash", "--currency", "$" },
             formatMessage(kMsgCurrencyCodeInvalid, "$") },
+        // Minor units: the totals would read pence as pounds.
+        { { "add-portfolio", "World", "--currency", "GBX" },
+            "\"GBX\" is a hundredth of GBP, a unit prices are quoted in. Amounts are held in whole units: "
+            "give GBP." },
+        { { "add-portfolio", "World", "--currency", "gbx" },
+            "\"gbx\" is a hundredth of GBP, a unit prices are quoted in. Amounts are held in whole units: "
+            "give GBP." },
+        { { "add-cash", "Plain", "10", "cash", "--currency", "Zac" },
+            "\"Zac\" is a hundredth of ZAR, a unit prices are quoted in. Amounts are held in whole units: "
+            "give ZAR." },
         { { "add-position", "Plain", "ACME", "1", "2", "--fx", "0" },
             formatMessage(kMsgExchangeRateInvalid, "0") },
         { { "add-position", "Plain", "ACME", "1", "2", "--fx", "-1.5" },
@@ -861,7 +872,7 @@ TEST_F(CliTest, CurrenciesSetFromTheCommandLineShowInTheSummaryAndTheList)
         ASSERT_TRUE(store.open(home.file(Store::kFileName), StoreAccess::Write).ok());
         EXPECT_EQ(store.portfolioCurrency(2), "EUR");
         EXPECT_EQ(store.cashCurrency(std::stoi(cash)), "USD");
-        EXPECT_EQ(store.purchaseRate(std::stoi(position)), (PurchaseRate { "", 0.965 }));
+        EXPECT_EQ(store.purchaseRate(std::stoi(position)), (PurchaseRate { "", 0.965, "EUR" }));
         // As an Update would have left them: ACME trades in dollars, a dollar is 0.941 euro.
         ASSERT_TRUE(store.setInstrumentCurrency("ACME", "USD").ok());
         ASSERT_TRUE(store.putExchangeRate("USD", "EUR", static_cast<int32_t>(kNow / 86400) - 3, 0.941).ok());
@@ -877,6 +888,78 @@ TEST_F(CliTest, CurrenciesSetFromTheCommandLineShowInTheSummaryAndTheList)
     EXPECT_NE(list.find("[Cash]\tUSD\t470.50\t\t"), std::string::npos) << list;
     EXPECT_EQ(ok({ "summary", "Plain" }).find("Currency"), std::string::npos)
         << "one currency reads as before";
+}
+
+// From a fresh data folder with the command line alone: the held rest of a partial sale keeps the
+// purchase rate set for the position (its gain in the base once used the day's rate), a bad
+// range of rates is put right by `load-history --refresh`, and a record too large to add up is
+// refused by the import.
+TEST_F(CliTest, PurchaseRatesSurviveASaleAndBadRatesAreReplaced)
+{
+    startMarket();
+    {
+        Store store;
+        ASSERT_TRUE(store.open(home.file(Store::kFileName), StoreAccess::Create).ok());
+    }
+    ok({ "add-portfolio", "G", "--currency", "EUR" });
+    const std::string id = lines(
+        ok({ "add-position", "G", "ACME", "100", "25.50", "--fx", "0.5", "--date", "2025-11-03" }))[0];
+    const CliRun update = cli({ "update" });
+    ASSERT_EQ(update.code, 0) << update.err;
+    const std::string rest = lines(ok({ "sell", id, "40", "60" }))[0];
+    ASSERT_NE(rest, "0");
+    {
+        Store store;
+        ASSERT_TRUE(store.open(home.file(Store::kFileName), StoreAccess::Read).ok());
+        EXPECT_EQ(store.purchaseRate(std::stoi(rest)), (PurchaseRate { "", 0.5, "EUR" }));
+    }
+    // The rest's cost in euros is 60 x 25.50 at 0.5: its value in the base less its gain.
+    const std::vector<std::string> held = lines(ok({ "holdings", "G", "--columns", "0,75,76" }));
+    ASSERT_EQ(held.size(), 2u);
+    auto amount = [](std::string text) {
+        text.erase(std::remove(text.begin(), text.end(), ','), text.end());
+        return std::strtod(text.c_str(), nullptr);
+    };
+    // Id, symbol, value (base), gain (base).
+    std::vector<std::string> cells;
+    std::istringstream row(held[1]);
+    for (std::string cell; std::getline(row, cell, '\t');)
+        cells.push_back(cell);
+    ASSERT_EQ(cells.size(), 4u) << held[1];
+    EXPECT_EQ(cells[0], rest);
+    const double value = amount(cells[2]);
+    const double gain = amount(cells[3]);
+    EXPECT_NEAR(value - gain, 765.00, 0.011) << held[1];
+
+    // A rate no currency has ever had, kept by an older version: a refresh puts it right.
+    const int32_t thursday = static_cast<int32_t>(kNow / 86400) - 2;
+    {
+        Store store;
+        ASSERT_TRUE(store.open(home.file(Store::kFileName), StoreAccess::Write).ok());
+        ASSERT_TRUE(store.putExchangeRate("EUR", "USD", thursday, 1e-8).ok());
+    }
+    const CliRun refresh = cli({ "load-history", "G", "--refresh" });
+    EXPECT_EQ(refresh.code, 0) << refresh.err;
+    EXPECT_NE(refresh.out.find("Fetched the exchange rates of "), std::string::npos) << refresh.out;
+    {
+        Store store;
+        ASSERT_TRUE(store.open(home.file(Store::kFileName), StoreAccess::Read).ok());
+        EXPECT_GT(store.exchangeRate("EUR", "USD", thursday).value_or(0), 0.5);
+    }
+
+    const std::string file = home.file("huge.xml");
+    writeFileBytes(file,
+        "<?xml version=\"1.0\"?>\n<BVDatabase>\n<BVPortfolio version=\"1\" name=\"P\" create=\"0\" "
+        "modified=\"0\" comment=\"\">\n<BVStock version=\"6\" symbol=\"ACME\" qty=\"4294967295\" "
+        "buyPricePerShare=\"4294967295\" buyCommision=\"0\" salePricePerShare=\"0\" saleCommision=\"0\" "
+        "perShareBuyTarget=\"0\" perShareSellTarget=\"0\" perShareStopLossTarget=\"0\" marginable=\"0\" "
+        "mgnEquity=\"0\" mgnThreshold=\"0\" purchaseDate=\"10\" saleDate=\"0\" comment=\"\"/>\n"
+        "</BVPortfolio>\n</BVDatabase>\n");
+    const CliRun huge = cli({ "import", file });
+    EXPECT_EQ(huge.code, 1);
+    EXPECT_NE(huge.err.find("field qty: the value \"4294967295\" is out of range"), std::string::npos)
+        << huge.err;
+    EXPECT_EQ(ok({ "portfolios" }).find("\tP\n"), std::string::npos) << "nothing was imported";
 }
 
 TEST_F(CliTest, PriceHistorySplitsAndDividendsFromTheCommandLine)
@@ -951,6 +1034,20 @@ TEST_F(CliTest, PriceHistorySplitsAndDividendsFromTheCommandLine)
     ASSERT_EQ(recorded.size(), 1);
     EXPECT_EQ(recorded[0].toObject()[u"taxCents"_s].toInteger(), 20);
     EXPECT_EQ(recorded[0].toObject()[u"netCents"_s].toInteger(), cents - 20);
+    // The summary, its JSON form and the report name the recorded dividends, as the window does,
+    // in a portfolio of one currency too.
+    const qint64 net = cents - 20;
+    const std::string netText
+        = std::to_string(net / 100) + "." + (net % 100 < 10 ? "0" : "") + std::to_string(net % 100);
+    const std::string summary = ok({ "summary", "Growth" });
+    EXPECT_NE(summary.find("\nDividends\t" + netText + "\n"), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("Currency"), std::string::npos) << "one currency: no base named";
+    const QJsonObject summaryJson
+        = QJsonDocument::fromJson(QByteArray::fromStdString(ok({ "summary", "Growth", "--json" }))).object();
+    EXPECT_EQ(summaryJson[u"Dividends"_s].toString().toStdString(), netText);
+    ok({ "report", "Growth", home.file("report.htm") });
+    const std::string report = readFileBytes(home.file("report.htm"));
+    EXPECT_NE(report.find("Dividends:</td><td>&nbsp;" + netText), std::string::npos) << report;
     const std::string text = ok({ "events", "Growth" });
     EXPECT_EQ(text.rfind("Kind\tStatus\tHolding\tSymbol\tDate\tDetail\tAmount\n", 0), 0u) << text;
     EXPECT_NE(text.find("split\tapplied\t1\tDNB\t2025-06-16\t1:10\t\n"), std::string::npos) << text;

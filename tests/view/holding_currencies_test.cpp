@@ -190,3 +190,69 @@ TEST_F(CurrencyTest, ConvertedTotalsAreTheSumOfOnceRoundedAmounts)
     EXPECT_EQ(totals.value.totalCents(), int64_t(expected));
     EXPECT_EQ(totals.noRate, 0);
 }
+
+// A purchase rate typed as euros per dollar was read as yen per dollar once the portfolio's base
+// became JPY (a gain of millions of "yen" on a cost of thousands). The rate keeps its base and
+// is carried into the new one at the rate of the purchase day; without that rate there is no
+// purchase rate, never a misread one.
+TEST_F(CurrencyTest, APurchaseRateKeepsTheBaseItWasTypedIn)
+{
+    const int64_t bought = clock.now() - 300 * 86400;
+    const int32_t id = addPosition("AAPL", 100, 15000, bought);
+    quotes.prices["AAPL"] = { "151.00", "+1.00" };
+    updateQuotes();
+    const struct {
+        const char* name;
+        std::string base; // the portfolio's base now
+        HoldingRate rate;
+        bool carried; // EUR into JPY on the purchase day is held
+        std::string gainInBase;
+        std::optional<double> chosen;
+    } cases[] = {
+        { "the base it was typed in", "EUR", { "USD", 0.9, "EUR" }, false, "709.10", 0.9 },
+        { "the base changed, carried at the purchase day's rate", "JPY", { "USD", 0.9, "EUR" }, true,
+            "105,000.00", 144.0 },
+        { "the base changed, no rate to carry it", "JPY", { "USD", 0.9, "EUR" }, false, "no rate",
+            std::nullopt },
+        { "a rate kept before rates named their base", "JPY", { "USD", 0.9, "" }, false, "2,251,500.00",
+            0.9 },
+    };
+    for (const auto& c : cases) {
+        book = std::make_shared<TableRateBook>();
+        book->put("USD", "EUR", today, 0.941);
+        book->put("USD", "JPY", today, 150.0);
+        if (c.carried)
+            book->put("EUR", "JPY", localDayOf(bought), 160.0);
+        currencies = HoldingCurrencies(c.base);
+        currencies.setToday(today);
+        currencies.setRateBook(book);
+        currencies.setInstrumentCurrency("AAPL", "USD");
+        currencies.setPurchaseRate(id, c.rate);
+        EXPECT_EQ(cell(id, ColGainInBase), c.gainInBase) << c.name;
+        BVHoldingItemList list;
+        ASSERT_EQ(db.getHoldings(conn, portfolio, true, false, list), BVDatabase::Ok);
+        EXPECT_EQ(currencies.chosenPurchaseRate(*list.holdingAt(0)), c.chosen) << c.name;
+    }
+}
+
+// The Dividends line added dollars to pounds. Each dividend now counts at the rate of its pay
+// day, as the performance window counts it; one without a rate is left out and said so.
+TEST_F(CurrencyTest, DividendsCountInTheBaseAtThePayDaysRates)
+{
+    PortfolioTotals totals;
+    totals.currency = "GBP";
+    totals.dividends = DividendsTotal { 4840, 1 };
+    const SummaryTexts s = summaryTexts(totals, true, englishLocale());
+    EXPECT_EQ(s.dividends, "48.40");
+    EXPECT_EQ(s.dividendsNoRate, "1 dividend(s) have no exchange rate to GBP and are not counted.");
+    const SummaryView v = summaryView(totals, true, englishLocale());
+    ASSERT_FALSE(v.columns.empty());
+    EXPECT_EQ(
+        v.columns.back(), (std::vector<SummaryFigure> { { "Dividends:", "48.40", SummaryTone::Plain } }));
+    EXPECT_NE(v.note.find(s.dividendsNoRate), std::string::npos) << v.note;
+
+    totals.dividends.reset();
+    const SummaryView without = summaryView(totals, true, englishLocale());
+    EXPECT_EQ(without.columns.size(), v.columns.size() - 1) << "no dividends, no line";
+    EXPECT_EQ(summaryTexts(totals, true, englishLocale()).dividends, "");
+}

@@ -2,6 +2,7 @@
 
 #include "base/messages.h"
 #include "data/database_fixture.h"
+#include "testutil/table_rate_book.h"
 #include "view/store_link.h"
 
 #include <gtest/gtest.h>
@@ -303,7 +304,36 @@ TEST_F(History, RecordedAndDismissedDividendsAreNotSuggestedAgain)
     EXPECT_TRUE(e.dividends.empty());
     ASSERT_EQ(e.recordedDividends.size(), 1u);
     EXPECT_EQ(e.recordedDividends[0].dividend.netCents(), 2500 - 400 - 50);
-    EXPECT_EQ(recordedDividendsTotal(data.db, data.conn, store, portfolio), 2050);
+    EXPECT_EQ(recordedDividendsTotal(data.db, data.conn, store, portfolio), (DividendsTotal { 2050, 0 }));
+}
+
+// The summary's Dividends line once added dollars to pounds. A dividend of a position in another
+// currency counts at the rate of its pay day (its ex-date when no pay day is known); one whose
+// day has no rate is left out and counted.
+TEST_F(History, RecordedDividendsCountInTheBaseAtThePayDaysRates)
+{
+    const int32_t id = buy("PAY", 100, 1000, "2025-01-06");
+    learn(
+        "PAY", { dividend("2025-03-14", 0.25), dividend("2025-06-13", 0.25), dividend("2025-09-12", 0.25) });
+    std::string message;
+    for (const DividendEntry& entry :
+        { DividendEntry { id, day("2025-03-14"), 2500, 375, 50, day("2025-03-28") },
+            DividendEntry { id, day("2025-06-13"), 2500, 0, 0, 0 },
+            DividendEntry { id, day("2025-09-12"), 2500, 0, 0, day("2025-09-26") } })
+        ASSERT_TRUE(recordDividend(data.db, data.conn, store, entry, false, message).ok()) << message;
+    auto book = std::make_shared<TableRateBook>();
+    book->put("USD", "GBP", day("2025-03-31"), 0.8); // after the first pay day
+    book->put("USD", "GBP", day("2025-06-13"), 0.75); // the second's ex-date, no pay day given
+    book->put("USD", "GBP", day("2025-09-26"), 0.7); // the third's pay day
+    HoldingCurrencies currencies("GBP");
+    currencies.setRateBook(book);
+    currencies.setInstrumentCurrency("PAY", "USD");
+    // 25.00 at 0.75 and 25.00 at 0.7; the first (20.75 net) has no rate on its pay day.
+    EXPECT_EQ(recordedDividendsTotal(data.db, data.conn, store, portfolio, &currencies),
+        (DividendsTotal { 1875 + 1750, 1 }));
+    EXPECT_EQ(
+        recordedDividendsTotal(data.db, data.conn, store, portfolio), (DividendsTotal { 2075 + 5000, 0 }))
+        << "one currency: added as they are";
 }
 
 TEST_F(History, DividendEntriesAreChecked)

@@ -107,11 +107,32 @@ TEST(StoreLinkTest, TheRestOfASaleIsNotTakenForACopy)
     const int32_t growth = l.data.addPortfolio("Growth");
     const int32_t acme = l.data.addPosition(growth, "ACME", 100);
     ASSERT_TRUE(l.store.setPurchaseRate(acme, growth, { "EUR", 1.1 }).ok());
+    DividendReceived dividend { 0, 100, 250, "EUR" };
+    ASSERT_TRUE(l.store.addDividendReceived(acme, growth, dividend).ok());
     int32_t rest = 0;
     ASSERT_EQ(l.data.db.sellHolding(l.data.conn, acme, 40, 2000, 0, 1299283300, rest), BVDatabase::Ok);
     ASSERT_NE(rest, 0);
     EXPECT_EQ(l.store.purchaseRate(acme), eur(1.1));
-    EXPECT_EQ(l.store.purchaseRate(rest), std::nullopt);
+    // No copy: the dividend received on the original is not doubled.
+    EXPECT_EQ(l.rows("dividend_received"), 1);
+}
+
+// The held rest of a partial sale once lost its purchase rate, so its gain in the base used the
+// rate of the purchase day instead of the one the user set. It is the same purchase, at the same
+// rate, typed in the same base.
+TEST(StoreLinkTest, TheRestOfASaleKeepsItsPurchaseRate)
+{
+    Linked l;
+    const int32_t growth = l.data.addPortfolio("Growth");
+    const int32_t acme = l.data.addPosition(growth, "ACME", 100);
+    const PurchaseRate rate { "USD", 0.5, "EUR" };
+    ASSERT_TRUE(l.store.setPurchaseRate(acme, growth, rate).ok());
+    int32_t rest = 0;
+    ASSERT_EQ(l.data.db.sellHolding(l.data.conn, acme, 40, 6000, 0, 1299283300, rest), BVDatabase::Ok);
+    ASSERT_NE(rest, 0);
+    EXPECT_EQ(l.store.purchaseRate(acme), std::optional(rate));
+    EXPECT_EQ(l.store.purchaseRate(rest), std::optional(rate));
+    EXPECT_TRUE(l.failures.empty());
 }
 
 TEST(StoreLinkTest, RowsOfHoldingsAnotherProgramDeletedAreIgnoredThenCleanedByTheNextWrite)

@@ -407,3 +407,40 @@ TEST(SummaryViewTest, TonesFollowTheAmountsInEveryLocale)
                 << c.name << " in " << locale.name().toStdString();
     EXPECT_EQ(summaryView(soldEven, false, germanLocale()).columns[0][0].text, "1.500,00");
 }
+
+// 4,294,967,295 shares at 42,949,672.95 (a record older imports took) cost more cents than 64
+// signed bits hold: the base gain once came out as a wrapped number. Such a position is left out
+// and named; totals that grow beyond 64 bits are not shown at all.
+TEST_F(SummaryTest, AmountsBeyondSixtyFourBitsAreNeverWrapped)
+{
+    addPosition("HUGE", 4294967295u, 4294967295u);
+    addCash(50000);
+    quotes.prices["HUGE"] = { "42949672.95", "0.00" };
+    updateQuotes();
+    SummaryTexts s = summary(true);
+    EXPECT_EQ(s.currentValue, "500.00");
+    EXPECT_EQ(s.gain, "0.00");
+    EXPECT_EQ(s.tooLarge, "1 position(s) are too large to be added up and are not counted.");
+    EXPECT_EQ(view(true).note, s.tooLarge);
+
+    // Each of these fits, their sum does not.
+    for (const char* symbol : { "BIGA", "BIGB", "BIGC" }) {
+        addPosition(symbol, 4294967295u, 1000000000u);
+        quotes.prices[symbol] = { "10000000.00", "1.00" };
+    }
+    updateQuotes();
+    s = summary(true);
+    const std::string figures[] = { s.currentValue, s.change, s.gain, s.equity, s.marginableEquity,
+        s.marginOwed, s.marginAvailable, s.netProceeds, s.postSaleGain };
+    for (const std::string& figure : figures)
+        EXPECT_EQ(figure, "");
+    EXPECT_EQ(s.tooLarge, "The totals are too large to be shown.");
+
+    BVCurrency most = BVCurrency::fromTotalCents(INT64_MAX);
+    EXPECT_EQ(most.exactCents(), INT64_MAX);
+    most.add(BVCurrency::fromCents(1));
+    EXPECT_EQ(most.exactCents(), std::nullopt);
+    EXPECT_EQ(most.totalCents(), INT64_MAX) << "saturated, not wrapped";
+    EXPECT_FALSE(fitsOnePosition(4294967295u, 4294967295u));
+    EXPECT_TRUE(fitsOnePosition(1000000, 4294967295u, 4294967295u));
+}

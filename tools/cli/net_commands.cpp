@@ -10,6 +10,7 @@
 #include "market/live_service.h"
 #include "market/service_settings.h"
 #include "market/symbol_finder.h"
+#include "tasks/rate_update.h"
 #include "tasks/update_cycle.h"
 #include "view/holding_currencies_store.h"
 #include "view/price_history.h"
@@ -244,9 +245,42 @@ int cmdChart(Cli& cli, Args& args)
     return 0;
 }
 
+namespace {
+
+// The rates of every currency the symbols, the portfolios' bases and their cash entries are in,
+// fetched again from a week before the first purchase and put in place of those held.
+void refreshRates(Cli& cli, IHistorySource& source, const std::vector<HeldSymbol>& symbols)
+{
+    Store& store = cli.store();
+    StoreStatus read;
+    std::vector<std::string> currencies
+        = baseAndCashCurrencies(store, cli.db(), cli.conn(), viewLocale(), read);
+    if (!read.ok())
+        throw CommandError(FailureMessage { messageText(kMsgCurrenciesUnreadable), read.reason }.joined());
+    int32_t first = localDayOf(cli.now());
+    for (const HeldSymbol& held : symbols) {
+        if (auto code = store.instrumentCurrency(held.symbol))
+            currencies.push_back(*code);
+        first = std::min(first, held.firstDay);
+    }
+    const RateUpdateResult result
+        = fetchAndStoreRates(store, source, currencies, first - 7, localDayOf(cli.now()), true);
+    cli.out() << formatMessage(
+        kMsgRatesRefreshed, static_cast<int>(result.currencies.size()), result.storedRates)
+              << '\n';
+    UpdateOutcome outcome;
+    outcome.rateFailures = result.failures;
+    outcome.refusedRates = result.refused;
+    for (const FailureMessage& message : currencyMessages(outcome))
+        std::cerr << message.joined() << '\n';
+}
+
+} // namespace
+
 int cmdLoadHistory(Cli& cli, Args& args)
 {
     const std::optional<std::string> portfolio = optionalPortfolio(args);
+    const bool refresh = args.flag("refresh");
     args.finish();
     cli.openForWriting();
     const int32_t portfolioId = portfolio ? cli.portfolio(*portfolio).id : 0;
@@ -263,6 +297,8 @@ int cmdLoadHistory(Cli& cli, Args& args)
         throw CommandError(
             FailureMessage { messageText(kMsgHistoryStoreNeeded), outcome.store.reason }.joined());
     cli.out() << formatMessage(kMsgHistoryLoaded, outcome.symbols, outcome.requests, outcome.closes) << '\n';
+    if (refresh)
+        refreshRates(cli, provider, symbols);
     if (!outcome.unknown.empty()) {
         std::string names;
         for (const std::string& s : outcome.unknown)

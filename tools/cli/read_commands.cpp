@@ -13,6 +13,7 @@
 #include "view/comparer.h"
 #include "view/displayrules.h"
 #include "view/operation_messages.h"
+#include "view/price_history.h"
 #include "view/report.h"
 #include "view/summary.h"
 #include "view/textformat.h"
@@ -114,6 +115,12 @@ const char* const kUnpricedLabel = "Unpriced";
 // Only when holdings are in several currencies: those without a rate, and the base named.
 const char* const kNoRateLabel = "No Rate";
 const char* const kCurrencyLabel = "Currency";
+// Only when the portfolio has recorded dividends: their net total in the base, and those left
+// out for want of a rate.
+const char* const kDividendsLine = "Dividends";
+const char* const kDividendsNoRateLabel = "Dividends Without Rate";
+// Only when some amount was too large to be added up.
+const char* const kTooLargeLabel = "Too Large";
 
 std::vector<std::string> summaryValues(const SummaryTexts& t)
 {
@@ -246,16 +253,21 @@ int cmdSummary(Cli& cli, Args& args)
     if (selectedText)
         selection = parseIdList(*selectedText);
     const HoldingCurrencies currencies = cli.currencies(portfolio.id);
-    SummaryTexts texts;
-    if (getPortfolioSummary(cli.db(), cli.conn(), portfolio.id, !sold, selectedText ? &selection : nullptr,
-            viewLocale(), texts, &currencies)
+    PortfolioTotals totals;
+    if (getPortfolioTotals(cli.db(), cli.conn(), portfolio.id, !sold, selectedText ? &selection : nullptr,
+            totals, &currencies)
         != 0)
         throw CommandError(messageText(kMsgCliSummaryFailed));
+    totals.dividends = recordedDividendsTotal(cli.db(), cli.conn(), cli.store(), portfolio.id, &currencies);
+    const SummaryTexts texts = summaryTexts(totals, !sold, viewLocale());
     // Said only of a portfolio with holdings in several currencies, so the output of one in a
     // single currency stays as it was.
     const std::pair<const char*, const std::string*> notes[] = {
+        { kDividendsLine, &texts.dividends },
         { kUnpricedLabel, &texts.unpriced },
         { kNoRateLabel, &texts.noRate },
+        { kDividendsNoRateLabel, &texts.dividendsNoRate },
+        { kTooLargeLabel, &texts.tooLarge },
         { kCurrencyLabel, &texts.currency },
     };
     const std::vector<std::string> values = summaryValues(texts);
@@ -339,6 +351,7 @@ int cmdReport(Cli& cli, Args& args)
         input.rowIds.push_back(rows.list.at(i)->id);
     input.marketLine = marketLine(cli.db(), cli.conn());
     input.createdAt = cli.now();
+    input.dividends = recordedDividendsTotal(cli.db(), cli.conn(), cli.store(), portfolio.id, &currencies);
     std::string document;
     if (makeReport(cli.db(), cli.conn(), input, context, document) != 0)
         throw CommandError(messageText(kMsgCliPositionsUnreadable));

@@ -66,10 +66,9 @@ std::optional<std::string> currencyOption(Args& args)
     const auto typed = args.option("currency");
     if (!typed)
         return std::nullopt;
-    const auto code = typedCurrencyCode(*typed);
-    if (!code)
-        throw UsageError(formatMessage(kMsgCurrencyCodeInvalid, *typed));
-    return code;
+    if (std::string problem = typedCurrencyProblem(*typed); !problem.empty())
+        throw UsageError(problem);
+    return typedCurrencyCode(*typed);
 }
 
 // After openForWriting, before the database changes: a currency needs the store.
@@ -180,7 +179,11 @@ int cmdAddPosition(Cli& cli, Args& args)
         // The instrument's currency when an Update has told it; else the rate holds for the
         // currency it will have.
         const std::string currency = cli.store().instrumentCurrency(record.name).value_or("");
-        failIfStoreFailed(cli.store().setPurchaseRate(id, portfolio.id, PurchaseRate { currency, *rate }));
+        // The rate is the base's per unit of the instrument's currency: it keeps the base it was
+        // given in, so a later change of the base carries it over instead of misreading it.
+        const std::string base = portfolioBaseCurrency(cli.store(), portfolio.id, viewLocale());
+        failIfStoreFailed(
+            cli.store().setPurchaseRate(id, portfolio.id, PurchaseRate { currency, *rate, base }));
     }
     printId(cli, id);
     return 0;

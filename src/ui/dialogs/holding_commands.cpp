@@ -48,7 +48,9 @@ void storeChosenCurrencies(
     StoreStatus status;
     int failure = 0;
     if (auto rate = dialog.chosenRate()) {
-        status = store->setPurchaseRate(id, portfolioId, PurchaseRate { rate->currency, rate->rate });
+        // The rate keeps the base it was typed in, so a later change of the base carries it over.
+        const std::string base = portfolioBaseCurrency(*store, portfolioId, QLocale());
+        status = store->setPurchaseRate(id, portfolioId, PurchaseRate { rate->currency, rate->rate, base });
         failure = kMsgPurchaseRateNotStored;
     } else if (auto code = dialog.chosenCurrency()) {
         status = store->setCashCurrency(id, portfolioId, *code);
@@ -124,7 +126,7 @@ bool HoldingCommands::editPosition(const std::vector<int32_t>& selectedIds)
     if (currencies.available) {
         if (holding->kind() == BVHoldingItem::Stock) {
             if (auto rate = store_->purchaseRate(holding->id))
-                dialog.setStoredRate(HoldingRate { rate->currency, rate->rate });
+                dialog.setStoredRate(HoldingRate { rate->currency, rate->rate, rate->base });
         } else if (auto code = store_->cashCurrency(holding->id)) {
             if (auto unit = majorUnitOf(*code))
                 dialog.setStoredCurrency(unit->code);

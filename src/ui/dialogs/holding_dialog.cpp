@@ -98,8 +98,8 @@ bool CDlgAmountHolding::readCurrency()
         return true;
     const std::string typed = currency_->currentText().toStdString();
     const std::optional<std::string> code = typedCurrencyCode(typed);
-    if (!code) {
-        sink_.warning(formatMessage(kMsgCurrencyCodeInvalid, typed));
+    if (std::string problem = typedCurrencyProblem(typed); !problem.empty()) {
+        sink_.warning(problem);
         currency_->lineEdit()->selectAll();
         currency_->setFocus(Qt::OtherFocusReason);
         return false;

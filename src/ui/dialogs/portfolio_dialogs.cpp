@@ -119,8 +119,8 @@ void CDlgPortfolio::accept()
     if (base_->isEnabled()) {
         const std::string typed = base_->currentText().toStdString();
         const std::optional<std::string> code = typedCurrencyCode(typed);
-        if (!code) {
-            sink_.warning(formatMessage(kMsgCurrencyCodeInvalid, typed));
+        if (std::string problem = typedCurrencyProblem(typed); !problem.empty()) {
+            sink_.warning(problem);
             base_->lineEdit()->selectAll();
             base_->setFocus(Qt::OtherFocusReason);
             return;

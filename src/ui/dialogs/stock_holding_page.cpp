@@ -150,7 +150,19 @@ void CDlgStockHolding::loadPurchaseRate(const HoldingRate& rate)
     // A rate set for another currency than the instrument has now does not apply to it.
     if (!rate.currency.empty() && currency && *currency != rate.currency)
         return;
-    loadedRate_ = rateText(rate.rate);
+    double shown = rate.rate;
+    if (!rate.base.empty() && rate.base != currencies_.base) {
+        // Typed while the portfolio had another base: shown in today's base, carried at the rate
+        // of the purchase day; without that rate the field is left to the user.
+        const int64_t date = purchase_->dateField()->storedDate();
+        const int32_t day = date != 0 ? localDayOf(date) : currencies_.today;
+        const std::optional<double> carried
+            = currencies_.rateToBase ? currencies_.rateToBase(rate.base, day) : std::nullopt;
+        if (!carried)
+            return;
+        shown *= *carried;
+    }
+    loadedRate_ = rateText(shown);
     edit->setText(loadedRate_);
 }
 

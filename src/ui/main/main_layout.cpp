@@ -129,8 +129,9 @@ void CMainWindow::buildLayout()
     summary_->setMinimumHeight(64);
     layout->addWidget(summary_);
     if (Store* store = shared_.store)
-        summary_->dividendsTotal = [this, store](BVDatabaseConn* connection, int32_t portfolioId) {
-            return recordedDividendsTotal(shared_.database, connection, *store, portfolioId);
+        summary_->dividendsTotal = [this, store](BVDatabaseConn* connection, int32_t portfolioId,
+                                       const HoldingCurrencies* currencies) {
+            return recordedDividendsTotal(shared_.database, connection, *store, portfolioId, currencies);
         };
 
     auto* checks = new QHBoxLayout();

@@ -20,6 +20,7 @@
 #include "view/comparer.h"
 #include "view/holding_currencies_store.h"
 #include "view/prefs.h"
+#include "view/price_history.h"
 #include "view/report.h"
 
 #include <QAction>
@@ -386,6 +387,9 @@ ReportInput CMainWindow::shownReport() const
     for (int row = 0; row < v.model->rowCount(); ++row)
         input.rowIds.push_back(v.model->idAt(row));
     input.marketLine = marketLabel_->text().toStdString();
+    if (shared_.store && portfolioId_ != 0)
+        input.dividends = recordedDividendsTotal(
+            shared_.database, connection_, *shared_.store, portfolioId_, &currencies_);
     return input;
 }
 
@@ -437,7 +441,8 @@ void CMainWindow::onDatabaseEvent(const BVDatabaseEvent& event)
         break;
     case BVDatabaseEvent::QuotesUpdated:
         update_->refreshMarketLine();
-        if (portfolioId_ != 0)
+        // The Update refills every window once it stored the currencies of the new quotes.
+        if (portfolioId_ != 0 && !group_.isStoringCurrencies())
             refillLists();
         break;
     default:

@@ -15,8 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const char* const kDividendsLabel = "Dividends:";
-
 // The band's tints: a light grey for what is held, a light green for what was sold.
 const QColor kHeldBand(0xF5, 0xF5, 0xF5);
 const QColor kSoldBand(0xF0, 0xFF, 0xF0);
@@ -187,8 +185,9 @@ bool SummaryPanel::refresh(BVDatabaseConn* connection, int32_t portfolioId, bool
             messages_.error(messageText(kMsgSummaryFailed));
         return false;
     }
-    SummaryView view = summaryView(totals, heldView, QLocale());
-    addDividends(view, connection, portfolioId);
+    if (dividendsTotal)
+        totals.dividends = dividendsTotal(connection, portfolioId, currencies);
+    const SummaryView view = summaryView(totals, heldView, QLocale());
     if (!(view == shown_) || table_->isHidden()) {
         // Laid out again only when it changed, so an unchanged summary does not flicker.
         shown_ = view;
@@ -202,16 +201,4 @@ bool SummaryPanel::isDividendsShown() const
 {
     return !table_->isHidden() && shown_.columns.size() > 0 && !shown_.columns.back().empty()
         && shown_.columns.back().front().label == kDividendsLabel;
-}
-
-void SummaryPanel::addDividends(SummaryView& view, BVDatabaseConn* connection, int32_t portfolioId) const
-{
-    // Only a portfolio with recorded dividends gets the figure, in a column of its own, so every
-    // other portfolio's summary stays exactly as it was.
-    const std::optional<int64_t> total
-        = dividendsTotal ? dividendsTotal(connection, portfolioId) : std::nullopt;
-    if (!total)
-        return;
-    view.columns.push_back({ { kDividendsLabel, formatLocaleNumber(formatSignedCents(*total), QLocale()),
-        SummaryTone::Plain } });
 }

@@ -37,14 +37,16 @@ public:
     bool isNoteShown() const;
 
     // ---- dividends
-    // The net total of the dividends recorded for the portfolio, nullopt when none is: the
-    // summary then shows a "Dividends" line, else it looks as without. Empty: never shown.
-    std::function<std::optional<int64_t>(BVDatabaseConn* connection, int32_t portfolioId)> dividendsTotal;
+    // The net total of the dividends recorded for the portfolio in the base of `currencies`
+    // (null: one currency), nullopt when none is: the summary then shows a "Dividends" line,
+    // else it looks as without. Empty: never shown.
+    std::function<std::optional<DividendsTotal>(
+        BVDatabaseConn* connection, int32_t portfolioId, const HoldingCurrencies* currencies)>
+        dividendsTotal;
     bool isDividendsShown() const;
 
 private:
     void hideAll();
-    void addDividends(SummaryView& view, BVDatabaseConn* connection, int32_t portfolioId) const;
     void layOut(const SummaryView& view);
 
     BVDatabase& database_;

@@ -11,6 +11,7 @@
 #include "ui/main/main_texts.h"
 #include "ui/main/portfolio_window.h"
 #include "ui/main/program_tasks.h"
+#include "ui/main/window_group.h"
 #include "ui/main/window_shared.h"
 #include "view/alerts.h"
 #include "view/cells.h"
@@ -125,8 +126,16 @@ void UpdateCycle::update()
                 *shared.store, shared.database, window_.connection(), QLocale(), read);
         if (!read.ok())
             shared.messages.warning(messageText(kMsgCurrenciesUnreadable), read.reason);
+        // The currencies and rates are stored after the quotes: the lists are filled once
+        // they are, so no list shows a new instrument unconverted in the base meanwhile.
+        WindowGroup& group = window_.group();
+        const bool withCurrencies = shared.store && shared.store->isOpen();
+        group.setStoringCurrencies(withCurrencies);
         outcome = shared.tasks.runUpdate(shared.database, window_.connection(), shared.prefs.general,
             shared.services, shared.clock, shared.transport, shared.store, currencies);
+        group.setStoringCurrencies(false);
+        if (withCurrencies && outcome.ok)
+            group.refillAll();
     }
     if (!alive)
         return;

@@ -141,6 +141,15 @@ void WindowGroup::refillShowing(int32_t portfolioId)
             w->refillLists();
 }
 
+void WindowGroup::refillAll()
+{
+    if (main_ && main_->currentPortfolioId() != 0)
+        main_->refillLists();
+    for (const QPointer<CMainWindow>& w : secondaryWindows())
+        if (w->currentPortfolioId() != 0)
+            w->refillLists();
+}
+
 void WindowGroup::applyOptions()
 {
     if (main_)

@@ -44,6 +44,12 @@ public:
     // After the store changed what a portfolio's lists show (a currency, a rate), which no
     // event of the database announces: every window showing it fills its lists again.
     void refillShowing(int32_t portfolioId);
+    // While an Update stores the quotes' currencies and rates, which come after the database's
+    // change of the quotes: a list filled from the new quotes before them would show a new
+    // instrument in the base, unconverted. The windows wait, then every window refills once.
+    void setStoringCurrencies(bool storing) { storingCurrencies_ = storing; }
+    bool isStoringCurrencies() const { return storingCurrencies_; }
+    void refillAll();
 
 signals:
     // The main window has exited: the program ends.
@@ -55,4 +61,5 @@ private:
     WindowShared& shared_;
     QPointer<CMainWindow> main_;
     QList<QPointer<CMainWindow>> secondary_;
+    bool storingCurrencies_ = false;
 };

@@ -83,19 +83,33 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("chosen"); // "-": refused; "": accepted, nothing to store
-        QTest::newRow("lower case") << u"eur"_qs << u"EUR"_qs;
-        QTest::newRow("blanks around") << u" gbp "_qs << u"GBP"_qs;
-        QTest::newRow("listed code") << u"CHF"_qs << u"CHF"_qs;
-        QTest::newRow("as it started") << u"USD"_qs << QString();
-        QTest::newRow("two letters") << u"EU"_qs << u"-"_qs;
-        QTest::newRow("four letters") << u"EURO"_qs << u"-"_qs;
-        QTest::newRow("digit") << u"US1"_qs << u"-"_qs;
-        QTest::newRow("empty") << QString() << u"-"_qs;
+        QTest::addColumn<QString>("refusal"); // the warning of a refused text
+        const QString notACode = u" is not a currency code. Give its three letters, such as EUR."_qs;
+        QTest::newRow("lower case") << u"eur"_qs << u"EUR"_qs << QString();
+        QTest::newRow("blanks around") << u" gbp "_qs << u"GBP"_qs << QString();
+        QTest::newRow("listed code") << u"CHF"_qs << u"CHF"_qs << QString();
+        QTest::newRow("as it started") << u"USD"_qs << QString() << QString();
+        QTest::newRow("two letters") << u"EU"_qs << u"-"_qs << u"\"EU\""_qs + notACode;
+        QTest::newRow("four letters") << u"EURO"_qs << u"-"_qs << u"\"EURO\""_qs + notACode;
+        QTest::newRow("digit") << u"US1"_qs << u"-"_qs << u"\"US1\""_qs + notACode;
+        QTest::newRow("empty") << QString() << u"-"_qs << u"\"\""_qs + notACode;
+        // A minor unit was taken as a base: the totals then read pence as pounds.
+        QTest::newRow("pence") << u"GBX"_qs << u"-"_qs
+                               << u"\"GBX\" is a hundredth of GBP, a unit prices are quoted in. Amounts are "
+                                  "held in whole units: give GBP."_qs;
+        QTest::newRow("cents in lower case")
+            << u"zac"_qs << u"-"_qs
+            << u"\"zac\" is a hundredth of ZAR, a unit prices are quoted in. "
+               "Amounts are held in whole units: give ZAR."_qs;
+        QTest::newRow("agorot") << u"ILA"_qs << u"-"_qs
+                                << u"\"ILA\" is a hundredth of ILS, a unit prices are quoted in. Amounts are "
+                                   "held in whole units: give ILS."_qs;
     }
     void typedCurrencyCodes()
     {
         QFETCH(QString, typed);
         QFETCH(QString, chosen);
+        QFETCH(QString, refusal);
         EditorFixture f;
         for (bool cashPage : { false, true }) {
             // The same check in the portfolio dialog and on the cash page of the editor.
@@ -120,9 +134,7 @@ private slots:
             const std::optional<std::string> got
                 = cashPage ? editor.chosenCurrency() : portfolio.chosenBaseCurrency();
             if (chosen == u"-") {
-                QCOMPARE(takeMessages(f.sink),
-                    QStringList { u"warning: \""_qs + typed
-                        + u"\" is not a currency code. Give its three letters, such as EUR."_qs });
+                QCOMPARE(takeMessages(f.sink), QStringList { u"warning: "_qs + refusal });
                 QVERIFY(holdsFocus(combo));
                 QVERIFY(d->isVisible());
                 QVERIFY(!got);

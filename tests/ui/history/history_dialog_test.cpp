@@ -194,9 +194,10 @@ private slots:
     {
         const int32_t id = buy(payer, 100, 2000, "2026-01-05");
         SummaryPanel panel(data->db, sink);
-        panel.dividendsTotal = [&](BVDatabaseConn* connection, int32_t portfolioId) {
-            return recordedDividendsTotal(data->db, connection, store, portfolioId);
-        };
+        panel.dividendsTotal
+            = [&](BVDatabaseConn* connection, int32_t portfolioId, const HoldingCurrencies*) {
+                  return recordedDividendsTotal(data->db, connection, store, portfolioId);
+              };
         QVERIFY(panel.refresh(data->conn, portfolio, true, false, {}));
         QVERIFY(!panel.isDividendsShown());
         const std::string without = panel.shownText();

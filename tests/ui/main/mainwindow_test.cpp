@@ -1,5 +1,6 @@
 #include "ui/main/mainwindow.h"
 
+#include "base/local_day.h"
 #include "base/messages.h"
 #include "base/safe_save.h"
 #include "store/store.h"
@@ -15,6 +16,9 @@
 #include "ui/main/quote_bar.h"
 #include "ui/main/summary_panel.h"
 #include "ui/main/update_controller.h"
+#include "view/columns.h"
+#include "view/holding_currencies_store.h"
+#include "view/summary.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -386,6 +390,44 @@ private slots:
         QCOMPARE(f.messages.entries()[1].text, formatMessage(kMsgRatesFailed, "GBP"));
         QVERIFY2(f.messages.entries()[1].detail.rfind("GBP: the rates could not be stored: ", 0) == 0,
             f.messages.entries()[1].detail.c_str());
+        f.shared->store = nullptr;
+    }
+
+    // The first Update after a holding in a new currency once filled the list from the new quotes
+    // before their currencies were stored: the Canadian share showed "USD", its value counted
+    // unconverted in the totals, and only a second Update put it right. Before any Update its
+    // currency is not known and the list names none.
+    void firstUpdateShowsANewCurrencyConverted()
+    {
+        WindowFixture f(true);
+        const int32_t p = f.addPortfolio("P");
+        f.addPosition(p, "ACME", 10, 1000);
+        f.addPosition(p, "OTTB.TO", 100, 2000);
+        Store store;
+        QVERIFY(store.open(f.home.file(Store::kFileName), StoreAccess::Create).ok());
+        f.shared->store = &store;
+        CMainWindow* w = f.open(p);
+        w->applyColumns(CMainWindow::Held, { ColSymbol, ColCurrency });
+        QCOMPARE(columnTexts(w, 1), QStringList({ QString(), QString() }));
+
+        w->runCommand(Action::Update);
+        QVERIFY2(f.messages.entries().empty(), f.messages.transcript().c_str());
+        QCOMPARE(columnTexts(w, 0), QStringList({ u"ACME"_s, u"OTTB.TO"_s }));
+        QCOMPARE(columnTexts(w, 1), QStringList({ u"USD"_s, u"CAD"_s }));
+        // The totals are those the command line reads from the same store.
+        HoldingCurrencies currencies;
+        QVERIFY(loadHoldingCurrencies(store, p, QLocale(), localDayOf(kMonday1030), currencies).ok());
+        SummaryTexts expected;
+        QCOMPARE(getPortfolioSummary(f.database, f.setup, p, true, nullptr, QLocale(), expected, &currencies),
+            BVDatabase::Ok);
+        const std::string shown = summaryOf(w)->shownText();
+        QVERIFY2(shown.find("Current Value: " + expected.currentValue + "\n") != std::string::npos,
+            (shown + " | " + expected.currentValue).c_str());
+        QVERIFY2(shown.find("Totals in USD.") != std::string::npos, shown.c_str());
+        // A Canadian dollar is worth less than a US one: unconverted, the value would be higher.
+        PortfolioTotals unconverted;
+        QCOMPARE(getPortfolioTotals(f.database, f.setup, p, true, nullptr, unconverted), BVDatabase::Ok);
+        QVERIFY(expected.currentValue != summaryTexts(unconverted, true, QLocale()).currentValue);
         f.shared->store = nullptr;
     }
 
