@@ -1087,13 +1087,14 @@ TEST_F(CliTest, PerformanceNamesTheDaysWorthNothingOrLessAndEndsToday)
     ok({ "cash-flow", "Growth", "--date", "2025-03-03", "--amount", "-1500" });
 
     // No close is held: ACME counts at its cost, 300.00, and the cash is 800.00 below zero from
-    // 3 March on, so the value is -500.00; the days after it start below zero.
+    // 3 March on, so the value is -500.00; the days after it start below zero. Paid 1,000 in,
+    // took 1,500 out and owes 500: the rate that balances them is 0, never "-0.00%".
     const std::vector<std::string> text = lines(ok({ "performance", "Growth" }));
     const std::vector<std::string> expected = { "Portfolio\tGrowth", "From\t2025-01-02", "To\t2025-12-06",
         "Days\t339", "Flows\tdeposits and withdrawals", "Start value\t0.00", "End value\t-500.00",
         "Money put in\t1000.00", "Money taken out\t1500.00", "Invested capital\t-500.00",
         "Absolute gain\t0.00", "Dividends\t0.00", "Fees\t0.00", "TTWROR\t0.00%", "TTWROR yearly\tn/a",
-        "IRR\tn/a", "Valued at cost\tACME", "Left out of TTWROR\t2025-03-04 to 2025-12-06" };
+        "IRR\t0.00%", "Valued at cost\tACME", "Left out of TTWROR\t2025-03-04 to 2025-12-06" };
     EXPECT_EQ(text, expected);
 
     const std::vector<std::string> capped = lines(ok({ "performance", "Growth", "--to", "9999-12-31" }));

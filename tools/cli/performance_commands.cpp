@@ -11,6 +11,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 
@@ -27,8 +28,10 @@ std::string percentText(std::optional<double> rate)
 {
     if (!rate)
         return "n/a";
+    // A rate that rounds to zero reads "0.00%", never "-0.00%".
+    const double percent = std::fabs(*rate * 100) < 0.005 ? 0.0 : *rate * 100;
     char text[40];
-    std::snprintf(text, sizeof text, "%.2f%%", *rate * 100);
+    std::snprintf(text, sizeof text, "%.2f%%", percent);
     return text;
 }
 
