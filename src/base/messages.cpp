@@ -202,7 +202,8 @@ constexpr Entry kMessages[] = {
         "  alerts [PORTFOLIO]    held positions whose stop loss, sell or buy target is reached\n"
         "  store                 where the store of currencies and prices is, its schema version\n"
         "                        and the rows of each table\n"
-        "  rates                 the exchange rates held (the update fetches them)\n"
+        "  rates [CURRENCY] [--from DATE] [--to DATE]\n"
+        "                        the exchange rates held (the update fetches them)\n"
         "Using the finance services:\n"
         "  update\n"
         "  quote SYMBOL\n"
@@ -613,6 +614,11 @@ constexpr Entry kMessages[] = {
     { kMsgPerformanceFlowsTrades,
         "Flows: each purchase is money put in, each sale's proceeds money taken out (no deposits "
         "recorded)." },
+    { kMsgPerformanceUnchained,
+        "The time-weighted return leaves out %s: the portfolio was worth nothing or less then, and such "
+        "a day has no return of its own." },
+    { kMsgPerformanceCappedAtToday, "%s lies after today: the period ends today, %s." },
+    { kMsgPerformanceFromAfterToday, "The period's first day (%s) lies after today (%s)." },
     { kMsgTipTimeWeighted,
         "True time-weighted return: the daily returns r = (value + money taken out) / (value the day "
         "before + money put in) - 1, chained over the period. Money put in or taken out does not move "
@@ -641,11 +647,11 @@ constexpr Entry kMessages[] = {
         "start." },
     { kMsgCliUsagePerformance,
         "usage: bourselle-cli performance PORTFOLIO [--from DATE] [--to DATE] [--daily] [--json]\n"
-        "The portfolio's return from DATE (default: its first purchase or deposit) to DATE (default:\n"
-        "today), from the price history in the store: true time-weighted return (yearly for a year or\n"
-        "more), internal rate of return, absolute gain, dividends and fees. --daily adds the value,\n"
-        "invested capital and flows of every day. The flows are the deposits and withdrawals\n"
-        "recorded (cash-flow), else each purchase and sale.\n" },
+        "The portfolio's return from DATE (default: its first purchase or deposit) to DATE (default,\n"
+        "and at the latest: today), from the price history in the store: true time-weighted return\n"
+        "(yearly for a year or more), internal rate of return, absolute gain, dividends and fees.\n"
+        "--daily adds the value, invested capital and flows of every day. The flows are the deposits\n"
+        "and withdrawals recorded (cash-flow), else each purchase and sale.\n" },
     { kMsgCliUsageCashFlow,
         "usage: bourselle-cli cash-flow PORTFOLIO --date YYYY-MM-DD --amount AMOUNT [--note TEXT]\n"
         "Records a deposit into the portfolio (AMOUNT above zero) or a withdrawal (below zero) for\n"
@@ -668,11 +674,14 @@ constexpr Entry kMessages[] = {
         "was." },
     { kMsgCurrencyStoreFailed, "Bourselle was unable to keep the currencies of the quotes." },
     { kMsgCliUsageRates,
-        "usage: bourselle-cli rates [--json]\n"
+        "usage: bourselle-cli rates [CURRENCY] [--from DATE] [--to DATE] [--json]\n"
         "Lists the exchange rates held in the companion store, one line per currency pair and day:\n"
         "base, quote, day (YYYY-MM-DD) and the units of quote for one unit of base. The Update\n"
-        "fetches them for the currencies of the quotes held.\n" },
+        "fetches them for the currencies of the quotes held. CURRENCY keeps the pairs with that\n"
+        "currency on either side, --from and --to the days from and to DATE (YYYY-MM-DD, both\n"
+        "included).\n" },
     { kMsgCliNoRates, "no exchange rates stored yet (an update fetches them)" },
+    { kMsgCliNoRatesMatch, "no exchange rate stored matches the currency and days asked for" },
     { kMsgCompanionStoreUnavailable,
         "Currencies and exchange rates are kept in the companion store, which is not available." },
     { kMsgBaseCurrencyNotStored, "The portfolio was saved, but its base currency could not be stored." },

@@ -390,6 +390,9 @@ enum MessageId : int {
     kMsgPerformanceNothingHeld = 11011,
     kMsgPerformanceFlowsRecorded = 11012,
     kMsgPerformanceFlowsTrades = 11013,
+    kMsgPerformanceUnchained = 11014,
+    kMsgPerformanceCappedAtToday = 11015,
+    kMsgPerformanceFromAfterToday = 11016,
     kMsgTipTimeWeighted = 11020,
     kMsgTipTimeWeightedYearly = 11021,
     kMsgTipInternalRate = 11022,
@@ -413,6 +416,7 @@ enum MessageId : int {
     kMsgCurrencyStoreFailed = 11107,
     kMsgCliUsageRates = 11108,
     kMsgCliNoRates = 11109,
+    kMsgCliNoRatesMatch = 11110,
 
     // Currencies in the record dialogs.
     kMsgCompanionStoreUnavailable = 11200,

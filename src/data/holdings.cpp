@@ -229,15 +229,11 @@ BVCurrency BVStockHoldingItem::currentValue() const
 // quantity and price can wrap.
 BVCurrency BVStockHoldingItem::totalCost() const
 {
-    if (isUnknownSymbol())
-        return BVCurrency();
     return BVCurrency::fromMagnitude(uint64_t(buyPricePerShare) * qty + buyCommision, false);
 }
 
 BVCurrency BVStockHoldingItem::saleValue() const
 {
-    if (isUnknownSymbol())
-        return BVCurrency();
     const uint64_t proceeds = uint64_t(salePricePerShare) * qty;
     // A commission above the proceeds leaves a loss.
     return proceeds >= saleCommision ? BVCurrency::fromMagnitude(proceeds - saleCommision, false)

@@ -61,7 +61,8 @@ public:
     std::unique_ptr<Item> clone() const override;
 
     int32_t kind() const override { return Stock; }
-    // The derived amounts are all 0 for an unknown symbol (quote exchange "N/A").
+    // The amounts that need a price (value, price, day change) are 0 for an unknown symbol
+    // (quote exchange "N/A"); its cost and sale proceeds are what the user typed.
     // Value at the current price: lastTrade, or previousClose when lastTrade is empty.
     BVCurrency currentValue() const override;
     // buyPricePerShare * qty + buyCommision.

@@ -78,19 +78,34 @@ std::optional<double> internalRateOfReturn(std::span<const DatedFlow> flows)
     return (low + high) / 2;
 }
 
-double timeWeightedReturn(std::span<const DailyValue> series)
+double timeWeightedReturn(std::span<const DailyValue> series, std::vector<int32_t>* unchained)
 {
     double growth = 1.0;
     int64_t previousValue = 0; // before the first day the portfolio holds nothing
     for (const DailyValue& today : series) {
         const double start = static_cast<double>(previousValue) + static_cast<double>(today.inflowCents);
-        previousValue = today.valueCents;
-        if (start <= 0)
-            continue;
         const double end = static_cast<double>(today.valueCents) + static_cast<double>(today.outflowCents);
+        previousValue = today.valueCents;
+        if (start <= 0 || end < 0) {
+            if (unchained)
+                unchained->push_back(today.day);
+            continue;
+        }
         growth *= end / start;
     }
     return growth - 1.0;
+}
+
+std::vector<DayRun> dayRuns(std::span<const int32_t> days)
+{
+    std::vector<DayRun> runs;
+    for (const int32_t day : days) {
+        if (!runs.empty() && runs.back().last + 1 == day)
+            runs.back().last = day;
+        else
+            runs.push_back({ day, day });
+    }
+    return runs;
 }
 
 std::optional<double> annualisedReturn(double periodReturn, int32_t days)

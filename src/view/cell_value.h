@@ -21,7 +21,8 @@ enum class CellKind : uint8_t {
 struct CellValue {
     CellKind kind = CellKind::None;
     // The direction the cell shows: -1, 0 or 1. A number counts at the two decimals the list
-    // writes (-0.001 % shows as 0.00 % and has none); a distance to a target has the sign of
+    // writes (-0.001 % shows as 0.00 % and has none), a number shown as the service delivered
+    // it at every digit it has ("-0.004" is below zero); a distance to a target has the sign of
     // its distance in cents; a change has the sign the quote service gave it.
     int8_t sign = 0;
     AlertKind alert = AlertKind::None;

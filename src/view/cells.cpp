@@ -4,6 +4,7 @@
 #include "view/stock_cells.h"
 #include "view/textformat.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -33,6 +34,39 @@ int64_t elapsed(int64_t later, int64_t earlier)
 int8_t signOf(int64_t n)
 {
     return n < 0 ? -1 : (n > 0 ? 1 : 0);
+}
+
+// True when the number a text starts with has only zeros ("-0.00", "-0.000"), so its minus is
+// the trace of a rounding; "-0.0023" (a fall of a fraction of a penny) is a real fall.
+bool startsWithZeroNumber(const std::string& text)
+{
+    size_t i = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+    bool digits = false;
+    for (; i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.'); ++i) {
+        if (text[i] != '0' && text[i] != '.')
+            return false;
+        digits = digits || text[i] == '0';
+    }
+    return digits;
+}
+
+// A symbol the service does not know has no price, so every cell that needs one stays empty;
+// what the user typed (quantity, prices, dates, targets, comment) and what follows from it
+// alone (the cost, the proceeds, how long it was held) is still theirs to see.
+bool keptForUnknownSymbol(const ColumnTable::Row& row)
+{
+    switch (row.id) {
+    case ColSymbol:
+    case ColTotalPaid:
+    case ColSaleValue:
+    case ColHeld:
+    case ColHeldYears:
+    case ColSaleAge:
+    case ColSaleAgeYears:
+        return true;
+    default:
+        return row.category == ColumnTable::User;
+    }
 }
 
 BVCurrency difference(BVCurrency a, const BVCurrency& b)
@@ -74,11 +108,12 @@ std::string StockCells::text(int column) const
     const ColumnTable::Row* row = ColumnTable::row(column);
     if (!row)
         return "";
-    if (p_.isUnknownSymbol() && column != ColSymbol)
+    if (p_.isUnknownSymbol() && !keptForUnknownSymbol(*row))
         return column == ColName ? "No such symbol" : "";
     std::string t = row->text(*this);
-    // A tiny negative amount reads as "-0.00"; show it unsigned.
-    if (t.rfind("-0.00", 0) == 0)
+    // A tiny negative amount reads as "-0.00"; show it unsigned. Only a number of zeros: a
+    // change of "-0.0023" keeps its sign.
+    if (t.rfind("-0.00", 0) == 0 && startsWithZeroNumber(t))
         t = replaceAll(t, "-0.00", "0.00");
     return t;
 }
@@ -88,7 +123,7 @@ CellValue StockCells::value(int column) const
     const ColumnTable::Row* row = ColumnTable::row(column);
     if (!row)
         return CellValue::none();
-    if (p_.isUnknownSymbol() && column != ColSymbol)
+    if (p_.isUnknownSymbol() && !keptForUnknownSymbol(*row))
         return column == ColName ? CellValue::text() : CellValue::none();
     return row->value(*this);
 }
@@ -306,10 +341,11 @@ std::string StockCells::changeText() const
 
 CellValue StockCells::changeValue() const
 {
-    // The direction is the one the service wrote in front of the change; "-0.00..." is shown
-    // unsigned and has none.
+    // The direction is the one the service wrote in front of the change; a change of zeros
+    // ("-0.00") is shown unsigned and has none, while a move under a penny ("-0.0023", a pence
+    // share's fall divided into pounds) keeps its direction.
     int8_t direction = 0;
-    if (hasTrade() && isQuoteValue(q_.change) && q_.change.rfind("-0.00", 0) != 0)
+    if (hasTrade() && isQuoteValue(q_.change) && !startsWithZeroNumber(q_.change))
         direction = q_.change[0] == '+' ? 1 : (q_.change[0] == '-' ? -1 : 0);
     // Sorted by the percentage, and only while the Trade cell shows something.
     const bool tradeShown = hasTrade() ? isPlainDecimal(q_.lastTrade) : !q_.lastTrade.empty();

@@ -37,16 +37,23 @@ namespace {
         return cents ? CellValue::money(*cents) : CellValue::none();
     }
 
+    // A delivered number is shown as it came, every digit kept ("-0.004"): its direction is
+    // its own sign, not the one of its first two decimals.
+    int directionOf(double number)
+    {
+        return number < 0 ? -1 : (number > 0 ? 1 : 0);
+    }
+
     CellValue figureOf(const std::string& delivered)
     {
         const auto number = deliveredNumber(delivered);
-        return number ? CellValue::figure(*number) : CellValue::none();
+        return number ? CellValue::figure(*number).withSign(directionOf(*number)) : CellValue::none();
     }
 
     CellValue percentOf(const std::string& delivered)
     {
         const auto number = deliveredNumber(delivered);
-        return number ? CellValue::percent(*number) : CellValue::none();
+        return number ? CellValue::percent(*number).withSign(directionOf(*number)) : CellValue::none();
     }
 
     CellValue quantityOf(const std::string& delivered)

@@ -1,5 +1,6 @@
 #include "view/performance.h"
 
+#include "base/local_day.h"
 #include "base/messages.h"
 #include "data/lists.h"
 #include "view/forms.h"
@@ -103,7 +104,11 @@ PerformanceFigures performanceFigures(
     }
     flows.push_back({ f.toDay, f.endValueCents });
     f.gainCents = f.endValueCents - opening - (f.inflowCents - f.outflowCents);
-    f.timeWeighted = timeWeightedReturn(daily);
+    std::vector<int32_t> unchained;
+    f.timeWeighted = timeWeightedReturn(daily, &unchained);
+    // The close before the period only brings its opening value in; it is no day of the period.
+    std::erase_if(unchained, [&f](int32_t d) { return d < f.fromDay; });
+    f.unchained = dayRuns(unchained);
     f.timeWeightedYearly = annualisedReturn(f.timeWeighted, f.days);
     f.internalRate = internalRateOfReturn(flows);
     return f;
@@ -275,6 +280,28 @@ StoreStatus computePerformance(BVDatabase& db, BVDatabaseConn* conn, Store& stor
     std::sort(out.withoutRate.begin(), out.withoutRate.end());
     out.withoutRate.erase(std::unique(out.withoutRate.begin(), out.withoutRate.end()), out.withoutRate.end());
     return {};
+}
+
+std::string dayRunsText(const std::vector<DayRun>& runs, size_t most)
+{
+    std::string text;
+    const size_t shown = most == 0 ? runs.size() : std::min(most, runs.size());
+    for (size_t i = 0; i < shown; ++i) {
+        text += i == 0 ? "" : ", ";
+        text += isoDayText(runs[i].first);
+        if (runs[i].last != runs[i].first)
+            text += " to " + isoDayText(runs[i].last);
+    }
+    if (shown < runs.size())
+        text += " and " + std::to_string(runs.size() - shown) + " more";
+    return text;
+}
+
+std::string unchainedNote(const PerformanceFigures& figures)
+{
+    if (figures.unchained.empty())
+        return {};
+    return formatMessage(kMsgPerformanceUnchained, dayRunsText(figures.unchained, 3));
 }
 
 // ---- periods

@@ -47,6 +47,9 @@ struct PerformanceFigures {
     int64_t dividendsCents = 0; // received in the period, net of tax and fee
     int64_t feesCents = 0; // commissions of purchases and sales, fees kept from dividends
     double timeWeighted = 0;
+    // The days of the period the time-weighted return leaves out because the portfolio was worth
+    // nothing or less at their start, or less than nothing at their end (see timeWeightedReturn).
+    std::vector<DayRun> unchained;
     std::optional<double> timeWeightedYearly; // for a period of a year or more
     std::optional<double> internalRate; // yearly; none when the flows have no rate
 };
@@ -80,6 +83,14 @@ StoreStatus computePerformance(BVDatabase& db, BVDatabaseConn* conn, Store& stor
 // first day, `dividends` and `fees` those of the period.
 PerformanceFigures performanceFigures(
     const std::vector<PerformanceDay>& series, int64_t opening, int64_t dividends, int64_t fees);
+
+// The runs of days as a list for the user: "2025-03-04 to 2025-03-10, 2025-04-01". Past `most`
+// runs the rest is counted ("and 4 more"); 0 lists them all.
+std::string dayRunsText(const std::vector<DayRun>& runs, size_t most = 0);
+
+// The note on the days the time-weighted return leaves out (at most three runs named); empty
+// when it leaves out none.
+std::string unchainedNote(const PerformanceFigures& figures);
 
 // ---- periods
 

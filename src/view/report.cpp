@@ -5,6 +5,7 @@
 #include "data/bvdatabase.h"
 #include "data/lists.h"
 #include "view/columns.h"
+#include "view/displayrules.h"
 #include "view/textformat.h"
 
 #include <QString>
@@ -92,12 +93,6 @@ const char* alignmentWord(ColumnAlignment alignment)
     }
 }
 
-bool redWhenNegativeColumn(int column)
-{
-    return column == ColChange || column == ColValueChange || column == ColPriceChange || column == ColGain
-        || column == ColPercentGain;
-}
-
 } // namespace
 
 std::string buildReport(const ReportInput& in, const CellContext& context)
@@ -144,17 +139,22 @@ std::string buildReport(const ReportInput& in, const CellContext& context)
     d += "</tr>\n";
 
     bool shaded = in.alternateRows;
+    // The total counts the security positions shown: cash and margin rows are no positions.
+    size_t positions = 0;
     for (int32_t id : in.rowIds) {
         const int at = in.holdings ? in.holdings->find(id) : -1;
         if (at < 0)
             continue; // the holding went away since the list was filled
         const BVHoldingItem& holding = *in.holdings->holdingAt(at);
+        if (holding.kind() == BVHoldingItem::Stock)
+            ++positions;
         d += "<tr>\n";
         for (int column : in.columns) {
             const std::string shown = cellText(holding, column, context);
             std::string text = cellEscape(shown);
-            if (redWhenNegativeColumn(column) && !shown.empty()
-                && cellValue(holding, column, context).sign < 0)
+            // Red where the window shows red: a negative gain in the base currency is as much a
+            // loss on paper as on the screen.
+            if (!shown.empty() && cellColor(column, cellValue(holding, column, context)) == CellColor::Red)
                 text = red(text);
             const ColumnAlignment alignment = ColumnCatalogue::columnAlignment(column);
             if (alignment == ColumnAlignment::Left)
@@ -178,7 +178,7 @@ std::string buildReport(const ReportInput& in, const CellContext& context)
     const BVCurrency gain = difference(in.heldView ? t.value : t.saleValue, t.cost);
     d += "</table>\n\n<!-- Total -->\n<table cellspacing=0 cellpadding=1 border=1 width=\"95%\">\n"
          "<tr bgcolor=#F0F0F0>\n";
-    d += "  <td align=right>Total: " + std::to_string(in.rowIds.size()) + " position(s)&nbsp;</td>\n";
+    d += "  <td align=right>Total: " + std::to_string(positions) + " position(s)&nbsp;</td>\n";
     d += "</tr>\n</table>\n\n";
     d += "<!-- Summary -->\n<table cellspacing=0 cellpadding=3 border=1 width=\"95%\">\n<tr bgcolor=";
     d += in.heldView ? "#F0F0F0" : "#E8F8E8";

@@ -29,12 +29,13 @@ std::string amountText(const BVCurrency& value, const QLocale& locale)
     return formatLocaleNumber(value.decimalText(), locale);
 }
 
-// A quote not fetched yet has neither a last trade nor a previous close. An unknown symbol is
-// no such case: its amounts are all 0 anyway, cost included.
+// A quote not fetched yet has neither a last trade nor a previous close; a symbol the service
+// does not know has no price either. Both are left out and named rather than counted as
+// worth nothing.
 bool lacksPrice(const BVStockHoldingItem& position)
 {
     if (position.isUnknownSymbol())
-        return false;
+        return true;
     const std::string& price
         = position.quote->lastTrade.empty() ? position.quote->previousClose : position.quote->lastTrade;
     return price.empty() || price == "N/A";

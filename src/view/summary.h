@@ -32,9 +32,9 @@ struct PortfolioTotals {
     BVCurrency marginDebt; // O
     BVCurrency saleValue; // S: net proceeds of the counted sold securities
     BVCurrency valueLessSales; // P: V - S
-    // Counted securities whose quote has no price yet (before their first Update). They are
-    // left out of V, K, D, M and P, since a missing price is no loss; a sold one still counts in
-    // S and K, whose difference does not need a price.
+    // Counted securities whose quote has no price yet (before their first Update, or a symbol
+    // the service does not know). They are left out of V, K, D, M and P, since a missing price
+    // is no loss; a sold one still counts in S and K, whose difference does not need a price.
     int unpriced = 0;
     // Holdings in another currency than the base are carried into it (value and day change at
     // today's rate, cost at the purchase rate, proceeds at the rate of the sale day). One

@@ -204,7 +204,8 @@ TEST(StockHoldingTest, DerivedAmounts)
         { "negative change", "NYSE", "10", "", "-0.335", "-1.25%", 300, 1000, 300000, 600100, 152900, -10050,
             -125 },
         { "N/A price", "NYSE", "N/A", "12", "N/A", "N/A", 10, 0, 0, 20100, 5000, 0, 0 },
-        { "unknown symbol", "N/A", "20.50", "", "+0.50", "+1.25%", 10, 0, 0, 0, 0, 0, 125 },
+        // The price-based amounts need a quote; cost and proceeds were typed.
+        { "unknown symbol", "N/A", "20.50", "", "+0.50", "+1.25%", 10, 0, 0, 20100, 5000, 0, 125 },
         { "exact quote keeps its cent", "NYSE", "0.29", "", "0", "0%", 3, 29, 87, 6100, 1430, 0, 0 },
         { "fraction of a cent is cut off", "NYSE", "12.345", "", "0", "0%", 3, 1234, 3703, 6100, 1430, 0, 0 },
     };

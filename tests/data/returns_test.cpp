@@ -92,6 +92,51 @@ TEST(ReturnsTest, TimeWeightedReturnCountsTheFirstDayAndSkipsEmptyDays)
     EXPECT_EQ(timeWeightedReturn({}), 0.0);
 }
 
+// A withdrawal larger than the cash left the value below zero; the next day's factor (a start
+// above zero, an end below it) was chained and turned the sign of the whole return. Days that
+// start at zero or below, or end below zero, now break the chain and are listed.
+TEST(ReturnsTest, DaysWorthNothingOrLessBreakTheChainAndAreListed)
+{
+    struct Case {
+        const char* name;
+        std::vector<DailyValue> series;
+        double expected;
+        std::vector<int32_t> unchained;
+    };
+    const Case cases[] = {
+        { "a start above zero, an end below it",
+            { { 1, 100000, 100000, 0 }, { 2, 10000, 0, 150000 }, { 3, -10000, 0, 0 }, { 4, -5000, 0, 0 },
+                { 5, 15000, 0, 0 }, { 6, 20000, 0, 0 } },
+            // 1.6 on day 2 (10,000 + 150,000 out of 100,000), 4/3 on day 6; days 3 to 5 left out.
+            1.6 * 4.0 / 3.0 - 1, { 3, 4, 5 } },
+        { "a deposit lifts a negative value above zero",
+            { { 1, 100000, 100000, 0 }, { 2, -50000, 0, 150000 }, { 3, 60000, 100000, 0 },
+                { 4, 66000, 0, 0 } },
+            // Day 3 starts at -50,000 + 100,000: chained (1.2), as are days 2 (1.0) and 4 (1.1).
+            1.2 * 1.1 - 1, {} },
+        { "a total loss ends at zero and stays in the chain",
+            { { 1, 100000, 100000, 0 }, { 2, 0, 0, 0 }, { 3, 0, 0, 0 } }, -1.0, { 3 } },
+        { "nothing held before the first purchase and after the last sale",
+            { { 1, 0, 0, 0 }, { 2, 10200, 10000, 0 }, { 3, 0, 0, 10200 }, { 4, 0, 0, 0 } }, 0.02, { 1, 4 } },
+        { "zero start, value from nowhere", { { 1, 0, 0, 0 }, { 2, 500, 0, 0 } }, 0.0, { 1, 2 } },
+        { "every day below zero", { { 1, -100, 0, 0 }, { 2, -200, 0, 0 } }, 0.0, { 1, 2 } },
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> unchained;
+        EXPECT_NEAR(timeWeightedReturn(c.series, &unchained), c.expected, 1e-12) << c.name;
+        EXPECT_EQ(unchained, c.unchained) << c.name;
+        EXPECT_NEAR(timeWeightedReturn(c.series), c.expected, 1e-12) << c.name << ", without the list";
+    }
+}
+
+TEST(ReturnsTest, DayRunsJoinConsecutiveDays)
+{
+    const std::vector<int32_t> none;
+    EXPECT_EQ(dayRuns(none), std::vector<DayRun> {});
+    const std::vector<int32_t> days = { 1, 2, 3, 7, 9, 10 };
+    EXPECT_EQ(dayRuns(days), (std::vector<DayRun> { { 1, 3 }, { 7, 7 }, { 9, 10 } }));
+}
+
 TEST(ReturnsTest, AnnualisedOnlyForAYearOrMore)
 {
     EXPECT_FALSE(annualisedReturn(0.05, 364).has_value());

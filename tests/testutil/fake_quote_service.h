@@ -1,6 +1,6 @@
 // Quotes for the database's Update without a network: every symbol trades at 12.34 on NYSE,
-// unless `prices` gives its last trade and change. It records the batches it was asked for,
-// and can fail the market status or one batch, or run code in the middle of a fetch.
+// unless `prices` gives its last trade and change or `unknown` names it. It records the batches it was asked
+// for, and can fail the market status or one batch, or run code in the middle of a fetch.
 #pragma once
 
 #include "base/messages.h"
@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,12 @@ public:
         if (int(batches.size()) == failOnBatch)
             return false;
         for (StockInfo* info : batch) {
+            if (unknown.count(info->symbol)) {
+                // As the service answers a symbol it does not know: every value "N/A".
+                info->name = info->symbol;
+                info->exchange = info->lastTrade = info->change = info->changePercent = "N/A";
+                continue;
+            }
             info->exchange = "NYSE";
             if (const auto it = prices.find(info->symbol); it != prices.end()) {
                 info->lastTrade = it->second.first;
@@ -47,6 +54,7 @@ public:
     std::string errorText() const override { return messageText(kMsgErrorFetching); }
 
     std::map<std::string, std::pair<std::string, std::string>> prices; // symbol -> (last trade, change)
+    std::set<std::string> unknown; // symbols answered as unknown
     bool marketOk = true;
     std::string marketTime = "4:00pm";
     int failOnBatch = 0; // 1-based; 0 never

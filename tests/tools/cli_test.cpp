@@ -1,6 +1,7 @@
 // Runs the real bourselle-cli on a temporary data folder, with the local finance service
 // started by the test on a free port.
 #include "base/instance_lock.h"
+#include "base/local_day.h"
 #include "base/messages.h"
 #include "base/paths.h"
 #include "data/bvdatabase.h"
@@ -8,6 +9,7 @@
 #include "data/returns.h"
 #include "store/store.h"
 #include "testutil/database_file.h"
+#include "testutil/fake_quote_service.h"
 #include "testutil/temp_home.h"
 #include "view/cells.h"
 #include "view/columns.h"
@@ -30,6 +32,7 @@
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -821,6 +824,109 @@ TEST_F(CliTest, UpdateKeepsCurrenciesAndRatesListsThem)
     }
 }
 
+// A London share quoted in pence that falls by 0.23p falls by 0.0023 pounds: `holdings` showed
+// "0.0023" without its minus, a rise to the reader.
+TEST_F(CliTest, HoldingsKeepTheSignOfAChangeUnderAPenny)
+{
+    ok({ "add-portfolio", "P" });
+    ok({ "add-position", "P", "PNCE.L", "100", "5" });
+    ok({ "add-position", "P", "RISE.L", "100", "5" });
+    {
+        BVDatabase db(home.file("Bourselle.db"));
+        FakeWindow target;
+        BVDatabaseConn* conn = db.connect(&target);
+        ASSERT_NE(conn, nullptr);
+        FakeQuoteService quotes;
+        quotes.prices["PNCE.L"] = { "5.1177", "-0.0023" };
+        quotes.prices["RISE.L"] = { "5.1223", "+0.0023" };
+        ASSERT_EQ(db.updateQuotes(conn, quotes), BVDatabase::Ok);
+        db.disconnect(conn);
+    }
+    EXPECT_EQ(ok({ "holdings", "P", "--columns", "0,4" }),
+        "Id\tSymbol\tChange\n1\tPNCE.L\t-0.0023\n2\tRISE.L\t+0.0023\n");
+}
+
+// After an update that answered "No such symbol" the quantity and the cost went blank and the
+// summary left the position out without a word. What was typed stays; the summary says what it
+// left out.
+TEST_F(CliTest, UnknownSymbolKeepsWhatWasTypedAndTheSummarySaysItIsLeftOut)
+{
+    startMarket();
+    ok({ "add-portfolio", "P" });
+    ok({ "add-position", "P", "HWF", "10", "20" });
+    ok({ "add-position", "P", "ZQXJ", "25", "12.50", "--commission", "4.95" });
+    const CliRun update = cli({ "update" });
+    EXPECT_EQ(update.code, 0) << update.err;
+    const std::vector<std::string> held = lines(ok({ "holdings", "P", "--columns", "0,1,8,12,14,3,9" }));
+    ASSERT_EQ(held.size(), 3u);
+    EXPECT_EQ(held[0], "Id\tSymbol\tName\tQty\tBuy Price\tTotal Paid\tTrade\tCurr Value");
+    EXPECT_EQ(held[2], "2\tZQXJ\tNo such symbol\t25\t12.50\t317.45\t\t");
+    const std::string summary = ok({ "summary", "P" });
+    EXPECT_NE(summary.find("Unpriced\t" + std::string(messageText(kMsgSummaryOneUnpriced)) + "\n"),
+        std::string::npos)
+        << summary;
+}
+
+// Ten years of rates of a dozen currencies printed 41,536 lines with no way to ask for fewer: a
+// currency and the days from and to a date choose them; wrong ones are usage errors.
+TEST_F(CliTest, RatesAreChosenByCurrencyAndDays)
+{
+    {
+        Store store;
+        ASSERT_TRUE(store.open(home.file(Store::kFileName), StoreAccess::Create).ok());
+        const int32_t first = *parseIsoDay("2025-12-01");
+        for (const auto& [base, offset, rate] : { std::tuple { "EUR", 0, 1.16 }, { "EUR", 1, 1.17 },
+                 { "EUR", 2, 1.18 }, { "GBP", 0, 1.33 }, { "GBP", 2, 1.34 }, { "ZAR", 1, 0.058 } })
+            ASSERT_TRUE(store.putExchangeRate(base, "USD", first + offset, rate).ok());
+    }
+    const std::string eur1 = "EUR\tUSD\t2025-12-01\t1.16\n", eur2 = "EUR\tUSD\t2025-12-02\t1.17\n",
+                      eur3 = "EUR\tUSD\t2025-12-03\t1.18\n", gbp1 = "GBP\tUSD\t2025-12-01\t1.33\n",
+                      gbp3 = "GBP\tUSD\t2025-12-03\t1.34\n", zar2 = "ZAR\tUSD\t2025-12-02\t0.058\n";
+    const struct {
+        Words args;
+        std::string out;
+    } chosen[] = {
+        { { "rates" }, eur1 + eur2 + eur3 + gbp1 + gbp3 + zar2 },
+        { { "rates", "gbp" }, gbp1 + gbp3 },
+        { { "rates", "USD", "--from", "2025-12-02" }, eur2 + eur3 + gbp3 + zar2 },
+        { { "rates", "--to", "2025-12-01" }, eur1 + gbp1 },
+        { { "rates", "EUR", "--from", "2025-12-02", "--to", "2025-12-02" }, eur2 },
+    };
+    for (const auto& c : chosen) {
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.code, 0) << joined(c.args) << ": " << r.err;
+        EXPECT_EQ(r.out, c.out) << joined(c.args);
+        EXPECT_EQ(r.err, "") << joined(c.args);
+    }
+    const CliRun none = cli({ "rates", "CHF" });
+    EXPECT_EQ(none.code, 0);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, std::string(messageText(kMsgCliNoRatesMatch)) + "\n");
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(ok({ "rates", "ZAR", "--json" })))
+                  .object()[u"rates"_s]
+                  .toArray()
+                  .size(),
+        1);
+
+    const struct {
+        Words args;
+        std::string error;
+    } refused[] = {
+        { { "rates", "--from", "2025-13-01" }, formatMessage(kMsgCliBadDate, "2025-13-01") },
+        { { "rates", "--to", "yesterday" }, formatMessage(kMsgCliBadDate, "yesterday") },
+        { { "rates", "--from", "2025-12-03", "--to", "2025-12-01" },
+            formatMessage(kMsgPerformanceFromAfterTo, "2025-12-03", "2025-12-01") },
+        { { "rates", "EURO" }, formatMessage(kMsgCurrencyCodeInvalid, "EURO") },
+        { { "rates", "EUR", "GBP" }, formatMessage(kMsgCliUnexpectedArgument, "GBP") },
+    };
+    for (const auto& c : refused) {
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.code, 2) << joined(c.args);
+        EXPECT_EQ(r.out, "") << joined(c.args);
+        EXPECT_EQ(r.err, "bourselle-cli: " + c.error + "\nTry 'bourselle-cli --help'\n") << joined(c.args);
+    }
+}
+
 // A portfolio in euros holding dollars: the flags set what the dialogs set, bad values change
 // nothing, and the summary and the list speak of the base.
 TEST_F(CliTest, CurrenciesSetFromTheCommandLineShowInTheSummaryAndTheList)
@@ -1061,6 +1167,55 @@ TEST_F(CliTest, PriceHistorySplitsAndDividendsFromTheCommandLine)
         EXPECT_EQ(help.rfind("usage: bourselle-cli " + command + " ", 0), 0u) << help;
         EXPECT_NE(ok({ "--help" }).find("  " + command + " "), std::string::npos) << command;
     }
+}
+
+// A withdrawal larger than the cash leaves the value below zero from its day on; such days have
+// no return and are named. A far --to (9999-12-31 took minutes on a large portfolio) ends today,
+// and the output says so.
+TEST_F(CliTest, PerformanceNamesTheDaysWorthNothingOrLessAndEndsToday)
+{
+    ok({ "add-portfolio", "Growth" });
+    {
+        Store store;
+        ASSERT_TRUE(store.open(home.file(Store::kFileName), StoreAccess::Create).ok());
+    }
+    ok({ "add-position", "Growth", "ACME", "10", "30", "--date", "2025-01-02" });
+    ok({ "cash-flow", "Growth", "--date", "2025-01-02", "--amount", "1000" });
+    ok({ "cash-flow", "Growth", "--date", "2025-03-03", "--amount", "-1500" });
+
+    // No close is held: ACME counts at its cost, 300.00, and the cash is 800.00 below zero from
+    // 3 March on, so the value is -500.00; the days after it start below zero. Paid 1,000 in,
+    // took 1,500 out and owes 500: the rate that balances them is 0, never "-0.00%".
+    const std::vector<std::string> text = lines(ok({ "performance", "Growth" }));
+    const std::vector<std::string> expected = { "Portfolio\tGrowth", "From\t2025-01-02", "To\t2025-12-06",
+        "Days\t339", "Flows\tdeposits and withdrawals", "Start value\t0.00", "End value\t-500.00",
+        "Money put in\t1000.00", "Money taken out\t1500.00", "Invested capital\t-500.00",
+        "Absolute gain\t0.00", "Dividends\t0.00", "Fees\t0.00", "TTWROR\t0.00%", "TTWROR yearly\tn/a",
+        "IRR\t0.00%", "Valued at cost\tACME", "Left out of TTWROR\t2025-03-04 to 2025-12-06" };
+    EXPECT_EQ(text, expected);
+
+    const std::vector<std::string> capped = lines(ok({ "performance", "Growth", "--to", "9999-12-31" }));
+    ASSERT_GE(capped.size(), 4u);
+    EXPECT_EQ(capped[2], "To\t2025-12-06");
+    EXPECT_EQ(capped[3], "Days\t339");
+    EXPECT_EQ(
+        capped.back(), "Capped\t" + formatMessage(kMsgPerformanceCappedAtToday, "9999-12-31", "2025-12-06"));
+
+    const QJsonObject json = QJsonDocument::fromJson(
+        QByteArray::fromStdString(ok({ "performance", "Growth", "--to", "9999-12-31", "--json" })))
+                                 .object();
+    EXPECT_EQ(json[u"to"_s].toString(), u"2025-12-06"_s);
+    EXPECT_EQ(json[u"askedTo"_s].toString(), u"9999-12-31"_s);
+    const QJsonArray unchained = json[u"unchained"_s].toArray();
+    ASSERT_EQ(unchained.size(), 1);
+    EXPECT_EQ(unchained[0].toObject()[u"from"_s].toString(), u"2025-03-04"_s);
+    EXPECT_EQ(unchained[0].toObject()[u"to"_s].toString(), u"2025-12-06"_s);
+
+    const CliRun after = cli({ "performance", "Growth", "--from", "2026-01-01", "--to", "9999-12-31" });
+    EXPECT_EQ(after.code, 2);
+    EXPECT_NE(after.err.find(formatMessage(kMsgPerformanceFromAfterToday, "2026-01-01", "2025-12-06")),
+        std::string::npos)
+        << after.err;
 }
 
 TEST_F(CliTest, PerformanceOfAPortfolioWithItsHistoryLoaded)

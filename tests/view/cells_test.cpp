@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -240,19 +241,47 @@ TEST(CellTextTest, BeforeTheFirstQuote)
     EXPECT_EQ(tradeDisplayText(p, english()), "N/A") << "a delivered N/A is not replaced";
 }
 
-TEST(CellTextTest, UnknownSymbolShowsOnlyItsSymbol)
+// After an Update that answered "No such symbol" the quantity and the cost went blank as well,
+// though the user typed them: only the cells that need a price stay empty.
+TEST(CellTextTest, UnknownSymbolKeepsWhatWasTypedAndShowsNoPrice)
 {
     useNewYorkTime();
     BVStockHoldingItem p = heldPosition("XYZZY");
     p.quote.edit().exchange = "N/A";
     p.quote.edit().name = "XYZZY";
     p.quote.edit().lastTrade = "N/A";
-    for (int column = 0; column < 74; ++column) {
-        const std::string expected = column == 0 ? "XYZZY" : (column == 1 ? "No such symbol" : "");
-        EXPECT_EQ(cellText(p, column, english()), expected) << "column " << column;
+    const std::map<int, std::string> shown = {
+        { ColSymbol, "XYZZY" },
+        { ColName, "No such symbol" },
+        { ColQuantity, "100" },
+        { ColDateBought, "01-Mar-2010" },
+        { ColBuyPrice, "120.00" },
+        { ColTotalPaid, "12,009.95" },
+        { ColBuyTarget, "150.00" },
+        { ColHeld, "1 yr" },
+        { ColComment, "long term" },
+        { ColSellTarget, "170.00" },
+        { ColStopLossTarget, "140.00" },
+        { ColHeldYears, "1.01" },
+        { ColBuyCommission, "9.95" },
+    };
+    for (int column = 0; column < ColumnCatalogue::kColumnCount; ++column) {
+        const auto it = shown.find(column);
+        EXPECT_EQ(cellText(p, column, english()), it == shown.end() ? "" : it->second)
+            << "column " << ColumnCatalogue::columnName(column);
     }
     EXPECT_DOUBLE_EQ(sortValue(p, ColGain, english()), 0);
     EXPECT_DOUBLE_EQ(sortValue(p, ColCurrentValue, english()), 0);
+    EXPECT_DOUBLE_EQ(sortValue(p, ColQuantity, english()), 100);
+    EXPECT_DOUBLE_EQ(sortValue(p, ColTotalPaid, english()), 12009.95);
+
+    // Sold: the proceeds were typed too.
+    sold(p);
+    EXPECT_EQ(cellText(p, ColSalePrice, english()), "150.00");
+    EXPECT_EQ(cellText(p, ColSaleCommission, english()), "10.00");
+    EXPECT_EQ(cellText(p, ColSaleValue, english()), "14,990.00");
+    EXPECT_EQ(cellText(p, ColDateSold, english()), "01-Sep-2010");
+    EXPECT_EQ(cellText(p, ColPostSaleGain, english()), "");
 }
 
 TEST(CellTextTest, IndexEntries)
@@ -403,6 +432,41 @@ TEST(CellTextTest, NegativeZeroIsShownUnsigned)
             [](BVStockHoldingItem& p) { p.quote.edit().movingAvg50Change = "-0.00"; }, 49, "0.00" },
     };
     runTextCases(cases, english());
+}
+
+// A London share quoted in pence moves by fractions of a penny once divided into pounds: a fall
+// of 0.23p is "-0.0023". It showed as "0.0023" in black with no arrow, a rise to the eye.
+TEST(CellTextTest, ChangeUnderAPennyKeepsItsSignColourAndArrow)
+{
+    useNewYorkTime();
+    const struct {
+        const char* change;
+        const char* percent;
+        const char* text;
+        int sign;
+        CellColor color;
+        RowMarker marker;
+    } cases[] = {
+        { "-0.0023", "-0.45%", "-0.0023  (-0.45%)", -1, CellColor::Red, RowMarker::Down },
+        { "+0.0023", "+0.45%", "+0.0023  (+0.45%)", 1, CellColor::Default, RowMarker::Up },
+        { "-0.0001", "-0.00%", "-0.0001  (-0.00%)", -1, CellColor::Red, RowMarker::Down },
+        { "-0.001", "N/A", "-0.001", -1, CellColor::Red, RowMarker::Down },
+        { "-0.00", "-0.00%", "0.00  (0.00%)", 0, CellColor::Default, RowMarker::None },
+        { "-0.0000", "-0.00%", "0.0000  (0.00%)", 0, CellColor::Default, RowMarker::None },
+        { "+0.00", "+0.00%", "+0.00  (+0.00%)", 0, CellColor::Default, RowMarker::None },
+        { "-0.05", "-0.10%", "-0.05  (-0.10%)", -1, CellColor::Red, RowMarker::Down },
+    };
+    for (const auto& c : cases) {
+        BVStockHoldingItem p = heldPosition("PNCE.L");
+        p.quote.edit().lastTrade = "5.1177";
+        p.quote.edit().change = c.change;
+        p.quote.edit().changePercent = c.percent;
+        const CellValue value = cellValue(p, ColChange, english());
+        EXPECT_EQ(cellText(p, ColChange, english()), c.text) << c.change;
+        EXPECT_EQ(value.sign, c.sign) << c.change;
+        EXPECT_EQ(cellColor(ColChange, value), c.color) << c.change;
+        EXPECT_EQ(rowMarker(p, english()), c.marker) << c.change;
+    }
 }
 
 TEST(CellTextTest, DurationsAndGrowth)
@@ -771,7 +835,10 @@ TEST(CellValueTest, TypedValues)
         { "volume N/A", quote(&StockInfo::volume, "N/A"), ColVolume, CellKind::None, 0 },
         { "held days", nullptr, ColHeld, CellKind::Number, 369 },
         { "date", nullptr, ColDateBought, CellKind::Date, 20100301000000.0 },
-        { "unknown symbol", quote(&StockInfo::exchange, "N/A"), ColQuantity, CellKind::None, 0 },
+        { "unknown symbol keeps its quantity", quote(&StockInfo::exchange, "N/A"), ColQuantity,
+            CellKind::Quantity, 100 },
+        { "unknown symbol has no value", quote(&StockInfo::exchange, "N/A"), ColCurrentValue, CellKind::None,
+            0 },
     };
     for (const Case& c : cases) {
         BVStockHoldingItem p = heldPosition();

@@ -117,6 +117,39 @@ TEST_F(CurrencyTest, AGainInBaseCountsTheRateChangeAsWell)
     EXPECT_EQ(cell(id, ColGainInBase), "709.10");
 }
 
+// The printed report showed a negative Gain (base) and Currency gain in black, red in the
+// window; and its total counted the cash row as a position.
+TEST_F(CurrencyTest, TheReportShowsLossesInTheBaseInRedAndCountsPositionsOnly)
+{
+    const int64_t bought = clock.now() - 300 * 86400;
+    const int32_t id = addPosition("AAPL", 100, 15000, bought);
+    const int32_t cash = addCash(50000);
+    quotes.prices["AAPL"] = { "151.00", "+1.00" };
+    updateQuotes();
+    currencies.setInstrumentCurrency("AAPL", "USD");
+    book->put("USD", "EUR", localDayOf(bought), 0.965);
+    book->put("USD", "EUR", today, 0.941);
+
+    ReportInput input;
+    input.portfolioId = portfolio;
+    input.portfolioName = "Abroad";
+    input.columns = { ColSymbol, ColGain, ColValueInBase, ColGainInBase, ColCurrencyGain };
+    input.alternateRows = false;
+    input.rowIds = { cash, id };
+    CellContext context(englishLocale(), clock.now());
+    context.currencies = &currencies;
+    std::string doc;
+    ASSERT_EQ(makeReport(db, conn, input, context, doc), BVDatabase::Ok);
+    EXPECT_NE(doc.find("<td align=left>&nbsp;AAPL</td>\n"
+                       "<td align=right>100.00&nbsp;</td>\n"
+                       "<td align=right>14,209.10&nbsp;</td>\n"
+                       "<td align=right><font color=red>-265.90</font>&nbsp;</td>\n"
+                       "<td align=right><font color=red>-360.00</font>&nbsp;</td>\n"),
+        std::string::npos)
+        << doc;
+    EXPECT_NE(doc.find("Total: 1 position(s)&nbsp;"), std::string::npos) << "the cash row is no position";
+}
+
 TEST_F(CurrencyTest, AHoldingWithoutARateIsLeftOutAndSaidSo)
 {
     const int32_t yen = addPosition("7203.T", 100, 200000);

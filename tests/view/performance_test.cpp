@@ -184,6 +184,51 @@ TEST_F(Performance, DepositsAndWithdrawalsAloneEarnNothing)
     EXPECT_EQ(r.series.back().investedCents, 120000);
 }
 
+// Deposit 1,000, buy 10 ACME at 30, withdraw 1,500: the cash goes 800 below zero, and the value
+// below zero when ACME closes under 80. The factor of the day the value crossed zero (-1) was
+// chained and turned the sign of the return. Those days now break the chain and are named.
+TEST_F(Performance, DaysWorthLessThanNothingBreakTheChainAndAreNamed)
+{
+    deposit(a, 100000);
+    buy("ACME", 10, 3000, a);
+    deposit(a + 1, -150000);
+    closes("ACME", { { a, 30 }, { a + 1, 90 }, { a + 2, 70 }, { a + 3, 75 }, { a + 4, 95 }, { a + 5, 100 } });
+    const PerformanceResult r = compute(std::nullopt, a + 6);
+    expectSeries(r,
+        { { a, 100000, 100000, 100000, 0 }, { a + 1, 10000, -50000, 0, 150000 },
+            { a + 2, -10000, -50000, 0, 0 }, { a + 3, -5000, -50000, 0, 0 }, { a + 4, 15000, -50000, 0, 0 },
+            { a + 5, 20000, -50000, 0, 0 }, { a + 6, 20000, -50000, 0, 0 } },
+        "crossing zero");
+    const PerformanceFigures& f = r.figures;
+    // 1.6 on A+1 (10,000 + 150,000 out of 100,000), 4/3 on A+5; A+2 ends below zero, A+3 and
+    // A+4 start below it.
+    EXPECT_NEAR(f.timeWeighted, 17.0 / 15.0, 1e-12);
+    EXPECT_EQ(f.unchained, (std::vector<DayRun> { { a + 2, a + 4 } }));
+    EXPECT_EQ(unchainedNote(f),
+        formatMessage(kMsgPerformanceUnchained, isoDayText(a + 2) + " to " + isoDayText(a + 4)));
+    EXPECT_EQ(f.gainCents, 20000 - 100000 + 150000) << "the gain counts every day";
+
+    // A period that starts on a day below zero: its first day breaks the chain too, the close
+    // before it only brings the opening value.
+    const PerformanceResult later = compute(a + 3, a + 6);
+    EXPECT_EQ(later.figures.startValueCents, -10000);
+    EXPECT_EQ(later.figures.unchained, (std::vector<DayRun> { { a + 3, a + 4 } }));
+    EXPECT_NEAR(later.figures.timeWeighted, 4.0 / 3.0 - 1, 1e-12);
+}
+
+TEST(PerformanceNotes, DayRunsAreListedAndTheRestCounted)
+{
+    const int32_t d = day("2025-03-04");
+    const std::vector<DayRun> runs
+        = { { d, d + 6 }, { d + 28, d + 28 }, { d + 40, d + 41 }, { d + 50, d + 50 }, { d + 60, d + 60 } };
+    EXPECT_EQ(dayRunsText(runs),
+        "2025-03-04 to 2025-03-10, 2025-04-01, 2025-04-13 to 2025-04-14, 2025-04-23, 2025-05-03");
+    EXPECT_EQ(
+        dayRunsText(runs, 3), "2025-03-04 to 2025-03-10, 2025-04-01, 2025-04-13 to 2025-04-14 and 2 more");
+    EXPECT_EQ(dayRunsText({}), "");
+    EXPECT_EQ(unchainedNote(PerformanceFigures()), "");
+}
+
 TEST_F(Performance, APeriodStartsFromTheValueOfTheCloseBeforeIt)
 {
     trade();

@@ -150,7 +150,8 @@ TEST(ReportTest, RowsAndCells)
     EXPECT_NE(doc.find("<td align=right><b><u>Gain</u>&nbsp</b></td>"), std::string::npos) << "sort column";
     EXPECT_NE(doc.find("<td align=right><b>Trade &nbsp</b></td>"), std::string::npos) << "not underlined";
     EXPECT_NE(doc.find("<td align=middle>&nbsp;</td>"), std::string::npos) << "empty centred cell";
-    EXPECT_NE(doc.find("Total: 6 position(s)&nbsp;"), std::string::npos) << "counts the list's rows";
+    EXPECT_NE(doc.find("Total: 3 position(s)&nbsp;"), std::string::npos)
+        << "counts the securities shown, not the cash and margin rows nor the one that went away";
     EXPECT_EQ(doc.find("Retirement <2011>"), std::string::npos) << "the name cannot open a tag";
     EXPECT_NE(doc.find("<TITLE>Retirement&nbsp;&lt;2011&gt;</TITLE>"), std::string::npos);
     EXPECT_NE(doc.find("Report created: Sat 5 Mar 2011 9:07:03 EST\n"), std::string::npos);
@@ -278,7 +279,7 @@ TEST(ReportTest, FromTheDatabase)
         std::string::npos)
         << doc;
     EXPECT_EQ(doc.find("IBM"), std::string::npos) << "a sold position is not in the held report";
-    EXPECT_NE(doc.find("Total: 2 position(s)"), std::string::npos);
+    EXPECT_NE(doc.find("Total: 0 position(s)"), std::string::npos) << "a cash row is no position";
     EXPECT_NE(doc.find("Equity:</td><td>&nbsp;1,000.00  (100.00%)"), std::string::npos);
 
     input.portfolioId = portfolio.id + 5;

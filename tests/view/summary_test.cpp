@@ -336,6 +336,24 @@ TEST_F(SummaryTest, PositionsWithoutAPriceAreLeftOutAndCounted)
     EXPECT_EQ(view(true).note, "");
 }
 
+// After an Update that answered "No such symbol" the position counted as worth nothing, its
+// cost dropped too, and the summary did not say that anything was left out.
+TEST_F(SummaryTest, UnknownSymbolIsLeftOutAndNamedInTheNote)
+{
+    addPosition("IBM", 100, 12000);
+    addPosition("XYZZY", 10, 2000);
+    addCash(50000);
+    quotes.prices["IBM"] = { "159.00", "-1.00" };
+    quotes.unknown = { "XYZZY" };
+    updateQuotes();
+    const SummaryTexts s = summary(true);
+    EXPECT_EQ(s.currentValue, "16,400.00");
+    EXPECT_EQ(s.change, "-100.00  (-0.61%)");
+    EXPECT_EQ(s.gain, "3,900.00  (31.20%)") << "IBM's gain on IBM's cost and the cash";
+    EXPECT_EQ(s.unpriced, "1 position has no price yet and is not counted.");
+    EXPECT_EQ(view(true).note, "1 position has no price yet and is not counted.");
+}
+
 TEST_F(SummaryTest, SoldPositionWithoutAPriceStillHasItsGain)
 {
     addPosition("IBM", 100, 12000, 15000);

@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 
@@ -26,8 +28,10 @@ std::string percentText(std::optional<double> rate)
 {
     if (!rate)
         return "n/a";
+    // A rate that rounds to zero reads "0.00%", never "-0.00%".
+    const double percent = std::fabs(*rate * 100) < 0.005 ? 0.0 : *rate * 100;
     char text[40];
-    std::snprintf(text, sizeof text, "%.2f%%", *rate * 100);
+    std::snprintf(text, sizeof text, "%.2f%%", percent);
     return text;
 }
 
@@ -62,9 +66,17 @@ int cmdPerformance(Cli& cli, Args& args)
     args.finish();
     const std::optional<int32_t> from
         = fromText ? std::optional<int32_t>(dayArgument(*fromText)) : std::nullopt;
-    const int32_t to = toText ? dayArgument(*toText) : localDayOf(cli.now());
+    const int32_t today = localDayOf(cli.now());
+    const int32_t asked = toText ? dayArgument(*toText) : today;
+    if (from && *from > asked)
+        throw UsageError(formatMessage(kMsgPerformanceFromAfterTo, isoDayText(*from), isoDayText(asked)));
+    // No day after today has a close or a flow yet: the period ends today, and its yearly figure
+    // is over the days that exist. Counting every day up to a far date only took time.
+    const int32_t to = std::min(asked, today);
     if (from && *from > to)
-        throw UsageError(formatMessage(kMsgPerformanceFromAfterTo, isoDayText(*from), isoDayText(to)));
+        throw UsageError(formatMessage(kMsgPerformanceFromAfterToday, isoDayText(*from), isoDayText(today)));
+    const std::string capped
+        = asked > to ? formatMessage(kMsgPerformanceCappedAtToday, isoDayText(asked), isoDayText(to)) : "";
     cli.openForReading();
     const BVPortfolioItem portfolio = cli.portfolio(name);
     cli.openStoreForReading();
@@ -97,6 +109,13 @@ int cmdPerformance(Cli& cli, Args& args)
             { u"ttwrorYearly"_s, rateJson(f.timeWeightedYearly) }, { u"irr"_s, rateJson(f.internalRate) },
             { u"valuedAtCost"_s, atCost }, { u"leftOut"_s, result.leftOut },
             { u"currency"_s, q(currencies.base()) } };
+        QJsonArray unchained;
+        for (const DayRun& run : f.unchained)
+            unchained.append(QJsonObject {
+                { u"from"_s, q(isoDayText(run.first)) }, { u"to"_s, q(isoDayText(run.last)) } });
+        o.insert(u"unchained"_s, unchained);
+        if (!capped.empty())
+            o.insert(u"askedTo"_s, q(isoDayText(asked)));
         if (!result.withoutRate.empty()) {
             QJsonArray withoutRate;
             for (const std::string& s : result.withoutRate)
@@ -151,6 +170,10 @@ int cmdPerformance(Cli& cli, Args& args)
             names += (names.empty() ? std::string() : std::string(",")) + s;
         out << "Without rate\t" << names << '\n';
     }
+    if (!f.unchained.empty())
+        out << "Left out of TTWROR\t" << dayRunsText(f.unchained) << '\n';
+    if (!capped.empty())
+        out << "Capped\t" << capped << '\n';
     if (daily) {
         out << "\nDate\tValue\tInvested\tInflow\tOutflow\n";
         for (const PerformanceDay& d : result.series)

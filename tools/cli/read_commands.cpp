@@ -2,6 +2,7 @@
 #include "cli.h"
 
 #include "base/civil_date.h"
+#include "base/local_day.h"
 #include "base/messages.h"
 #include "base/safe_save.h"
 #include "data/holdings.h"
@@ -12,6 +13,7 @@
 #include "view/columns.h"
 #include "view/comparer.h"
 #include "view/displayrules.h"
+#include "view/holding_currencies.h"
 #include "view/operation_messages.h"
 #include "view/price_history.h"
 #include "view/report.h"
@@ -434,7 +436,33 @@ int cmdStore(Cli& cli, Args& args)
 
 int cmdRates(Cli& cli, Args& args)
 {
+    const std::vector<std::string> rest = args.rest();
+    const std::optional<std::string> fromText = args.option("from");
+    const std::optional<std::string> toText = args.option("to");
     args.finish();
+    // Every argument is checked before the store is read.
+    if (rest.size() > 1)
+        throw UsageError(formatMessage(kMsgCliUnexpectedArgument, rest[1]));
+    std::optional<std::string> currency;
+    if (!rest.empty()) {
+        requireUtf8(rest.front(), "CURRENCY");
+        currency = typedCurrencyCode(rest.front());
+        if (!currency)
+            throw UsageError(formatMessage(kMsgCurrencyCodeInvalid, rest.front()));
+    }
+    auto dayOption = [](const std::optional<std::string>& text) -> std::optional<int32_t> {
+        if (!text)
+            return std::nullopt;
+        const std::optional<int32_t> day = parseIsoDay(*text);
+        if (!day)
+            throw UsageError(formatMessage(kMsgCliBadDate, *text));
+        return day;
+    };
+    const std::optional<int32_t> from = dayOption(fromText);
+    const std::optional<int32_t> to = dayOption(toText);
+    if (from && to && *from > *to)
+        throw UsageError(formatMessage(kMsgPerformanceFromAfterTo, *fromText, *toText));
+    const bool filtered = currency || from || to;
     // Read-only; a data folder without a store has no rates yet, which is no failure.
     const std::string path = cli.dataFolder().storePath();
     Store store;
@@ -448,6 +476,11 @@ int cmdRates(Cli& cli, Args& args)
             throw CommandError(
                 FailureMessage { formatMessage(kMsgStoreOpenFailed, path), read.reason }.joined());
     }
+    const bool anyStored = !rates.empty();
+    std::erase_if(rates, [&](const StoredRate& r) {
+        return (currency && r.base != *currency && r.quote != *currency) || (from && r.day < *from)
+            || (to && r.day > *to);
+    });
     auto isoDay = [](int32_t day) {
         const CivilDate date = civilDateOfDay(day);
         char text[32];
@@ -467,8 +500,10 @@ int cmdRates(Cli& cli, Args& args)
         cli.printJson(QJsonObject { { u"rates"_s, list } });
         return 0;
     }
-    if (rates.empty())
+    if (!anyStored)
         std::cerr << messageText(kMsgCliNoRates) << '\n';
+    else if (rates.empty() && filtered)
+        std::cerr << messageText(kMsgCliNoRatesMatch) << '\n';
     for (const StoredRate& r : rates)
         cli.out() << r.base << '\t' << r.quote << '\t' << isoDay(r.day) << '\t' << rateText(r.rate) << '\n';
     return 0;

@@ -328,6 +328,8 @@ void PerformanceWindow::showResult()
             names += (names.empty() ? std::string() : std::string(", ")) + s;
         notes.push_back(formatMessage(kMsgPerformanceValuedAtCost, names));
     }
+    if (const std::string unchained = unchainedNote(f); !unchained.empty())
+        notes.push_back(unchained);
     if (result_.leftOut > 0)
         notes.push_back(formatMessage(kMsgPerformanceLeftOut, result_.leftOut));
     if (!result_.withoutRate.empty()) {

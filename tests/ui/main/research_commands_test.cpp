@@ -104,7 +104,7 @@ private slots:
             p.start(u"pdftotext"_s, { pdf, u"-"_s });
             QVERIFY(p.waitForFinished(60000));
             const QString text = QString::fromUtf8(p.readAllStandardOutput()).replace(QChar(0xA0), u' ');
-            for (const QString& s : { u"Growth & Co"_s, u"Rainy day"_s, u"Total: 1 position(s)"_s })
+            for (const QString& s : { u"Growth & Co"_s, u"Rainy day"_s, u"Total: 0 position(s)"_s })
                 QVERIFY2(text.contains(s), qPrintable(text));
         }
     }

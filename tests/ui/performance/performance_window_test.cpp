@@ -129,6 +129,36 @@ private slots:
         QCOMPARE(takeMessages(sink), QStringList());
     }
 
+    // Deposit 1,000, buy 10 ACME at 30, withdraw 1,500: the value went below zero on 3 December
+    // and the factor of that day (-1) turned the sign of the return. The days below zero now
+    // break the chain and the window names them; a custom end after today ends today.
+    void daysWorthLessThanNothingAreNamedAndTheEndStopsAtToday()
+    {
+        buy("ACME", 10, 3000, "2026-12-01");
+        for (const auto& [iso, cents] : { std::pair { "2026-12-01", 100000 }, { "2026-12-02", -150000 } }) {
+            CashFlow flow { 0, day(iso), cents, "" };
+            QVERIFY(store.addCashFlow(portfolio, flow).ok());
+        }
+        std::vector<DailyClose> closes;
+        for (const auto& [iso, close] : { std::pair { "2026-12-01", 30 }, { "2026-12-02", 90 },
+                 { "2026-12-03", 70 }, { "2026-12-04", 75 }, { "2026-12-07", 95 }, { "2026-12-08", 100 } })
+            closes.push_back({ day(iso), int64_t { close } * 1000000 });
+        QVERIFY(store.putHistory("ACME", closes, {}, std::nullopt).ok());
+        auto w = window();
+        // 1.6 on 2 December, 4/3 on 8 December; 3 to 7 December are left out.
+        QCOMPARE(text(*w, "ttwrorValue"), QLocale().toString(113.33, 'f', 2) + QStringLiteral(" %"));
+        QCOMPARE(w->result().figures.unchained,
+            (std::vector<DayRun> { { day("2026-12-03"), day("2026-12-07") } }));
+        QVERIFY2(w->statusLabel()->text().contains(QString::fromStdString(
+                     formatMessage(kMsgPerformanceUnchained, "2026-12-03 to 2026-12-07"))),
+            qPrintable(w->statusLabel()->text()));
+
+        w->setCustomPeriod(day("2026-12-02"), day("9999-12-31"));
+        QCOMPARE(w->findChild<QDateEdit*>(QStringLiteral("toDate"))->date(), QDate(2026, 12, 14));
+        QCOMPARE(w->result().figures.toDay, day("2026-12-14"));
+        QCOMPARE(takeMessages(sink), QStringList());
+    }
+
     void loadingFetchesTheClosesFromTheMarket()
     {
         buy("ACME", 10, 10000, "2026-01-05");

@@ -1,13 +1,17 @@
 // Printing the report: to a PDF file through QPrinter, read back with pdftotext and pdftoppm.
 #include "ui/print/report_printer.h"
 
+#include "base/local_day.h"
 #include "base/messages.h"
 #include "data/bvdatabase.h"
+#include "testutil/fake_quote_service.h"
 #include "testutil/fake_window.h"
 #include "testutil/scripted_message_sink.h"
+#include "testutil/table_rate_book.h"
 #include "testutil/temp_home.h"
 #include "view/cells.h"
 #include "view/columns.h"
+#include "view/holding_currencies.h"
 #include "view/holding_fixtures.h"
 #include "view/view_test_env.h"
 
@@ -181,7 +185,7 @@ private slots:
         QVERIFY2(!text.isEmpty(), "pdftotext read nothing");
         for (const QString& expected :
             { u"Growth & Co"_s, u"View: Held Positions"_s, u"[Cash]"_s, u"Savings account"_s, u"2,500.75"_s,
-                u"IBM"_s, u"AT&T <b>core</b>"_s, u"Total: 2 position(s)"_s, u"Current Value:"_s,
+                u"IBM"_s, u"AT&T <b>core</b>"_s, u"Total: 1 position(s)"_s, u"Current Value:"_s,
                 u"Marginable Equity:"_s, u"Updated: Mar 4 4:00pm ET"_s })
             QVERIFY2(text.contains(expected), qPrintable(expected + u"\n---\n"_s + text));
         QVERIFY2(!text.contains(u"&nbsp"_s) && !text.contains(u"&amp;"_s), qPrintable(text));
@@ -203,6 +207,54 @@ private slots:
         QVERIFY(yellow);
         QVERIFY(dark);
         if (const char* keep = std::getenv("BOURSELLE_KEEP_PRINT"))
+            page.save(QString::fromLocal8Bit(keep));
+    }
+
+    // A negative Gain (base) and Currency gain printed in black, though the window shows them in
+    // red; and the total counted the cash row as a position.
+    void lossesInTheBaseArePrintedInRedAndTheTotalCountsPositions()
+    {
+        if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty()
+            || QStandardPaths::findExecutable(u"pdftoppm"_s).isEmpty())
+            QSKIP("poppler-utils is not installed");
+        // IBM, bought for 12,009.95 dollars when a dollar was 0.90 euro, is worth 13,000 dollars
+        // at 0.70: 9,100.00 euros against 10,808.96.
+        FakeQuoteService quotes;
+        quotes.prices["IBM"] = { "130.00", "-1.00" };
+        QCOMPARE(db->updateQuotes(conn, quotes), BVDatabase::Ok);
+        HoldingCurrencies currencies("EUR");
+        auto book = std::make_shared<TableRateBook>();
+        book->put("USD", "EUR", localDayOf(heldPosition().purchaseDate), 0.9);
+        book->put("USD", "EUR", localDayOf(testNow()), 0.7);
+        currencies.setToday(localDayOf(testNow()));
+        currencies.setRateBook(book);
+        currencies.setInstrumentCurrency("IBM", "USD");
+        CellContext withCurrencies = context();
+        withCurrencies.currencies = &currencies;
+        input.columns = { ColSymbol, ColValueInBase, ColGainInBase, ColCurrencyGain };
+
+        QTemporaryDir out;
+        const QString pdf = out.filePath(u"report.pdf"_s);
+        ReportPrinter printer = printerTo(pdf);
+        QCOMPARE(printer.print(nullptr, *db, conn, input, withCurrencies), ReportPrinter::Result::Printed);
+        const QString text = run(u"pdftotext"_s, { u"-layout"_s, pdf, u"-"_s });
+        for (const QString& expected :
+            { u"9,100.00"_s, u"-1,708.96"_s, u"-2,401.99"_s, u"Total: 1 position(s)"_s })
+            QVERIFY2(text.contains(expected), qPrintable(expected + u"\n---\n"_s + text));
+
+        const QString prefix = out.filePath(u"page"_s);
+        run(u"pdftoppm"_s, { u"-png"_s, u"-r"_s, u"60"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, pdf, prefix });
+        const QStringList pages = QDir(out.path()).entryList({ u"page*.png"_s });
+        QCOMPARE(pages.size(), 1);
+        const QImage page(out.filePath(pages.first()));
+        int red = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                red += c.red() > 200 && c.green() < 90 && c.blue() < 90;
+            }
+        QVERIFY2(red > 20, qPrintable(QString::number(red)));
+        if (const char* keep = std::getenv("BOURSELLE_KEEP_PRINT_RED"))
             page.save(QString::fromLocal8Bit(keep));
     }
 
@@ -439,7 +491,7 @@ private slots:
         QCOMPARE(golden, before); // the adjustments touch a copy only
         const QString text = doc.toPlainText().replace(QChar(0xA0), u' ');
         for (const QString& expected : { u"Retirement <2011>"_s, u"<b>core</b> & more"_s, u"BRK B"_s,
-                 u"Berkshire  Hathaway"_s, u"Total: 6 position(s)"_s, u"Margin Owed:"_s, u"Trade "_s })
+                 u"Berkshire  Hathaway"_s, u"Total: 3 position(s)"_s, u"Margin Owed:"_s, u"Trade "_s })
             QVERIFY2(text.contains(expected), qPrintable(expected + u"\n---\n"_s + text));
         QVERIFY2(!text.contains(u"&nbsp"_s), qPrintable(text));
     }
