@@ -566,10 +566,11 @@ constexpr Entry kMessages[] = {
     { kMsgHistoryCancelled, "Loading the price history was cancelled; what was loaded is kept." },
     { kMsgHistoryNothingHeld, "No position has a purchase date to load prices from." },
     { kMsgCliUsageEvents,
-        "usage: bourselle-cli events [PORTFOLIO] [--json]\n"
+        "usage: bourselle-cli events [PORTFOLIO] [--all] [--json]\n"
         "Lists the splits and dividends of the positions (of every portfolio when none is named)\n"
         "from the price history held: suggested ones waiting for a decision, applied splits and\n"
-        "recorded dividends. Load the history first (load-history).\n" },
+        "recorded dividends; --all adds the dismissed dividends. A dividend shows the shares and the\n"
+        "amount per share as held on its day. Load the history first (load-history).\n" },
     { kMsgCliUsageApplySplit,
         "usage: bourselle-cli apply-split SYMBOL DATE N:D [--portfolio PORTFOLIO]\n"
         "Applies a split of D shares into N on DATE (YYYY-MM-DD; 2:1 doubles the shares, 1:10 is a\n"
@@ -578,10 +579,11 @@ constexpr Entry kMessages[] = {
         "never applied twice to a position.\n" },
     { kMsgCliUsageDividend,
         "usage: bourselle-cli dividend HOLDING EXDATE AMOUNT [--tax C] [--fee C] [--paid DATE] [--replace]\n"
-        "Or: bourselle-cli dividend HOLDING EXDATE --dismiss\n"
+        "Or: bourselle-cli dividend HOLDING EXDATE --dismiss|--restore\n"
         "Records the dividend AMOUNT (gross) of a position with the ex-date EXDATE (YYYY-MM-DD),\n"
-        "with the tax withheld, the fee and the pay date; --replace changes one recorded before.\n"
-        "--dismiss dismisses a suggested dividend, which is then not suggested again.\n" },
+        "with the tax withheld, the fee and the pay date (empty until given); --replace changes one\n"
+        "recorded before. --dismiss dismisses a suggested dividend, which is then not suggested\n"
+        "again; --restore suggests a dismissed one again (events --all lists them).\n" },
     { kMsgCliUsageLoadHistory,
         "usage: bourselle-cli load-history [PORTFOLIO] [--refresh]\n"
         "Loads the daily closes, dividends and splits of every symbol ever held (of every portfolio\n"
@@ -591,7 +593,8 @@ constexpr Entry kMessages[] = {
         "by a bad answer); implausible rates are refused and named.\n" },
     { kMsgCliBadSplitRatio,
         "the split ratio must be N:D, two whole numbers above zero such as 2:1, not \"%s\"" },
-    { kMsgCliDismissTakesNoAmount, "--dismiss takes no amount, --tax, --fee or --paid" },
+    { kMsgCliDismissTakesNoAmount,
+        "--dismiss and --restore take no amount, --tax, --fee, --paid or --replace, nor each other" },
     { kMsgCashFlowBadDate, "The date \"%s\" is not a date of the form YYYY-MM-DD." },
     { kMsgCashFlowFutureDate, "A deposit or withdrawal cannot lie after today." },
     { kMsgCashFlowBadAmount,
@@ -692,6 +695,11 @@ constexpr Entry kMessages[] = {
     { kMsgRateCurrencyUnknown, "%s per unit of the security's currency, which is not known yet" },
     { kMsgRateNotNeeded, "None needed: the security is in %s" },
     { kMsgRateUnavailable, "No rate known for this day: type one" },
+    { kMsgNewPositionNeedsPortfolio,
+        "A position is added to a portfolio, and none is shown. Choose one with the portfolio button, "
+        "or create one with Portfolio > New." },
+    { kMsgDividendNotDismissed, "No dividend of this position with this ex-date is dismissed." },
+    { kMsgDividendRestoreFailed, "Bourselle was unable to restore this dividend." },
 };
 
 static_assert(std::is_sorted(std::begin(kMessages), std::end(kMessages),

@@ -427,6 +427,11 @@ enum MessageId : int {
     kMsgRateCurrencyUnknown = 11205,
     kMsgRateNotNeeded = 11206,
     kMsgRateUnavailable = 11207,
+
+    // The portfolio window's commands and the dividends window.
+    kMsgNewPositionNeedsPortfolio = 11600,
+    kMsgDividendNotDismissed = 11601,
+    kMsgDividendRestoreFailed = 11602,
 };
 
 // A failure message with the system's reason: the main text, then the reason on a line of its

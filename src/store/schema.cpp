@@ -76,7 +76,8 @@ CREATE TABLE import_log (
 // symbol whose closes are held, so a range is never asked for twice. split_applied and
 // dividend_dismissed are user data: a split applied to a position is never applied again, and a
 // dismissed dividend is not suggested again. A recorded dividend keeps its ex-date (the key a
-// suggestion is matched by), the tax withheld and the fee; its day is the pay date.
+// suggestion is matched by), the tax withheld and the fee; its day is the pay date (0 while it is
+// not known).
 constexpr const char* kVersion2 = R"sql(
 CREATE TABLE history_coverage (
     symbol TEXT NOT NULL,

@@ -186,11 +186,12 @@ struct AppliedSplit {
 struct DividendRecord {
     int64_t id = 0; // given by the store
     int32_t exDay = 0; // the key a suggestion is matched by: one per position and ex-date
-    int32_t payDay = 0; // the day it was paid (the ex-date when not given)
+    int32_t payDay = 0; // the day it was paid; the ex-date while that is not known
     int64_t amountCents = 0; // gross
     int64_t taxCents = 0; // withheld
     int64_t feeCents = 0;
     std::string currency;
+    bool payDayKnown = true; // false: no pay date was given (kept as day 0 in the store)
     int64_t netCents() const { return amountCents - taxCents - feeCents; }
     bool operator==(const DividendRecord&) const = default;
 };
@@ -333,6 +334,8 @@ public:
     StoreStatus removeDividend(int32_t holdingId, int32_t exDay);
     StoreStatus dismissDividend(int32_t holdingId, int32_t portfolioId, int32_t exDay);
     StoreStatus dismissedDividends(int32_t holdingId, std::vector<int32_t>& exDays);
+    // The dismissed dividend is suggested again; nothing happens when it was not dismissed.
+    StoreStatus restoreDividend(int32_t holdingId, int32_t exDay);
     // The held rest of a partial sale is the same purchase: it takes the original's purchase
     // rate and applied splits, and the ex-dates settled on the original (recorded or dismissed)
     // count as settled for it too, so neither a split nor a dividend is counted twice.

@@ -182,6 +182,10 @@ StoreStatus Store::dividendRecords(int32_t holdingId, std::vector<DividendRecord
         record.id = statement.integer(0);
         record.exDay = static_cast<int32_t>(statement.integer(1));
         record.payDay = static_cast<int32_t>(statement.integer(2));
+        // A pay date not known yet is kept as day 0; readers that need a day take the ex-date.
+        record.payDayKnown = record.payDay != 0;
+        if (!record.payDayKnown)
+            record.payDay = record.exDay;
         record.amountCents = statement.integer(3);
         record.taxCents = statement.integer(4);
         record.feeCents = statement.integer(5);
@@ -219,7 +223,7 @@ StoreStatus Store::recordDividend(
             "fee_cents) "
             "VALUES(?, ?, ?, ?, ?, ?, ?)");
         statement.bind(1, int64_t { holdingId })
-            .bind(2, int64_t { dividend.payDay != 0 ? dividend.payDay : dividend.exDay })
+            .bind(2, int64_t { dividend.payDayKnown ? dividend.payDay : 0 })
             .bind(3, dividend.amountCents)
             .bind(4, std::string_view(dividend.currency))
             .bind(5, int64_t { dividend.exDay })
@@ -254,6 +258,16 @@ StoreStatus Store::dismissDividend(int32_t holdingId, int32_t portfolioId, int32
             return rc;
         sql::Statement statement(
             connection_, "INSERT OR IGNORE INTO dividend_dismissed(holding_id, ex_day) VALUES(?, ?)");
+        statement.bind(1, int64_t { holdingId }).bind(2, int64_t { exDay });
+        return run(statement);
+    });
+}
+
+StoreStatus Store::restoreDividend(int32_t holdingId, int32_t exDay)
+{
+    return writeWork([&]() -> int {
+        sql::Statement statement(
+            connection_, "DELETE FROM dividend_dismissed WHERE holding_id = ? AND ex_day = ?");
         statement.bind(1, int64_t { holdingId }).bind(2, int64_t { exDay });
         return run(statement);
     });

@@ -66,6 +66,11 @@ int64_t centsOf(double shares, int64_t micros)
     return std::llround(shares * static_cast<double>(micros) / 10000.0);
 }
 
+PositionKey positionKeyOf(const BVStockHoldingItem& p)
+{
+    return { p.id, p.purchaseDate != 0 ? localDayOf(p.purchaseDate) : 0, p.qty };
+}
+
 } // namespace
 
 // ---- loading
@@ -193,6 +198,23 @@ double sharesOnCloseBasis(const BVStockHoldingItem& position, const std::vector<
     return shares;
 }
 
+double sharesHeldBefore(const BVStockHoldingItem& position, const std::vector<MarketEvent>& events,
+    const std::vector<AppliedSplit>& applied, int32_t exDay)
+{
+    double shares = position.qty;
+    const int32_t bought = position.purchaseDate != 0 ? localDayOf(position.purchaseDate) : 0;
+    // A split takes effect at the open of its day: the close before the ex-date has those of
+    // earlier days only.
+    for (const AppliedSplit& a : applied)
+        if (a.day >= exDay)
+            shares = shares * a.splitFrom / a.splitTo;
+    for (const MarketEvent& e : events)
+        if (e.kind == MarketEventKind::Split && e.day > bought && e.day < exDay
+            && !hasApplied(applied, e.day))
+            shares = shares * e.splitTo / e.splitFrom;
+    return shares;
+}
+
 bool heldAtClose(const BVStockHoldingItem& position, int32_t day)
 {
     if (position.purchaseDate == 0 || localDayOf(position.purchaseDate) > day)
@@ -225,6 +247,7 @@ StoreStatus portfolioEvents(
     if (!readPositions(db, conn, portfolioId, list))
         return {};
     std::map<std::string, std::vector<MarketEvent>> eventsOf;
+    std::map<std::string, std::string> currencyOf;
     std::map<std::pair<std::string, int32_t>, size_t> splitIndex;
     for (const BVStockHoldingItem* p : positionsOf(list)) {
         auto found = eventsOf.find(p->name);
@@ -233,8 +256,10 @@ StoreStatus portfolioEvents(
             if (StoreStatus s = store.marketEvents(p->name, events); !s.ok())
                 return s;
             found = eventsOf.emplace(p->name, std::move(events)).first;
+            currencyOf[p->name] = store.instrumentCurrency(p->name).value_or(std::string());
         }
         const std::vector<MarketEvent>& events = found->second;
+        const PositionKey key = positionKeyOf(*p);
         std::vector<AppliedSplit> applied;
         std::vector<DividendRecord> recorded;
         std::vector<int32_t> dismissed;
@@ -247,45 +272,55 @@ StoreStatus portfolioEvents(
         for (const AppliedSplit& a : applied)
             out.appliedSplits.push_back({ p->id, p->name, a });
         for (const DividendRecord& r : recorded)
-            out.recordedDividends.push_back({ p->id, p->name, r });
+            out.recordedDividends.push_back({ p->id, p->name, key, r });
         for (const MarketEvent& e : events) {
             if (e.kind == MarketEventKind::Split) {
                 if (!heldOverSplit(*p, e.day) || hasApplied(applied, e.day))
                     continue;
                 auto [it, added] = splitIndex.emplace(std::make_pair(p->name, e.day), out.splits.size());
                 if (added)
-                    out.splits.push_back({ p->name, e.day, e.splitTo, e.splitFrom, {} });
+                    out.splits.push_back({ p->name, e.day, e.splitTo, e.splitFrom, {}, {} });
                 out.splits[it->second].holdingIds.push_back(p->id);
+                out.splits[it->second].positions.push_back(key);
                 continue;
             }
             // Shares held at the close before the ex-date earn it; a position sold before
             // then (a full sale) earns nothing.
             if (!heldAtClose(*p, e.day - 1))
                 continue;
-            const bool settled = std::any_of(recorded.begin(), recorded.end(), [&](const DividendRecord& r) {
-                return r.exDay == e.day;
-            }) || std::find(dismissed.begin(), dismissed.end(), e.day) != dismissed.end();
-            if (settled)
+            const bool isRecorded = std::any_of(
+                recorded.begin(), recorded.end(), [&](const DividendRecord& r) { return r.exDay == e.day; });
+            if (isRecorded)
                 continue;
             DividendSuggestion s;
             s.holdingId = p->id;
             s.portfolioId = p->portfolioId;
             s.symbol = p->name;
+            s.position = key;
             s.exDay = e.day;
             s.perShareMicros = e.amountMicros;
             s.shares = sharesOnCloseBasis(*p, events, applied);
             s.amountCents = centsOf(s.shares, e.amountMicros);
-            if (s.amountCents > 0)
+            s.sharesHeld = sharesHeldBefore(*p, events, applied, e.day);
+            s.perShareHeld
+                = s.sharesHeld > 0 ? static_cast<double>(e.amountMicros) / 1e6 * s.shares / s.sharesHeld : 0;
+            s.currency = currencyOf[p->name];
+            if (s.amountCents <= 0)
+                continue;
+            if (std::find(dismissed.begin(), dismissed.end(), e.day) != dismissed.end())
+                out.dismissedDividends.push_back(s);
+            else
                 out.dividends.push_back(s);
         }
     }
     std::sort(out.splits.begin(), out.splits.end(), [](const SplitSuggestion& a, const SplitSuggestion& b) {
         return a.day != b.day ? a.day < b.day : a.symbol < b.symbol;
     });
-    std::sort(out.dividends.begin(), out.dividends.end(),
-        [](const DividendSuggestion& a, const DividendSuggestion& b) {
-            return a.exDay != b.exDay ? a.exDay < b.exDay : a.holdingId < b.holdingId;
-        });
+    for (auto* suggestions : { &out.dividends, &out.dismissedDividends })
+        std::sort(suggestions->begin(), suggestions->end(),
+            [](const DividendSuggestion& a, const DividendSuggestion& b) {
+                return a.exDay != b.exDay ? a.exDay < b.exDay : a.holdingId < b.holdingId;
+            });
     std::sort(out.recordedDividends.begin(), out.recordedDividends.end(),
         [](const RecordedDividend& a, const RecordedDividend& b) {
             return a.dividend.exDay != b.dividend.exDay ? a.dividend.exDay < b.dividend.exDay
@@ -442,7 +477,9 @@ StoreStatus recordDividend(BVDatabase& db, BVDatabaseConn* conn, Store& store, c
     }
     DividendRecord record;
     record.exDay = entry.exDay;
+    // A pay date not given is not guessed: it stays empty until the user knows it.
     record.payDay = entry.payDay != 0 ? entry.payDay : entry.exDay;
+    record.payDayKnown = entry.payDay != 0;
     record.amountCents = entry.amountCents;
     record.taxCents = entry.taxCents;
     record.feeCents = entry.feeCents;
@@ -450,6 +487,30 @@ StoreStatus recordDividend(BVDatabase& db, BVDatabaseConn* conn, Store& store, c
     StoreStatus s = store.recordDividend(entry.holdingId, position->portfolioId, record, replace);
     if (!s.ok())
         message = messageText(kMsgHistoryStoreNeeded);
+    return s;
+}
+
+StoreStatus restoreDividend(BVDatabase& db, BVDatabaseConn* conn, Store& store, int32_t holdingId,
+    int32_t exDay, std::string& message)
+{
+    message.clear();
+    std::unique_ptr<BVHoldingItem> holding;
+    if (db.getHolding(conn, holdingId, holding) != BVDatabase::Ok || !holding) {
+        message = messageText(kMsgPositionGone);
+        return { StoreFailure::Io, message, {} };
+    }
+    std::vector<int32_t> dismissed;
+    if (StoreStatus s = store.dismissedDividends(holdingId, dismissed); !s.ok()) {
+        message = messageText(kMsgHistoryStoreNeeded);
+        return s;
+    }
+    if (std::find(dismissed.begin(), dismissed.end(), exDay) == dismissed.end()) {
+        message = messageText(kMsgDividendNotDismissed);
+        return { StoreFailure::Io, message, {} };
+    }
+    StoreStatus s = store.restoreDividend(holdingId, exDay);
+    if (!s.ok())
+        message = messageText(kMsgDividendRestoreFailed);
     return s;
 }
 

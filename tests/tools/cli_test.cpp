@@ -1140,6 +1140,26 @@ TEST_F(CliTest, PriceHistorySplitsAndDividendsFromTheCommandLine)
     ASSERT_EQ(recorded.size(), 1);
     EXPECT_EQ(recorded[0].toObject()[u"taxCents"_s].toInteger(), 20);
     EXPECT_EQ(recorded[0].toObject()[u"netCents"_s].toInteger(), cents - 20);
+    // The pay date was not given again with --replace: it is not known, not the ex-date.
+    EXPECT_EQ(recorded[0].toObject()[u"paid"_s].toString(), QString());
+
+    // A dismissed dividend is listed with --all, and a command suggests it again.
+    EXPECT_EQ(ok({ "events", "Growth" }).find("\tdismissed\t"), std::string::npos);
+    const std::string all = ok({ "events", "Growth", "--all" });
+    EXPECT_NE(all.find("dividend\tdismissed\t" + other + "\t"), std::string::npos) << all;
+    const QJsonObject allJson
+        = QJsonDocument::fromJson(QByteArray::fromStdString(ok({ "events", "Growth", "--all", "--json" })))
+              .object();
+    ASSERT_EQ(allJson[u"dismissedDividends"_s].toArray().size(), 1);
+    EXPECT_EQ(allJson[u"dismissedDividends"_s].toArray()[0].toObject()[u"exDate"_s].toString().toStdString(),
+        otherDate);
+    EXPECT_EQ(cli({ "dividend", other, otherDate, "--restore", "--dismiss" }).code, 2);
+    EXPECT_EQ(ok({ "dividend", other, otherDate, "--restore" }), "");
+    EXPECT_EQ(events()[u"suggestedDividends"_s].toArray().size(), dividends.size() - 1);
+    const CliRun restoredTwice = cli({ "dividend", other, otherDate, "--restore" });
+    EXPECT_EQ(restoredTwice.code, 1);
+    EXPECT_EQ(restoredTwice.err, std::string(messageText(kMsgDividendNotDismissed)) + "\n");
+
     // The summary, its JSON form and the report name the recorded dividends, as the window does,
     // in a portfolio of one currency too.
     const qint64 net = cents - 20;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -445,4 +446,92 @@ TEST(MissingRanges, AreTheGapsNewestFirst)
     };
     for (const auto& c : cases)
         EXPECT_EQ(missingRanges(c.held, c.from, c.to), c.missing) << c.name;
+}
+
+// A suggestion made on the split-adjusted basis showed "Shares 100" where 50 were held that day:
+// it now also gives the shares and the per-share amount as they were then, whether the split
+// that came later was applied to the position or not.
+TEST_F(History, ASuggestionShowsTheSharesAsHeldOnItsDay)
+{
+    const struct {
+        const char* name;
+        const char* symbol;
+        const char* exDate;
+        bool splitApplied;
+        double basisShares; // on the closes' basis (today's)
+        double heldShares;
+        double perShareHeld;
+        int64_t amountCents;
+    } cases[] = {
+        { "before the split, not applied", "PAYA", "2025-03-14", false, 100, 50, 0.25, 1250 },
+        { "before the split, applied", "PAYB", "2025-03-14", true, 100, 50, 0.25, 1250 },
+        { "after the split, not applied", "PAYC", "2025-06-13", false, 100, 100, 0.125, 1250 },
+        { "after the split, applied", "PAYD", "2025-06-13", true, 100, 100, 0.125, 1250 },
+    };
+    for (const auto& c : cases) {
+        const int32_t id = buy(c.symbol, 50, 1000, "2025-01-06");
+        // Today's source: the dividend of 0.25 paid before the 2:1 split reads 0.125.
+        learn(c.symbol, { dividend(c.exDate, 0.125), split("2025-04-01", 2, 1) });
+        if (c.splitApplied) {
+            ASSERT_TRUE(apply(c.symbol, "2025-04-01", 2, 1).ok) << c.name;
+        }
+        const PortfolioEvents e = events();
+        const auto d = std::find_if(e.dividends.begin(), e.dividends.end(),
+            [&](const DividendSuggestion& s) { return s.holdingId == id; });
+        ASSERT_NE(d, e.dividends.end()) << c.name;
+        EXPECT_DOUBLE_EQ(d->shares, c.basisShares) << c.name;
+        EXPECT_DOUBLE_EQ(d->sharesHeld, c.heldShares) << c.name;
+        EXPECT_DOUBLE_EQ(d->perShareHeld, c.perShareHeld) << c.name;
+        EXPECT_EQ(d->amountCents, c.amountCents) << c.name;
+        // What the user knows the position by: bought 2025-01-06, its quantity as stored now.
+        EXPECT_EQ(d->position, (PositionKey { id, day("2025-01-06"), c.splitApplied ? 100u : 50u }))
+            << c.name;
+    }
+}
+
+// Dismissed dividends were gone for good: they are listed apart and can be suggested again.
+TEST_F(History, DismissedDividendsAreListedAndCanBeRestored)
+{
+    const int32_t id = buy("PAY", 100, 1000, "2025-01-06");
+    learn("PAY", { dividend("2025-03-14", 0.25), dividend("2025-06-13", 0.25) });
+    ASSERT_TRUE(store.dismissDividend(id, portfolio, day("2025-06-13")).ok());
+    PortfolioEvents e = events();
+    ASSERT_EQ(e.dividends.size(), 1u);
+    ASSERT_EQ(e.dismissedDividends.size(), 1u);
+    EXPECT_EQ(e.dismissedDividends[0].exDay, day("2025-06-13"));
+    EXPECT_EQ(e.dismissedDividends[0].amountCents, 2500);
+
+    std::string message;
+    ASSERT_TRUE(restoreDividend(data.db, data.conn, store, id, day("2025-06-13"), message).ok()) << message;
+    e = events();
+    EXPECT_EQ(e.dividends.size(), 2u);
+    EXPECT_TRUE(e.dismissedDividends.empty());
+    // Not dismissed (any more), or no such position: refused with its reason.
+    EXPECT_FALSE(restoreDividend(data.db, data.conn, store, id, day("2025-06-13"), message).ok());
+    EXPECT_EQ(message, messageText(kMsgDividendNotDismissed));
+    EXPECT_FALSE(restoreDividend(data.db, data.conn, store, 999, day("2025-06-13"), message).ok());
+    EXPECT_EQ(message, messageText(kMsgPositionGone));
+}
+
+// The pay date defaulted to the ex-date: now it stays unknown until it is given.
+TEST_F(History, APayDateNotGivenStaysUnknown)
+{
+    const int32_t id = buy("PAY", 100, 1000, "2025-01-06");
+    learn("PAY", { dividend("2025-03-14", 0.25), dividend("2025-06-13", 0.25) });
+    std::string message;
+    ASSERT_TRUE(
+        recordDividend(data.db, data.conn, store, { id, day("2025-03-14"), 2500, 0, 0, 0 }, false, message)
+            .ok())
+        << message;
+    ASSERT_TRUE(recordDividend(
+        data.db, data.conn, store, { id, day("2025-06-13"), 2500, 0, 0, day("2025-06-27") }, false, message)
+                    .ok())
+        << message;
+    const PortfolioEvents e = events();
+    ASSERT_EQ(e.recordedDividends.size(), 2u);
+    EXPECT_FALSE(e.recordedDividends[0].dividend.payDayKnown);
+    // Who needs a day (the performance, at the pay day's rate) takes the ex-date.
+    EXPECT_EQ(e.recordedDividends[0].dividend.payDay, day("2025-03-14"));
+    EXPECT_TRUE(e.recordedDividends[1].dividend.payDayKnown);
+    EXPECT_EQ(e.recordedDividends[1].dividend.payDay, day("2025-06-27"));
 }

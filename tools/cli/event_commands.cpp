@@ -66,11 +66,37 @@ Store& requireStore(Cli& cli)
     return cli.store();
 }
 
+std::string positionText(const PositionKey& p)
+{
+    return std::to_string(p.quantity) + " bought " + (p.boughtDay != 0 ? isoDayText(p.boughtDay) : "-");
+}
+
+QJsonObject suggestionJson(const DividendSuggestion& d)
+{
+    return QJsonObject { { u"holding"_s, d.holdingId }, { u"symbol"_s, q(d.symbol) },
+        { u"bought"_s, d.position.boughtDay != 0 ? q(isoDayText(d.position.boughtDay)) : QString() },
+        { u"quantity"_s, static_cast<qint64>(d.position.quantity) }, { u"exDate"_s, q(isoDayText(d.exDay)) },
+        { u"perShare"_s, q(plainMicros(d.perShareMicros)) }, { u"shares"_s, d.shares },
+        { u"sharesHeld"_s, d.sharesHeld }, { u"perShareHeld"_s, d.perShareHeld },
+        { u"amountCents"_s, static_cast<qint64>(d.amountCents) }, { u"currency"_s, q(d.currency) } };
+}
+
+// A suggested or dismissed dividend as a line: the shares and the per-share amount as they
+// were held on the day, the amount with its currency.
+void printSuggestion(std::ostream& out, const char* status, const DividendSuggestion& d)
+{
+    out << "dividend\t" << status << '\t' << d.holdingId << '\t' << d.symbol << '\t' << isoDayText(d.exDay)
+        << '\t' << plainShares(d.sharesHeld) << " x " << plainShares(d.perShareHeld) << " ("
+        << positionText(d.position) << ")\t" << formatSignedCents(d.amountCents)
+        << (d.currency.empty() ? "" : " " + d.currency) << '\n';
+}
+
 } // namespace
 
 int cmdEvents(Cli& cli, Args& args)
 {
     const std::optional<std::string> portfolio = optionalPortfolio(args);
+    const bool all = args.flag("all");
     args.finish();
     cli.openForReading();
     const int32_t portfolioId = portfolio ? cli.portfolio(*portfolio).id : 0;
@@ -89,9 +115,7 @@ int cmdEvents(Cli& cli, Args& args)
                 { u"ratio"_s, q(ratioText(s.splitTo, s.splitFrom)) }, { u"holdings"_s, ids } });
         }
         for (const DividendSuggestion& d : events.dividends)
-            dividends.append(QJsonObject { { u"holding"_s, d.holdingId }, { u"symbol"_s, q(d.symbol) },
-                { u"exDate"_s, q(isoDayText(d.exDay)) }, { u"perShare"_s, q(plainMicros(d.perShareMicros)) },
-                { u"shares"_s, d.shares }, { u"amountCents"_s, static_cast<qint64>(d.amountCents) } });
+            dividends.append(suggestionJson(d));
         for (const RecordedSplit& s : events.appliedSplits)
             applied.append(QJsonObject { { u"holding"_s, s.holdingId }, { u"symbol"_s, q(s.symbol) },
                 { u"date"_s, q(isoDayText(s.split.day)) },
@@ -99,14 +123,21 @@ int cmdEvents(Cli& cli, Args& args)
         for (const RecordedDividend& r : events.recordedDividends)
             recorded.append(QJsonObject { { u"holding"_s, r.holdingId }, { u"symbol"_s, q(r.symbol) },
                 { u"exDate"_s, q(isoDayText(r.dividend.exDay)) },
-                { u"paid"_s, q(isoDayText(r.dividend.payDay)) },
+                { u"paid"_s, r.dividend.payDayKnown ? q(isoDayText(r.dividend.payDay)) : QString() },
                 { u"amountCents"_s, static_cast<qint64>(r.dividend.amountCents) },
                 { u"taxCents"_s, static_cast<qint64>(r.dividend.taxCents) },
                 { u"feeCents"_s, static_cast<qint64>(r.dividend.feeCents) },
                 { u"netCents"_s, static_cast<qint64>(r.dividend.netCents()) },
                 { u"currency"_s, q(r.dividend.currency) } });
-        cli.printJson(QJsonObject { { u"suggestedSplits"_s, splits }, { u"suggestedDividends"_s, dividends },
-            { u"appliedSplits"_s, applied }, { u"recordedDividends"_s, recorded } });
+        QJsonObject answer { { u"suggestedSplits"_s, splits }, { u"suggestedDividends"_s, dividends },
+            { u"appliedSplits"_s, applied }, { u"recordedDividends"_s, recorded } };
+        if (all) {
+            QJsonArray dismissed;
+            for (const DividendSuggestion& d : events.dismissedDividends)
+                dismissed.append(suggestionJson(d));
+            answer.insert(u"dismissedDividends"_s, dismissed);
+        }
+        cli.printJson(answer);
         return 0;
     }
     std::ostream& out = cli.out();
@@ -119,17 +150,20 @@ int cmdEvents(Cli& cli, Args& args)
             << ratioText(s.splitTo, s.splitFrom) << "\t\n";
     }
     for (const DividendSuggestion& d : events.dividends)
-        out << "dividend\tsuggested\t" << d.holdingId << '\t' << d.symbol << '\t' << isoDayText(d.exDay)
-            << '\t' << plainShares(d.shares) << " x " << plainMicros(d.perShareMicros) << '\t'
-            << formatSignedCents(d.amountCents) << '\n';
+        printSuggestion(out, "suggested", d);
     for (const RecordedSplit& s : events.appliedSplits)
         out << "split\tapplied\t" << s.holdingId << '\t' << s.symbol << '\t' << isoDayText(s.split.day)
             << '\t' << ratioText(s.split.splitTo, s.split.splitFrom) << "\t\n";
     for (const RecordedDividend& r : events.recordedDividends)
         out << "dividend\trecorded\t" << r.holdingId << '\t' << r.symbol << '\t'
             << isoDayText(r.dividend.exDay) << "\ttax " << formatSignedCents(r.dividend.taxCents) << " fee "
-            << formatSignedCents(r.dividend.feeCents) << " paid " << isoDayText(r.dividend.payDay) << '\t'
-            << formatSignedCents(r.dividend.amountCents) << '\n';
+            << formatSignedCents(r.dividend.feeCents) << " paid "
+            << (r.dividend.payDayKnown ? isoDayText(r.dividend.payDay) : std::string("-")) << '\t'
+            << formatSignedCents(r.dividend.amountCents)
+            << (r.dividend.currency.empty() ? "" : " " + r.dividend.currency) << '\n';
+    if (all)
+        for (const DividendSuggestion& d : events.dismissedDividends)
+            printSuggestion(out, "dismissed", d);
     return 0;
 }
 
@@ -161,14 +195,15 @@ int cmdDividend(Cli& cli, Args& args)
     const std::string holdingText = args.positional("HOLDING");
     const int32_t exDay = dayArgument(args.positional("EXDATE"));
     const bool dismiss = args.flag("dismiss");
+    const bool restore = args.flag("restore");
     const bool replace = args.flag("replace");
     const std::optional<std::string> tax = args.option("tax");
     const std::optional<std::string> fee = args.option("fee");
     const std::optional<std::string> paid = args.option("paid");
     DividendEntry entry;
     entry.exDay = exDay;
-    if (dismiss) {
-        if (!args.rest().empty() || tax || fee || paid || replace)
+    if (dismiss || restore) {
+        if (!args.rest().empty() || tax || fee || paid || replace || (dismiss && restore))
             throw UsageError(messageText(kMsgCliDismissTakesNoAmount));
     } else {
         entry.amountCents = centsArgument(args.positional("AMOUNT"), "AMOUNT");
@@ -181,6 +216,13 @@ int cmdDividend(Cli& cli, Args& args)
     const auto holding = cli.holding(holdingText);
     entry.holdingId = holding->id;
     Store& store = requireStore(cli);
+    if (restore) {
+        std::string message;
+        if (StoreStatus s = restoreDividend(cli.db(), cli.conn(), store, entry.holdingId, exDay, message);
+            !s.ok())
+            throw CommandError(s.reason == message ? message : FailureMessage { message, s.reason }.joined());
+        return 0;
+    }
     if (dismiss) {
         PortfolioEvents events;
         if (StoreStatus s = portfolioEvents(cli.db(), cli.conn(), store, holding->portfolioId, events);

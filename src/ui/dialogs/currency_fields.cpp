@@ -2,6 +2,7 @@
 
 #include "base/messages.h"
 #include "store/store.h"
+#include "ui/common/tool_tip.h"
 #include "view/holding_currencies_store.h"
 
 #include <QComboBox>
@@ -70,9 +71,8 @@ void showCurrency(QComboBox* combo, const std::string& code)
 void offerCurrencyField(QWidget* field, bool available)
 {
     field->setEnabled(available);
-    field->setToolTip(available
-            ? QString()
-            : QString::fromUtf8(messageText(kMsgCompanionStoreUnavailable)).toHtmlEscaped());
+    field->setToolTip(
+        available ? QString() : toolTipText(std::string(messageText(kMsgCompanionStoreUnavailable))));
 }
 
 QString rateText(double rate)

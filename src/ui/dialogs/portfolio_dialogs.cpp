@@ -61,7 +61,7 @@ CDlgPortfolio::CDlgPortfolio(MessageSink& sink, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("New Portfolio"));
     setWindowModality(Qt::ApplicationModal);
-    auto* nameLabel = new QLabel(QStringLiteral("Name:"), this);
+    auto* nameLabel = new QLabel(QStringLiteral("&Name:"), this);
     name_ = new QLineEdit(this);
     nameLabel->setBuddy(name_);
     auto* baseLabel = new QLabel(QStringLiteral("&Base currency:"), this);

@@ -21,6 +21,8 @@ QLineEdit* labelledEdit(QGridLayout* grid, int row, const QString& label, QWidge
 {
     auto* l = new QLabel(label, parent);
     auto* edit = new QLineEdit(parent);
+    // A price, a commission or a rate stays readable whatever the row beside it holds.
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("000,000.00")) + 16);
     l->setBuddy(edit);
     grid->addWidget(l, row, 0);
     grid->addWidget(edit, row, 1);
@@ -62,6 +64,10 @@ CDlgStockHoldingPurchase::CDlgStockHoldingPurchase(QWidget* parent)
     pair_ = new QLabel(this);
     pair_->setObjectName(QStringLiteral("purchaseRatePairLabel"));
     pair_->setTextFormat(Qt::PlainText);
+    // The pair's long form (while the security's currency is not known) wraps under itself
+    // instead of taking the width of the fields.
+    pair_->setWordWrap(true);
+    pair_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     grid->addWidget(pair_, 3, 2);
     grid->setRowStretch(3, 0);
     grid->setRowStretch(4, 1);

@@ -10,6 +10,7 @@
 #include "view/forms.h"
 
 #include <QAbstractTableModel>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -24,8 +25,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
-
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -94,18 +93,25 @@ QString day(int32_t d)
     return q(isoDayText(d));
 }
 
-QString perShare(int64_t micros)
+QString number(double n, int decimals)
 {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.6g", static_cast<double>(micros) / 1e6);
-    return QString::fromLatin1(text);
+    // Up to `decimals` places, no trailing zeros: 50, 0.25, 0.123457.
+    QString text = QLocale().toString(n, 'f', decimals);
+    const QChar point = QLocale().decimalPoint().front();
+    if (text.contains(point)) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(point))
+            text.chop(1);
+    }
+    return text;
 }
 
-QString shares(double n)
+// A position as its owner knows it: the quantity held and the day it was bought.
+QString positionText(const PositionKey& p)
 {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.6g", n);
-    return QString::fromLatin1(text);
+    return u"%1 bought %2"_s.arg(QLocale().toString(static_cast<qulonglong>(p.quantity)),
+        p.boughtDay != 0 ? day(p.boughtDay) : u"-"_s);
 }
 
 QString plainCents(int64_t cents)
@@ -169,8 +175,9 @@ CDlgHistory::CDlgHistory(BVDatabase& database, BVDatabaseConn* connection, Store
 
     auto* splitsBox = new QGroupBox(u"Splits waiting to be applied"_s, this);
     auto* splitsLayout = new QVBoxLayout(splitsBox);
-    splitsModel_ = new TextTableModel(
-        { u"Symbol"_s, u"Date"_s, u"Ratio"_s, u"Positions"_s }, { false, false, true, false }, this);
+    splitsModel_
+        = new TextTableModel({ u"Symbol"_s, u"Date"_s, u"Ratio"_s, u"Positions (quantity, bought)"_s },
+            { false, false, true, false }, this);
     splitsView_ = makeList(splitsModel_, splitsBox);
     // A few splits at a time; the dividends take the room.
     splitsView_->setMaximumHeight(splitsView_->verticalHeader()->defaultSectionSize() * 5 + 8);
@@ -184,19 +191,26 @@ CDlgHistory::CDlgHistory(BVDatabase& database, BVDatabaseConn* connection, Store
 
     auto* dividendsBox = new QGroupBox(u"Dividends"_s, this);
     auto* dividendsLayout = new QVBoxLayout(dividendsBox);
-    dividendsModel_
-        = new TextTableModel({ u"Status"_s, u"Holding"_s, u"Symbol"_s, u"Ex-Date"_s, u"Shares"_s,
-                                 u"Per Share"_s, u"Amount"_s, u"Tax"_s, u"Fee"_s, u"Paid"_s, u"Net"_s },
-            { false, true, false, false, true, true, true, true, true, false, true }, this);
+    // Shares and the amount per share as held on the day (before the splits that came later);
+    // every amount in the currency beside it.
+    dividendsModel_ = new TextTableModel(
+        { u"Status"_s, u"Symbol"_s, u"Position"_s, u"Ex-Date"_s, u"Shares"_s, u"Per Share"_s, u"Currency"_s,
+            u"Amount"_s, u"Tax"_s, u"Fee"_s, u"Net"_s, u"Paid"_s },
+        { false, false, false, false, true, true, false, true, true, true, true, false }, this);
     dividendsView_ = makeList(dividendsModel_, dividendsBox);
+    showDismissed_ = new QCheckBox(u"Show dis&missed"_s, dividendsBox);
     confirm_ = new QPushButton(u"C&onfirm"_s, dividendsBox);
     edit_ = new QPushButton(u"&Edit..."_s, dividendsBox);
     dismiss_ = new QPushButton(u"&Dismiss"_s, dividendsBox);
+    restore_ = new QPushButton(u"&Restore"_s, dividendsBox);
+    restore_->setToolTip(u"Suggest the dismissed dividend again"_s);
     auto* dividendButtons = new QHBoxLayout;
+    dividendButtons->addWidget(showDismissed_);
     dividendButtons->addStretch(1);
     dividendButtons->addWidget(confirm_);
     dividendButtons->addWidget(edit_);
     dividendButtons->addWidget(dismiss_);
+    dividendButtons->addWidget(restore_);
     dividendsLayout->addWidget(dividendsView_);
     dividendsLayout->addLayout(dividendButtons);
     layout->addWidget(dividendsBox, 1);
@@ -211,17 +225,23 @@ CDlgHistory::CDlgHistory(BVDatabase& database, BVDatabaseConn* connection, Store
     connect(confirm_, &QPushButton::clicked, this, [this] { confirmSelectedDividend(); });
     connect(edit_, &QPushButton::clicked, this, [this] { editSelectedDividend(); });
     connect(dismiss_, &QPushButton::clicked, this, [this] { dismissSelectedDividend(); });
+    connect(restore_, &QPushButton::clicked, this, [this] { restoreSelectedDividend(); });
+    connect(showDismissed_, &QCheckBox::toggled, this, [this](bool on) { setDismissedShown(on); });
+    connect(dividendsView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        [this] { updateDividendButtons(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &CDlgHistory::reject);
     connect(dividendsView_, &QTableView::doubleClicked, this, [this] { editSelectedDividend(); });
 
     editDividend = [this](QWidget* owner, const std::string& symbol, DividendEntry& entry) {
-        CDlgDividend dialog(messages_, symbol, entry, owner);
+        const std::optional<std::string> currency
+            = store_.isOpen() ? store_.instrumentCurrency(symbol) : std::nullopt;
+        CDlgDividend dialog(messages_, symbol, entry, owner, currency.value_or(std::string()));
         if (dialog.exec() != QDialog::Accepted)
             return false;
         entry = dialog.entry();
         return true;
     };
-    resize(900, 600);
+    resize(1000, 600);
     load_->setFocus();
     refreshLists();
 }
@@ -244,8 +264,10 @@ void CDlgHistory::setLoading(bool loading)
     loading_ = loading;
     load_->setEnabled(!loading);
     cancel_->setEnabled(loading);
-    for (QPushButton* b : { apply_, confirm_, edit_, dismiss_ })
+    for (QPushButton* b : { apply_, confirm_, edit_, dismiss_, restore_ })
         b->setEnabled(!loading);
+    if (!loading)
+        updateDividendButtons();
 }
 
 void CDlgHistory::cancelLoading()
@@ -329,9 +351,24 @@ void CDlgHistory::applySelectedSplit()
     applySplit(events_.splits[static_cast<size_t>(row < 0 ? 0 : row)]);
 }
 
-int CDlgHistory::selectedDividendRow() const
+std::optional<CDlgHistory::DividendRow> CDlgHistory::selectedDividend() const
 {
-    return selectedRow(dividendsView_);
+    const int row = selectedRow(dividendsView_);
+    if (row < 0 || row >= static_cast<int>(dividendRows_.size()))
+        return std::nullopt;
+    return dividendRows_[static_cast<size_t>(row)];
+}
+
+void CDlgHistory::updateDividendButtons()
+{
+    const std::optional<DividendRow> row = selectedDividend();
+    const bool idle = !loading_;
+    const bool suggested = row && row->kind == RowKind::Suggested;
+    confirm_->setEnabled(idle && suggested);
+    dismiss_->setEnabled(idle && suggested);
+    edit_->setEnabled(idle && row && row->kind != RowKind::Dismissed);
+    restore_->setEnabled(idle && row && row->kind == RowKind::Dismissed);
+    restore_->setVisible(showDismissed_->isChecked());
 }
 
 bool CDlgHistory::recordEntry(const DividendEntry& entry, bool replace)
@@ -350,30 +387,30 @@ bool CDlgHistory::recordEntry(const DividendEntry& entry, bool replace)
 
 void CDlgHistory::confirmSelectedDividend()
 {
-    const int row = selectedDividendRow();
-    if (row < 0 || row >= static_cast<int>(events_.dividends.size()))
+    const std::optional<DividendRow> row = selectedDividend();
+    if (!row || row->kind != RowKind::Suggested)
         return; // recorded rows are confirmed already
-    const DividendSuggestion s = events_.dividends[static_cast<size_t>(row)];
-    recordEntry({ s.holdingId, s.exDay, s.amountCents, 0, 0, s.exDay }, false);
+    const DividendSuggestion s = events_.dividends[row->index];
+    // The pay date is not known from the suggestion: it stays empty until edited.
+    recordEntry({ s.holdingId, s.exDay, s.amountCents, 0, 0, 0 }, false);
 }
 
 void CDlgHistory::editSelectedDividend()
 {
-    const int row = selectedDividendRow();
-    const int suggested = static_cast<int>(events_.dividends.size());
-    if (row < 0 || row >= suggested + static_cast<int>(events_.recordedDividends.size()))
+    const std::optional<DividendRow> row = selectedDividend();
+    if (!row || row->kind == RowKind::Dismissed)
         return;
     DividendEntry entry;
     std::string symbol;
     bool replace = false;
-    if (row < suggested) {
-        const DividendSuggestion& s = events_.dividends[static_cast<size_t>(row)];
-        entry = { s.holdingId, s.exDay, s.amountCents, 0, 0, s.exDay };
+    if (row->kind == RowKind::Suggested) {
+        const DividendSuggestion& s = events_.dividends[row->index];
+        entry = { s.holdingId, s.exDay, s.amountCents, 0, 0, 0 };
         symbol = s.symbol;
     } else {
-        const RecordedDividend& r = events_.recordedDividends[static_cast<size_t>(row - suggested)];
+        const RecordedDividend& r = events_.recordedDividends[row->index];
         entry = { r.holdingId, r.dividend.exDay, r.dividend.amountCents, r.dividend.taxCents,
-            r.dividend.feeCents, r.dividend.payDay };
+            r.dividend.feeCents, r.dividend.payDayKnown ? r.dividend.payDay : 0 };
         symbol = r.symbol;
         replace = true;
     }
@@ -383,10 +420,10 @@ void CDlgHistory::editSelectedDividend()
 
 void CDlgHistory::dismissSelectedDividend()
 {
-    const int row = selectedDividendRow();
-    if (row < 0 || row >= static_cast<int>(events_.dividends.size()))
+    const std::optional<DividendRow> row = selectedDividend();
+    if (!row || row->kind != RowKind::Suggested)
         return;
-    const DividendSuggestion s = events_.dividends[static_cast<size_t>(row)];
+    const DividendSuggestion s = events_.dividends[row->index];
     if (messages_.question(formatMessage(kMsgDividendDismissQuestion, s.symbol, isoDayText(s.exDay)),
             MessageSink::Answer::No)
         != MessageSink::Answer::Yes)
@@ -397,8 +434,36 @@ void CDlgHistory::dismissSelectedDividend()
         messages_.error(messageText(kMsgDividendRecordFailed), status.reason);
 }
 
+void CDlgHistory::restoreSelectedDividend()
+{
+    const std::optional<DividendRow> row = selectedDividend();
+    if (!row || row->kind != RowKind::Dismissed)
+        return;
+    std::string message;
+    const StoreStatus status
+        = restoreDividend(database_, connection_, store_, row->holdingId, row->exDay, message);
+    refreshLists();
+    if (status.ok())
+        return;
+    if (status.reason == message)
+        messages_.warning(message);
+    else
+        messages_.error(message, status.reason);
+}
+
+void CDlgHistory::setDismissedShown(bool shown)
+{
+    if (showDismissed_->isChecked() != shown)
+        showDismissed_->setChecked(shown); // comes back here through its signal
+    else
+        refreshLists();
+}
+
 void CDlgHistory::refreshLists()
 {
+    // The row selected stays selected when the lists are read again, wherever its dividend
+    // went (a confirmed one is recorded now, a dismissed or restored one moved).
+    const std::optional<DividendRow> selected = selectedDividend();
     events_ = PortfolioEvents();
     if (store_.isOpen()) {
         if (StoreStatus s = portfolioEvents(database_, connection_, store_, portfolioId_, events_); !s.ok())
@@ -406,32 +471,54 @@ void CDlgHistory::refreshLists()
     }
     std::vector<QStringList> splits;
     for (const SplitSuggestion& s : events_.splits) {
-        QStringList ids;
-        for (int32_t id : s.holdingIds)
-            ids << QString::number(id);
+        QStringList positions;
+        for (const PositionKey& p : s.positions)
+            positions << positionText(p);
         splits.push_back(
-            { q(s.symbol), day(s.day), u"%1:%2"_s.arg(s.splitTo).arg(s.splitFrom), ids.join(u", "_s) });
+            { q(s.symbol), day(s.day), u"%1:%2"_s.arg(s.splitTo).arg(s.splitFrom), positions.join(u"; "_s) });
     }
     splitsModel_->reset(std::move(splits));
+
     std::vector<QStringList> dividends;
-    for (const DividendSuggestion& d : events_.dividends)
-        dividends.push_back({ u"Suggested"_s, QString::number(d.holdingId), q(d.symbol), day(d.exDay),
-            shares(d.shares), perShare(d.perShareMicros), money(d.amountCents), QString(), QString(),
-            QString(), money(d.amountCents) });
-    for (const RecordedDividend& r : events_.recordedDividends)
-        dividends.push_back({ u"Recorded"_s, QString::number(r.holdingId), q(r.symbol), day(r.dividend.exDay),
-            QString(), QString(), money(r.dividend.amountCents), money(r.dividend.taxCents),
-            money(r.dividend.feeCents), day(r.dividend.payDay), money(r.dividend.netCents()) });
+    dividendRows_.clear();
+    auto addSuggestion = [&](RowKind kind, size_t index, const DividendSuggestion& d) {
+        dividends.push_back({ kind == RowKind::Suggested ? u"Suggested"_s : u"Dismissed"_s, q(d.symbol),
+            positionText(d.position), day(d.exDay), number(d.sharesHeld, 6), number(d.perShareHeld, 6),
+            q(d.currency), money(d.amountCents), QString(), QString(), money(d.amountCents), QString() });
+        dividendRows_.push_back({ kind, index, d.holdingId, d.exDay });
+    };
+    for (size_t i = 0; i < events_.dividends.size(); ++i)
+        addSuggestion(RowKind::Suggested, i, events_.dividends[i]);
+    for (size_t i = 0; i < events_.recordedDividends.size(); ++i) {
+        const RecordedDividend& r = events_.recordedDividends[i];
+        dividends.push_back({ u"Recorded"_s, q(r.symbol), positionText(r.position), day(r.dividend.exDay),
+            QString(), QString(), q(r.dividend.currency), money(r.dividend.amountCents),
+            money(r.dividend.taxCents), money(r.dividend.feeCents), money(r.dividend.netCents()),
+            r.dividend.payDayKnown ? day(r.dividend.payDay) : QString() });
+        dividendRows_.push_back({ RowKind::Recorded, i, r.holdingId, r.dividend.exDay });
+    }
+    if (showDismissed_->isChecked())
+        for (size_t i = 0; i < events_.dismissedDividends.size(); ++i)
+            addSuggestion(RowKind::Dismissed, i, events_.dismissedDividends[i]);
     dividendsModel_->reset(std::move(dividends));
+    if (selected) {
+        for (size_t r = 0; r < dividendRows_.size(); ++r)
+            if (dividendRows_[r].holdingId == selected->holdingId
+                && dividendRows_[r].exDay == selected->exDay) {
+                dividendsView_->selectRow(static_cast<int>(r));
+                break;
+            }
+    }
     splitsView_->resizeColumnsToContents();
     dividendsView_->resizeColumnsToContents();
     apply_->setEnabled(!loading_ && !events_.splits.empty());
+    updateDividendButtons();
 }
 
 // ---- the dividend's figures
 
-CDlgDividend::CDlgDividend(
-    MessageSink& messages, const std::string& symbol, const DividendEntry& entry, QWidget* parent)
+CDlgDividend::CDlgDividend(MessageSink& messages, const std::string& symbol, const DividendEntry& entry,
+    QWidget* parent, const std::string& currency)
     : QDialog(parent)
     , messages_(messages)
     , entry_(entry)
@@ -441,15 +528,22 @@ CDlgDividend::CDlgDividend(
     amount_ = new QLineEdit(plainCents(entry.amountCents), this);
     tax_ = new QLineEdit(plainCents(entry.taxCents), this);
     fee_ = new QLineEdit(plainCents(entry.feeCents), this);
+    // The pay date is not the ex-date: until the user knows it, the box stays unchecked.
+    paidKnown_ = new QCheckBox(u"&Paid on:"_s, this);
     paid_ = new QDateEdit(this);
     paid_->setDisplayFormat(u"yyyy-MM-dd"_s);
     paid_->setCalendarPopup(true);
     paid_->setDate(
         QDate::fromJulianDay(int64_t { entry.payDay != 0 ? entry.payDay : entry.exDay } + 2440588));
-    form->addRow(u"&Amount:"_s, amount_);
-    form->addRow(u"&Tax withheld:"_s, tax_);
-    form->addRow(u"&Fee:"_s, fee_);
-    form->addRow(u"&Paid on:"_s, paid_);
+    paidKnown_->setChecked(entry.payDay != 0);
+    paid_->setEnabled(entry.payDay != 0);
+    connect(paidKnown_, &QCheckBox::toggled, paid_, &QDateEdit::setEnabled);
+    // Every amount is in the security's currency, named beside the fields.
+    const QString unit = currency.empty() ? QString() : u" ("_s + q(currency) + u")"_s;
+    form->addRow(u"&Amount"_s + unit + u":"_s, amount_);
+    form->addRow(u"&Tax withheld"_s + unit + u":"_s, tax_);
+    form->addRow(u"&Fee"_s + unit + u":"_s, fee_);
+    form->addRow(paidKnown_, paid_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &CDlgDividend::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CDlgDividend::reject);
@@ -477,6 +571,6 @@ void CDlgDividend::accept()
         }
         *target = cents;
     }
-    entry_.payDay = static_cast<int32_t>(paid_->date().toJulianDay() - 2440588);
+    entry_.payDay = paidKnown_->isChecked() ? static_cast<int32_t>(paid_->date().toJulianDay() - 2440588) : 0;
     QDialog::accept();
 }

@@ -12,11 +12,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class BVDatabase;
 class BVDatabaseConn;
 class Clock;
+class QCheckBox;
 class IHttpTransport;
 class MessageSink;
 class QDateEdit;
@@ -48,6 +51,10 @@ public:
     void confirmSelectedDividend();
     void editSelectedDividend();
     void dismissSelectedDividend();
+    // The dismissed dividend of the selected row is suggested again.
+    void restoreSelectedDividend();
+    // Whether the dismissed dividends are listed (after the recorded ones).
+    void setDismissedShown(bool shown);
     // Reads the events again and fills both lists.
     void refreshLists();
 
@@ -62,14 +69,26 @@ public:
     QTableView* dividendsList() const { return dividendsView_; }
     QProgressBar* progressBar() const { return progress_; }
     QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* restoreButton() const { return restore_; }
+    QPushButton* confirmButton() const { return confirm_; }
+    QCheckBox* showDismissedBox() const { return showDismissed_; }
     QLabel* statusLabel() const { return status_; }
 
 protected:
     void reject() override;
 
 private:
-    // The dividend row selected (suggested rows first, then recorded); -1 for none.
-    int selectedDividendRow() const;
+    // What a row of the dividends list shows: a suggested, recorded or dismissed dividend.
+    enum class RowKind { Suggested, Recorded, Dismissed };
+    struct DividendRow {
+        RowKind kind;
+        size_t index; // in the list of its kind
+        int32_t holdingId;
+        int32_t exDay;
+    };
+    // The dividend row selected; none when no row is.
+    std::optional<DividendRow> selectedDividend() const;
+    void updateDividendButtons();
     void askAboutSplits();
     void applySplit(const SplitSuggestion& split);
     bool recordEntry(const DividendEntry& entry, bool replace);
@@ -98,19 +117,27 @@ private:
     QPushButton* confirm_;
     QPushButton* edit_;
     QPushButton* dismiss_;
+    QPushButton* restore_;
+    QCheckBox* showDismissed_;
+    std::vector<DividendRow> dividendRows_;
     TextTableModel* splitsModel_;
     TextTableModel* dividendsModel_;
 };
 
-// The figures of one dividend: amount, tax withheld, fee and pay date.
+// The figures of one dividend: amount, tax withheld, fee and pay date (empty until known), in
+// the currency `currency` (empty: not known yet).
 class CDlgDividend : public QDialog {
     Q_OBJECT
 public:
     CDlgDividend(MessageSink& messages, const std::string& symbol, const DividendEntry& entry,
-        QWidget* parent = nullptr);
+        QWidget* parent = nullptr, const std::string& currency = {});
     // The entry after OK.
     const DividendEntry& entry() const { return entry_; }
     void accept() override;
+
+    // The pay date's box: unchecked while the pay date is not known.
+    QCheckBox* paidBox() const { return paidKnown_; }
+    QDateEdit* paidEdit() const { return paid_; }
 
 private:
     MessageSink& messages_;
@@ -118,5 +145,6 @@ private:
     QLineEdit* amount_;
     QLineEdit* tax_;
     QLineEdit* fee_;
+    QCheckBox* paidKnown_;
     QDateEdit* paid_;
 };

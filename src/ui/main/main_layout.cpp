@@ -70,6 +70,11 @@ void CMainWindow::buildLayout()
     auto addButton = [&](Action action, const QString& text, bool hidden = false) {
         auto* b = new QPushButton(text, central);
         b->setAutoDefault(false);
+        // The style's width of a button (80 pixels at least) puts the row past the window's
+        // default width, and the layout then clips the longer labels; a button may narrow down
+        // to its own label instead.
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(text) + 24);
+        b->setSizePolicy(QSizePolicy::Preferred, b->sizePolicy().verticalPolicy());
         b->setEnabled(false);
         if (hidden)
             b->hide();

@@ -5,6 +5,8 @@
 
 #include "base/clock.h"
 #include "base/local_day.h"
+#include "base/message_sink.h"
+#include "base/messages.h"
 #include "store/store.h"
 #include "ui/dialogs/holding_commands.h"
 #include "ui/main/portfolio_window.h"
@@ -49,8 +51,11 @@ void MainCommands::editPortfolio()
 void MainCommands::newPosition()
 {
     const int32_t id = window_.currentPortfolioId();
-    if (id == 0)
+    if (id == 0) {
+        // Ctrl+N is always at hand; without a portfolio it says where a position goes.
+        window_.shared().messages.information(messageText(kMsgNewPositionNeedsPortfolio));
         return;
+    }
     if (window_.view() != PortfolioWindow::Held)
         window_.setView(PortfolioWindow::Held);
     if (holdingCommands(window_).newPosition(id))

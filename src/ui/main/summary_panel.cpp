@@ -11,6 +11,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -62,7 +65,7 @@ SummaryPanel::SummaryPanel(BVDatabase& database, MessageSink& messages, QWidget*
     , messages_(messages)
     , table_(new QWidget(this))
     , band_(new QWidget(table_))
-    , grid_(new QGridLayout)
+    , lines_(new QVBoxLayout)
     , unpriced_(new QLabel(band_))
     , note_(new QLabel(this))
     , icon_(new QLabel(this))
@@ -82,9 +85,9 @@ SummaryPanel::SummaryPanel(BVDatabase& database, MessageSink& messages, QWidget*
     auto* band = new QVBoxLayout(band_);
     band->setContentsMargins(0, 0, 0, 0);
     band->setSpacing(0);
-    grid_->setContentsMargins(0, 0, 0, 0);
-    grid_->setSpacing(0);
-    band->addLayout(grid_);
+    lines_->setContentsMargins(0, 0, 0, 0);
+    lines_->setSpacing(0);
+    band->addLayout(lines_);
     unpriced_->setTextFormat(Qt::PlainText);
     unpriced_->setFont(figureFont());
     unpriced_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -131,31 +134,94 @@ std::string SummaryPanel::shownText() const
 
 void SummaryPanel::layOut(const SummaryView& view)
 {
-    while (QLayoutItem* item = grid_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    for (const auto& column : figures_)
+        for (const FigureLabels& f : column) {
+            delete f.label;
+            delete f.value;
+        }
+    figures_.clear();
     QPalette palette = band_->palette();
     palette.setColor(QPalette::Window, view.heldView ? kHeldBand : kSoldBand);
     band_->setPalette(palette);
-    // The first column sits two blanks from the edge, the others eleven blanks from the figure
-    // before them; two blanks follow every label.
-    int gridColumn = 0;
-    for (size_t c = 0; c < view.columns.size(); ++c) {
-        const std::string indent(c == 0 ? 2 : 11, ' ');
-        for (size_t r = 0; r < view.columns[c].size(); ++r) {
-            const SummaryFigure& figure = view.columns[c][r];
-            grid_->addWidget(figureLabel(indent + figure.label + "  ", Qt::black, Qt::AlignRight, band_),
-                static_cast<int>(r), gridColumn);
-            grid_->addWidget(figureLabel(figure.text, toneColor(figure.tone), Qt::AlignLeft, band_),
-                static_cast<int>(r), gridColumn + 1);
-        }
-        gridColumn += 2;
+    for (const auto& column : view.columns) {
+        std::vector<FigureLabels> labels;
+        for (const SummaryFigure& figure : column)
+            labels.push_back({ figureLabel(figure.label, Qt::black, Qt::AlignRight, band_),
+                figureLabel(figure.text, toneColor(figure.tone), Qt::AlignLeft, band_), figure.label });
+        figures_.push_back(std::move(labels));
     }
-    // What is left of the band's width stays empty, to the right of the figures.
-    grid_->setColumnStretch(gridColumn, 1);
+    placed_.clear();
+    placeFigures();
     unpriced_->setText(QString::fromStdString("  " + view.note));
     unpriced_->setVisible(!view.note.empty());
+}
+
+std::vector<std::vector<size_t>> SummaryPanel::lineBreaks() const
+{
+    // The first column of a line sits two blanks from the edge, the others eleven blanks from
+    // the figure before them; two blanks follow every label.
+    const QFontMetrics metrics(figureFont());
+    auto widthOf = [&](const std::vector<FigureLabels>& column, bool first) {
+        int labels = 0, values = 0;
+        for (const FigureLabels& f : column) {
+            const QString label = QString::fromStdString(std::string(first ? 2 : 11, ' ') + f.text + "  ");
+            labels = std::max(labels, metrics.horizontalAdvance(label) + 2);
+            values = std::max(values, f.value->sizeHint().width());
+        }
+        return labels + values;
+    };
+    // Until the panel is shown its width means nothing: every column on one line.
+    const int room = isVisible() ? width() : std::numeric_limits<int>::max();
+    std::vector<std::vector<size_t>> lines;
+    int used = 0;
+    for (size_t c = 0; c < figures_.size(); ++c) {
+        const int beside = widthOf(figures_[c], false);
+        if (!lines.empty() && used <= room - beside) {
+            lines.back().push_back(c);
+            used += beside;
+        } else {
+            lines.push_back({ c });
+            used = widthOf(figures_[c], true);
+        }
+    }
+    return lines;
+}
+
+void SummaryPanel::placeFigures()
+{
+    std::vector<std::vector<size_t>> lines = lineBreaks();
+    if (lines == placed_)
+        return;
+    // The grids go; the labels stay children of the band and go into the new grids.
+    while (QLayoutItem* item = lines_->takeAt(0))
+        delete item;
+    for (const std::vector<size_t>& line : lines) {
+        auto* grid = new QGridLayout;
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setSpacing(0);
+        int gridColumn = 0;
+        for (size_t c : line) {
+            const std::string indent(c == line.front() ? 2 : 11, ' ');
+            const std::vector<FigureLabels>& column = figures_[c];
+            for (size_t r = 0; r < column.size(); ++r) {
+                column[r].label->setText(QString::fromStdString(indent + column[r].text + "  "));
+                grid->addWidget(column[r].label, static_cast<int>(r), gridColumn);
+                grid->addWidget(column[r].value, static_cast<int>(r), gridColumn + 1);
+            }
+            gridColumn += 2;
+        }
+        // What is left of the band's width stays empty, to the right of the figures.
+        grid->setColumnStretch(gridColumn, 1);
+        lines_->addLayout(grid);
+    }
+    placed_ = std::move(lines);
+}
+
+void SummaryPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!figures_.empty())
+        placeFigures();
 }
 
 bool SummaryPanel::refresh(BVDatabaseConn* connection, int32_t portfolioId, bool heldView, bool selectedOnly,

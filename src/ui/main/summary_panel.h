@@ -15,8 +15,9 @@
 class BVDatabase;
 class BVDatabaseConn;
 class MessageSink;
-class QGridLayout;
 class QLabel;
+class QResizeEvent;
+class QVBoxLayout;
 
 class SummaryPanel : public QWidget {
     Q_OBJECT
@@ -45,15 +46,31 @@ public:
         dividendsTotal;
     bool isDividendsShown() const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void hideAll();
     void layOut(const SummaryView& view);
+    // The columns of figures on as many lines as the panel's width needs: a column that does
+    // not fit beside the ones before it starts a line of its own, so no figure overlaps another.
+    void placeFigures();
+    // The columns of each line for the panel's width (all on one line while it is not shown).
+    std::vector<std::vector<size_t>> lineBreaks() const;
+
+    struct FigureLabels {
+        QLabel* label;
+        QLabel* value;
+        std::string text; // the label's words, without the blanks before them
+    };
 
     BVDatabase& database_;
     MessageSink& messages_;
     QWidget* table_; // the band, at the top of the panel's height
     QWidget* band_; // the figures on their tint
-    QGridLayout* grid_;
+    QVBoxLayout* lines_; // one grid for each line of columns
+    std::vector<std::vector<FigureLabels>> figures_; // by column, each read from the top
+    std::vector<std::vector<size_t>> placed_; // the lines the figures are placed on
     QLabel* unpriced_;
     QLabel* note_;
     QLabel* icon_;

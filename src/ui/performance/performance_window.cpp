@@ -5,6 +5,7 @@
 #include "base/messages.h"
 #include "market/history_range.h"
 #include "store/store.h"
+#include "ui/common/tool_tip.h"
 #include "ui/common/wait_cursor.h"
 #include "ui/history/history_load_report.h"
 #include "ui/performance/cash_flows_dialog.h"
@@ -146,7 +147,7 @@ PerformanceWindow::PerformanceWindow(BVDatabase& database, Store& store, Message
     const int perColumn = 3;
     for (size_t i = 0; i < std::size(kFigures); ++i) {
         const FigureRow& row = kFigures[i];
-        const QString tip = QString::fromUtf8(messageText(row.tip)).toHtmlEscaped();
+        const QString tip = toolTipText(std::string(messageText(row.tip)));
         auto* label = new QLabel(QString::fromLatin1(row.label), this);
         auto* value = new QLabel(this);
         value->setObjectName(QString::fromLatin1(row.name));

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -367,6 +368,46 @@ private slots:
         QCOMPARE(c.store.purchaseRate(id), std::optional<PurchaseRate>(PurchaseRate { "EUR", 0.97 }));
     }
 
+    // While the symbol's currency was not known the rate's long label took the row's width and
+    // squeezed the price, commission and rate fields to two characters ("11.95" showed "1.95").
+    void unknownCurrencyLabelLeavesTheFieldsTheirWidth()
+    {
+        CurrencyFixture c;
+        QStringList faults;
+        driveNext<CDlgHolding>([&faults](CDlgHolding* d) {
+            CDlgStockHolding* s = d->securityPage();
+            CDlgStockHoldingPurchase* p = s->purchasePage();
+            s->symbolEdit()->setText(u"NEWCO"_qs);
+            QCOMPARE(p->ratePairLabel()->text(),
+                u"USD per unit of the security's currency, which is not known yet"_qs);
+            const std::pair<const char*, QLineEdit*> fields[] = {
+                { "price", p->priceEdit() },
+                { "commission", p->commissionEdit() },
+                { "rate", p->rateEdit() },
+            };
+            for (const auto& [name, field] : fields)
+                field->setText(u"11.95"_qs);
+            for (const QSize size : { d->size(), d->sizeHint() }) {
+                d->resize(size);
+                d->layout()->activate();
+                p->layout()->activate();
+                for (const auto& [name, field] : fields) {
+                    // The text, the frame and the margins on both sides.
+                    const int needed = field->fontMetrics().horizontalAdvance(field->text()) + 12;
+                    if (field->width() < needed)
+                        faults << u"%1 at %2x%3: %4 pixels for %5"_qs.arg(QString::fromLatin1(name))
+                                      .arg(size.width())
+                                      .arg(size.height())
+                                      .arg(field->width())
+                                      .arg(needed);
+                }
+            }
+            d->reject();
+        });
+        QVERIFY(!c.commands.newPosition(c.f.folio));
+        QCOMPARE(faults.join(u'\n'), QString());
+    }
+
     // Without the store every currency field is shut with its reason, the dialogs work as they
     // always did and nothing is kept.
     void withoutTheStoreTheFieldsAreShut()
@@ -375,7 +416,8 @@ private slots:
         driveNext<CDlgPortfolio>([](CDlgPortfolio* d) {
             QVERIFY(!d->baseCurrencyCombo()->isEnabled());
             QCOMPARE(d->baseCurrencyCombo()->toolTip(),
-                u"Currencies and exchange rates are kept in the companion store, which is not available."_qs);
+                u"<p>Currencies and exchange rates are kept in the companion store, which is not "
+                u"available.</p>"_qs);
             d->nameEdit()->setText(u"Plain"_qs);
             d->accept();
         });

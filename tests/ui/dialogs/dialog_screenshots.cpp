@@ -121,6 +121,14 @@ int main(int argc, char** argv)
         ok = save(d, "editor-purchase-rate.png") && ok;
         d.securityPage()->purchasePage()->rateEdit()->setText(u"1.0785"_qs);
         ok = save(d, "editor-purchase-rate-typed.png") && ok;
+        // A symbol whose currency no source has told yet: the pair's long label wraps beside
+        // fields that keep their width.
+        d.securityPage()->symbolEdit()->setText(u"NEWCO"_qs);
+        d.securityPage()->purchasePage()->priceEdit()->setText(u"11.95"_qs);
+        d.securityPage()->purchasePage()->commissionEdit()->setText(u"9.95"_qs);
+        d.securityPage()->purchasePage()->rateEdit()->setText(u"1.0785"_qs);
+        ok = save(d, "editor-purchase-rate-unknown.png") && ok;
+        d.securityPage()->symbolEdit()->setText(u"SAP"_qs);
         d.tabs()->setCurrentIndex(1);
         d.cashPage()->amountEdit()->setText(u"2500.00"_qs);
         d.cashPage()->currencyCombo()->setEditText(u"EUR"_qs);

@@ -9,6 +9,8 @@
 #include "ui/main/summary_panel.h"
 #include "view/store_link.h"
 
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -188,6 +190,97 @@ private slots:
         d->dismissSelectedDividend();
         QCOMPARE(d->events().dividends.size(), suggested.size() - 2);
         QCOMPARE(takeMessages(sink).size(), 1);
+    }
+
+    // The lists showed bare holding ids ("Holding 3", "Positions 1, 2") and no currency; Confirm
+    // lost the selection and took the ex-date for the pay date; a dismissed dividend was gone
+    // for good.
+    void rowsNamePositionsAndCurrencyAndDismissedOnesComeBack()
+    {
+        buy("ACME", 10, 10000, "2026-01-05");
+        buy(payer, 100, 2000, "2026-01-05");
+        QVERIFY(store.setInstrumentCurrency(payer, "USD").ok());
+        auto d = dialog();
+        sink.script({ MessageSink::Answer::No }); // the ACME split stays waiting
+        d->loadHistory();
+        takeMessages(sink);
+        QAbstractItemModel* splits = d->splitsList()->model();
+        QCOMPARE(splits->rowCount(), 1);
+        QCOMPARE(splits->index(0, 3).data().toString(), u"10 bought 2026-01-05"_qs);
+
+        QAbstractItemModel* rows = d->dividendsList()->model();
+        auto cell = [rows](int row, const char* header) {
+            for (int c = 0; c < rows->columnCount(); ++c)
+                if (rows->headerData(c, Qt::Horizontal).toString() == QString::fromLatin1(header))
+                    return rows->index(row, c).data().toString();
+            return u"(no column %1)"_qs.arg(QString::fromLatin1(header));
+        };
+        const size_t suggested = d->events().dividends.size();
+        QVERIFY(suggested >= 2);
+        int first = 0; // the payer's first dividend
+        while (first < rows->rowCount() && cell(first, "Symbol") != QString::fromStdString(payer))
+            ++first;
+        QVERIFY(first < rows->rowCount());
+        QCOMPARE(cell(first, "Status"), u"Suggested"_qs);
+        QCOMPARE(cell(first, "Position"), u"100 bought 2026-01-05"_qs);
+        QCOMPARE(cell(first, "Shares"), u"100"_qs);
+        QCOMPARE(cell(first, "Currency"), u"USD"_qs);
+        const QString exDate = cell(first, "Ex-Date");
+
+        // Confirmed: the same dividend stays selected, now recorded, with no pay date yet.
+        d->dividendsList()->selectRow(first);
+        d->confirmSelectedDividend();
+        QCOMPARE(d->events().dividends.size(), suggested - 1);
+        const int selected = d->dividendsList()->selectionModel()->selectedRows().value(0).row();
+        QCOMPARE(cell(selected, "Status"), u"Recorded"_qs);
+        QCOMPARE(cell(selected, "Ex-Date"), exDate);
+        QCOMPARE(cell(selected, "Paid"), QString());
+        QCOMPARE(cell(selected, "Currency"), u"USD"_qs);
+        QVERIFY(!d->events().recordedDividends[0].dividend.payDayKnown);
+
+        // Dismissed, it shows with "Show dismissed" and is restored from there.
+        sink.script({ MessageSink::Answer::Yes });
+        d->dividendsList()->selectRow(0);
+        const QString dismissedDate = cell(0, "Ex-Date");
+        d->dismissSelectedDividend();
+        QCOMPARE(takeMessages(sink).size(), 1);
+        QCOMPARE(d->events().dismissedDividends.size(), size_t(1));
+        QVERIFY(d->restoreButton()->isHidden());
+        d->showDismissedBox()->setChecked(true);
+        const int last = rows->rowCount() - 1;
+        QCOMPARE(cell(last, "Status"), u"Dismissed"_qs);
+        QCOMPARE(cell(last, "Ex-Date"), dismissedDate);
+        d->dividendsList()->selectRow(last);
+        QVERIFY(d->restoreButton()->isEnabled());
+        QVERIFY(!d->confirmButton()->isEnabled());
+        d->restoreSelectedDividend();
+        QCOMPARE(takeMessages(sink), QStringList());
+        QVERIFY(d->events().dismissedDividends.empty());
+        QCOMPARE(d->events().dividends.size(), suggested - 1);
+        const int back = d->dividendsList()->selectionModel()->selectedRows().value(0).row();
+        QCOMPARE(cell(back, "Status"), u"Suggested"_qs);
+        QCOMPARE(cell(back, "Ex-Date"), dismissedDate);
+    }
+
+    // The dividend's dialog: the pay date is empty (its box unchecked) until known, the amounts
+    // name their currency.
+    void dividendDialogLeavesAnUnknownPayDateEmpty()
+    {
+        CDlgDividend unknown(sink, "ACME", { 1, day("2026-03-16"), 12345, 0, 0, 0 }, nullptr, "USD");
+        QVERIFY(!unknown.paidBox()->isChecked());
+        QVERIFY(!unknown.paidEdit()->isEnabled());
+        QStringList labels;
+        for (const QLabel* l : unknown.findChildren<QLabel*>())
+            labels << l->text();
+        QVERIFY2(labels.contains(u"&Amount (USD):"_qs), qPrintable(labels.join(u", "_qs)));
+        unknown.accept();
+        QCOMPARE(unknown.entry().payDay, 0);
+
+        CDlgDividend known(sink, "ACME", { 1, day("2026-03-16"), 12345, 0, 0, day("2026-03-30") });
+        QVERIFY(known.paidBox()->isChecked());
+        known.accept();
+        QCOMPARE(known.entry().payDay, day("2026-03-30"));
+        QCOMPARE(takeMessages(sink), QStringList());
     }
 
     void summaryShowsDividendsOnlyWhenRecorded()

@@ -44,6 +44,8 @@ int main(int argc, char** argv)
     buy("ACME", 50, 11200, "2026-01-12");
     buy("HWF", 200, 3125, "2026-02-02");
     buy("PMS", 80, 6410, "2025-12-01");
+    for (const char* symbol : { "ACME", "HWF", "PMS" })
+        store.setInstrumentCurrency(symbol, "USD");
     CDlgHistory dialog(data.db, data.conn, store, sink, service.settings(), clock, portfolio, "Growth");
     sink.script({ MessageSink::Answer::No }); // the split stays waiting, to be seen
     dialog.loadHistory();
@@ -51,10 +53,18 @@ int main(int argc, char** argv)
         dialog.dividendsList()->selectRow(0);
         dialog.confirmSelectedDividend();
     }
+    // One dismissed, listed with the others.
+    if (!dialog.events().dividends.empty()) {
+        sink.script({ MessageSink::Answer::Yes });
+        dialog.dividendsList()->selectRow(0);
+        dialog.dismissSelectedDividend();
+        dialog.setDismissedShown(true);
+    }
     dialog.splitsList()->selectRow(0);
     dialog.show();
-    // The recorded dividend is the last row: shown with the suggestions above it.
-    dialog.dividendsList()->selectRow(dialog.dividendsList()->model()->rowCount() - 1);
+    // The recorded and the dismissed dividend are the last rows: shown with the suggestions
+    // above them, the recorded one selected.
+    dialog.dividendsList()->selectRow(dialog.dividendsList()->model()->rowCount() - 2);
     dialog.dividendsList()->scrollToBottom();
     QElapsedTimer t;
     t.start();

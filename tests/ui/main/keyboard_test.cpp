@@ -266,6 +266,22 @@ private slots:
         QCOMPARE(f.messages.entries().size(), size_t(1));
     }
 
+    // Ctrl+N with no portfolio shown did nothing and said nothing.
+    void ctrlNWithoutPortfolioSaysWhy()
+    {
+        WindowFixture f;
+        f.addPortfolio("Growth");
+        CMainWindow* w = f.open(0);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        HoldingListView* list = listOf(w, CMainWindow::Held);
+        list->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(list, Qt::Key_N, Qt::ControlModifier);
+        QTRY_COMPARE(f.messages.entries().size(), size_t(1));
+        QCOMPARE(f.messages.lastText(), std::string(messageText(kMsgNewPositionNeedsPortfolio)));
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
     void portfolioWindowsLeaveTheMenuLettersToTheMenus()
     {
         WindowFixture f;
@@ -357,6 +373,31 @@ private slots:
         delete chart;
 
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // The Name field of the portfolio dialog had no Alt key at all.
+    void portfolioDialogFieldsEachHaveAnAltKeyApartFromTheMenuLetters()
+    {
+        WindowFixture f;
+        const int32_t p = f.addPortfolio("Growth");
+        CMainWindow* w = f.open(p);
+        QStringList menuLetters;
+        for (const QAction* title : w->menuBar()->actions())
+            menuLetters << QKeySequence::mnemonic(title->text()).toString();
+        CDlgPortfolio dialog(f.messages);
+        dialog.show();
+        QStringList faults;
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (!label->buddy())
+                continue;
+            const QString key = QKeySequence::mnemonic(label->text()).toString();
+            if (key.isEmpty())
+                faults << label->text() + u" has no Alt key"_s;
+            else if (menuLetters.contains(key))
+                faults << label->text() + u" takes the menu bar's "_s + key;
+        }
+        dialog.reject();
+        QCOMPARE(faults.join(u'\n'), QString());
     }
 };
 

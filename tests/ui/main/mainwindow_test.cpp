@@ -28,6 +28,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
@@ -279,6 +281,86 @@ private slots:
         QVERIFY(!columnTexts(w, 2).first().isEmpty());
         QVERIFY(w->statusText().startsWith(u" Connected  |  "_s));
         QCOMPARE(f.prefs.general.lastUpgradeCheck, kMonday1030);
+    }
+
+    // At the window's minimum size the summary's columns ran into each other
+    // ("(100.0arginable Equity"): now a column that does not fit starts a line of its own.
+    void summaryFiguresDoNotOverlapAtMinimumSize()
+    {
+        WindowFixture f(true);
+        const int32_t p = f.addPortfolio("P");
+        BVStockHoldingItem s;
+        s.name = "ACME";
+        s.qty = 123456;
+        s.buyPricePerShare = 98765;
+        s.purchaseDate = kMonday1030 - 400 * 86400;
+        s.marginable = true;
+        s.mgnEquity = 50;
+        int32_t id = 0;
+        QCOMPARE(f.database.addStockHolding(f.setup, p, s, id), BVDatabase::Ok);
+        f.addCash(p, 987654321, "Savings");
+        f.addMargin(p, 123456789, "Loan");
+        CMainWindow* w = f.open(p);
+        w->runCommand(Action::Update);
+        QVERIFY2(f.messages.entries().empty(), f.messages.transcript().c_str());
+        SummaryPanel* panel = summaryOf(w);
+        QVERIFY(panel->isTableShown());
+        QVERIFY2(
+            panel->shownText().find("Marginable Equity") != std::string::npos, panel->shownText().c_str());
+        for (const QSize size : { w->minimumSize(), QSize(860, 560) }) {
+            w->resize(size);
+            QTRY_COMPARE(w->size(), size);
+            QApplication::processEvents();
+            QApplication::processEvents();
+            QList<QLabel*> labels;
+            for (QLabel* l : panel->findChildren<QLabel*>())
+                if (l->isVisible() && !l->text().trimmed().isEmpty())
+                    labels << l;
+            QStringList faults;
+            for (qsizetype i = 0; i < labels.size(); ++i) {
+                const QRect a(labels[i]->mapTo(panel, QPoint(0, 0)), labels[i]->size());
+                // Every label as wide as its text, and inside the panel.
+                if (labels[i]->width() < labels[i]->sizeHint().width())
+                    faults << u"\"%1\" is cut"_s.arg(labels[i]->text());
+                if (!panel->rect().contains(a))
+                    faults << u"\"%1\" is outside the panel"_s.arg(labels[i]->text());
+                for (qsizetype k = i + 1; k < labels.size(); ++k) {
+                    const QRect b(labels[k]->mapTo(panel, QPoint(0, 0)), labels[k]->size());
+                    if (a.intersects(b))
+                        faults << u"\"%1\" overlaps \"%2\""_s.arg(labels[i]->text(), labels[k]->text());
+                }
+            }
+            QVERIFY2(faults.isEmpty(),
+                qPrintable(u"%1x%2: "_s.arg(size.width()).arg(size.height()) + faults.join(u"; "_s)));
+        }
+    }
+
+    // At the default width the buttons' row was wider than the window and "Performance" lost
+    // the end of its label.
+    void buttonLabelsAreWholeAtDefaultAndMinimumSize()
+    {
+        WindowFixture f;
+        const int32_t p = f.addPortfolio("P");
+        CMainWindow* w = f.open(p);
+        for (const QSize size : { QSize(860, 560), w->minimumSize() }) {
+            w->resize(size);
+            QTRY_COMPARE(w->size(), size);
+            QApplication::processEvents();
+            for (QPushButton* b : w->findChildren<QPushButton*>()) {
+                if (!b->isVisible() || b->text().isEmpty())
+                    continue;
+                QStyleOptionButton option;
+                option.initFrom(b);
+                option.text = b->text();
+                const int room
+                    = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b).width();
+                QVERIFY2(room >= b->fontMetrics().horizontalAdvance(b->text()),
+                    qPrintable(u"%1 at %2: %3 pixels for %4"_s.arg(b->text())
+                                   .arg(size.width())
+                                   .arg(room)
+                                   .arg(b->fontMetrics().horizontalAdvance(b->text()))));
+            }
+        }
     }
 
     void failedUpdateWarnsAndLeavesTheFileAlone()

@@ -11,6 +11,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QScreen>
+#include <QToolTip>
 
 #include <cmath>
 #include <cstdio>
@@ -92,7 +95,20 @@ int main(int argc, char** argv)
     while (t.elapsed() < 300)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     const QString path = out + u"/performance.png"_s;
-    const bool ok = window.grab().save(path);
+    bool ok = window.grab().save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok ? 0 : 1;
+
+    // The time-weighted return's tip, wrapped at a readable width, with the window under it.
+    QLabel* ttwror = window.figure("ttwrorValue");
+    const QPoint at = ttwror->mapToGlobal(QPoint(ttwror->width() / 2, ttwror->height() / 2));
+    QToolTip::showText(at, ttwror->toolTip(), ttwror);
+    t.restart();
+    while (t.elapsed() < 500)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QRect area = window.frameGeometry().united(QRect(at, QSize(700, 200)));
+    const QString tipPath = out + u"/performance-tip.png"_s;
+    const bool tipOk
+        = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(tipPath);
+    std::printf("%s %s\n", tipOk ? "wrote" : "FAILED", qPrintable(tipPath));
+    return ok && tipOk ? 0 : 1;
 }
