@@ -97,15 +97,18 @@ LiveServiceProcess::Probe LiveServiceProcess::probe(
     return Probe::Other;
 }
 
-LiveServiceProcess::Probe LiveServiceProcess::probeOurs(int port, std::string& key) const
+LiveServiceProcess::Probe LiveServiceProcess::probeOurs(
+    int port, std::string& key, std::string* fileKey) const
 {
     int filePort = 0;
-    std::string fileKey;
-    if (!readServiceKeyFile(dataFolder_, filePort, fileKey) || filePort != port)
-        fileKey.clear();
-    const Probe found = probe(port, 2000, fileKey, dataFolder_);
+    std::string named;
+    if (!readServiceKeyFile(dataFolder_, filePort, named) || filePort != port)
+        named.clear();
+    const Probe found = probe(port, 2000, named, dataFolder_);
     if (found == Probe::LiveOurs)
-        key = fileKey;
+        key = named;
+    if (fileKey)
+        *fileKey = named;
     return found;
 }
 
@@ -121,7 +124,8 @@ bool LiveServiceProcess::ensureRunning(ServiceSettings& settings)
     }
     const std::string where = "127.0.0.1:" + std::to_string(port);
     std::string key;
-    Probe found = probeOurs(port, key);
+    std::string fileKey;
+    Probe found = probeOurs(port, key, &fileKey);
     // A service of this folder that another process has only just started names its key a
     // moment after it listens.
     for (int i = 0; i < 3 && found == Probe::Live; ++i) {
@@ -142,6 +146,12 @@ bool LiveServiceProcess::ensureRunning(ServiceSettings& settings)
         errorText_ = formatMessage(kMsgLivePortTaken, where);
         return false;
     case Probe::Nothing:
+        // A key file naming this port with nothing behind it was left by a service that was
+        // killed outright (SIGKILL): it is removed, unless a service started meanwhile has
+        // replaced it, and the start below writes the new one.
+        if (!fileKey.empty())
+            removeServiceKeyFile(dataFolder_, fileKey);
+        removeServiceKeyLeftovers(dataFolder_);
         break;
     }
     return start(port, settings);

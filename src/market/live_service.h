@@ -50,8 +50,9 @@ public:
 private:
     std::string dataFolder_;
     std::string executable_;
-    // Whether the service on `port` is this folder's, by the key file: its key then.
-    Probe probeOurs(int port, std::string& key) const;
+    // Whether the service on `port` is this folder's, by the key file: its key then. `fileKey`:
+    // the key the file named for that port (empty: none), whatever answered.
+    Probe probeOurs(int port, std::string& key, std::string* fileKey = nullptr) const;
     bool start(int port, ServiceSettings& settings);
 
     std::unique_ptr<QProcess> process_;

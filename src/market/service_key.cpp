@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,4 +136,25 @@ void removeServiceKeyFile(const std::string& dataFolder, const std::string& key)
     std::string stored;
     if (readServiceKeyFile(dataFolder, port, stored) && sameSecret(stored, key))
         ::unlink(joinPath(dataFolder, kServiceKeyFile).c_str());
+}
+
+void removeServiceKeyLeftovers(const std::string& dataFolder)
+{
+    const std::string prefix = std::string(kServiceKeyFile) + ".new-";
+    DIR* folder = ::opendir(dataFolder.c_str());
+    if (!folder)
+        return;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.rfind(prefix, 0) != 0)
+            continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.empty() || digits.size() > 9
+            || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t writer = static_cast<pid_t>(std::stol(digits));
+        if (::kill(writer, 0) != 0 && errno == ESRCH)
+            ::unlink(joinPath(dataFolder, name).c_str());
+    }
+    ::closedir(folder);
 }

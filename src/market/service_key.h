@@ -34,3 +34,6 @@ bool writeServiceKeyFile(
 bool readServiceKeyFile(const std::string& dataFolder, int& port, std::string& key);
 // Removes the key file when it still names `key` (a newer service's file stays).
 void removeServiceKeyFile(const std::string& dataFolder, const std::string& key);
+// Removes the temporary files of key files whose writer has ended ("LiveService.key.new-PID",
+// left when it was killed while writing one).
+void removeServiceKeyLeftovers(const std::string& dataFolder);

@@ -30,11 +30,18 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <condition_variable>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include <regex>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -440,6 +447,19 @@ TEST_F(LiveService, ALookUpThatFailsUpstreamIsAFailure)
     upstream.setHook({});
 }
 
+// Whether a process has ended: gone, or a zombie nobody has reaped yet (an orphan's new
+// parent may be slow to, or never do it in a container).
+bool hasEnded(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z'
+        || line[close + 2] == 'X';
+}
+
 // A port that nothing listens on just now.
 int freePort()
 {
@@ -506,6 +526,40 @@ TEST(LiveCommandLine, UpdateStartsAndStopsTheLiveService)
     EXPECT_EQ(1, cli.exitCode());
     EXPECT_NE(
         std::string::npos, cli.readAllStandardError().toStdString().find("The simulated market runs on"));
+}
+
+// The processes of the live service on `port`, by their command line; ended ones left out.
+std::vector<pid_t> liveServices(int port)
+{
+    const std::string wanted = std::string("--live") + '\0' + "--port" + '\0' + std::to_string(port) + '\0';
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
+        const std::string line((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        if (line.find("bourselle-market") == std::string::npos || line.find(wanted) == std::string::npos)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        if (!hasEnded(pid))
+            found.push_back(pid);
+    }
+    return found;
+}
+
+// Bounded waits (hang guards, not measures of speed).
+bool waitUntilEnded(pid_t pid, int seconds)
+{
+    for (int i = 0; i < seconds * 10 && !hasEnded(pid); ++i)
+        QThread::msleep(100);
+    return hasEnded(pid);
+}
+bool waitUntilNoLiveService(int port, int seconds = 60)
+{
+    for (int i = 0; i < seconds * 10 && !liveServices(port).empty(); ++i)
+        QThread::msleep(100);
+    return liveServices(port).empty();
 }
 
 ServiceSettings liveSettings(int port)
@@ -645,7 +699,202 @@ TEST(LiveServiceOwnership, EndsWithItsStarterHoweverTheStarterEnds)
             found = LiveServiceProcess::probe(port, 1000);
         }
         EXPECT_EQ(LiveServiceProcess::Probe::Nothing, found) << "the live service outlived its starter";
+        // It took its key file with it: a file names a service that runs, or none is there.
+        EXPECT_FALSE(fileExists(home.file(kServiceKeyFile)));
+        EXPECT_TRUE(waitUntilNoLiveService(port));
     }
+}
+
+// The starter of the live service, a stand-in for the program or a command (live_starter).
+struct Starter {
+    Starter(const std::string& folder, int port)
+    {
+        process.start(QStringLiteral(BOURSELLE_LIVE_STARTER_EXE),
+            { QString::fromStdString(folder), QString::number(port), QStringLiteral(BOURSELLE_MARKET_EXE) });
+    }
+    ~Starter()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+    // Its first line: "ready", or why not.
+    std::string firstLine()
+    {
+        while (process.state() == QProcess::Running && !process.canReadLine())
+            if (!process.waitForReadyRead(30000))
+                break;
+        return QString::fromUtf8(process.readLine()).trimmed().toStdString();
+    }
+    pid_t pid() const { return static_cast<pid_t>(process.processId()); }
+    QProcess process;
+};
+
+// A live service whose starter dies while it waits for a source on a request of the starter's:
+// it went on waiting, up to the source's time-out (LiveTimeoutSeconds, here 120 s), for an answer
+// nobody would read. It ends without it. The source holds the request until the test has seen
+// the service end or has given up after a minute.
+TEST(LiveServiceOwnership, AServiceWhoseStarterDiedDoesNotWaitForItsSources)
+{
+    FakeUpstream upstream;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool asked = false;
+    bool released = false;
+    upstream.setHook([&](const httplib::Request&, httplib::Response& res) {
+        std::unique_lock lock(mutex);
+        asked = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+        res.status = 503;
+        return true;
+    });
+    auto release = [&] {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    };
+    TempHome home;
+    const int port = writeLiveProfile(home, upstream.host());
+    ASSERT_GT(port, 0);
+    std::string profile = readFileBytes(home.file("Bourselle.ini"));
+    profile.replace(profile.find("LiveTimeoutSeconds=5"), 20, "LiveTimeoutSeconds=120");
+    writeFileBytes(home.file("Bourselle.ini"), profile);
+
+    for (const int signal : { SIGKILL, SIGTERM }) {
+        SCOPED_TRACE(signal == SIGKILL ? "SIGKILL" : "SIGTERM");
+        {
+            std::lock_guard lock(mutex);
+            asked = released = false;
+        }
+        Starter starter(home.path(), port);
+        ASSERT_EQ("ready", starter.firstLine());
+        const std::vector<pid_t> services = liveServices(port);
+        ASSERT_EQ(1u, services.size());
+        int filePort = 0;
+        std::string key;
+        ASSERT_TRUE(readServiceKeyFile(home.path(), filePort, key));
+        std::thread request([&] {
+            httplib::Client client("127.0.0.1", port);
+            client.set_read_timeout(300, 0);
+            client.Get("/d/quotes.csv?s=AAPL&f=sl1",
+                { { "Host", "finance.localhost:" + std::to_string(port) }, { kServiceKeyHeader, key } });
+        });
+        bool sourceAsked = false;
+        {
+            std::unique_lock lock(mutex);
+            sourceAsked = changed.wait_for(lock, std::chrono::seconds(60), [&] { return asked; });
+        }
+        if (!sourceAsked) {
+            release();
+            request.join();
+            FAIL() << "the service never asked its source";
+        }
+        ASSERT_EQ(0, ::kill(starter.pid(), signal));
+        ASSERT_TRUE(starter.process.waitForFinished(10000));
+        const bool ended = waitUntilEnded(services.front(), 60);
+        release();
+        request.join();
+        EXPECT_TRUE(ended) << "the service waited for its source after its starter had died";
+        EXPECT_FALSE(fileExists(home.file(kServiceKeyFile)));
+        EXPECT_TRUE(waitUntilNoLiveService(port));
+    }
+}
+
+// Kills at random moments of a live service's start and life: of the starter (the program or a
+// command), of the service, or of both at once (the one case that leaves a key file behind).
+// Each time the next start of the same data folder gets a working service of its own, and no
+// key file of a dead service is taken for it.
+TEST(LiveServiceOwnership, KillsAtRandomMomentsLeaveTheFolderUsable)
+{
+    TempHome home;
+    const int port = freePort();
+    ASSERT_GT(port, 0);
+    std::mt19937 random(35);
+    enum class Victim { Starter, Service, Both };
+    const char* const names[] = { "starter", "service", "both" };
+    for (int round = 0; round < 12; ++round) {
+        const Victim victim = static_cast<Victim>(round % 3);
+        const int delayMs = std::uniform_int_distribution<int>(0, 1200)(random);
+        SCOPED_TRACE(std::string("round ") + std::to_string(round) + ": " + names[round % 3] + " after "
+            + std::to_string(delayMs) + " ms");
+        {
+            Starter starter(home.path(), port);
+            ASSERT_TRUE(starter.process.waitForStarted(10000));
+            QThread::msleep(static_cast<unsigned long>(delayMs));
+            // The service is killed once it exists (a starter without one would start one later).
+            std::vector<pid_t> services = liveServices(port);
+            for (int i = 0; victim != Victim::Starter && services.empty() && i < 300; ++i) {
+                QThread::msleep(100);
+                services = liveServices(port);
+            }
+            if (victim != Victim::Service)
+                ASSERT_EQ(0, ::kill(starter.pid(), SIGKILL));
+            if (victim != Victim::Starter) {
+                ASSERT_EQ(1u, services.size());
+                ASSERT_EQ(0, ::kill(services.front(), SIGKILL));
+            }
+            ASSERT_TRUE(waitUntilNoLiveService(port));
+            if (victim == Victim::Starter) {
+                EXPECT_FALSE(fileExists(home.file(kServiceKeyFile))) << "a key file without its service";
+            }
+
+            ServiceSettings settings = liveSettings(port);
+            LiveServiceProcess next(home.path(), BOURSELLE_MARKET_EXE);
+            ASSERT_TRUE(next.ensureRunning(settings)) << next.errorText();
+            EXPECT_TRUE(next.startedHere());
+            int filePort = 0;
+            std::string fileKey;
+            ASSERT_TRUE(readServiceKeyFile(home.path(), filePort, fileKey));
+            EXPECT_EQ(port, filePort);
+            EXPECT_EQ(settings.serviceKey, fileKey);
+            EXPECT_EQ(LiveServiceProcess::Probe::LiveOurs,
+                LiveServiceProcess::probe(port, 10000, settings.serviceKey, home.path()));
+            KWUpgradeChecker checker;
+            checker.setSettings(settings);
+            checker.checkForNewVersion(checker.versionDocumentUrl(), 0, 0, 1);
+            EXPECT_FALSE(checker.isError()) << checker.errorText();
+            next.stop();
+            EXPECT_FALSE(fileExists(home.file(kServiceKeyFile)));
+        }
+        ASSERT_TRUE(waitUntilNoLiveService(port));
+    }
+}
+
+// A key file left by a killed service is recognised at the next start by the silence on its
+// port, and removed even when no new service can be started there.
+TEST(LiveServiceOwnership, AStaleKeyFileIsRemovedAtTheNextStart)
+{
+    TempHome home;
+    const int port = freePort();
+    ASSERT_GT(port, 0);
+    const std::string stale = newServiceKey();
+    ASSERT_TRUE(writeServiceKeyFile(home.path(), port, stale));
+    // The temporary files of two writers, one killed while writing, one writing now (this test).
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(gone, ::waitpid(gone, nullptr, 0));
+    const std::string leftover = home.file(std::string(kServiceKeyFile) + ".new-" + std::to_string(gone));
+    const std::string writing
+        = home.file(std::string(kServiceKeyFile) + ".new-" + std::to_string(::getpid()));
+    writeFileBytes(leftover, "1\n");
+    writeFileBytes(writing, "1\n");
+
+    ServiceSettings settings = liveSettings(port);
+    LiveServiceProcess next(home.path(), home.file("no-such-service"));
+    EXPECT_FALSE(next.ensureRunning(settings));
+    EXPECT_EQ("", settings.serviceKey);
+    EXPECT_FALSE(fileExists(home.file(kServiceKeyFile)));
+    EXPECT_FALSE(fileExists(leftover));
+    EXPECT_TRUE(fileExists(writing));
+
+    // A key file naming another port is not this port's to judge: it stays.
+    ASSERT_TRUE(writeServiceKeyFile(home.path(), port == 65535 ? 1 : port + 1, stale));
+    EXPECT_FALSE(next.ensureRunning(settings));
+    EXPECT_TRUE(fileExists(home.file(kServiceKeyFile)));
 }
 
 // Something else answering "bourselle-market live" on the live port: it is named, it never

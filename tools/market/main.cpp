@@ -9,6 +9,7 @@
 
 #include <QGuiApplication>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -24,6 +25,9 @@
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
+
+// Tenths of a second a stopping service waits for the requests it is answering.
+constexpr int kStopGraceSteps = 20;
 
 void onSignal(int)
 {
@@ -136,6 +140,9 @@ int main(int argc, char** argv)
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    // Besides the pipe's end, the starter's death shows in a new parent: the pipe alone would
+    // keep the service if a child of the starter had inherited its other end.
+    const pid_t starter = ::getppid();
     sim::MarketServer server(config);
     int bound = server.start(static_cast<int>(port));
     if (bound < 0) {
@@ -146,8 +153,26 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     // Polled rather than pause(): a signal between the test and pause() would be lost.
-    while (!stopRequested)
+    while (!stopRequested && !(liveMode && ::getppid() != starter))
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    server.stop();
+    // The key file goes first, while the port is still held: a process of the data folder that
+    // finds the file finds this service, and one that finds nothing on the port finds no file.
+    if (liveMode)
+        removeServiceKeyFile(folder.path(), config.accessKey);
+    // Requests still waiting for a source (up to its time-out, LiveTimeoutSeconds) have nobody
+    // left to answer: the service ends without them after a short grace, and the sockets close
+    // with the process.
+    std::atomic<bool> stopped { false };
+    std::thread stopper([&] {
+        server.stop();
+        stopped = true;
+    });
+    for (int i = 0; i < kStopGraceSteps && !stopped; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!stopped) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    stopper.join();
     return 0;
 }
