@@ -7,6 +7,7 @@
 #include "base/messages.h"
 #include "data/bvdatabase.h"
 #include "tasks/backup.h"
+#include "ui/common/wheel_guard.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/window_group.h"
 #include "ui/main/window_shared.h"
@@ -41,6 +42,9 @@ CBourselleApp::CBourselleApp(DataFolder dataFolder, MessageSink* messages)
     , messages_(messages ? messages : &boxes_)
     , lockWaitMs_(kLockWaitMs)
 {
+    // Every window the program opens: a wheel scrolls the page, not the list under the pointer.
+    if (auto* app = QCoreApplication::instance())
+        installWheelFocusGuard(*app);
 }
 
 CBourselleApp::~CBourselleApp()

@@ -233,6 +233,7 @@ constexpr Entry kMessages[] = {
         "  delete-portfolio PORTFOLIO\n"
         "  export FILE [--portfolio PORTFOLIO] [--no-cash] [--no-margin] [--no-indexes]\n"
         "  import FILE [--profile NAME] [--portfolio PORTFOLIO] [--dry-run]\n"
+        "         [--delimiter C] [--column HEADER=FIELD]... [--type-word WORD=KIND]... [--base-currency CODE]\n"
         "  import --profiles | --log | --undo-last\n"
         "  backup\n"
         "Market data settings:\n"
@@ -531,12 +532,41 @@ constexpr Entry kMessages[] = {
     { kMsgImportBadProfile, "The mapping profile \"%s\" cannot be read: %s" },
     { kMsgImportProfileSaved, "Saved the mapping profile \"%s\"." },
     { kMsgImportNothingChosen, "No row is ticked for import." },
+    { kMsgImportQuoteUnclosed,
+        "Line %d: the quoted cell that starts there is not closed before the end of the file. "
+        "Close its quote (or remove it) and read the file again." },
+    { kMsgImportQuoteTooLong,
+        "Line %d: the quoted cell that starts there runs over more than %d line breaks, so its quote is "
+        "likely not closed. Close its quote (or remove it) and read the file again." },
+    { kMsgImportRowBuyCommission, "buy %s %s at %s, commission %s" },
+    { kMsgImportRowSellCommission, "sell %s %s at %s, commission %s" },
+    { kMsgImportBadBaseCurrency,
+        "\"%s\" cannot be the base currency of a portfolio: give the three-letter code of a currency, in "
+        "its major unit (GBP, not GBX)." },
+    { kMsgImportBadDelimiter,
+        "\"%s\" cannot separate cells: give one character that is not a letter, a digit, a blank or a "
+        "quote (or \"tab\")." },
+    { kMsgImportBadMappingOption, "%s: \"%s\" is not valid (expected %s)." },
+    { kMsgImportProposedColumns, "Columns mapped from the header's words: %s." },
+    { kMsgImportBaseForNewOnly,
+        "--base-currency is for a new portfolio: an import into PORTFOLIO keeps its base currency." },
     { kMsgCliUsageImport,
         "usage: bourselle-cli import FILE [--profile NAME] [--portfolio PORTFOLIO] [--dry-run] [--json]\n"
+        "         [--delimiter C|tab|auto] [--encoding auto|utf-8|utf-16|windows-1252] [--skip N]\n"
+        "         [--header yes|no] [--column HEADER=FIELD]... [--type-word WORD=KIND]...\n"
+        "         [--date-order auto|dmy|mdy|ymd] [--decimal .|,] [--multiplier NUMBER]\n"
+        "         [--base-currency CODE] [--save-profile NAME]\n"
         "Imports FILE.xml, a file written by export (every portfolio in it becomes a new one), or\n"
         "FILE.csv, read by the mapping profile NAME (a preset or one saved in the store), into\n"
         "PORTFOLIO or into a new portfolio named after the file. --dry-run prints what each row\n"
         "would become and changes nothing.\n"
+        "The mapping options set what a profile holds, over the profile NAME or without one:\n"
+        "--column maps a header (or #N, the N-th column) to date, symbol, type, quantity, price,\n"
+        "commission, amount, currency, description or none; --type-word gives a type word its\n"
+        "meaning (buy, sell, deposit, withdrawal, dividend, fee, ignore). Without --profile and\n"
+        "--column, the header's words propose the columns (\"Ticker\", \"Qty\", \"Trade date\").\n"
+        "A new portfolio's base currency is --base-currency, else the file's currency column;\n"
+        "its cash entries are in it. --save-profile keeps the mapping under NAME.\n"
         "bourselle-cli import --profiles lists the profiles, --log the imports, and --undo-last\n"
         "undoes the last import.\n" },
     { kMsgSplitQuestion, "%s split %d:%d on %s: apply to %d positions?" },

@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "data/bvdatabase.h"
 #include "data/currency.h"
+#include "data/exchange_rates.h"
 #include "data/symbol_rule.h"
 
 #include <QCryptographicHash>
@@ -238,8 +239,12 @@ void readRow(RowReader& r)
                 quantityColumn, formatMessage(kMsgAmountTooLarge, std::to_string(row.qty), money(row.price)));
         if (row.notes.empty()
             || std::none_of(row.notes.begin(), row.notes.end(), [](const CellNote& n) { return n.error; }))
-            row.outcome = formatMessage(row.kind == RowKind::Buy ? kMsgImportRowBuy : kMsgImportRowSell,
-                std::to_string(row.qty), row.symbol, money(row.price));
+            row.outcome = row.commission == 0
+                ? formatMessage(row.kind == RowKind::Buy ? kMsgImportRowBuy : kMsgImportRowSell,
+                    std::to_string(row.qty), row.symbol, money(row.price))
+                : formatMessage(
+                    row.kind == RowKind::Buy ? kMsgImportRowBuyCommission : kMsgImportRowSellCommission,
+                    std::to_string(row.qty), row.symbol, money(row.price), money(row.commission));
         return;
     }
 
@@ -410,11 +415,18 @@ CsvPreview buildPreview(std::string_view bytes, const CsvProfile& profile, const
     preview.fileDigest = fileDigest(bytes);
     const std::string text = decodeText(bytes, profile.encoding, &preview.encoding);
     preview.delimiter = profile.delimiter ? profile.delimiter : detectDelimiter(text, profile.skipLines);
-    std::vector<CsvRecord> records = splitRecords(text, preview.delimiter, profile.skipLines);
+    CsvQuoteFault& fault = preview.quoteFault;
+    std::vector<CsvRecord> records = splitRecords(text, preview.delimiter, profile.skipLines, &fault);
+    // The rows before an open quote are still shown; nothing imports until it is closed.
+    if (fault.kind == CsvQuoteFault::Unclosed)
+        preview.problem = formatMessage(kMsgImportQuoteUnclosed, fault.line);
+    else if (fault.kind == CsvQuoteFault::TooManyLines)
+        preview.problem = formatMessage(kMsgImportQuoteTooLong, fault.line, kMaxQuotedLineBreaks);
     size_t first = 0;
     if (profile.headerRow) {
         if (records.empty()) {
-            preview.problem = formatMessage(kMsgImportHeaderMissing, profile.skipLines + 1);
+            if (preview.problem.empty())
+                preview.problem = formatMessage(kMsgImportHeaderMissing, profile.skipLines + 1);
             return preview;
         }
         preview.header = records.front().fields;
@@ -560,6 +572,45 @@ void matchSales(CsvPreview& preview, const ImportContext& context)
     }
 }
 
+std::optional<std::string> proposedBaseCurrency(const CsvPreview& preview)
+{
+    // The most named wins; on a tie the one named first.
+    std::vector<std::pair<std::string, int>> counts;
+    for (const PreviewRow& row : preview.rows) {
+        if (!row.valid || row.currency.empty())
+            continue;
+        const std::optional<CurrencyUnit> unit = majorUnitOf(trimBlanks(row.currency));
+        if (!unit || !isCurrencyCode(unit->code))
+            continue;
+        auto it = std::find_if(
+            counts.begin(), counts.end(), [&](const auto& c) { return c.first == unit->code; });
+        if (it == counts.end())
+            counts.emplace_back(unit->code, 1);
+        else
+            ++it->second;
+    }
+    if (counts.empty())
+        return std::nullopt;
+    return std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second;
+    })->first;
+}
+
+std::optional<std::string> readBaseCurrency(std::string_view typed)
+{
+    const std::string text = trimBlanks(typed);
+    const std::string code = asciiUpper(text);
+    if (!isCurrencyCode(code))
+        return std::nullopt;
+    // "GBp" is pence as sources write it, "GBX" in any case too.
+    for (const std::string& form : { text, code }) {
+        const std::optional<CurrencyUnit> unit = majorUnitOf(form);
+        if (!unit || unit->code != code || unit->factor != 1.0)
+            return std::nullopt;
+    }
+    return code;
+}
+
 ImportContext gatherContext(
     BVDatabase& db, BVDatabaseConn* connection, Store* store, int32_t portfolioId, const std::string& digest)
 {
@@ -615,6 +666,11 @@ CsvCommitResult commitImport(BVDatabase& db, BVDatabaseConn* connection, Store& 
     const std::string file = source;
     if (!preview.problem.empty()) {
         result.failure = { formatMessage(kMsgImportFailed, file), preview.problem };
+        return result;
+    }
+    if (target.portfolioId == 0 && !target.baseCurrency.empty() && !readBaseCurrency(target.baseCurrency)) {
+        result.failure = { formatMessage(kMsgImportFailed, file),
+            formatMessage(kMsgImportBadBaseCurrency, target.baseCurrency) };
         return result;
     }
     if (!store.isWritable()) {
@@ -742,6 +798,12 @@ CsvCommitResult commitImport(BVDatabase& db, BVDatabaseConn* connection, Store& 
     record.entry.skipped = result.skipped;
     record.entry.note = profileName;
     record.fileDigest = preview.fileDigest;
+    if (target.portfolioId == 0 && !target.baseCurrency.empty()) {
+        record.portfolioCurrency = target.baseCurrency;
+        for (size_t s = 0; s < steps.size(); ++s)
+            if (steps[s].kind == ImportStep::AddCash)
+                record.cashCurrencies.emplace_back(results[s].id, target.baseCurrency);
+    }
     std::sort(done.begin(), done.end(), [](const RowSteps& a, const RowSteps& b) { return a.row < b.row; });
     for (const RowSteps& d : done)
         record.rows.push_back({ preview.rows[d.row].line, preview.rows[d.row].fingerprint });

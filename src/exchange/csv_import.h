@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,8 @@ struct CsvPreview {
     std::vector<PreviewRow> rows;
     // A problem of the whole file (an unmapped field, an open date order): nothing imports.
     std::string problem;
+    // A quote left open: the records end before it and `problem` says where.
+    CsvQuoteFault quoteFault;
     std::string fileDigest;
     // Set when the file was imported before: the message to show.
     std::string seenBefore;
@@ -103,7 +106,17 @@ ImportContext gatherContext(
 struct ImportTarget {
     int32_t portfolioId = 0; // 0: a new portfolio named newPortfolioName
     std::string newPortfolioName;
+    // The new portfolio's base currency, stored as chosen, with its cash entries in it. Empty:
+    // none is stored and the portfolio follows the locale's default, as one made by hand.
+    std::string baseCurrency;
 };
+
+// The base currency a new portfolio of this file is offered: the currency its importable rows
+// name most (in the major unit: "GBX" proposes GBP), nothing when no row names one.
+std::optional<std::string> proposedBaseCurrency(const CsvPreview& preview);
+// A typed base currency in upper case, or nothing for a text that is not the three-letter code
+// of a major unit (minor units such as GBX cannot be a base: totals would read as pence).
+std::optional<std::string> readBaseCurrency(std::string_view typed);
 
 struct CsvCommitResult {
     int added = 0;

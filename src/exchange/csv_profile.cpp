@@ -36,6 +36,61 @@ constexpr KindName kKinds[] = {
     { RowKind::Ignore, "ignore" },
 };
 
+// The header words of each field, likeliest first, as headerKey writes them. The words of one
+// field are never those of another.
+struct FieldWords {
+    CsvField field;
+    std::vector<const char*> words;
+};
+const std::vector<FieldWords>& headerWords()
+{
+    static const std::vector<FieldWords> table = {
+        { CsvField::Date,
+            { "date", "tradedate", "transactiondate", "dealdate", "rundate", "bookingdate", "executiondate",
+                "datetime", "settlementdate", "valuedate" } },
+        { CsvField::Symbol,
+            { "symbol", "ticker", "tickersymbol", "code", "epic", "stockcode", "securitycode" } },
+        { CsvField::Type,
+            { "type", "action", "transactiontype", "activity", "activitytype", "side", "buysell",
+                "transaction", "operation" } },
+        { CsvField::Quantity,
+            { "quantity", "qty", "shares", "units", "noofshares", "numberofshares", "sharecount" } },
+        { CsvField::Price,
+            { "price", "unitprice", "tradeprice", "shareprice", "pricepershare", "costpershare",
+                "dealprice" } },
+        { CsvField::Commission,
+            { "commission", "commissions", "fee", "fees", "brokerage", "charges", "dealingcharge",
+                "dealingcharges", "tradingfee", "stampduty" } },
+        { CsvField::Amount,
+            { "amount", "total", "netamount", "netcash", "value", "consideration", "totalamount", "netvalue",
+                "proceeds" } },
+        { CsvField::Currency, { "currency", "ccy", "curr", "currencycode" } },
+        { CsvField::Description,
+            { "description", "note", "notes", "comment", "comments", "memo", "details", "narrative", "name",
+                "securityname", "security", "securitydescription" } },
+    };
+    return table;
+}
+
+// A header as the word table writes it: ASCII letters and digits in lower case, without the
+// parts in brackets ("Price (GBP)" is "price", "Trade_Date" is "tradedate").
+std::string headerKey(std::string_view header)
+{
+    std::string key;
+    int depth = 0;
+    for (char c : header) {
+        if (c == '(' || c == '[')
+            ++depth;
+        else if ((c == ')' || c == ']') && depth > 0)
+            --depth;
+        else if (depth == 0 && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')))
+            key.push_back(c);
+        else if (depth == 0 && c >= 'A' && c <= 'Z')
+            key.push_back(static_cast<char>(c - 'A' + 'a'));
+    }
+    return key;
+}
+
 std::vector<std::string> splitTabs(std::string_view line)
 {
     std::vector<std::string> parts;
@@ -139,6 +194,44 @@ std::vector<std::pair<std::string, RowKind>> CsvProfile::defaultTypeWords()
         { "withdrawal", RowKind::Withdrawal }, { "dividend", RowKind::Dividend }, { "fee", RowKind::Fee } };
 }
 
+std::vector<std::pair<std::string, CsvField>> proposeColumns(const std::vector<std::string>& header)
+{
+    std::vector<std::string> keys;
+    keys.reserve(header.size());
+    for (const std::string& h : header)
+        keys.push_back(headerKey(h));
+    std::vector<bool> taken(header.size(), false);
+    std::vector<std::pair<size_t, CsvField>> chosen;
+    for (const FieldWords& f : headerWords()) {
+        if (f.field == CsvField::Commission) {
+            for (size_t c = 0; c < keys.size(); ++c)
+                if (!taken[c] && std::any_of(f.words.begin(), f.words.end(), [&](const char* w) {
+                        return keys[c] == w;
+                    })) {
+                    taken[c] = true;
+                    chosen.emplace_back(c, f.field);
+                }
+            continue;
+        }
+        // The likeliest word that a column has, and of the columns with it the first.
+        for (const char* word : f.words) {
+            const auto it = std::find(keys.begin(), keys.end(), word);
+            if (it == keys.end() || taken[size_t(it - keys.begin())])
+                continue;
+            const size_t c = size_t(it - keys.begin());
+            taken[c] = true;
+            chosen.emplace_back(c, f.field);
+            break;
+        }
+    }
+    // In the file's order, so the mapping reads like the file.
+    std::sort(chosen.begin(), chosen.end());
+    std::vector<std::pair<std::string, CsvField>> columns;
+    for (const auto& [c, field] : chosen)
+        columns.emplace_back(header[c], field);
+    return columns;
+}
+
 std::string profileText(const CsvProfile& p)
 {
     std::string text;
@@ -193,7 +286,7 @@ std::optional<CsvProfile> profileFromText(std::string_view text, std::string& re
                 p.delimiter = 0;
             else if (parts[1] == "tab")
                 p.delimiter = '\t';
-            else if (parts[1] == "," || parts[1] == ";")
+            else if (parts[1].size() == 1 && isDelimiterAllowed(parts[1][0]))
                 p.delimiter = parts[1][0];
             else
                 return bad();

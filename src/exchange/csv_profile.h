@@ -50,6 +50,12 @@ struct CsvProfile {
     static std::vector<std::pair<std::string, RowKind>> defaultTypeWords();
 };
 
+// A mapping proposed from the header's words ("Ticker", "Qty", "Trade date", "Price (GBP)"),
+// without regard to case, blanks, punctuation and a part in brackets: the column whose header
+// is the field's likeliest word takes each field (several may be commission). Keys are the
+// header texts as the file has them; an empty list when no header reads as a field.
+std::vector<std::pair<std::string, CsvField>> proposeColumns(const std::vector<std::string>& header);
+
 // The profile as text (one setting per line, fields separated by tabs) and back; nullopt with
 // the reason for text that is not a profile.
 std::string profileText(const CsvProfile& profile);

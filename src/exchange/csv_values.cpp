@@ -152,9 +152,12 @@ size_t afterSkippedLines(std::string_view text, int skipLines)
 
 } // namespace
 
-std::vector<CsvRecord> splitRecords(std::string_view text, char delimiter, int skipLines)
+std::vector<CsvRecord> splitRecords(
+    std::string_view text, char delimiter, int skipLines, CsvQuoteFault* fault)
 {
     std::vector<CsvRecord> records;
+    if (fault)
+        *fault = {};
     size_t i = afterSkippedLines(text, skipLines);
     int line = skipLines + 1;
     while (i < text.size()) {
@@ -162,6 +165,7 @@ std::vector<CsvRecord> splitRecords(std::string_view text, char delimiter, int s
         record.line = line;
         std::string field;
         bool quoted = false, wasQuoted = false;
+        int quoteLine = 0, quotedBreaks = 0;
         for (; i < text.size(); ++i) {
             const char c = text[i];
             if (quoted) {
@@ -173,8 +177,14 @@ std::vector<CsvRecord> splitRecords(std::string_view text, char delimiter, int s
                         quoted = false;
                     }
                 } else {
-                    if (c == '\n')
+                    if (c == '\n') {
                         ++line;
+                        if (++quotedBreaks > kMaxQuotedLineBreaks) {
+                            if (fault)
+                                *fault = { CsvQuoteFault::TooManyLines, quoteLine };
+                            return records;
+                        }
+                    }
                     field += c;
                 }
                 continue;
@@ -182,6 +192,8 @@ std::vector<CsvRecord> splitRecords(std::string_view text, char delimiter, int s
             if (c == '"' && (field.empty() || trimBlanks(field).empty()) && !wasQuoted) {
                 field.clear();
                 quoted = wasQuoted = true;
+                quoteLine = line;
+                quotedBreaks = 0;
             } else if (c == delimiter) {
                 record.fields.push_back(std::move(field));
                 field.clear();
@@ -195,6 +207,11 @@ std::vector<CsvRecord> splitRecords(std::string_view text, char delimiter, int s
                 field += c;
             }
         }
+        if (quoted) {
+            if (fault)
+                *fault = { CsvQuoteFault::Unclosed, quoteLine };
+            return records;
+        }
         record.fields.push_back(std::move(field));
         ++line;
         records.push_back(std::move(record));
@@ -202,11 +219,36 @@ std::vector<CsvRecord> splitRecords(std::string_view text, char delimiter, int s
     return records;
 }
 
+bool isDelimiterAllowed(char c)
+{
+    if (c == '\t')
+        return true;
+    const auto u = static_cast<unsigned char>(c);
+    return u > 0x20 && u < 0x7F && c != '"' && !(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'z')
+        && !(c >= 'A' && c <= 'Z');
+}
+
+std::string delimiterWords(char delimiter)
+{
+    switch (delimiter) {
+    case ',':
+        return "comma";
+    case ';':
+        return "semicolon";
+    case '\t':
+        return "tab";
+    case '|':
+        return "pipe";
+    default:
+        return std::string("\"") + delimiter + '"';
+    }
+}
+
 char detectDelimiter(std::string_view text, int skipLines)
 {
     char best = ',';
     size_t bestFields = 1;
-    for (char candidate : { ',', ';', '\t' }) {
+    for (char candidate : { ',', ';', '\t', '|' }) {
         // The first few records decide; splitting the whole file for each would be wasted.
         const size_t start = afterSkippedLines(text, skipLines);
         size_t end = start;

@@ -31,14 +31,35 @@ struct CsvRecord {
     std::vector<std::string> fields;
 };
 
+// A quoted cell that does not end where a cell can: one quote left open swallows every line
+// after it, so the splitting stops there and says where the quote was opened.
+struct CsvQuoteFault {
+    enum Kind { None, Unclosed, TooManyLines };
+    Kind kind = None;
+    int line = 0; // the line the quoted cell starts on
+};
+
+// The line breaks a quoted cell may hold: a note of a few lines is usual, thousands are a quote
+// left open.
+constexpr int kMaxQuotedLineBreaks = 50;
+
 // Splits the text after its first `skipLines` lines into records: fields separated by
 // `delimiter`, a field in double quotes may hold the delimiter, line breaks and "" for a
-// quote; lines end with LF or CR LF.
-std::vector<CsvRecord> splitRecords(std::string_view text, char delimiter, int skipLines);
+// quote; lines end with LF or CR LF. A quoted cell still open at the end of the text, or
+// holding more than kMaxQuotedLineBreaks line breaks, ends the records before the one it is
+// in and is told through `fault` (when given).
+std::vector<CsvRecord> splitRecords(
+    std::string_view text, char delimiter, int skipLines, CsvQuoteFault* fault = nullptr);
 
-// The delimiter among ',', ';' and tab that splits the first record after `skipLines` lines
-// (and the ones after it) into the most fields; ',' when none splits anything.
+// Whether `c` can separate cells: tab, or a printable ASCII character that is neither a letter,
+// a digit, a blank nor the double quote.
+bool isDelimiterAllowed(char c);
+
+// The delimiter among ',', ';', tab and '|' that splits the first record after `skipLines`
+// lines (and the ones after it) into the most fields; ',' when none splits anything.
 char detectDelimiter(std::string_view text, int skipLines);
+// "comma", "semicolon", "tab", "pipe", else the character itself in quotes: for messages.
+std::string delimiterWords(char delimiter);
 
 // A date cell: the day counted from 1970-01-01, or nullopt when it is not a date in that
 // order. A time after the date (" 11:08:50", "T11:08", ";095853") is ignored; eight digits

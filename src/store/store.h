@@ -162,6 +162,10 @@ struct ImportRecord {
     std::string fileDigest; // of the file's bytes, so the same file is recognised again
     std::vector<ImportRow> rows;
     std::vector<ImportChange> changes; // in the order they were made
+    // Written with the log entry, not read back: the base currency chosen for the portfolio the
+    // import made (empty: none chosen) and the currency of each cash entry it added.
+    std::string portfolioCurrency;
+    std::vector<std::pair<int32_t, std::string>> cashCurrencies;
 };
 
 // ---- price history, splits and dividends (store_history.cpp)

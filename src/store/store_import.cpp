@@ -60,6 +60,27 @@ StoreStatus Store::recordImport(ImportRecord& record, std::vector<ImportDividend
             d.dividend.id = sqlite3_last_insert_rowid(connection_.handle());
             record.changes.push_back({ ImportChangeKind::Dividend, d.dividend.id, 0 });
         }
+        if (!record.portfolioCurrency.empty()) {
+            if (int rc = linkPortfolio(entry.portfolioId); rc != SQLITE_OK)
+                return rc;
+            sql::Statement base(connection_,
+                "INSERT INTO portfolio_currency(portfolio_id, currency) VALUES(?, ?) "
+                "ON CONFLICT(portfolio_id) DO UPDATE SET currency = excluded.currency");
+            base.bind(1, int64_t { entry.portfolioId }).bind(2, std::string_view(record.portfolioCurrency));
+            if (int rc = run(base); rc != SQLITE_OK)
+                return rc;
+        }
+        sql::Statement cash(connection_,
+            "INSERT INTO cash_currency(holding_id, currency) VALUES(?, ?) "
+            "ON CONFLICT(holding_id) DO UPDATE SET currency = excluded.currency");
+        for (const auto& [holdingId, currency] : record.cashCurrencies) {
+            if (int rc = linkHolding(holdingId, entry.portfolioId); rc != SQLITE_OK)
+                return rc;
+            cash.reset();
+            cash.bind(1, int64_t { holdingId }).bind(2, std::string_view(currency));
+            if (int rc = run(cash); rc != SQLITE_OK)
+                return rc;
+        }
         sql::Statement change(connection_,
             "INSERT INTO import_change(import_id, seq, kind, target_id, rest_id) VALUES(?, ?, ?, ?, ?)");
         for (size_t i = 0; i < record.changes.size(); ++i) {

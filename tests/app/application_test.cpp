@@ -12,9 +12,11 @@
 #include "testutil/scripted_message_sink.h"
 #include "testutil/temp_home.h"
 #include "tools/market/market_server.h"
+#include "ui/common/wheel_guard.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/window_shared.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -53,6 +55,18 @@ void writeProfile(const TempHome& home, const std::string& text)
 class ApplicationTest : public QObject {
     Q_OBJECT
 private slots:
+    void theApplicationObjectKeepsTheWheelFromUnfocusedLists()
+    {
+        // Every window of the program gets the guard from the one place that starts them.
+        TempHome home;
+        ScriptedMessageSink messages;
+        CBourselleApp app(DataFolder(home.path()), &messages);
+        QCOMPARE(QApplication::instance()->findChildren<WheelFocusGuard*>().size(), 1);
+        QComboBox combo;
+        combo.ensurePolished();
+        QCOMPARE(combo.focusPolicy(), Qt::StrongFocus);
+    }
+
     void secondStartRaisesTheFirstAndOpensNothing()
     {
         TempHome home;

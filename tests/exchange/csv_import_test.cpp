@@ -37,7 +37,7 @@ struct Fixture {
     CsvCommitResult commit(const CsvPreview& p, int32_t portfolioId, const std::string& newName = "Imported")
     {
         return commitImport(
-            d.db, d.conn, store, p, context, { portfolioId, newName }, "file.csv", "test", 1700000000);
+            d.db, d.conn, store, p, context, { portfolioId, newName, {} }, "file.csv", "test", 1700000000);
     }
     std::vector<BVStockHoldingItem> positions(int32_t portfolioId)
     {
@@ -90,7 +90,7 @@ TEST(CsvImportTest, SalesSellTheOldestLotsFirstAndASaleWithNothingHeldIsFlagged)
     ASSERT_EQ(preview.problem, "");
     EXPECT_EQ(preview.dateOrder, DateOrder::YearMonthDay);
     ASSERT_EQ(preview.rows.size(), 6u);
-    EXPECT_EQ(preview.rows[2].outcome, "sell 15 ACME at 40.00");
+    EXPECT_EQ(preview.rows[2].outcome, "sell 15 ACME at 40.00, commission 2.00");
     EXPECT_TRUE(preview.rows[2].ticked);
     EXPECT_FALSE(preview.rows[3].valid) << "nothing of CNTS is held";
     EXPECT_EQ(notesOf(preview.rows[3]), "nothing held to sell: 1 of the 1 shares of CNTS are not held");
@@ -184,7 +184,7 @@ TEST(CsvImportTest, APreambleImportsOnceTheSkipCountIsSet)
     ASSERT_EQ(preview.rows.size(), 2u);
     EXPECT_EQ(preview.rows[0].line, 5);
     EXPECT_EQ(preview.rows[0].outcome, "cash deposit 1000.00");
-    EXPECT_EQ(preview.rows[1].outcome, "buy 10 ACME at 25.50");
+    EXPECT_EQ(preview.rows[1].outcome, "buy 10 ACME at 25.50, commission 1.00");
     const CsvCommitResult result = f.commit(preview, 0, "Statement");
     ASSERT_TRUE(result.ok()) << result.failure.joined();
     EXPECT_EQ(result.portfolioName, "Statement");
@@ -356,19 +356,22 @@ TEST(CsvImportTest, EveryPresetReadsItsSample)
         GTEST_SKIP() << "no import samples at " << sample("");
     const PresetCase cases[] = {
         { "tracker-activities",
-            { "fee 49.00 (kept in the import log only)", "buy 5 ACME at 298.58", "dividend 3.10 on ACME",
-                "buy 10 GRAA at 120.50", "fee 7.50 (kept in the import log only)",
-                "fee 7.50 (kept in the import log only)", "sell 4 GRAA at 131.25" },
+            { "fee 49.00 (kept in the import log only)", "buy 5 ACME at 298.58, commission 19.00",
+                "dividend 3.10 on ACME", "buy 10 GRAA at 120.50, commission 4.95",
+                "fee 7.50 (kept in the import log only)", "fee 7.50 (kept in the import log only)",
+                "sell 4 GRAA at 131.25, commission 4.95" },
             7, 3, 310 },
-        { "broker-flex", { "buy 17 ACME at 204.34", "buy 40 OMR at 20.33", "sell 7 ACME at 221.10" }, 3, 3,
-            0 },
+        { "broker-flex",
+            { "buy 17 ACME at 204.34, commission 1.00", "buy 40 OMR at 20.33, commission 1.00",
+                "sell 7 ACME at 221.10, commission 1.00" },
+            3, 3, 0 },
         { "broker-history-us",
             { "buy 10 ACME at 150.50", "buy 3 CNTS at 196.77", "dividend 2.40 on ACME",
-                "sell 4 ACME at 161.02", "ignored" },
+                "sell 4 ACME at 161.02, commission 0.03", "ignored" },
             4, 3, 240 },
         { "tracker-export-de",
-            { "cash deposit 5000.00", "buy 10 FBRK.DE at 123.00", "buy 1000 TLSP.DE at 2.00",
-                "dividend 12.30 on FBRK.DE", "sell 5 FBRK.DE at 130.00" },
+            { "cash deposit 5000.00", "buy 10 FBRK.DE at 123.00, commission 4.56", "buy 1000 TLSP.DE at 2.00",
+                "dividend 12.30 on FBRK.DE", "sell 5 FBRK.DE at 130.00, commission 4.50" },
             5, 3, 1230 },
     };
     for (const PresetCase& c : cases) {
@@ -402,4 +405,159 @@ TEST(CsvImportTest, EveryPresetReadsItsSample)
         EXPECT_FALSE(again.seenBefore.empty()) << c.file;
         EXPECT_EQ(again.count([](const PreviewRow& r) { return r.duplicate; }), c.added) << c.file;
     }
+}
+
+// ---- a quote left open, any delimiter, the commission shown, the base of a new portfolio
+
+TEST(CsvImportTest, AnUnclosedQuoteNoLongerSwallowsTheRestOfTheFileIntoOneComment)
+{
+    // A hundred thousand rows after a quote left open on line 3: once one comment that imported
+    // as "1 row, 0 skipped"; now the file is refused with the line to mend.
+    const std::string head = "Date,Type,Symbol,Quantity,Price,Commission,Amount,Note\n"
+                             "2024-01-10,deposit,,,,,100.00,first\n"
+                             "2024-01-11,deposit,,,,,100.00,\"a note whose quote stays open\n";
+    std::string many = head, few = head;
+    for (int i = 0; i < 100000; ++i)
+        many += "2024-01-12,deposit,,,,,1.00,\n";
+    for (int i = 0; i < 3; ++i)
+        few += "2024-01-12,deposit,,,,,1.00,\n";
+    std::string tall = "Date,Type,Symbol,Quantity,Price,Commission,Amount,Note\n"
+                       "2024-01-10,deposit,,,,,100.00,\"";
+    for (int i = 0; i < 200; ++i)
+        tall += "more\n";
+    tall += "\"\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string problem;
+        size_t rows; // shown, before the quote
+    };
+    const Case cases[] = {
+        { "a hundred thousand rows after it", many, formatMessage(kMsgImportQuoteTooLong, 3, 50), 1 },
+        { "open to the end", few, formatMessage(kMsgImportQuoteUnclosed, 3), 1 },
+        { "open over too many lines", tall, formatMessage(kMsgImportQuoteTooLong, 2, 50), 0 },
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        CsvProfile profile = simpleProfile();
+        profile.columns.emplace_back("Note", CsvField::Description);
+        const CsvPreview preview = f.preview(c.bytes, profile, 0);
+        EXPECT_EQ(preview.problem, c.problem) << c.name;
+        EXPECT_EQ(preview.rows.size(), c.rows) << c.name;
+        const CsvCommitResult result = f.commit(preview, 0, "Open");
+        EXPECT_FALSE(result.ok()) << c.name;
+        EXPECT_EQ(result.failure.reason, c.problem) << c.name;
+        BVPortfolioItemList portfolios;
+        f.d.db.getPortfolios(f.d.conn, portfolios);
+        EXPECT_EQ(portfolios.count(), 0) << c.name << ": nothing is stored";
+    }
+}
+
+TEST(CsvImportTest, APipeDelimitedStatementMapsFromItsHeaderWords)
+{
+    Fixture f;
+    const std::string bytes = readFileBytes(testData("uk-statement.csv"));
+    CsvProfile probe;
+    probe.typeWords = CsvProfile::defaultTypeWords();
+    const CsvPreview unmapped = f.preview(bytes, probe, 0);
+    EXPECT_EQ(unmapped.delimiter, '|');
+    ASSERT_EQ(unmapped.header.size(), 11u);
+    CsvProfile profile = probe;
+    profile.columns = proposeColumns(unmapped.header);
+    profile.typeWords.emplace_back("Cash in", RowKind::Deposit);
+    profile.typeWords.emplace_back("Sale", RowKind::Sell);
+    const CsvPreview preview = f.preview(bytes, profile, 0);
+    ASSERT_EQ(preview.problem, "");
+    EXPECT_EQ(preview.dateOrder, DateOrder::DayMonthYear);
+    std::vector<std::string> outcomes;
+    for (const PreviewRow& row : preview.rows)
+        outcomes.push_back(row.outcome);
+    // The commission of a trade is its commission and stamp duty.
+    EXPECT_EQ(outcomes,
+        (std::vector<std::string> { "cash deposit 5000.00", "buy 1000 VOD.L at 0.71, commission 13.50",
+            "buy 2000 LLOY.L at 0.42, commission 14.15", "sell 400 VOD.L at 0.74, commission 9.95" }));
+    EXPECT_EQ(proposedBaseCurrency(preview), std::optional<std::string>("GBP"));
+}
+
+TEST(CsvImportTest, ANewPortfolioTakesTheChosenBaseAndItsCashFollows)
+{
+    struct Case {
+        const char* name;
+        std::string base; // as chosen; empty: none
+        std::optional<std::string> stored;
+    };
+    const Case cases[] = {
+        { "the file's currency", "GBP", "GBP" },
+        { "another one", "EUR", "EUR" },
+        { "none chosen", "", std::nullopt },
+    };
+    const std::string bytes = "Date,Type,Symbol,Quantity,Price,Commission,Amount,Currency\n"
+                              "2024-01-10,deposit,,,,,1000.00,GBP\n"
+                              "2024-01-11,buy,VOD.L,100,0.70,1.00,,GBP\n";
+    for (const Case& c : cases) {
+        Fixture f;
+        CsvProfile profile = simpleProfile();
+        profile.columns.emplace_back("Currency", CsvField::Currency);
+        const CsvPreview preview = f.preview(bytes, profile, 0);
+        ASSERT_EQ(preview.problem, "") << c.name;
+        const CsvCommitResult result = commitImport(f.d.db, f.d.conn, f.store, preview, f.context,
+            { 0, "Statement", c.base }, "file.csv", "test", 1700000000);
+        ASSERT_TRUE(result.ok()) << c.name << ": " << result.failure.joined();
+        EXPECT_EQ(f.store.portfolioCurrency(result.portfolioId), c.stored) << c.name;
+        BVHoldingItemList list;
+        ASSERT_EQ(f.d.db.getHoldings(f.d.conn, result.portfolioId, true, true, list), BVDatabase::Ok);
+        int cash = 0;
+        for (int i = 0; i < list.count(); ++i)
+            if (!dynamic_cast<const BVStockHoldingItem*>(list.holdingAt(i))) {
+                ++cash;
+                EXPECT_EQ(f.store.cashCurrency(list.holdingAt(i)->id), c.stored) << c.name;
+            }
+        EXPECT_EQ(cash, 1) << c.name;
+    }
+}
+
+TEST(CsvImportTest, ABaseCurrencyIsAMajorUnitAndTheFileProposesItsOwn)
+{
+    struct Typed {
+        const char* text;
+        std::optional<std::string> read;
+    };
+    const Typed typed[] = { { "GBP", "GBP" }, { " gbp ", "GBP" }, { "eur", "EUR" }, { "GBX", std::nullopt },
+        { "GBp", std::nullopt }, { "ZAC", std::nullopt }, { "ILA", std::nullopt }, { "US", std::nullopt },
+        { "USDX", std::nullopt }, { "", std::nullopt }, { "\xC2\xA3", std::nullopt } };
+    for (const Typed& t : typed)
+        EXPECT_EQ(readBaseCurrency(t.text), t.read) << t.text;
+
+    struct Proposal {
+        const char* name;
+        std::vector<std::string> currencies; // of the rows, "" for none
+        std::optional<std::string> proposed;
+    };
+    const Proposal proposals[] = {
+        { "one currency", { "GBP", "GBP" }, "GBP" },
+        { "pence are pounds", { "GBX", "GBX", "USD" }, "GBP" },
+        { "the most named", { "USD", "EUR", "EUR" }, "EUR" },
+        { "a tie goes to the first", { "USD", "EUR" }, "USD" },
+        { "no currency column", { "", "" }, std::nullopt },
+        { "no code", { "pounds", "" }, std::nullopt },
+    };
+    for (const Proposal& p : proposals) {
+        CsvPreview preview;
+        for (const std::string& currency : p.currencies) {
+            PreviewRow row;
+            row.valid = true;
+            row.currency = currency;
+            preview.rows.push_back(row);
+        }
+        EXPECT_EQ(proposedBaseCurrency(preview), p.proposed) << p.name;
+    }
+
+    Fixture f;
+    const CsvPreview preview = f.preview("Date,Type,Amount\n2024-01-10,deposit,5.00\n", simpleProfile(), 0);
+    const CsvCommitResult refused = commitImport(
+        f.d.db, f.d.conn, f.store, preview, f.context, { 0, "Pence", "GBX" }, "file.csv", "test", 1700000000);
+    EXPECT_EQ(refused.failure.reason, formatMessage(kMsgImportBadBaseCurrency, "GBX"));
+    BVPortfolioItemList portfolios;
+    f.d.db.getPortfolios(f.d.conn, portfolios);
+    EXPECT_EQ(portfolios.count(), 0);
 }

@@ -183,8 +183,61 @@ TEST(CsvValuesTest, RecordsKeepQuotedDelimitersAndLineBreaksAndTheirLines)
     EXPECT_EQ(records[3].fields, (std::vector<std::string> { "last", "" }));
 }
 
+TEST(CsvValuesTest, AQuoteLeftOpenEndsTheRecordsAndNamesTheLineItOpensOn)
+{
+    std::string longNote = "H,Note\nx,\"";
+    for (int i = 0; i < kMaxQuotedLineBreaks + 1; ++i)
+        longNote += "line\n";
+    longNote += "\"\n";
+    std::string fitting = "H,Note\nx,\"";
+    for (int i = 0; i < kMaxQuotedLineBreaks; ++i)
+        fitting += "line\n";
+    fitting += "\"\ny,z\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        int skipLines;
+        size_t records; // before the fault
+        CsvQuoteFault::Kind kind;
+        int line;
+    };
+    const Case cases[] = {
+        { "open to the end", "Date,Note\n2024-01-02,\"open\n2024-01-03,x\n2024-01-04,y\n", 0, 1,
+            CsvQuoteFault::Unclosed, 2 },
+        { "open in the last line", "Date,Note\n2024-01-02,ok\n2024-01-03,\"open", 0, 2,
+            CsvQuoteFault::Unclosed, 3 },
+        { "open after skipped lines", "pre\npre\nDate,Note\n\"a,b\n", 2, 1, CsvQuoteFault::Unclosed, 4 },
+        { "too many line breaks", longNote, 0, 1, CsvQuoteFault::TooManyLines, 2 },
+        { "as many line breaks as allowed", fitting, 0, 3, CsvQuoteFault::None, 0 },
+        { "closed quotes", "a,\"b\nc\"\n\"d\"\"\",e\n", 0, 2, CsvQuoteFault::None, 0 },
+    };
+    for (const Case& c : cases) {
+        CsvQuoteFault fault;
+        const std::vector<CsvRecord> records = splitRecords(c.text, ',', c.skipLines, &fault);
+        EXPECT_EQ(records.size(), c.records) << c.name;
+        EXPECT_EQ(fault.kind, c.kind) << c.name;
+        EXPECT_EQ(fault.line, c.line) << c.name;
+    }
+}
+
+TEST(CsvValuesTest, ADelimiterIsOneCharacterThatCannotBePartOfAValue)
+{
+    struct Case {
+        char c;
+        bool allowed;
+    };
+    const Case cases[] = { { ',', true }, { ';', true }, { '\t', true }, { '|', true }, { '^', true },
+        { '~', true }, { '"', false }, { 'a', false }, { 'Z', false }, { '7', false }, { ' ', false },
+        { '\n', false }, { '\r', false }, { '\0', false }, { '\x80', false } };
+    for (const Case& c : cases)
+        EXPECT_EQ(isDelimiterAllowed(c.c), c.allowed) << int(static_cast<unsigned char>(c.c));
+}
+
 TEST(CsvValuesTest, TheDelimiterIsTheOneThatSplitsMost)
 {
+    EXPECT_EQ(detectDelimiter("Trade date|Ticker|Qty|Price\n02/01/2024|VOD.L|100|0,71\n", 0), '|');
+    EXPECT_EQ(delimiterWords('|'), "pipe");
+    EXPECT_EQ(delimiterWords('^'), "\"^\"");
     EXPECT_EQ(detectDelimiter("a;b;c\n1,5;2;3\n", 0), ';');
     EXPECT_EQ(detectDelimiter("a\tb\n", 0), '\t');
     EXPECT_EQ(detectDelimiter("\"a;b\",c,d\n", 0), ',');

@@ -62,6 +62,21 @@ std::optional<std::string> Args::option(const std::string& name)
     return std::nullopt;
 }
 
+std::vector<std::string> Args::options(const std::string& name)
+{
+    std::vector<std::string> values;
+    for (const auto& [n, v] : options_) {
+        if (n == name) {
+            if (!v)
+                throw UsageError(formatMessage(kMsgCliOptionNeedsValue, name));
+            requireUtf8(*v, formatMessage(kMsgCliOptionName, name));
+            used_.insert(name);
+            values.push_back(*v);
+        }
+    }
+    return values;
+}
+
 std::string Args::positional(const std::string& what)
 {
     std::string text = positionalPath(what);

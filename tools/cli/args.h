@@ -24,6 +24,8 @@ public:
     bool flag(const std::string& name);
     // The option's value; a usage error naming the option when it is not valid UTF-8.
     std::optional<std::string> option(const std::string& name);
+    // Every value of an option given more than once, in the order given (UTF-8 checked).
+    std::vector<std::string> options(const std::string& name);
     // The next positional argument; a usage error naming `what` when there is none or when it
     // is not valid UTF-8 (a text is never stored with its broken bytes replaced).
     std::string positional(const std::string& what);

@@ -20,7 +20,8 @@ namespace {
 
 const std::set<std::string> kValueOptions = { "columns", "sort", "selected", "date", "commission",
     "buy-target", "sell-target", "stop-loss", "comment", "category", "interval", "portfolio", "profile",
-    "tax", "fee", "paid", "currency", "fx", "from", "to", "amount", "note" };
+    "tax", "fee", "paid", "currency", "fx", "from", "to", "amount", "note", "delimiter", "encoding", "skip",
+    "header", "column", "type-word", "date-order", "decimal", "multiplier", "base-currency", "save-profile" };
 
 } // namespace
 

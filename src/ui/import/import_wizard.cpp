@@ -7,6 +7,8 @@
 #include "data/bvdatabase.h"
 #include "data/lists.h"
 #include "store/store.h"
+#include "ui/dialogs/currency_fields.h"
+#include "view/holding_currencies.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -241,8 +244,10 @@ CImportWizard::CImportWizard(
     connect(this, &QWizard::currentIdChanged, this, [this](int id) {
         if (id == MappingPage || id == PreviewPage)
             refresh();
-        if (id == CommitPage)
+        if (id == CommitPage) {
+            offerBaseCurrency();
             updateSummary();
+        }
     });
     refresh();
 }
@@ -269,16 +274,32 @@ QWizardPage* CImportWizard::makeFilePage()
     auto* profileLabel = new QLabel(u"&Profile:"_s);
     profileLabel->setBuddy(profileBox_);
     form->addRow(profileLabel, profileBox_);
+    // Each list with what "Detect" found beside it.
+    auto withNote = [](QWidget* field, QLabel*& note, QWidget* extra = nullptr) {
+        note = new QLabel;
+        note->setTextFormat(Qt::PlainText);
+        auto* row = new QHBoxLayout;
+        row->addWidget(field);
+        if (extra)
+            row->addWidget(extra);
+        row->addWidget(note, 1);
+        return row;
+    };
     encoding_ = new QComboBox;
     encoding_->addItems({ u"Detect"_s, u"UTF-8"_s, u"UTF-16"_s, u"Windows-1252"_s });
     auto* encodingLabel = new QLabel(u"&Encoding:"_s);
     encodingLabel->setBuddy(encoding_);
-    form->addRow(encodingLabel, encoding_);
+    form->addRow(encodingLabel, withNote(encoding_, encodingNote_));
     delimiter_ = new QComboBox;
-    delimiter_->addItems({ u"Detect"_s, u"Comma ,"_s, u"Semicolon ;"_s, u"Tab"_s });
+    delimiter_->addItems({ u"Detect"_s, u"Comma ,"_s, u"Semicolon ;"_s, u"Tab"_s, u"Pipe |"_s, u"Other:"_s });
+    otherDelimiter_ = new QLineEdit;
+    otherDelimiter_->setMaxLength(1);
+    otherDelimiter_->setFixedWidth(otherDelimiter_->fontMetrics().horizontalAdvance(u"MMM"_s) + 12);
+    otherDelimiter_->setAccessibleName(u"Other delimiter"_s);
+    otherDelimiter_->setEnabled(false);
     auto* delimiterLabel = new QLabel(u"&Delimiter:"_s);
     delimiterLabel->setBuddy(delimiter_);
-    form->addRow(delimiterLabel, delimiter_);
+    form->addRow(delimiterLabel, withNote(delimiter_, delimiterNote_, otherDelimiter_));
     skip_ = new QSpinBox;
     skip_->setRange(0, 999);
     auto* skipLabel = new QLabel(u"&Lines before the header:"_s);
@@ -287,12 +308,18 @@ QWizardPage* CImportWizard::makeFilePage()
     header_ = new QCheckBox(u"The first line after them is the &header"_s);
     header_->setChecked(true);
     form->addRow(QString(), header_);
+    fileProblem_ = new QLabel;
+    fileProblem_->setTextFormat(Qt::PlainText);
+    fileProblem_->setWordWrap(true);
+    fileProblem_->setStyleSheet(u"color: #b00000;"_s);
+    fileProblem_->setVisible(false);
     fileView_ = new QPlainTextEdit;
     fileView_->setReadOnly(true);
     fileView_->setLineWrapMode(QPlainTextEdit::NoWrap);
     auto* undo = new QPushButton(u"&Undo Last Import..."_s);
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(form);
+    layout->addWidget(fileProblem_);
     layout->addWidget(new QLabel(u"The file's first lines (the header marked >):"_s));
     layout->addWidget(fileView_, 1);
     auto* row = new QHBoxLayout;
@@ -321,7 +348,14 @@ QWizardPage* CImportWizard::makeFilePage()
             refresh();
     };
     connect(encoding_, &QComboBox::currentIndexChanged, this, reread);
-    connect(delimiter_, &QComboBox::currentIndexChanged, this, reread);
+    connect(delimiter_, &QComboBox::currentIndexChanged, this, [this, reread](int index) {
+        const bool other = index == delimiter_->count() - 1;
+        otherDelimiter_->setEnabled(other);
+        if (other && !filling_)
+            otherDelimiter_->setFocus(Qt::OtherFocusReason);
+        reread();
+    });
+    connect(otherDelimiter_, &QLineEdit::textEdited, this, reread);
     connect(skip_, &QSpinBox::valueChanged, this, reread);
     connect(header_, &QCheckBox::toggled, this, reread);
     connect(undo, &QPushButton::clicked, this, [this] {
@@ -370,14 +404,14 @@ QWizardPage* CImportWizard::makeMappingPage()
     decimal_->addItems({ u"Point  1,234.56"_s, u"Comma  1.234,56"_s });
     multiplier_ = new QLineEdit(u"1"_s);
     profileName_ = new QLineEdit;
-    auto* save = new QPushButton(u"&Save Profile"_s);
+    auto* save = new QPushButton(u"Sa&ve Profile"_s);
 
     auto* form = new QFormLayout;
-    auto* orderLabel = new QLabel(u"Date &order:"_s);
+    auto* orderLabel = new QLabel(u"Date o&rder:"_s);
     orderLabel->setBuddy(dateOrder_);
     form->addRow(orderLabel, dateOrder_);
     form->addRow(QString(), dateOrderNote_);
-    auto* decimalLabel = new QLabel(u"De&cimal symbol:"_s);
+    auto* decimalLabel = new QLabel(u"Decimal &symbol:"_s);
     decimalLabel->setBuddy(decimal_);
     form->addRow(decimalLabel, decimal_);
     auto* multiplierLabel = new QLabel(u"Price &multiplier:"_s);
@@ -386,7 +420,7 @@ QWizardPage* CImportWizard::makeMappingPage()
     auto* saveRow = new QHBoxLayout;
     saveRow->addWidget(profileName_, 1);
     saveRow->addWidget(save);
-    auto* nameLabel = new QLabel(u"Profile &name:"_s);
+    auto* nameLabel = new QLabel(u"Profile n&ame:"_s);
     nameLabel->setBuddy(profileName_);
     form->addRow(nameLabel, saveRow);
 
@@ -463,10 +497,13 @@ QWizardPage* CImportWizard::makeCommitPage()
     page->setTitle(u"Commit"_s);
     page->setSubTitle(u"Where the rows go. The import is saved at once and recorded in the import log, from "
                       u"which it can be undone."_s);
-    intoExisting_ = new QRadioButton(u"Into the &portfolio"_s);
-    intoNew_ = new QRadioButton(u"Into a &new portfolio named"_s);
+    intoExisting_ = new QRadioButton(u"Into the p&ortfolio"_s);
+    intoNew_ = new QRadioButton(u"Into a ne&w portfolio named"_s);
     portfolios_ = new QComboBox;
     newName_ = new QLineEdit;
+    baseCurrency_ = newCurrencyCombo(nullptr);
+    auto* baseLabel = new QLabel(u"Its base currenc&y:"_s);
+    baseLabel->setBuddy(baseCurrency_);
     commitSummary_ = new QLabel;
     commitSummary_->setTextFormat(Qt::PlainText);
     commitSummary_->setWordWrap(true);
@@ -490,6 +527,10 @@ QWizardPage* CImportWizard::makeCommitPage()
     auto* grid = new QFormLayout;
     grid->addRow(intoExisting_, portfolios_);
     grid->addRow(intoNew_, newName_);
+    auto* baseRow = new QHBoxLayout;
+    baseRow->addWidget(baseCurrency_);
+    baseRow->addStretch();
+    grid->addRow(baseLabel, baseRow);
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(grid);
     layout->addWidget(commitSummary_);
@@ -504,6 +545,12 @@ QWizardPage* CImportWizard::makeCommitPage()
         page->changed();
     };
     connect(intoExisting_, &QRadioButton::toggled, this, changed);
+    connect(intoNew_, &QRadioButton::toggled, baseCurrency_, &QWidget::setEnabled);
+    baseCurrency_->setEnabled(intoNew_->isChecked());
+    connect(baseCurrency_, &QComboBox::editTextChanged, this, [this] {
+        if (!filling_)
+            baseChosen_ = true;
+    });
     connect(portfolios_, &QComboBox::currentIndexChanged, this, changed);
     connect(newName_, &QLineEdit::textChanged, page, &Page::changed);
     return page;
@@ -517,10 +564,12 @@ void CImportWizard::applyProfile(const CsvProfile& profile)
     columns_->setRowCount(0);
     typeWords_->setRowCount(0);
     encoding_->setCurrentIndex(int(profile.encoding));
-    delimiter_->setCurrentIndex(profile.delimiter == ',' ? 1
-            : profile.delimiter == ';'                   ? 2
-            : profile.delimiter == '\t'                  ? 3
-                                                         : 0);
+    static constexpr char listed[] = { 0, ',', ';', '\t', '|' };
+    const auto at = std::find(std::begin(listed), std::end(listed), profile.delimiter);
+    const bool other = at == std::end(listed);
+    delimiter_->setCurrentIndex(other ? delimiter_->count() - 1 : int(at - std::begin(listed)));
+    otherDelimiter_->setText(other ? QString(QChar::fromLatin1(profile.delimiter)) : QString());
+    otherDelimiter_->setEnabled(other);
     skip_->setValue(profile.skipLines);
     header_->setChecked(profile.headerRow);
     dateOrder_->setCurrentIndex(int(profile.dateOrder));
@@ -534,8 +583,16 @@ void CImportWizard::applyProfile(const CsvProfile& profile)
 void CImportWizard::readFileSettings()
 {
     profile_.encoding = static_cast<TextEncoding>(encoding_->currentIndex());
-    static constexpr char delimiters[] = { 0, ',', ';', '\t' };
-    profile_.delimiter = delimiters[delimiter_->currentIndex()];
+    static constexpr char delimiters[] = { 0, ',', ';', '\t', '|' };
+    const int index = delimiter_->currentIndex();
+    if (index < int(std::size(delimiters))) {
+        profile_.delimiter = delimiters[index];
+    } else {
+        // "Other:" without a character that can separate cells is left to detection until one is typed.
+        const QString typed = otherDelimiter_->text();
+        const char c = typed.size() == 1 && typed[0].unicode() < 0x80 ? char(typed[0].unicode()) : 0;
+        profile_.delimiter = isDelimiterAllowed(c) ? c : 0;
+    }
     profile_.skipLines = skip_->value();
     profile_.headerRow = header_->isChecked();
 }
@@ -583,6 +640,7 @@ void CImportWizard::refresh()
     readFileSettings();
     readMappingSettings();
     rebuildPreview();
+    proposeMapping();
     filling_ = true;
     fillFileView();
     fillMapping();
@@ -618,8 +676,48 @@ void CImportWizard::rebuildPreview()
     updateSummary();
 }
 
+void CImportWizard::proposeMapping()
+{
+    // A file read without a profile gets the mapping its header's words suggest, once per
+    // header: a mapping the user emptied by hand is not filled again.
+    if (!profile_.columns.empty() || !profile_.headerRow || preview_.header.empty()
+        || preview_.header == proposedFor_)
+        return;
+    proposedFor_ = preview_.header;
+    profile_.columns = proposeColumns(preview_.header);
+    if (!profile_.columns.empty())
+        rebuildPreview();
+}
+
+void CImportWizard::offerBaseCurrency()
+{
+    // The file's currency until the user picks one.
+    if (baseChosen_)
+        return;
+    filling_ = true;
+    showCurrency(baseCurrency_, proposedBaseCurrency(preview_).value_or(defaultBaseCurrency(QLocale())));
+    filling_ = false;
+}
+
 void CImportWizard::fillFileView()
 {
+    const bool detectEncoding = encoding_->currentIndex() == 0;
+    encodingNote_->setText(
+        detectEncoding ? u"Detected: %1"_s.arg(encoding_->itemText(int(preview_.encoding))) : QString());
+    const bool other = delimiter_->currentIndex() == delimiter_->count() - 1;
+    const QString typed = otherDelimiter_->text();
+    if (other && !typed.isEmpty() && profile_.delimiter == 0) {
+        delimiterNote_->setText(qs(formatMessage(kMsgImportBadDelimiter, typed.toStdString())));
+        delimiterNote_->setStyleSheet(u"color: #b00000;"_s);
+    } else {
+        delimiterNote_->setText(delimiter_->currentIndex() == 0 || (other && typed.isEmpty())
+                ? u"Detected: %1"_s.arg(qs(delimiterWords(preview_.delimiter)))
+                : QString());
+        delimiterNote_->setStyleSheet(QString());
+    }
+    fileProblem_->setText(preview_.quoteFault.kind != CsvQuoteFault::None ? qs(preview_.problem) : QString());
+    fileProblem_->setVisible(preview_.quoteFault.kind != CsvQuoteFault::None);
+
     // The raw lines, so the lines before the header can be counted.
     const std::string text = decodeText(bytes_, profile_.encoding);
     QStringList lines;
@@ -760,16 +858,28 @@ void CImportWizard::saveProfile()
 
 void CImportWizard::accept()
 {
-    if (!std::any_of(
+    // A problem of the whole file is reported as the import's failure, below.
+    if (preview_.problem.empty()
+        && !std::any_of(
             preview_.rows.begin(), preview_.rows.end(), [](const PreviewRow& r) { return r.ticked; })) {
         context_.messages.warning(messageText(kMsgImportNothingChosen));
         return;
     }
     ImportTarget target;
-    if (intoExisting_->isChecked())
+    if (intoExisting_->isChecked()) {
         target.portfolioId = portfolios_->currentData().toInt();
-    else
+    } else {
         target.newPortfolioName = newName_->text().trimmed().toStdString();
+        offerBaseCurrency();
+        const std::string typed = baseCurrency_->currentText().toStdString();
+        const std::optional<std::string> base = readBaseCurrency(typed);
+        if (!base) {
+            context_.messages.warning(formatMessage(kMsgImportBadBaseCurrency, typed));
+            baseCurrency_->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        target.baseCurrency = *base;
+    }
     result_ = commitImport(context_.database, context_.connection, context_.store, preview_, stored_, target,
         path_, profile_.name, context_.clock.now());
     if (!result_.ok()) {

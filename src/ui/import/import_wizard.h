@@ -1,8 +1,9 @@
-// The CSV import wizard: File (encoding, delimiter, lines before the header, the header row),
-// Mapping (a field per column, the type words, the date order, the decimal symbol, the price
-// multiplier, profiles), Preview (every row with what it becomes; unreadable cells red with
-// their reason, rows likely stored already yellow and unticked) and Commit (into a chosen or a new
-// portfolio, one save, recorded in the import log).
+// The CSV import wizard: File (encoding, delimiter, lines before the header, the header row, and
+// what detection found), Mapping (a field per column, proposed from the header's words when no
+// profile gives them, the type words, the date order, the decimal symbol, the price multiplier,
+// profiles), Preview (every row with what it becomes; unreadable cells red with their reason, rows
+// likely stored already yellow and unticked) and Commit (into a chosen portfolio or a new one with
+// its base currency, one save, recorded in the import log).
 #pragma once
 
 #include "exchange/csv_import.h"
@@ -76,12 +77,23 @@ public:
     QSpinBox* skipBox() const { return skip_; }
     QComboBox* dateOrderBox() const { return dateOrder_; }
     QComboBox* decimalBox() const { return decimal_; }
+    QComboBox* encodingBox() const { return encoding_; }
+    QComboBox* delimiterBox() const { return delimiter_; }
+    // The character of "Other:" in the delimiter list.
+    QLineEdit* otherDelimiterEdit() const { return otherDelimiter_; }
+    // What "Detect" found, beside the encoding and delimiter lists.
+    QLabel* encodingNote() const { return encodingNote_; }
+    QLabel* delimiterNote() const { return delimiterNote_; }
+    // A quote left open, said on the file page.
+    QLabel* fileProblem() const { return fileProblem_; }
+    QTableWidget* typeWordTable() const { return typeWords_; }
     QTableWidget* columnTable() const { return columns_; }
     QTableView* previewView() const { return previewView_; }
     ImportPreviewModel* previewModel() const { return model_; }
     QLabel* previewSummary() const { return summary_; }
     QRadioButton* newPortfolioButton() const { return intoNew_; }
     QLineEdit* newPortfolioName() const { return newName_; }
+    QComboBox* baseCurrencyBox() const { return baseCurrency_; }
     QComboBox* portfolioBox() const { return portfolios_; }
     QLineEdit* profileNameEdit() const { return profileName_; }
     // Reads the file again under the page's settings and refreshes the pages after it.
@@ -106,6 +118,8 @@ private:
     void fillTypeWords();
     void updateSummary();
     void rebuildPreview();
+    void proposeMapping();
+    void offerBaseCurrency();
 
     ImportWizardContext context_;
     std::string path_;
@@ -115,11 +129,19 @@ private:
     ImportContext stored_;
     CsvCommitResult result_;
     bool filling_ = false;
+    // The header the mapping was last proposed for: a mapping the user emptied stays empty.
+    std::vector<std::string> proposedFor_;
+    // The user changed the base currency: it no longer follows the file.
+    bool baseChosen_ = false;
     int rowsRead_ = 0;
 
     QComboBox* profileBox_ = nullptr;
     QComboBox* encoding_ = nullptr;
     QComboBox* delimiter_ = nullptr;
+    QLineEdit* otherDelimiter_ = nullptr;
+    QLabel* encodingNote_ = nullptr;
+    QLabel* delimiterNote_ = nullptr;
+    QLabel* fileProblem_ = nullptr;
     QSpinBox* skip_ = nullptr;
     QCheckBox* header_ = nullptr;
     QPlainTextEdit* fileView_ = nullptr;
@@ -139,5 +161,6 @@ private:
     QRadioButton* intoNew_ = nullptr;
     QComboBox* portfolios_ = nullptr;
     QLineEdit* newName_ = nullptr;
+    QComboBox* baseCurrency_ = nullptr;
     QLabel* commitSummary_ = nullptr;
 };

@@ -2,13 +2,17 @@
 #include "base/messages.h"
 #include "store/store.h"
 #include "testutil/scripted_message_sink.h"
+#include "ui/common/wheel_guard.h"
 #include "ui/import/import_wizard.h"
 #include "ui/main/actions.h"
 #include "ui/main/holding_table_model.h"
 #include "ui/main/window_fixture.h"
 #include "ui/main/window_widgets.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +21,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -107,6 +112,10 @@ private slots:
         QCOMPARE(w->preview().header.front(), std::string("Date"));
         w->next();
         QCOMPARE(w->currentId(), int(CImportWizard::MappingPage));
+        // The header's words proposed a mapping; without a date column the page cannot go on.
+        QCOMPARE(w->preview().fields.front(), CsvField::Date);
+        mapColumn(*w, u"Date"_s, CsvField::None);
+        QCOMPARE(w->preview().fields.front(), CsvField::None);
         QVERIFY(!w->currentPage()->isComplete());
         mapColumn(*w, u"Date"_s, CsvField::Date);
         mapColumn(*w, u"Type"_s, CsvField::Type);
@@ -121,7 +130,7 @@ private slots:
         QCOMPARE(w->currentId(), int(CImportWizard::PreviewPage));
         QCOMPARE(w->previewModel()->rowCount(), 2);
         QCOMPARE(w->previewModel()->data(w->previewModel()->index(1, 2), Qt::DisplayRole).toString(),
-            u"buy 10 ACME at 25.50"_s);
+            u"buy 10 ACME at 25.50, commission 1.00"_s);
         QVERIFY(w->currentPage()->isComplete());
         w->next();
         QCOMPARE(w->currentId(), int(CImportWizard::CommitPage));
@@ -200,7 +209,7 @@ private slots:
         w->skipBox()->setValue(2);
         QCOMPARE(w->preview().problem, std::string());
         QCOMPARE(w->preview().rows.size(), size_t(4));
-        QCOMPARE(w->preview().rows[0].outcome, std::string("buy 5 ACME at 298.58"));
+        QCOMPARE(w->preview().rows[0].outcome, std::string("buy 5 ACME at 298.58, commission 19.00"));
     }
 
     void anUnsettledDateOrderIsAskedForBeforeTheMappingIsDone()
@@ -258,6 +267,203 @@ private slots:
         QCOMPARE(w->previewModel()->rowCount(), 10000);
         w->accept();
         QCOMPARE(s.holdings(w->result().portfolioId), 10000);
+    }
+
+    void noAltKeyIsClaimedTwiceInTheWizard()
+    {
+        // "Profile name" and "Next" both took Alt+N; every page and the buttons are one window.
+        Setup s;
+        auto w = s.wizard("statement.csv", fixture("uk-statement.csv"));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QMap<QWidget*, QString> texts;
+        for (int page = 0; page < 4; ++page) {
+            QCOMPARE(w->currentId(), page);
+            for (QWidget* c : w->findChildren<QWidget*>()) {
+                if (!c->isVisibleTo(w.get()))
+                    continue;
+                if (auto* b = qobject_cast<QAbstractButton*>(c))
+                    texts[c] = b->text();
+                else if (auto* l = qobject_cast<QLabel*>(c); l && l->buddy())
+                    texts[c] = l->text();
+            }
+            w->next();
+        }
+        QMap<QString, QStringList> keys;
+        for (auto it = texts.begin(); it != texts.end(); ++it)
+            if (const QString key = QKeySequence::mnemonic(it.value()).toString(); !key.isEmpty())
+                keys[key] << it.value();
+        QStringList clashes;
+        for (auto it = keys.begin(); it != keys.end(); ++it)
+            if (it.value().size() > 1)
+                clashes << it.key() + u": "_s + it.value().join(u" | "_s);
+        QCOMPARE(clashes.join(u"; "_s), QString());
+        QVERIFY2(keys.size() >= 17, qPrintable(QStringList(keys.keys()).join(u' ')));
+    }
+
+    void theWheelOverAnUnfocusedTypeWordNoLongerChangesItsMeaning()
+    {
+        installWheelFocusGuard(*QApplication::instance());
+        Setup s;
+        auto w = s.wizard("statement.csv", fixture("uk-statement.csv"));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->next();
+        QCOMPARE(w->currentId(), int(CImportWizard::MappingPage));
+        // "Cash in" is a word of the file no table holds: it waits for its meaning.
+        QTableWidget* words = w->typeWordTable();
+        auto meaningOf = [words](const QString& word) -> QComboBox* {
+            for (int r = 0; r < words->rowCount(); ++r)
+                if (words->item(r, 0)->text() == word)
+                    return qobject_cast<QComboBox*>(words->cellWidget(r, 1));
+            return nullptr;
+        };
+        QComboBox* box = meaningOf(u"Cash in"_s);
+        QVERIFY(box);
+        box->setCurrentIndex(box->findText(u"Cash deposit"_s));
+        box = meaningOf(u"Cash in"_s); // the table was filled again
+        QCOMPARE(box->currentText(), u"Cash deposit"_s);
+        w->columnTable()->setFocus();
+        QTRY_VERIFY(w->columnTable()->hasFocus());
+        const QPointF middle(box->width() / 2.0, box->height() / 2.0);
+        for (int notch = 0; notch < 3; ++notch) {
+            QWheelEvent wheel(middle, box->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(box, &wheel);
+            QVERIFY(!wheel.isAccepted());
+        }
+        QCOMPARE(meaningOf(u"Cash in"_s)->currentText(), u"Cash deposit"_s);
+        QCOMPARE(w->profile().kindOf("Cash in"), std::optional<RowKind>(RowKind::Deposit));
+    }
+
+    void aStatementsHeaderWordsMapItsColumnsAndThePreviewShowsTheCommission()
+    {
+        Setup s;
+        auto w = s.wizard("statement.csv", fixture("uk-statement.csv"));
+        const std::vector<CsvField> expected = { CsvField::Date, CsvField::None, CsvField::Symbol,
+            CsvField::Type, CsvField::Quantity, CsvField::Price, CsvField::Commission, CsvField::Commission,
+            CsvField::Amount, CsvField::Currency, CsvField::Description };
+        QCOMPARE(w->preview().fields, expected);
+        w->next();
+        // The mapping table shows what was proposed, and the user can change it.
+        auto* box = qobject_cast<QComboBox*>(w->columnTable()->cellWidget(2, 2));
+        QCOMPARE(box->currentText(), u"Symbol"_s);
+        w->next();
+        QCOMPARE(w->currentId(), int(CImportWizard::PreviewPage));
+        ImportPreviewModel* m = w->previewModel();
+        QCOMPARE(m->data(m->index(1, 2), Qt::DisplayRole).toString(),
+            u"buy 1000 VOD.L at 0.71, commission 13.50"_s);
+    }
+
+    void aPipeFileIsDetectedAndDetectSaysWhatItFound()
+    {
+        Setup s;
+        auto w = s.wizard("statement.csv", fixture("uk-statement.csv"));
+        QCOMPARE(w->delimiterBox()->currentText(), u"Detect"_s);
+        QCOMPARE(w->preview().delimiter, '|');
+        QCOMPARE(w->delimiterNote()->text(), u"Detected: pipe"_s);
+        QCOMPARE(w->encodingNote()->text(), u"Detected: UTF-8"_s);
+        QCOMPARE(w->delimiterBox()->itemText(4), u"Pipe |"_s);
+
+        // Any other character through "Other:".
+        std::string caret = fixture("uk-statement.csv");
+        std::replace(caret.begin(), caret.end(), '|', '^');
+        auto other = s.wizard("caret.csv", caret);
+        QCOMPARE(other->preview().header.size(), size_t(1));
+        other->delimiterBox()->setCurrentIndex(other->delimiterBox()->findText(u"Other:"_s));
+        QVERIFY(other->otherDelimiterEdit()->isEnabled());
+        QTest::keyClicks(other->otherDelimiterEdit(), u"^"_s);
+        QCOMPARE(other->preview().delimiter, '^');
+        QCOMPARE(other->preview().header.size(), size_t(11));
+        QCOMPARE(other->delimiterNote()->text(), QString());
+        // A letter cannot separate cells: said beside the field, and the file is read as detected.
+        other->otherDelimiterEdit()->clear();
+        QTest::keyClicks(other->otherDelimiterEdit(), u"a"_s);
+        QCOMPARE(other->delimiterNote()->text(),
+            QString::fromStdString(formatMessage(kMsgImportBadDelimiter, "a")));
+        // Kept in a saved profile and chosen again with it.
+        other->otherDelimiterEdit()->clear();
+        QTest::keyClicks(other->otherDelimiterEdit(), u"^"_s);
+        other->profileNameEdit()->setText(u"caret"_s);
+        other->saveProfile();
+        auto again = s.wizard("caret.csv", caret);
+        again->profileBox()->setCurrentIndex(again->profileBox()->findText(u"caret"_s));
+        QCOMPARE(again->delimiterBox()->currentText(), u"Other:"_s);
+        QCOMPARE(again->otherDelimiterEdit()->text(), u"^"_s);
+        QCOMPARE(again->preview().header.size(), size_t(11));
+    }
+
+    void anUnclosedQuoteIsNamedOnTheFilePageAndNothingImports()
+    {
+        Setup s;
+        std::string bytes = "Date,Code,DataSource,Currency,Price,Quantity,Action,Fee,Note\n"
+                            "16-09-2021,ACME,YAHOO,USD,298.580,5,buy,19.00,\"first\n";
+        for (int i = 0; i < 1000; ++i)
+            bytes += "17-09-2021,ACME,YAHOO,USD,1,1,buy,0,\n";
+        auto w = s.wizard("open.csv", bytes);
+        w->profileBox()->setCurrentIndex(w->profileBox()->findText(u"tracker-activities"_s));
+        const QString problem = QString::fromStdString(formatMessage(kMsgImportQuoteTooLong, 2, 50));
+        QVERIFY(w->fileProblem()->isVisibleTo(w.get()));
+        QCOMPARE(w->fileProblem()->text(), problem);
+        w->next();
+        QVERIFY(!w->currentPage()->isComplete());
+        QCOMPARE(w->previewSummary()->text(), problem);
+        w->accept();
+        QCOMPARE(w->result().added, 0);
+        QCOMPARE(s.messages.entries().size(), size_t(1));
+        QCOMPARE(s.messages.entries()[0].kind, MessageSink::Kind::Error);
+        BVPortfolioItemList portfolios;
+        s.database.getPortfolios(s.conn, portfolios);
+        QCOMPARE(portfolios.count(), 0);
+
+        // Closed, the file reads.
+        bytes.insert(bytes.find("first") + 5, "\"");
+        auto mended = s.wizard("open.csv", bytes);
+        mended->profileBox()->setCurrentIndex(mended->profileBox()->findText(u"tracker-activities"_s));
+        QVERIFY(!mended->fileProblem()->isVisibleTo(mended.get()));
+        QCOMPARE(mended->preview().rows.size(), size_t(1001));
+    }
+
+    void theCommitPageOffersTheFilesCurrencyAsTheNewPortfoliosBase()
+    {
+        struct Case {
+            const char* name;
+            QString typed; // empty: as offered
+            std::optional<std::string> stored;
+        };
+        const Case cases[] = {
+            { "as offered", QString(), "GBP" },
+            { "another", u"eur"_s, "EUR" },
+            { "pence", u"GBX"_s, std::nullopt },
+        };
+        for (const Case& c : cases) {
+            Setup s;
+            const int32_t main = s.addPortfolio("Main");
+            auto w = s.wizard("statement.csv", fixture("uk-statement.csv"));
+            while (w->currentId() != CImportWizard::CommitPage)
+                w->next();
+            QVERIFY(w->newPortfolioButton()->isChecked());
+            QVERIFY(w->baseCurrencyBox()->isEnabled());
+            QCOMPARE(w->baseCurrencyBox()->currentText(), u"GBP"_s);
+            if (!c.typed.isEmpty())
+                w->baseCurrencyBox()->setEditText(c.typed);
+            w->accept();
+            if (!c.stored) {
+                QCOMPARE(s.messages.lastText(), formatMessage(kMsgImportBadBaseCurrency, "GBX"));
+                QCOMPARE(w->result().portfolioId, 0);
+                continue;
+            }
+            QVERIFY2(w->result().ok(), c.name);
+            QCOMPARE(s.store.portfolioCurrency(w->result().portfolioId), c.stored);
+            // Into an existing portfolio its base stays: the field is off.
+            auto into = s.wizard("statement.csv", fixture("uk-statement.csv"), main);
+            while (into->currentId() != CImportWizard::CommitPage)
+                into->next();
+            QVERIFY(!into->newPortfolioButton()->isChecked());
+            QVERIFY(!into->baseCurrencyBox()->isEnabled());
+        }
     }
 
     // ---- in the window
