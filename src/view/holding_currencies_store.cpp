@@ -137,6 +137,11 @@ std::vector<std::string> baseAndCashCurrencies(Store& store, BVDatabase& databas
             if (auto unit = majorUnitOf(code))
                 codes.insert(unit->code);
         }
+        // A purchase rate typed in an earlier base is carried over at that base's rates.
+        for (const auto& [holding, rate] : rates) {
+            if (auto unit = majorUnitOf(rate.base))
+                codes.insert(unit->code);
+        }
     }
     return { codes.begin(), codes.end() };
 }

@@ -66,7 +66,8 @@ std::string portfolioBaseCurrency(Store& store, int32_t portfolioId, const QLoca
 StoreStatus exportCurrencies(Store& store, BVDatabase& database, BVDatabaseConn* connection,
     int32_t portfolioId, const QLocale& locale, ExportCurrencies& out);
 
-// The currencies an Update needs rates of besides its instruments': every portfolio's base and
-// every cash and margin-debt entry's currency. A store that cannot be read gives what it could.
+// The currencies an Update needs rates of besides its instruments': every portfolio's base,
+// every cash and margin-debt entry's currency and the bases purchase rates were typed in. A store that cannot
+// be read gives what it could.
 std::vector<std::string> baseAndCashCurrencies(Store& store, BVDatabase& database, BVDatabaseConn* connection,
     const QLocale& locale, StoreStatus& status);

@@ -344,7 +344,7 @@ private slots:
         c.f.d.db.getHoldings(c.f.d.conn, c.f.folio, true, false, held);
         QCOMPARE(held.count(), 1);
         const int32_t id = held.holdingAt(0)->id;
-        QCOMPARE(c.store.purchaseRate(id), std::optional<PurchaseRate>(PurchaseRate { "EUR", 0.965 }));
+        QCOMPARE(c.store.purchaseRate(id), std::optional<PurchaseRate>(PurchaseRate { "EUR", 0.965, "USD" }));
 
         driveNext<CDlgHolding>([](CDlgHolding* d) {
             QCOMPARE(d->securityPage()->purchasePage()->rateEdit()->text(), u"0.965"_qs);
@@ -352,7 +352,7 @@ private slots:
             d->accept();
         });
         QVERIFY(c.commands.editPosition({ id }));
-        QCOMPARE(c.store.purchaseRate(id), std::optional<PurchaseRate>(PurchaseRate { "EUR", 0.97 }));
+        QCOMPARE(c.store.purchaseRate(id), std::optional<PurchaseRate>(PurchaseRate { "EUR", 0.97, "USD" }));
 
         // A bad rate in edit: refused with its message, nothing changed.
         driveNext<CDlgHolding>([](CDlgHolding* d) {
@@ -365,7 +365,18 @@ private slots:
         QCOMPARE(takeMessages(c.f.sink),
             QStringList {
                 u"warning: \"0,5\" is not an exchange rate. Give a number above zero, such as 0.965."_qs });
-        QCOMPARE(c.store.purchaseRate(id), std::optional<PurchaseRate>(PurchaseRate { "EUR", 0.97 }));
+        QCOMPARE(c.store.purchaseRate(id), std::optional<PurchaseRate>(PurchaseRate { "EUR", 0.97, "USD" }));
+
+        // The base became CHF: dollars per euro are not shown as francs per euro. Without a
+        // dollar's rate in francs the field is left empty, and the rate kept stays as typed.
+        QVERIFY(c.store.setPortfolioCurrency(c.f.folio, "CHF").ok());
+        driveNext<CDlgHolding>([](CDlgHolding* d) {
+            QCOMPARE(d->securityPage()->purchasePage()->ratePairLabel()->text(), u"CHF per EUR"_qs);
+            QCOMPARE(d->securityPage()->purchasePage()->rateEdit()->text(), QString());
+            d->accept();
+        });
+        QVERIFY(c.commands.editPosition({ id }));
+        QCOMPARE(c.store.purchaseRate(id), std::optional<PurchaseRate>(PurchaseRate { "EUR", 0.97, "USD" }));
     }
 
     // While the symbol's currency was not known the rate's long label took the row's width and
