@@ -722,6 +722,7 @@ struct Starter {
     // Its first line: "ready", or why not.
     std::string firstLine()
     {
+        process.waitForStarted(10000);
         while (process.state() == QProcess::Running && !process.canReadLine())
             if (!process.waitForReadyRead(30000))
                 break;
@@ -737,22 +738,26 @@ struct Starter {
 // the service end or has given up after a minute.
 TEST(LiveServiceOwnership, AServiceWhoseStarterDiedDoesNotWaitForItsSources)
 {
-    FakeUpstream upstream;
+    // The source holds every request of a round until the round is released (its state outlives
+    // the source's threads).
     std::mutex mutex;
     std::condition_variable changed;
-    bool asked = false;
-    bool released = false;
+    int round = 0;
+    int askedIn = 0;
+    int releasedThrough = 0;
+    FakeUpstream upstream;
     upstream.setHook([&](const httplib::Request&, httplib::Response& res) {
         std::unique_lock lock(mutex);
-        asked = true;
+        const int mine = round;
+        askedIn = mine;
         changed.notify_all();
-        changed.wait(lock, [&] { return released; });
+        changed.wait(lock, [&] { return releasedThrough >= mine; });
         res.status = 503;
         return true;
     });
     auto release = [&] {
         std::lock_guard lock(mutex);
-        released = true;
+        releasedThrough = round;
         changed.notify_all();
     };
     TempHome home;
@@ -766,7 +771,7 @@ TEST(LiveServiceOwnership, AServiceWhoseStarterDiedDoesNotWaitForItsSources)
         SCOPED_TRACE(signal == SIGKILL ? "SIGKILL" : "SIGTERM");
         {
             std::lock_guard lock(mutex);
-            asked = released = false;
+            ++round;
         }
         Starter starter(home.path(), port);
         ASSERT_EQ("ready", starter.firstLine());
@@ -778,21 +783,21 @@ TEST(LiveServiceOwnership, AServiceWhoseStarterDiedDoesNotWaitForItsSources)
         std::thread request([&] {
             httplib::Client client("127.0.0.1", port);
             client.set_read_timeout(300, 0);
-            client.Get("/d/quotes.csv?s=AAPL&f=sl1",
+            client.Get("/history/range?s=AAPL&from=2024-01-01&to=2024-01-31",
                 { { "Host", "finance.localhost:" + std::to_string(port) }, { kServiceKeyHeader, key } });
         });
         bool sourceAsked = false;
         {
             std::unique_lock lock(mutex);
-            sourceAsked = changed.wait_for(lock, std::chrono::seconds(60), [&] { return asked; });
+            sourceAsked = changed.wait_for(lock, std::chrono::seconds(60), [&] { return askedIn == round; });
         }
         if (!sourceAsked) {
             release();
             request.join();
             FAIL() << "the service never asked its source";
         }
-        ASSERT_EQ(0, ::kill(starter.pid(), signal));
-        ASSERT_TRUE(starter.process.waitForFinished(10000));
+        EXPECT_EQ(0, ::kill(starter.pid(), signal));
+        EXPECT_TRUE(starter.process.waitForFinished(10000));
         const bool ended = waitUntilEnded(services.front(), 60);
         release();
         request.join();
