@@ -834,8 +834,9 @@ TEST(LiveServiceOwnership, KillsAtRandomMomentsLeaveTheFolderUsable)
                 QThread::msleep(100);
                 services = liveServices(port);
             }
-            if (victim != Victim::Service)
+            if (victim != Victim::Service) {
                 ASSERT_EQ(0, ::kill(starter.pid(), SIGKILL));
+            }
             if (victim != Victim::Starter) {
                 ASSERT_EQ(1u, services.size());
                 ASSERT_EQ(0, ::kill(services.front(), SIGKILL));
