@@ -218,7 +218,8 @@ private slots:
             || QStandardPaths::findExecutable(u"pdftoppm"_s).isEmpty())
             QSKIP("poppler-utils is not installed");
         // IBM, bought for 12,009.95 dollars when a dollar was 0.90 euro, is worth 13,000 dollars
-        // at 0.70: 9,100.00 euros against 10,808.96.
+        // at 0.70: 9,100.00 euros against 10,808.96; the 12,000 dollars of the purchase lost
+        // 2,400.00 euros with the rate.
         FakeQuoteService quotes;
         quotes.prices["IBM"] = { "130.00", "-1.00" };
         QCOMPARE(db->updateQuotes(conn, quotes), BVDatabase::Ok);
@@ -239,7 +240,7 @@ private slots:
         QCOMPARE(printer.print(nullptr, *db, conn, input, withCurrencies), ReportPrinter::Result::Printed);
         const QString text = run(u"pdftotext"_s, { u"-layout"_s, pdf, u"-"_s });
         for (const QString& expected :
-            { u"9,100.00"_s, u"-1,708.96"_s, u"-2,401.99"_s, u"Total: 1 position(s)"_s })
+            { u"9,100.00"_s, u"-1,708.96"_s, u"-2,400.00"_s, u"Total: 1 position(s)"_s })
             QVERIFY2(text.contains(expected), qPrintable(expected + u"\n---\n"_s + text));
 
         const QString prefix = out.filePath(u"page"_s);
