@@ -1,6 +1,7 @@
 // Every money figure of the lists and of the summary, for seeded random portfolios, against
 // the same figure computed with integers and written the same way. Quantities and stored
 // prices cover the whole 32-bit range, so products far beyond 2^32 units are checked too.
+#include "base/messages.h"
 #include "data/bvdatabase.h"
 #include "data/holdings.h"
 #include "testutil/database_file.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <random>
 
 namespace {
@@ -270,30 +272,48 @@ std::map<int, std::string> expectedCells(const Position& s)
 
 struct Totals {
     Cents value = 0, cost = 0, change = 0, equity = 0, collateral = 0, debt = 0, sales = 0, cash = 0;
+    int leftOut = 0; // positions whose amounts do not fit 64 bits of cents
+    bool tooLarge = false; // a total went beyond 64 bits of cents on the way
 };
+
+// Whether an amount fits the 64 bits of cents the totals are kept in (either sign).
+bool fitsCents(Cents amount)
+{
+    constexpr Cents kMost = std::numeric_limits<int64_t>::max();
+    return amount <= kMost && amount >= -kMost;
+}
 
 Totals expectedTotals(const Portfolio& p, bool heldView)
 {
     Totals t;
+    auto add = [&t](Cents& total, Cents amount) {
+        total += amount;
+        if (!fitsCents(total))
+            t.tooLarge = true;
+    };
     for (const Position& s : p.positions) {
         if ((s.sale != 0) == heldView)
             continue;
-        t.value += s.value();
-        t.cost += s.cost();
-        t.change += Cents(s.change) * s.qty;
+        if (!fitsCents(s.value()) || !fitsCents(s.cost()) || !fitsCents(s.proceeds())) {
+            ++t.leftOut;
+            continue;
+        }
+        add(t.value, s.value());
+        add(t.cost, s.cost());
+        add(t.change, Cents(s.change) * s.qty);
         if (s.sale != 0)
-            t.sales += s.proceeds();
+            add(t.sales, s.proceeds());
         else if (s.marginable && s.qty != 0 && s.buy != 0 && s.trade >= s.threshold)
-            t.collateral += s.value() * s.equity / 100;
+            add(t.collateral, s.value() * s.equity / 100);
     }
     if (heldView) {
         for (uint32_t amount : p.cash) {
-            t.value += amount;
-            t.cost += amount;
-            t.cash += amount;
+            add(t.value, amount);
+            add(t.cost, amount);
+            add(t.cash, amount);
         }
         for (uint32_t owed : p.debts)
-            t.debt += owed;
+            add(t.debt, owed);
     }
     t.equity = t.value > t.debt ? t.value - t.debt : t.cash;
     return t;
@@ -345,6 +365,15 @@ TEST_F(MoneyPropertyTest, EveryMoneyFigureEqualsItsIntegerComputation)
             const Totals t = expectedTotals(p, heldView);
             SummaryTexts s;
             ASSERT_EQ(getPortfolioSummary(db, conn, 1, heldView, nullptr, englishLocale(), s), 0) << where;
+            if (t.tooLarge) {
+                // Nothing is shown rather than a figure that wrapped.
+                EXPECT_EQ(s.tooLarge, messageText(kMsgTotalsTooLarge)) << where;
+                EXPECT_EQ(s.currentValue, "") << where;
+                EXPECT_EQ(s.gain, "") << where;
+                continue;
+            }
+            EXPECT_EQ(s.tooLarge, t.leftOut > 0 ? formatMessage(kMsgSummaryTooLarge, t.leftOut) : "")
+                << where;
             EXPECT_EQ(s.currentValue, money(t.value)) << where;
             EXPECT_EQ(amountPart(s.change), money(t.change)) << where;
             const Cents gain = (heldView ? t.value : t.sales) - t.cost;
