@@ -29,16 +29,19 @@ private slots:
         QTest::addColumn<QString>("plain");
         QTest::addColumn<QString>("tip");
         QTest::newRow("empty: no tip") << QString() << QString();
-        QTest::newRow("plain words") << u"Gain since the start"_s << u"<p>Gain since the start</p>"_s;
+        QTest::newRow("plain words") << u"Gain since the start"_s << u"Gain since the start"_s;
         QTest::newRow("markup shows as typed")
-            << u"a <b>bold</b> & \"more\""_s << u"<p>a &lt;b&gt;bold&lt;/b&gt; &amp; &quot;more&quot;</p>"_s;
-        QTest::newRow("a line break stays one") << u"first\nsecond"_s << u"<p>first<br>second</p>"_s;
+            << u"a <b>bold</b> & \"more\""_s << u"a &lt;b&gt;bold&lt;/b&gt; &amp; &quot;more&quot;"_s;
+        QTest::newRow("a line break stays one") << u"first\nsecond"_s << u"first<br>second"_s;
     }
     void textIsEscapedAndKeepsItsLineBreaks()
     {
         QFETCH(QString, plain);
         QFETCH(QString, tip);
-        QCOMPARE(toolTipText(plain), tip);
+        // The text of the tip, inside the one cell that sets its width.
+        const QString made = toolTipText(plain);
+        const qsizetype from = made.indexOf(u"<td>"_s), to = made.lastIndexOf(u"</td>"_s);
+        QCOMPARE(from < 0 ? made : made.mid(from + 4, to - from - 4), tip);
     }
 
     void longTipsWrapAtAReadableWidth_data()
@@ -64,7 +67,25 @@ private slots:
         QVERIFY2(tip->width() < oneLine, qPrintable(u"%1 of %2"_s.arg(tip->width()).arg(oneLine)));
         QVERIFY2(tip->width() <= tip->fontMetrics().averageCharWidth() * 90,
             qPrintable(QString::number(tip->width())));
+        // Not a narrow column either: lines of fifty characters or more.
+        QVERIFY2(tip->width() >= tip->fontMetrics().averageCharWidth() * 50,
+            qPrintable(
+                u"%1 for %2 characters"_s.arg(tip->width()).arg(tip->fontMetrics().averageCharWidth())));
         QVERIFY(tip->height() > tip->fontMetrics().height() * 2);
+        QToolTip::hideText();
+    }
+
+    void aShortTipStaysOneLine()
+    {
+        QWidget owner;
+        owner.resize(200, 100);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QToolTip::showText(
+            owner.mapToGlobal(QPoint(10, 10)), toolTipText(u"Gain since the start, in the base"_s), &owner);
+        QLabel* tip = nullptr;
+        QTRY_VERIFY((tip = shownTip()) != nullptr);
+        QVERIFY2(tip->height() < tip->fontMetrics().height() * 2, qPrintable(QString::number(tip->height())));
         QToolTip::hideText();
     }
 };

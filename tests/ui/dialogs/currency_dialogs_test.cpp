@@ -5,6 +5,7 @@
 
 #include "base/local_day.h"
 #include "store/store.h"
+#include "ui/common/tool_tip.h"
 #include "ui/dialogs/holding_dialog.h"
 #include "ui/dialogs/portfolio_dialogs.h"
 #include "ui/dialogs/stock_holding_page.h"
@@ -427,8 +428,8 @@ private slots:
         driveNext<CDlgPortfolio>([](CDlgPortfolio* d) {
             QVERIFY(!d->baseCurrencyCombo()->isEnabled());
             QCOMPARE(d->baseCurrencyCombo()->toolTip(),
-                u"<p>Currencies and exchange rates are kept in the companion store, which is not "
-                u"available.</p>"_qs);
+                toolTipText(u"Currencies and exchange rates are kept in the companion store, which is not "
+                            u"available."_qs));
             d->nameEdit()->setText(u"Plain"_qs);
             d->accept();
         });
