@@ -518,25 +518,33 @@ std::optional<double> Store::exchangeRate(std::string_view base, std::string_vie
     return statement.real(0);
 }
 
+namespace {
+
+// Stores the rates over the ones of the same pair and day; inside the caller's transaction.
+int upsertExchangeRates(sql::Connection& connection, const std::vector<StoredRate>& rates)
+{
+    sql::Statement statement(connection,
+        "INSERT INTO exchange_rate(base, quote, day, rate) VALUES(?, ?, ?, ?) "
+        "ON CONFLICT(base, quote, day) DO UPDATE SET rate = excluded.rate");
+    if (statement.prepared() != SQLITE_OK)
+        return statement.prepared();
+    for (const StoredRate& r : rates) {
+        statement.reset();
+        statement.bind(1, std::string_view(r.base))
+            .bind(2, std::string_view(r.quote))
+            .bind(3, int64_t { r.day })
+            .bind(4, r.rate);
+        if (int rc = statement.step(); rc != SQLITE_DONE)
+            return rc;
+    }
+    return SQLITE_OK;
+}
+
+} // namespace
+
 StoreStatus Store::putExchangeRates(const std::vector<StoredRate>& rates)
 {
-    return write([&] {
-        sql::Statement statement(connection_,
-            "INSERT INTO exchange_rate(base, quote, day, rate) VALUES(?, ?, ?, ?) "
-            "ON CONFLICT(base, quote, day) DO UPDATE SET rate = excluded.rate");
-        if (statement.prepared() != SQLITE_OK)
-            return statement.prepared();
-        for (const StoredRate& r : rates) {
-            statement.reset();
-            statement.bind(1, std::string_view(r.base))
-                .bind(2, std::string_view(r.quote))
-                .bind(3, int64_t { r.day })
-                .bind(4, r.rate);
-            if (int rc = statement.step(); rc != SQLITE_DONE)
-                return rc;
-        }
-        return SQLITE_OK;
-    });
+    return write([&] { return upsertExchangeRates(connection_, rates); });
 }
 
 StoreStatus Store::replaceExchangeRates(
@@ -548,21 +556,7 @@ StoreStatus Store::replaceExchangeRates(
         clear.bind(1, base).bind(2, quote).bind(3, int64_t { days.fromDay }).bind(4, int64_t { days.toDay });
         if (int rc = run(clear); rc != SQLITE_OK)
             return rc;
-        sql::Statement statement(connection_,
-            "INSERT INTO exchange_rate(base, quote, day, rate) VALUES(?, ?, ?, ?) "
-            "ON CONFLICT(base, quote, day) DO UPDATE SET rate = excluded.rate");
-        if (statement.prepared() != SQLITE_OK)
-            return statement.prepared();
-        for (const StoredRate& r : rates) {
-            statement.reset();
-            statement.bind(1, std::string_view(r.base))
-                .bind(2, std::string_view(r.quote))
-                .bind(3, int64_t { r.day })
-                .bind(4, r.rate);
-            if (int rc = statement.step(); rc != SQLITE_DONE)
-                return rc;
-        }
-        return SQLITE_OK;
+        return upsertExchangeRates(connection_, rates);
     });
 }
 
