@@ -6,6 +6,7 @@
 #include "data/bvdatabase.h"
 #include "market/history_range.h"
 #include "store/store.h"
+#include "ui/common/tool_tip.h"
 #include "ui/history/history_load_report.h"
 #include "view/forms.h"
 
@@ -203,7 +204,7 @@ CDlgHistory::CDlgHistory(BVDatabase& database, BVDatabaseConn* connection, Store
     edit_ = new QPushButton(u"&Edit..."_s, dividendsBox);
     dismiss_ = new QPushButton(u"&Dismiss"_s, dividendsBox);
     restore_ = new QPushButton(u"&Restore"_s, dividendsBox);
-    restore_->setToolTip(u"Suggest the dismissed dividend again"_s);
+    restore_->setToolTip(toolTipText(u"Suggest the dismissed dividend again"_s));
     auto* dividendButtons = new QHBoxLayout;
     dividendButtons->addWidget(showDismissed_);
     dividendButtons->addStretch(1);
