@@ -7,7 +7,7 @@
 #include "data/holdings.h"
 #include "data/lists.h"
 #include "store/store.h"
-#include "view/price_history.h"
+#include "analysis/price_history.h"
 
 #include <QTemporaryDir>
 

@@ -4,7 +4,7 @@
 #include "store/store.h"
 #include "testutil/temp_home.h"
 #include "tools/market/market_server.h"
-#include "view/price_history.h"
+#include "analysis/price_history.h"
 
 #include <QGuiApplication>
 

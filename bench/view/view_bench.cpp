@@ -5,7 +5,7 @@
 #include "view/cells.h"
 #include "view/columns.h"
 #include "view/comparer.h"
-#include "view/holding_currencies_store.h"
+#include "analysis/holding_currencies_store.h"
 
 #include <benchmark/benchmark.h>
 

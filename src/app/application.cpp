@@ -11,7 +11,7 @@
 #include "ui/main/mainwindow.h"
 #include "ui/main/window_group.h"
 #include "ui/main/window_shared.h"
-#include "view/store_link.h"
+#include "analysis/store_link.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -5,8 +5,8 @@
 #include "base/paths.h"
 #include "base/safe_save.h"
 #include "base/text.h"
-#include "view/holding_currencies_store.h"
-#include "view/store_link.h"
+#include "analysis/holding_currencies_store.h"
+#include "analysis/store_link.h"
 #include "view/textformat.h"
 
 #include <QDateTime>

@@ -5,7 +5,7 @@
 #include "base/messages.h"
 #include "base/text.h"
 #include "view/forms.h"
-#include "view/price_history.h"
+#include "analysis/price_history.h"
 #include "view/textformat.h"
 
 #include <QJsonArray>

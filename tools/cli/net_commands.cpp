@@ -12,8 +12,8 @@
 #include "market/symbol_finder.h"
 #include "tasks/rate_update.h"
 #include "tasks/update_cycle.h"
-#include "view/holding_currencies_store.h"
-#include "view/price_history.h"
+#include "analysis/holding_currencies_store.h"
+#include "analysis/price_history.h"
 #include "view/textformat.h"
 
 #include <QJsonArray>

@@ -3,8 +3,8 @@
 #include "cli.h"
 
 #include "base/messages.h"
-#include "view/performance.h"
-#include "view/price_history.h"
+#include "analysis/performance.h"
+#include "analysis/price_history.h"
 #include "view/textformat.h"
 
 #include <QJsonArray>

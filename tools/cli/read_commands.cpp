@@ -15,7 +15,7 @@
 #include "view/displayrules.h"
 #include "view/holding_currencies.h"
 #include "view/operation_messages.h"
-#include "view/price_history.h"
+#include "analysis/price_history.h"
 #include "view/report.h"
 #include "view/summary.h"
 #include "view/textformat.h"

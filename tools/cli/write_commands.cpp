@@ -8,7 +8,7 @@
 #include "data/holdings.h"
 #include "tasks/backup.h"
 #include "view/forms.h"
-#include "view/holding_currencies_store.h"
+#include "analysis/holding_currencies_store.h"
 #include "view/operation_messages.h"
 #include "view/textformat.h"
 

@@ -3,7 +3,7 @@
 #include "base/messages.h"
 #include "store/store.h"
 #include "ui/common/tool_tip.h"
-#include "view/holding_currencies_store.h"
+#include "analysis/holding_currencies_store.h"
 
 #include <QComboBox>
 #include <QLineEdit>

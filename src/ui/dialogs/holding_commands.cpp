@@ -12,7 +12,7 @@
 #include "ui/dialogs/sell_dialog.h"
 #include "ui/research/price_finder_dialog.h"
 #include "ui/research/symbol_finder_dialog.h"
-#include "view/holding_currencies_store.h"
+#include "analysis/holding_currencies_store.h"
 #include "view/operation_messages.h"
 
 #include <QDateTime>

@@ -11,7 +11,7 @@
 #include "view/cells.h"
 #include "view/columns.h"
 #include "view/forms.h"
-#include "view/holding_currencies_store.h"
+#include "analysis/holding_currencies_store.h"
 #include "view/operation_messages.h"
 
 #include <QComboBox>

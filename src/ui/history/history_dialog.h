@@ -5,7 +5,7 @@
 #pragma once
 
 #include "market/service_settings.h"
-#include "view/price_history.h"
+#include "analysis/price_history.h"
 
 #include <QDialog>
 

@@ -3,7 +3,7 @@
 #include "base/message_sink.h"
 #include "base/messages.h"
 #include "data/bvdatabase.h"
-#include "data/xml_import.h"
+#include "import/xml_import.h"
 #include "store/store.h"
 #include "ui/common/wait_cursor.h"
 #include "ui/import/import_wizard.h"

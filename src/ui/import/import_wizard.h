@@ -6,7 +6,7 @@
 // its base currency, one save, recorded in the import log).
 #pragma once
 
-#include "exchange/csv_import.h"
+#include "import/csv_import.h"
 
 #include <QAbstractTableModel>
 #include <QWizard>

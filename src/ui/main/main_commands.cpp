@@ -17,7 +17,7 @@
 #include "ui/main/program_tasks.h"
 #include "ui/main/window_group.h"
 #include "ui/main/window_shared.h"
-#include "view/holding_currencies_store.h"
+#include "analysis/holding_currencies_store.h"
 #include "view/prefs.h"
 
 #include <QDate>

@@ -9,7 +9,7 @@
 #include "ui/main/quote_bar.h"
 #include "ui/main/summary_panel.h"
 #include "ui/main/window_shared.h"
-#include "view/price_history.h"
+#include "analysis/price_history.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -18,9 +18,9 @@
 #include "view/cells.h"
 #include "view/columns.h"
 #include "view/comparer.h"
-#include "view/holding_currencies_store.h"
+#include "analysis/holding_currencies_store.h"
 #include "view/prefs.h"
-#include "view/price_history.h"
+#include "analysis/price_history.h"
 #include "view/report.h"
 
 #include <QAction>

@@ -15,7 +15,7 @@
 #include "ui/main/window_shared.h"
 #include "view/alerts.h"
 #include "view/cells.h"
-#include "view/holding_currencies_store.h"
+#include "analysis/holding_currencies_store.h"
 #include "view/operation_messages.h"
 #include "view/prefs.h"
 

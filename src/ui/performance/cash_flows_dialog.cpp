@@ -2,8 +2,8 @@
 
 #include "base/message_sink.h"
 #include "base/messages.h"
-#include "view/performance.h"
-#include "view/price_history.h"
+#include "analysis/performance.h"
+#include "analysis/price_history.h"
 
 #include <QAbstractTableModel>
 #include <QDialogButtonBox>

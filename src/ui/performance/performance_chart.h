@@ -3,7 +3,7 @@
 // below, the legend above.
 #pragma once
 
-#include "view/performance.h"
+#include "analysis/performance.h"
 
 #include <QWidget>
 

@@ -10,7 +10,7 @@
 #include "ui/history/history_load_report.h"
 #include "ui/performance/cash_flows_dialog.h"
 #include "ui/performance/performance_chart.h"
-#include "view/holding_currencies_store.h"
+#include "analysis/holding_currencies_store.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

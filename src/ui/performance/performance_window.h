@@ -9,8 +9,8 @@
 #include "data/bvdatabase.h"
 #include "market/service_settings.h"
 #include "ui/common/busy_guard.h"
-#include "view/performance.h"
-#include "view/price_history.h"
+#include "analysis/performance.h"
+#include "analysis/price_history.h"
 
 #include <QDialog>
 

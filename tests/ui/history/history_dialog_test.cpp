@@ -7,7 +7,7 @@
 #include "tools/market/market_events.h"
 #include "ui/history/history_dialog.h"
 #include "ui/main/summary_panel.h"
-#include "view/store_link.h"
+#include "analysis/store_link.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

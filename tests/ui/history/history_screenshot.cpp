@@ -6,7 +6,7 @@
 #include "testutil/local_service.h"
 #include "testutil/scripted_message_sink.h"
 #include "ui/history/history_dialog.h"
-#include "view/store_link.h"
+#include "analysis/store_link.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -29,7 +29,7 @@ namespace {
 
 std::string fixture(const std::string& name)
 {
-    return readFileBytes(std::string(BOURSELLE_SOURCE_DIR) + "/tests/exchange/testdata/" + name);
+    return readFileBytes(std::string(BOURSELLE_SOURCE_DIR) + "/tests/import/testdata/" + name);
 }
 
 const char* const kActivities = "Date,Code,DataSource,Currency,Price,Quantity,Action,Fee,Note\n"

@@ -17,7 +17,7 @@
 #include "ui/main/summary_panel.h"
 #include "ui/main/update_controller.h"
 #include "view/columns.h"
-#include "view/holding_currencies_store.h"
+#include "analysis/holding_currencies_store.h"
 #include "view/summary.h"
 
 #include <QApplication>

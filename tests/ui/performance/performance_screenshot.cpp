@@ -7,7 +7,7 @@
 #include "testutil/local_service.h"
 #include "testutil/scripted_message_sink.h"
 #include "ui/performance/performance_window.h"
-#include "view/store_link.h"
+#include "analysis/store_link.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

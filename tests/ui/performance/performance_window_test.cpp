@@ -8,7 +8,7 @@
 #include "ui/performance/cash_flows_dialog.h"
 #include "ui/performance/performance_chart.h"
 #include "ui/performance/performance_window.h"
-#include "view/store_link.h"
+#include "analysis/store_link.h"
 
 #include <QComboBox>
 #include <QDateEdit>

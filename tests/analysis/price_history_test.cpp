@@ -1,9 +1,9 @@
-#include "view/price_history.h"
+#include "analysis/price_history.h"
 
 #include "base/messages.h"
 #include "data/database_fixture.h"
 #include "testutil/table_rate_book.h"
-#include "view/store_link.h"
+#include "analysis/store_link.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "exchange/csv_import.h"
+#include "import/csv_import.h"
 
 #include "base/text.h"
 #include "data/bvdatabase.h"

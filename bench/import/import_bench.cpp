@@ -2,8 +2,8 @@
 // reading it into a preview against a portfolio that holds its earlier import, and committing
 // it into a new portfolio (one database save and one store transaction).
 #include "data/bvdatabase.h"
-#include "exchange/csv_import.h"
-#include "view/store_link.h"
+#include "import/csv_import.h"
+#include "analysis/store_link.h"
 
 #include <benchmark/benchmark.h>
 

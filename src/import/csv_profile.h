@@ -2,7 +2,7 @@
 // user names are kept in the companion store as text.
 #pragma once
 
-#include "exchange/csv_values.h"
+#include "import/csv_values.h"
 
 #include <optional>
 #include <string>

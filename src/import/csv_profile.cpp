@@ -1,4 +1,4 @@
-#include "exchange/csv_profile.h"
+#include "import/csv_profile.h"
 
 #include "base/text.h"
 

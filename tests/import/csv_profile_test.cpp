@@ -1,6 +1,6 @@
 // Mapping profiles: the mapping proposed from a header's words, and a profile's text with any
 // delimiter a file may use.
-#include "exchange/csv_profile.h"
+#include "import/csv_profile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "view/price_history.h"
+#include "analysis/price_history.h"
 
 #include "base/civil_date.h"
 #include "base/messages.h"

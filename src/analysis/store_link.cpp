@@ -1,4 +1,4 @@
-#include "view/store_link.h"
+#include "analysis/store_link.h"
 
 #include <mutex>
 

@@ -6,7 +6,7 @@
 
 #include "base/messages.h"
 #include "data/import_batch.h"
-#include "exchange/csv_profile.h"
+#include "import/csv_profile.h"
 #include "store/store.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The cells of a CSV file: dates in each order, numbers with each decimal symbol, exact cents,
 // text decoding, records and the delimiter.
-#include "exchange/csv_values.h"
+#include "import/csv_values.h"
 
 #include <QDate>
 

@@ -1,10 +1,10 @@
-#include "view/performance.h"
+#include "analysis/performance.h"
 
 #include "base/messages.h"
 #include "data/database_fixture.h"
-#include "view/holding_currencies_store.h"
-#include "view/price_history.h"
-#include "view/store_link.h"
+#include "analysis/holding_currencies_store.h"
+#include "analysis/price_history.h"
+#include "analysis/store_link.h"
 
 #include <gtest/gtest.h>
 

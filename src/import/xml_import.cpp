@@ -1,4 +1,4 @@
-#include "data/xml_import.h"
+#include "import/xml_import.h"
 
 #include "base/file_handle.h"
 #include "base/messages.h"

@@ -1,4 +1,4 @@
-#include "exchange/csv_values.h"
+#include "import/csv_values.h"
 
 #include "base/text.h"
 #include "data/symbol_rule.h"

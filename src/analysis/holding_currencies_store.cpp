@@ -1,4 +1,4 @@
-#include "view/holding_currencies_store.h"
+#include "analysis/holding_currencies_store.h"
 
 #include "base/text.h"
 

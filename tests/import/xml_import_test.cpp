@@ -3,8 +3,8 @@
 #include "base/messages.h"
 #include "base/safe_save.h"
 #include "data/bvdatabase.h"
-#include "data/xml_import.h"
-#include "database_fixture.h"
+#include "import/xml_import.h"
+#include "data/database_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 
 std::string testData(const std::string& name)
 {
-    return std::string(BOURSELLE_TEST_DATA_DIR) + "/" + name;
+    return std::string(BOURSELLE_RECORD_GOLDENS_DIR) + "/" + name;
 }
 
 // Every field the export writes, of every portfolio: the export itself is the list of fields.
