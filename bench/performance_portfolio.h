@@ -3,11 +3,11 @@
 // what the performance benchmarks compute from.
 #pragma once
 
+#include "analysis/price_history.h"
 #include "data/bvdatabase.h"
 #include "data/holdings.h"
 #include "data/lists.h"
 #include "store/store.h"
-#include "analysis/price_history.h"
 
 #include <QTemporaryDir>
 

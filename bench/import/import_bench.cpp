@@ -1,9 +1,9 @@
 // A CSV file of 10,000 rows (buys, sales of part of the lots, dividends, cash and fees):
 // reading it into a preview against a portfolio that holds its earlier import, and committing
 // it into a new portfolio (one database save and one store transaction).
+#include "analysis/store_link.h"
 #include "data/bvdatabase.h"
 #include "import/csv_import.h"
-#include "analysis/store_link.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Ten years of daily values of a portfolio of 100 positions, from the closes in the store: each
 // symbol's closes and events read once, every day walked.
-#include "performance_portfolio.h"
 #include "analysis/performance.h"
+#include "performance_portfolio.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,11 @@
 // Cell texts of 20 columns, one sort and one refill of a list of 1,000 or 10,000 holdings.
+#include "analysis/holding_currencies_store.h"
 #include "base/local_day.h"
 #include "data/holdings.h"
 #include "data/lists.h"
 #include "view/cells.h"
 #include "view/columns.h"
 #include "view/comparer.h"
-#include "analysis/holding_currencies_store.h"
 
 #include <benchmark/benchmark.h>
 

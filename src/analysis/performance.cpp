@@ -1,10 +1,10 @@
 #include "analysis/performance.h"
 
+#include "analysis/price_history.h"
 #include "base/local_day.h"
 #include "base/messages.h"
 #include "data/lists.h"
 #include "view/forms.h"
-#include "analysis/price_history.h"
 
 #include <algorithm>
 #include <chrono>

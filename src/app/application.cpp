@@ -3,6 +3,7 @@
 #include "base/paths.h"
 #include "base/safe_save.h"
 
+#include "analysis/store_link.h"
 #include "app/web_browser.h"
 #include "base/messages.h"
 #include "data/bvdatabase.h"
@@ -11,7 +12,6 @@
 #include "ui/main/mainwindow.h"
 #include "ui/main/window_group.h"
 #include "ui/main/window_shared.h"
-#include "analysis/store_link.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

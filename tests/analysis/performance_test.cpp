@@ -1,10 +1,10 @@
 #include "analysis/performance.h"
 
-#include "base/messages.h"
-#include "data/database_fixture.h"
 #include "analysis/holding_currencies_store.h"
 #include "analysis/price_history.h"
 #include "analysis/store_link.h"
+#include "base/messages.h"
+#include "data/database_fixture.h"
 
 #include <gtest/gtest.h>
 

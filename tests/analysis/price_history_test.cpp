@@ -1,9 +1,9 @@
 #include "analysis/price_history.h"
 
+#include "analysis/store_link.h"
 #include "base/messages.h"
 #include "data/database_fixture.h"
 #include "testutil/table_rate_book.h"
-#include "analysis/store_link.h"
 
 #include <gtest/gtest.h>
 

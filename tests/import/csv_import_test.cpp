@@ -1,8 +1,8 @@
 // CSV files through a profile into a portfolio: the preview, rows stored already, sales matched to lots,
 // the commit with its log entry, the undo, and the presets on the layouts they are made for.
+#include "analysis/store_link.h"
 #include "data/database_fixture.h"
 #include "import/csv_import.h"
-#include "analysis/store_link.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "base/messages.h"
 #include "base/safe_save.h"
 #include "data/bvdatabase.h"
-#include "import/xml_import.h"
 #include "data/database_fixture.h"
+#include "import/xml_import.h"
 
 #include <gtest/gtest.h>
 

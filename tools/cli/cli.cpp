@@ -1,12 +1,12 @@
 #include "cli.h"
 
+#include "analysis/holding_currencies_store.h"
+#include "analysis/store_link.h"
 #include "base/local_day.h"
 #include "base/messages.h"
 #include "base/paths.h"
 #include "base/safe_save.h"
 #include "base/text.h"
-#include "analysis/holding_currencies_store.h"
-#include "analysis/store_link.h"
 #include "view/textformat.h"
 
 #include <QDateTime>

@@ -2,10 +2,10 @@
 // recorded, applying a split, recording or dismissing a dividend.
 #include "cli.h"
 
+#include "analysis/price_history.h"
 #include "base/messages.h"
 #include "base/text.h"
 #include "view/forms.h"
-#include "analysis/price_history.h"
 #include "view/textformat.h"
 
 #include <QJsonArray>

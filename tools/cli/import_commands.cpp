@@ -5,8 +5,8 @@
 #include "base/messages.h"
 #include "base/paths.h"
 #include "base/text.h"
-#include "import/xml_import.h"
 #include "import/csv_import.h"
+#include "import/xml_import.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -1,6 +1,8 @@
 // The commands that use the finance services.
 #include "cli.h"
 
+#include "analysis/holding_currencies_store.h"
+#include "analysis/price_history.h"
 #include "base/messages.h"
 #include "base/text.h"
 #include "data/symbol_rule.h"
@@ -12,8 +14,6 @@
 #include "market/symbol_finder.h"
 #include "tasks/rate_update.h"
 #include "tasks/update_cycle.h"
-#include "analysis/holding_currencies_store.h"
-#include "analysis/price_history.h"
 #include "view/textformat.h"
 
 #include <QJsonArray>

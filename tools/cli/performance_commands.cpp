@@ -2,9 +2,9 @@
 // the deposits and withdrawals they are measured against.
 #include "cli.h"
 
-#include "base/messages.h"
 #include "analysis/performance.h"
 #include "analysis/price_history.h"
+#include "base/messages.h"
 #include "view/textformat.h"
 
 #include <QJsonArray>

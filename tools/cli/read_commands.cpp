@@ -1,6 +1,7 @@
 // The commands that only read the database.
 #include "cli.h"
 
+#include "analysis/price_history.h"
 #include "base/civil_date.h"
 #include "base/local_day.h"
 #include "base/messages.h"
@@ -15,7 +16,6 @@
 #include "view/displayrules.h"
 #include "view/holding_currencies.h"
 #include "view/operation_messages.h"
-#include "analysis/price_history.h"
 #include "view/report.h"
 #include "view/summary.h"
 #include "view/textformat.h"

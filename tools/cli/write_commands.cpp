@@ -3,12 +3,12 @@
 
 #include <iostream>
 
+#include "analysis/holding_currencies_store.h"
 #include "base/messages.h"
 #include "base/paths.h"
 #include "data/holdings.h"
 #include "tasks/backup.h"
 #include "view/forms.h"
-#include "analysis/holding_currencies_store.h"
 #include "view/operation_messages.h"
 #include "view/textformat.h"
 

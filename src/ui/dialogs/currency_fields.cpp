@@ -1,9 +1,9 @@
 #include "ui/dialogs/currency_fields.h"
 
+#include "analysis/holding_currencies_store.h"
 #include "base/messages.h"
 #include "store/store.h"
 #include "ui/common/tool_tip.h"
-#include "analysis/holding_currencies_store.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,5 +1,6 @@
 #include "ui/dialogs/holding_commands.h"
 
+#include "analysis/holding_currencies_store.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
 #include "data/bvdatabase.h"
@@ -12,7 +13,6 @@
 #include "ui/dialogs/sell_dialog.h"
 #include "ui/research/price_finder_dialog.h"
 #include "ui/research/symbol_finder_dialog.h"
-#include "analysis/holding_currencies_store.h"
 #include "view/operation_messages.h"
 
 #include <QDateTime>

@@ -1,5 +1,6 @@
 #include "ui/dialogs/portfolio_dialogs.h"
 
+#include "analysis/holding_currencies_store.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
 #include "data/bvdatabase.h"
@@ -11,7 +12,6 @@
 #include "view/cells.h"
 #include "view/columns.h"
 #include "view/forms.h"
-#include "analysis/holding_currencies_store.h"
 #include "view/operation_messages.h"
 
 #include <QComboBox>

@@ -4,8 +4,8 @@
 // and failures go through the message sink.
 #pragma once
 
-#include "market/service_settings.h"
 #include "analysis/price_history.h"
+#include "market/service_settings.h"
 
 #include <QDialog>
 

@@ -1,5 +1,6 @@
 #include "ui/main/main_commands.h"
 
+#include "analysis/holding_currencies_store.h"
 #include "base/clock.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
@@ -17,7 +18,6 @@
 #include "ui/main/program_tasks.h"
 #include "ui/main/window_group.h"
 #include "ui/main/window_shared.h"
-#include "analysis/holding_currencies_store.h"
 #include "view/prefs.h"
 
 #include <QDate>

@@ -1,6 +1,7 @@
 // The portfolio window's widgets, top to bottom: the favorites bar, the portfolio button and
 // market line, the buttons, the view tabs over the two lists, the summary, the check boxes,
 // the quote bar and the status bar. Each has an object name.
+#include "analysis/price_history.h"
 #include "ui/main/holding_list_view.h"
 #include "ui/main/holding_table_model.h"
 #include "ui/main/main_commands.h"
@@ -9,7 +10,6 @@
 #include "ui/main/quote_bar.h"
 #include "ui/main/summary_panel.h"
 #include "ui/main/window_shared.h"
-#include "analysis/price_history.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,5 +1,7 @@
 #include "ui/main/mainwindow.h"
 
+#include "analysis/holding_currencies_store.h"
+#include "analysis/price_history.h"
 #include "base/local_day.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
@@ -18,9 +20,7 @@
 #include "view/cells.h"
 #include "view/columns.h"
 #include "view/comparer.h"
-#include "analysis/holding_currencies_store.h"
 #include "view/prefs.h"
-#include "analysis/price_history.h"
 #include "view/report.h"
 
 #include <QAction>

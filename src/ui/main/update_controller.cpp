@@ -1,5 +1,6 @@
 #include "ui/main/update_controller.h"
 
+#include "analysis/holding_currencies_store.h"
 #include "base/clock.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
@@ -15,7 +16,6 @@
 #include "ui/main/window_shared.h"
 #include "view/alerts.h"
 #include "view/cells.h"
-#include "analysis/holding_currencies_store.h"
 #include "view/operation_messages.h"
 #include "view/prefs.h"
 

@@ -1,9 +1,9 @@
 #include "ui/performance/cash_flows_dialog.h"
 
-#include "base/message_sink.h"
-#include "base/messages.h"
 #include "analysis/performance.h"
 #include "analysis/price_history.h"
+#include "base/message_sink.h"
+#include "base/messages.h"
 
 #include <QAbstractTableModel>
 #include <QDialogButtonBox>

@@ -1,5 +1,6 @@
 #include "ui/performance/performance_window.h"
 
+#include "analysis/holding_currencies_store.h"
 #include "base/clock.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
@@ -10,7 +11,6 @@
 #include "ui/history/history_load_report.h"
 #include "ui/performance/cash_flows_dialog.h"
 #include "ui/performance/performance_chart.h"
-#include "analysis/holding_currencies_store.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -6,11 +6,11 @@
 // portfolio; the application keeps it with the chart windows and closes it at exit.
 #pragma once
 
+#include "analysis/performance.h"
+#include "analysis/price_history.h"
 #include "data/bvdatabase.h"
 #include "market/service_settings.h"
 #include "ui/common/busy_guard.h"
-#include "analysis/performance.h"
-#include "analysis/price_history.h"
 
 #include <QDialog>
 

@@ -1,5 +1,6 @@
 // The "Dividends and Splits" window against the simulated market started in the test, and the
 // summary's "Dividends" line.
+#include "analysis/store_link.h"
 #include "base/messages.h"
 #include "data/database_fixture.h"
 #include "testutil/local_service.h"
@@ -7,7 +8,6 @@
 #include "tools/market/market_events.h"
 #include "ui/history/history_dialog.h"
 #include "ui/main/summary_panel.h"
-#include "analysis/store_link.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -2,11 +2,11 @@
 // with its history loaded, one split waiting and dividends suggested and recorded. Run under a
 // real X server:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/tests/ui/history_screenshot docs
+#include "analysis/store_link.h"
 #include "data/database_fixture.h"
 #include "testutil/local_service.h"
 #include "testutil/scripted_message_sink.h"
 #include "ui/history/history_dialog.h"
-#include "analysis/store_link.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

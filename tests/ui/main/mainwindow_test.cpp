@@ -1,5 +1,6 @@
 #include "ui/main/mainwindow.h"
 
+#include "analysis/holding_currencies_store.h"
 #include "base/local_day.h"
 #include "base/messages.h"
 #include "base/safe_save.h"
@@ -17,7 +18,6 @@
 #include "ui/main/summary_panel.h"
 #include "ui/main/update_controller.h"
 #include "view/columns.h"
-#include "analysis/holding_currencies_store.h"
 #include "view/summary.h"
 
 #include <QApplication>

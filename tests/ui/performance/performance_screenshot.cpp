@@ -2,12 +2,12 @@
 // years of deposits, purchases, a sale and dividends, its history loaded. Run under a real X
 // server:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/tests/ui/performance_screenshot docs
+#include "analysis/store_link.h"
 #include "data/database_fixture.h"
 #include "market/history_range.h"
 #include "testutil/local_service.h"
 #include "testutil/scripted_message_sink.h"
 #include "ui/performance/performance_window.h"
-#include "analysis/store_link.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,7 @@
 // The Performance window: computed from the history held, loaded from the simulated market
 // started in the test, its period picker, its deposits and withdrawals, and a close during a
 // load.
+#include "analysis/store_link.h"
 #include "base/messages.h"
 #include "data/database_fixture.h"
 #include "testutil/local_service.h"
@@ -8,7 +9,6 @@
 #include "ui/performance/cash_flows_dialog.h"
 #include "ui/performance/performance_chart.h"
 #include "ui/performance/performance_window.h"
-#include "analysis/store_link.h"
 
 #include <QComboBox>
 #include <QDateEdit>
