@@ -3,7 +3,7 @@
 // it into a new portfolio (one database save and one store transaction).
 #include "analysis/store_link.h"
 #include "data/bvdatabase.h"
-#include "import/csv_import.h"
+#include "import/csv_commit.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,10 @@
 // CSV files through a profile into a portfolio: the preview, rows stored already, sales matched to lots,
 // the commit with its log entry, the undo, and the presets on the layouts they are made for.
 #include "analysis/store_link.h"
+#include "base/local_day.h"
 #include "data/database_fixture.h"
-#include "import/csv_import.h"
+#include "import/csv_commit.h"
+#include "import/import_undo.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +158,7 @@ TEST(CsvImportTest, APositionTypedInByHandCountsAsStored)
     s.qty = 10;
     s.buyPricePerShare = 2000;
     s.buyCommision = 100;
-    s.purchaseDate = localMidnight(*parseDateCell("2024-01-10", DateOrder::YearMonthDay));
+    s.purchaseDate = localMidnightOf(*parseDateCell("2024-01-10", DateOrder::YearMonthDay));
     int32_t id = 0;
     ASSERT_EQ(f.d.db.addStockHolding(f.d.conn, p, s, id), BVDatabase::Ok);
     const CsvPreview preview = f.preview(readFileBytes(testData("two-lots.csv")), simpleProfile(), p);
@@ -279,7 +281,7 @@ TEST(CsvImportTest, TheLastImportIsUndoneAndLeavesTheLog)
     s.name = "ACME";
     s.qty = 10;
     s.buyPricePerShare = 1000;
-    s.purchaseDate = localMidnight(*parseDateCell("2023-12-01", DateOrder::YearMonthDay));
+    s.purchaseDate = localMidnightOf(*parseDateCell("2023-12-01", DateOrder::YearMonthDay));
     int32_t kept = 0;
     ASSERT_EQ(f.d.db.addStockHolding(f.d.conn, p, s, kept), BVDatabase::Ok);
     const std::string before = f.d.fileBytes();

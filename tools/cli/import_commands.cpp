@@ -5,7 +5,8 @@
 #include "base/messages.h"
 #include "base/paths.h"
 #include "base/text.h"
-#include "import/csv_import.h"
+#include "import/csv_commit.h"
+#include "import/import_undo.h"
 #include "import/xml_import.h"
 
 #include <QDateTime>
