@@ -15,12 +15,14 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
@@ -262,9 +264,46 @@ private slots:
         for (int i = 0; i < 10000; ++i)
             bytes += "16-09-2021,ACME,YAHOO,USD,1.25," + std::to_string(i + 1) + ",buy,0,\n";
         auto w = s.wizard("many.csv", bytes);
+        auto* bar = w->findChild<QProgressBar*>();
+        QVERIFY(bar);
+        // A timer ticks only while the reading lets events through: each tick is what the
+        // window showed then.
+        QStringList seen;
+        QTimer tick;
+        tick.setInterval(0);
+        connect(&tick, &QTimer::timeout, this, [&] {
+            const QString state = u"%1 | bar %2 | table rows %3 | rows read %4"_s.arg(bar->text())
+                                      .arg(bar->isHidden() ? u"hidden"_s : u"shown"_s)
+                                      .arg(w->previewModel()->rowCount())
+                                      .arg(w->rowsRead());
+            if (seen.isEmpty() || seen.back() != state)
+                seen << state;
+        });
+        tick.start();
         w->profileBox()->setCurrentIndex(w->profileBox()->findText(u"tracker-activities"_s));
+        tick.stop();
+        // Every 500 rows the bar moves on, while the table holds no rows of the earlier reading.
+        QStringList expected;
+        for (int done = 0; done <= 10000; done += 500)
+            expected << u"Reading row %1 of 10000 | bar shown | table rows 0 | rows read %1"_s.arg(done);
+        QCOMPARE(seen, expected);
+        QVERIFY(bar->isHidden());
         QCOMPARE(w->rowsRead(), 10000);
         QCOMPARE(w->previewModel()->rowCount(), 10000);
+        QCOMPARE(w->previewSummary()->text(),
+            u"10000 rows: 10000 to import, 0 that cannot be read, 0 likely stored already."_s);
+
+        // A row unticked and ticked again: the counts follow each change.
+        ImportPreviewModel* m = w->previewModel();
+        QVERIFY(m->setData(m->index(0, 1), Qt::Unchecked, Qt::CheckStateRole));
+        QCOMPARE(m->data(m->index(0, 1), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QCOMPARE(w->previewSummary()->text(),
+            u"10000 rows: 9999 to import, 0 that cannot be read, 0 likely stored already."_s);
+        QVERIFY(m->setData(m->index(0, 1), Qt::Checked, Qt::CheckStateRole));
+        QCOMPARE(m->data(m->index(0, 1), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(w->previewSummary()->text(),
+            u"10000 rows: 10000 to import, 0 that cannot be read, 0 likely stored already."_s);
+
         w->accept();
         QCOMPARE(s.holdings(w->result().portfolioId), 10000);
     }
