@@ -75,8 +75,8 @@ void importPreview(benchmark::State& state)
     Folder folder;
     ImportContext none;
     const CsvPreview first = buildPreview(bytes, profile, none);
-    const CsvCommitResult done
-        = commitImport(folder.db, folder.conn, folder.store, first, none, { 0, "Earlier" }, "f.csv", "b", 1);
+    const CsvCommitResult done = commitImport(
+        folder.db, folder.conn, folder.store, first, none, { 0, "Earlier", {} }, "f.csv", "b", 1);
     if (!done.ok())
         state.SkipWithError(done.failure.joined().c_str());
     for (auto _ : state) {
@@ -101,7 +101,7 @@ void importCommit(benchmark::State& state)
         const CsvPreview preview = buildPreview(bytes, profile, context);
         state.ResumeTiming();
         const CsvCommitResult result = commitImport(
-            folder->db, folder->conn, folder->store, preview, context, { 0, "New" }, "f.csv", "b", 1);
+            folder->db, folder->conn, folder->store, preview, context, { 0, "New", {} }, "f.csv", "b", 1);
         state.PauseTiming();
         if (!result.ok() || !result.logFailure.empty())
             state.SkipWithError("the import failed");
