@@ -10,6 +10,7 @@
 #include "ui/main/window_widgets.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeySequence>
@@ -338,6 +339,53 @@ private slots:
                 clashes << it.key() + u": "_s + it.value().join(u" | "_s);
         QCOMPARE(clashes.join(u"; "_s), QString());
         QVERIFY2(keys.size() >= 17, qPrintable(QStringList(keys.keys()).join(u' ')));
+    }
+
+    void eachPageTabsThroughItsFieldsInReadingOrder()
+    {
+        Setup s;
+        s.addPortfolio("Growth");
+        auto w = s.wizard("statement.csv", fixture("uk-statement.csv"));
+        // A field is named by its label (or its own text); the cells of the tables and the parts
+        // of a spin or combo box are not fields of the page.
+        QMap<QWidget*, QString> labels;
+        for (QLabel* l : w->findChildren<QLabel*>())
+            if (l->buddy())
+                labels[l->buddy()] = l->text();
+        auto order = [&](QWidget* page) {
+            QStringList names;
+            for (QWidget* c = page->nextInFocusChain(); c != page; c = c->nextInFocusChain()) {
+                if (!page->isAncestorOf(c) || !(c->focusPolicy() & Qt::TabFocus)
+                    || qobject_cast<QAbstractSpinBox*>(c->parentWidget())
+                    || qobject_cast<QComboBox*>(c->parentWidget()))
+                    continue;
+                bool inTable = false;
+                for (QWidget* p = c->parentWidget(); p && p != page; p = p->parentWidget())
+                    inTable = inTable || qobject_cast<QAbstractItemView*>(p);
+                if (inTable)
+                    continue;
+                if (!c->accessibleName().isEmpty())
+                    names << c->accessibleName();
+                else if (labels.contains(c))
+                    names << labels[c];
+                else if (auto* b = qobject_cast<QAbstractButton*>(c))
+                    names << b->text();
+                else
+                    names << QString::fromLatin1(c->metaObject()->className());
+            }
+            return names;
+        };
+        QCOMPARE(order(w->page(CImportWizard::FilePage)),
+            QStringList({ u"&Profile:"_s, u"&Encoding:"_s, u"&Delimiter:"_s, u"Other delimiter"_s,
+                u"&Lines before the header:"_s, u"The first line after them is the &header"_s,
+                u"QPlainTextEdit"_s, u"&Undo Last Import..."_s }));
+        QCOMPARE(order(w->page(CImportWizard::MappingPage)),
+            QStringList({ u"&Columns:"_s, u"&Type words:"_s, u"Date o&rder:"_s, u"Decimal &symbol:"_s,
+                u"Price &multiplier:"_s, u"Profile n&ame:"_s, u"Sa&ve Profile"_s }));
+        QCOMPARE(order(w->page(CImportWizard::PreviewPage)), QStringList({ u"QTableView"_s }));
+        QCOMPARE(order(w->page(CImportWizard::CommitPage)),
+            QStringList({ u"Into the p&ortfolio"_s, u"QComboBox"_s, u"Into a ne&w portfolio named"_s,
+                u"QLineEdit"_s, u"Its base currenc&y:"_s }));
     }
 
     void theWheelOverAnUnfocusedTypeWordNoLongerChangesItsMeaning()
