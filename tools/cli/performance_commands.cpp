@@ -3,7 +3,7 @@
 #include "cli.h"
 
 #include "analysis/performance.h"
-#include "analysis/price_history.h"
+#include "base/local_day.h"
 #include "base/messages.h"
 #include "view/textformat.h"
 

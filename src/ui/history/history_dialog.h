@@ -4,7 +4,8 @@
 // and failures go through the message sink.
 #pragma once
 
-#include "analysis/price_history.h"
+#include "analysis/history_load.h"
+#include "analysis/portfolio_events.h"
 #include "market/service_settings.h"
 
 #include <QDialog>

@@ -6,8 +6,8 @@
 // portfolio; the application keeps it with the chart windows and closes it at exit.
 #pragma once
 
+#include "analysis/history_load.h"
 #include "analysis/performance.h"
-#include "analysis/price_history.h"
 #include "data/bvdatabase.h"
 #include "market/service_settings.h"
 #include "ui/common/busy_guard.h"
