@@ -1,6 +1,7 @@
 #include "ui/performance/performance_window.h"
 
 #include "analysis/holding_currencies_store.h"
+#include "analysis/performance_notes.h"
 #include "base/clock.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
@@ -317,32 +318,7 @@ void PerformanceWindow::showResult()
             label->setText(text);
     chart_->setSeries(result_.series);
 
-    std::vector<std::string> notes;
-    if (!any)
-        notes.push_back(messageText(kMsgPerformanceNothingHeld));
-    else
-        notes.push_back(messageText(
-            result_.cashFlowsRecorded ? kMsgPerformanceFlowsRecorded : kMsgPerformanceFlowsTrades));
-    if (!result_.valuedAtCost.empty()) {
-        std::string names;
-        for (const std::string& s : result_.valuedAtCost)
-            names += (names.empty() ? std::string() : std::string(", ")) + s;
-        notes.push_back(formatMessage(kMsgPerformanceValuedAtCost, names));
-    }
-    if (const std::string unchained = unchainedNote(f); !unchained.empty())
-        notes.push_back(unchained);
-    if (result_.leftOut > 0)
-        notes.push_back(formatMessage(kMsgPerformanceLeftOut, result_.leftOut));
-    if (!result_.withoutRate.empty()) {
-        std::string names;
-        for (const std::string& s : result_.withoutRate)
-            names += (names.empty() ? std::string() : std::string(", ")) + s;
-        notes.push_back(formatMessage(kMsgPerformanceWithoutRate, names));
-    }
-    std::string text;
-    for (const std::string& n : notes)
-        text += (text.empty() ? std::string() : std::string("\n")) + n;
-    status_->setText(q(text));
+    status_->setText(q(performanceNotes(result_).text()));
 }
 
 void PerformanceWindow::setLoadingState(bool loading)
