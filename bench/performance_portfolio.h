@@ -3,7 +3,7 @@
 // what the performance benchmarks compute from.
 #pragma once
 
-#include "analysis/price_history.h"
+#include "analysis/dividends.h"
 #include "data/bvdatabase.h"
 #include "data/holdings.h"
 #include "data/lists.h"

@@ -1,6 +1,6 @@
 // The first load of ten years of daily closes for 50 symbols from the simulated market started
 // in this process, into a new companion store: 50 range requests, parse, one transaction each.
-#include "analysis/price_history.h"
+#include "analysis/history_load.h"
 #include "market/history_range.h"
 #include "store/store.h"
 #include "testutil/temp_home.h"

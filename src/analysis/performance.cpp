@@ -1,6 +1,6 @@
 #include "analysis/performance.h"
 
-#include "analysis/price_history.h"
+#include "analysis/value_on_day.h"
 #include "base/local_day.h"
 #include "base/messages.h"
 #include "data/lists.h"

@@ -1,7 +1,7 @@
 #include "analysis/performance.h"
 
+#include "analysis/dividends.h"
 #include "analysis/holding_currencies_store.h"
-#include "analysis/price_history.h"
 #include "analysis/store_link.h"
 #include "base/messages.h"
 #include "data/database_fixture.h"

@@ -1,4 +1,6 @@
-#include "analysis/price_history.h"
+#include "analysis/history_load.h"
+#include "analysis/portfolio_events.h"
+#include "analysis/value_on_day.h"
 
 #include "analysis/store_link.h"
 #include "base/messages.h"

@@ -2,7 +2,7 @@
 // recorded, applying a split, recording or dismissing a dividend.
 #include "cli.h"
 
-#include "analysis/price_history.h"
+#include "analysis/portfolio_events.h"
 #include "base/messages.h"
 #include "base/text.h"
 #include "view/forms.h"

@@ -1,8 +1,8 @@
 // The commands that use the finance services.
 #include "cli.h"
 
+#include "analysis/history_load.h"
 #include "analysis/holding_currencies_store.h"
-#include "analysis/price_history.h"
 #include "base/messages.h"
 #include "base/text.h"
 #include "data/symbol_rule.h"

@@ -3,7 +3,8 @@
 #include "cli.h"
 
 #include "analysis/performance.h"
-#include "analysis/price_history.h"
+#include "analysis/performance_notes.h"
+#include "base/local_day.h"
 #include "base/messages.h"
 #include "view/textformat.h"
 
@@ -156,22 +157,8 @@ int cmdPerformance(Cli& cli, Args& args)
     };
     for (const auto& [label, value] : lines)
         out << label << '\t' << value << '\n';
-    if (!result.valuedAtCost.empty()) {
-        std::string names;
-        for (const std::string& s : result.valuedAtCost)
-            names += (names.empty() ? std::string() : std::string(",")) + s;
-        out << "Valued at cost\t" << names << '\n';
-    }
-    if (result.leftOut > 0)
-        out << "Left out\t" << result.leftOut << '\n';
-    if (!result.withoutRate.empty()) {
-        std::string names;
-        for (const std::string& s : result.withoutRate)
-            names += (names.empty() ? std::string() : std::string(",")) + s;
-        out << "Without rate\t" << names << '\n';
-    }
-    if (!f.unchained.empty())
-        out << "Left out of TTWROR\t" << dayRunsText(f.unchained) << '\n';
+    for (const auto& [label, value] : performanceNotes(result).rows)
+        out << label << '\t' << value << '\n';
     if (!capped.empty())
         out << "Capped\t" << capped << '\n';
     if (daily) {

@@ -1,7 +1,7 @@
 // The commands that only read the database.
 #include "cli.h"
 
-#include "analysis/price_history.h"
+#include "analysis/dividends.h"
 #include "base/civil_date.h"
 #include "base/local_day.h"
 #include "base/messages.h"

@@ -4,15 +4,12 @@
 #include "base/message_sink.h"
 #include "base/messages.h"
 #include "data/bvdatabase.h"
-#include "market/history_range.h"
 #include "store/store.h"
 #include "ui/common/tool_tip.h"
 #include "ui/history/history_load_report.h"
 #include "view/forms.h"
 
-#include <QAbstractTableModel>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -24,58 +21,13 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <span>
+
 using namespace Qt::StringLiterals;
-
-// Rows of texts for a list; numbers are right-aligned.
-class TextTableModel : public QAbstractTableModel {
-public:
-    TextTableModel(QStringList headers, std::vector<bool> rightAligned, QObject* parent)
-        : QAbstractTableModel(parent)
-        , headers_(std::move(headers))
-        , right_(std::move(rightAligned))
-    {
-    }
-    void reset(std::vector<QStringList> rows)
-    {
-        beginResetModel();
-        rows_ = std::move(rows);
-        endResetModel();
-    }
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-    }
-    int columnCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : static_cast<int>(headers_.size());
-    }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= rowCount())
-            return {};
-        if (role == Qt::DisplayRole)
-            return rows_[static_cast<size_t>(index.row())].value(index.column());
-        if (role == Qt::TextAlignmentRole)
-            return static_cast<int>(
-                (right_[static_cast<size_t>(index.column())] ? Qt::AlignRight : Qt::AlignLeft)
-                | Qt::AlignVCenter);
-        return {};
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-            return headers_.value(section);
-        return {};
-    }
-
-private:
-    QStringList headers_;
-    std::vector<bool> right_;
-    std::vector<QStringList> rows_;
-};
 
 namespace {
 
@@ -121,7 +73,64 @@ QString plainCents(int64_t cents)
         "%lld.%02lld", static_cast<long long>(cents / 100), static_cast<long long>(cents % 100));
 }
 
-QTableView* makeList(TextTableModel* model, QWidget* parent)
+// A column of a list: its title, and whether its texts are numbers (right-aligned).
+struct Column {
+    const char* title;
+    bool number;
+};
+
+const Column kSplitColumns[] = {
+    { "Symbol", false },
+    { "Date", false },
+    { "Ratio", true },
+    { "Positions (quantity, bought)", false },
+};
+
+// Shares and the amount per share as held on the day (before the splits that came later); every
+// amount in the currency beside it.
+const Column kDividendColumns[] = {
+    { "Status", false },
+    { "Symbol", false },
+    { "Position", false },
+    { "Ex-Date", false },
+    { "Shares", true },
+    { "Per Share", true },
+    { "Currency", false },
+    { "Amount", true },
+    { "Tax", true },
+    { "Fee", true },
+    { "Net", true },
+    { "Paid", false },
+};
+
+QStandardItemModel* makeModel(std::span<const Column> columns, QObject* parent)
+{
+    auto* model = new QStandardItemModel(0, static_cast<int>(columns.size()), parent);
+    QStringList titles;
+    for (const Column& c : columns)
+        titles << QString::fromLatin1(c.title);
+    model->setHorizontalHeaderLabels(titles);
+    return model;
+}
+
+// The list's rows replaced by `rows`, a text for each column; numbers are right-aligned.
+void fillRows(
+    QStandardItemModel* model, std::span<const Column> columns, const std::vector<QStringList>& rows)
+{
+    model->setRowCount(0);
+    for (const QStringList& row : rows) {
+        QList<QStandardItem*> items;
+        for (size_t c = 0; c < columns.size(); ++c) {
+            auto* item = new QStandardItem(row.value(static_cast<int>(c)));
+            item->setEditable(false);
+            item->setTextAlignment((columns[c].number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            items << item;
+        }
+        model->appendRow(items);
+    }
+}
+
+QTableView* makeList(QStandardItemModel* model, QWidget* parent)
 {
     auto* view = new QTableView(parent);
     view->setModel(model);
@@ -150,10 +159,9 @@ CDlgHistory::CDlgHistory(BVDatabase& database, BVDatabaseConn* connection, Store
     , connection_(connection)
     , store_(store)
     , messages_(messages)
-    , services_(services)
     , clock_(clock)
     , portfolioId_(portfolioId)
-    , transport_(transport)
+    , loader_(database, store, messages, services, clock, portfolioId, transport)
 {
     setWindowTitle(u"Dividends and Splits - "_s + q(portfolioName));
     auto* layout = new QVBoxLayout(this);
@@ -176,9 +184,7 @@ CDlgHistory::CDlgHistory(BVDatabase& database, BVDatabaseConn* connection, Store
 
     auto* splitsBox = new QGroupBox(u"Splits waiting to be applied"_s, this);
     auto* splitsLayout = new QVBoxLayout(splitsBox);
-    splitsModel_
-        = new TextTableModel({ u"Symbol"_s, u"Date"_s, u"Ratio"_s, u"Positions (quantity, bought)"_s },
-            { false, false, true, false }, this);
+    splitsModel_ = makeModel(kSplitColumns, this);
     splitsView_ = makeList(splitsModel_, splitsBox);
     // A few splits at a time; the dividends take the room.
     splitsView_->setMaximumHeight(splitsView_->verticalHeader()->defaultSectionSize() * 5 + 8);
@@ -192,12 +198,7 @@ CDlgHistory::CDlgHistory(BVDatabase& database, BVDatabaseConn* connection, Store
 
     auto* dividendsBox = new QGroupBox(u"Dividends"_s, this);
     auto* dividendsLayout = new QVBoxLayout(dividendsBox);
-    // Shares and the amount per share as held on the day (before the splits that came later);
-    // every amount in the currency beside it.
-    dividendsModel_ = new TextTableModel(
-        { u"Status"_s, u"Symbol"_s, u"Position"_s, u"Ex-Date"_s, u"Shares"_s, u"Per Share"_s, u"Currency"_s,
-            u"Amount"_s, u"Tax"_s, u"Fee"_s, u"Net"_s, u"Paid"_s },
-        { false, false, false, false, true, true, false, true, true, true, true, false }, this);
+    dividendsModel_ = makeModel(kDividendColumns, this);
     dividendsView_ = makeList(dividendsModel_, dividendsBox);
     showDismissed_ = new QCheckBox(u"Show dis&missed"_s, dividendsBox);
     confirm_ = new QPushButton(u"C&onfirm"_s, dividendsBox);
@@ -254,7 +255,7 @@ void CDlgHistory::reject()
     // A close while loading waits for the symbol being loaded; the dialog closes after it.
     if (loading_) {
         closeRequested_ = true;
-        cancelRequested_ = true;
+        loader_.cancel();
         return;
     }
     QDialog::reject();
@@ -273,50 +274,32 @@ void CDlgHistory::setLoading(bool loading)
 
 void CDlgHistory::cancelLoading()
 {
-    cancelRequested_ = true;
+    loader_.cancel();
 }
 
 void CDlgHistory::loadHistory()
 {
-    if (loading_)
-        return;
-    if (!store_.isWritable()) {
-        messages_.warning(messageText(kMsgHistoryStoreNeeded));
-        return;
-    }
-    const std::vector<HeldSymbol> symbols = heldSymbols(database_, connection_, portfolioId_);
-    if (symbols.empty()) {
-        messages_.information(messageText(kMsgHistoryNothingHeld));
-        return;
-    }
-    cancelRequested_ = false;
-    setLoading(true);
-    progress_->setRange(0, static_cast<int>(symbols.size()));
-    progress_->setValue(0);
-    HistoryRangeProvider provider(transport_);
-    provider.setSettings(services_);
-    const HistoryLoadOutcome outcome = ::loadHistory(
-        store_, provider, symbols, localDayOf(clock_.now()), [this](const HistoryProgress& p) {
-            progress_->setValue(p.done);
+    const std::optional<HistoryLoadOutcome> outcome = loader_.run(
+        connection_, *progress_, [this](bool loading) { setLoading(loading); },
+        [this](const HistoryProgress& p) {
             status_->setText(p.symbol.empty()
                     ? QString()
                     : u"%1 (%2 of %3)"_s.arg(q(p.symbol)).arg(p.done + 1).arg(p.total));
             if (onProgress)
                 onProgress(p);
-            // Between two symbols the window takes its clicks (Cancel among them).
-            QCoreApplication::processEvents();
-            return !cancelRequested_;
         });
-    setLoading(false);
+    if (!outcome)
+        return;
     status_->clear();
     refreshLists();
     if (closeRequested_) {
         QDialog::reject();
         return;
     }
-    if (!reportHistoryLoad(messages_, outcome))
+    if (!reportHistoryLoad(messages_, *outcome))
         return;
-    status_->setText(q(formatMessage(kMsgHistoryLoaded, outcome.symbols, outcome.requests, outcome.closes)));
+    status_->setText(
+        q(formatMessage(kMsgHistoryLoaded, outcome->symbols, outcome->requests, outcome->closes)));
     askAboutSplits();
 }
 
@@ -478,7 +461,7 @@ void CDlgHistory::refreshLists()
         splits.push_back(
             { q(s.symbol), day(s.day), u"%1:%2"_s.arg(s.splitTo).arg(s.splitFrom), positions.join(u"; "_s) });
     }
-    splitsModel_->reset(std::move(splits));
+    fillRows(splitsModel_, kSplitColumns, splits);
 
     std::vector<QStringList> dividends;
     dividendRows_.clear();
@@ -501,7 +484,7 @@ void CDlgHistory::refreshLists()
     if (showDismissed_->isChecked())
         for (size_t i = 0; i < events_.dismissedDividends.size(); ++i)
             addSuggestion(RowKind::Dismissed, i, events_.dismissedDividends[i]);
-    dividendsModel_->reset(std::move(dividends));
+    fillRows(dividendsModel_, kDividendColumns, dividends);
     if (selected) {
         for (size_t r = 0; r < dividendRows_.size(); ++r)
             if (dividendRows_[r].holdingId == selected->holdingId

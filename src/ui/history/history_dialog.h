@@ -4,8 +4,10 @@
 // and failures go through the message sink.
 #pragma once
 
-#include "analysis/price_history.h"
+#include "analysis/history_load.h"
+#include "analysis/portfolio_events.h"
 #include "market/service_settings.h"
+#include "ui/history/history_load_runner.h"
 
 #include <QDialog>
 
@@ -29,7 +31,7 @@ class QProgressBar;
 class QPushButton;
 class QTableView;
 class Store;
-class TextTableModel;
+class QStandardItemModel;
 
 class CDlgHistory : public QDialog {
     Q_OBJECT
@@ -98,13 +100,11 @@ private:
     BVDatabaseConn* connection_;
     Store& store_;
     MessageSink& messages_;
-    ServiceSettings services_;
     const Clock& clock_;
     int32_t portfolioId_;
-    IHttpTransport* transport_;
+    HistoryLoadRunner loader_;
     PortfolioEvents events_;
     bool loading_ = false;
-    bool cancelRequested_ = false;
     bool closeRequested_ = false;
 
     QPushButton* load_;
@@ -120,8 +120,8 @@ private:
     QPushButton* restore_;
     QCheckBox* showDismissed_;
     std::vector<DividendRow> dividendRows_;
-    TextTableModel* splitsModel_;
-    TextTableModel* dividendsModel_;
+    QStandardItemModel* splitsModel_;
+    QStandardItemModel* dividendsModel_;
 };
 
 // The figures of one dividend: amount, tax withheld, fee and pay date (empty until known), in

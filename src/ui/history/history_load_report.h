@@ -1,7 +1,7 @@
 // What a window says after a price-history load, the same in every window that loads one.
 #pragma once
 
-#include "analysis/price_history.h"
+#include "analysis/history_load.h"
 
 class MessageSink;
 

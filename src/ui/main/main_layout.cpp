@@ -1,7 +1,7 @@
 // The portfolio window's widgets, top to bottom: the favorites bar, the portfolio button and
 // market line, the buttons, the view tabs over the two lists, the summary, the check boxes,
 // the quote bar and the status bar. Each has an object name.
-#include "analysis/price_history.h"
+#include "analysis/dividends.h"
 #include "ui/main/holding_list_view.h"
 #include "ui/main/holding_table_model.h"
 #include "ui/main/main_commands.h"

@@ -1,7 +1,7 @@
 #include "ui/main/mainwindow.h"
 
+#include "analysis/dividends.h"
 #include "analysis/holding_currencies_store.h"
-#include "analysis/price_history.h"
 #include "base/local_day.h"
 #include "base/message_sink.h"
 #include "base/messages.h"

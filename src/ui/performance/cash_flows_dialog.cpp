@@ -1,7 +1,7 @@
 #include "ui/performance/cash_flows_dialog.h"
 
 #include "analysis/performance.h"
-#include "analysis/price_history.h"
+#include "base/local_day.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
 

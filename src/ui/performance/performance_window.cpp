@@ -1,10 +1,10 @@
 #include "ui/performance/performance_window.h"
 
 #include "analysis/holding_currencies_store.h"
+#include "analysis/performance_notes.h"
 #include "base/clock.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
-#include "market/history_range.h"
 #include "store/store.h"
 #include "ui/common/tool_tip.h"
 #include "ui/common/wait_cursor.h"
@@ -13,7 +13,6 @@
 #include "ui/performance/performance_chart.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -81,10 +80,9 @@ PerformanceWindow::PerformanceWindow(BVDatabase& database, Store& store, Message
     , database_(database)
     , store_(store)
     , messages_(messages)
-    , services_(services)
     , clock_(clock)
     , portfolioId_(portfolioId)
-    , transport_(transport)
+    , loader_(database, store, messages, services, clock, portfolioId, transport)
 {
     setWindowTitle(u"Performance - "_s + q(portfolioName));
     setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
@@ -221,7 +219,7 @@ void PerformanceWindow::postCommand(int32_t)
         this,
         [this] {
             refreshPosted_ = false;
-            if (!busy_.isBusy())
+            if (!loader_.isBusy())
                 refresh();
         },
         Qt::QueuedConnection);
@@ -317,32 +315,7 @@ void PerformanceWindow::showResult()
             label->setText(text);
     chart_->setSeries(result_.series);
 
-    std::vector<std::string> notes;
-    if (!any)
-        notes.push_back(messageText(kMsgPerformanceNothingHeld));
-    else
-        notes.push_back(messageText(
-            result_.cashFlowsRecorded ? kMsgPerformanceFlowsRecorded : kMsgPerformanceFlowsTrades));
-    if (!result_.valuedAtCost.empty()) {
-        std::string names;
-        for (const std::string& s : result_.valuedAtCost)
-            names += (names.empty() ? std::string() : std::string(", ")) + s;
-        notes.push_back(formatMessage(kMsgPerformanceValuedAtCost, names));
-    }
-    if (const std::string unchained = unchainedNote(f); !unchained.empty())
-        notes.push_back(unchained);
-    if (result_.leftOut > 0)
-        notes.push_back(formatMessage(kMsgPerformanceLeftOut, result_.leftOut));
-    if (!result_.withoutRate.empty()) {
-        std::string names;
-        for (const std::string& s : result_.withoutRate)
-            names += (names.empty() ? std::string() : std::string(", ")) + s;
-        notes.push_back(formatMessage(kMsgPerformanceWithoutRate, names));
-    }
-    std::string text;
-    for (const std::string& n : notes)
-        text += (text.empty() ? std::string() : std::string("\n")) + n;
-    status_->setText(q(text));
+    status_->setText(q(performanceNotes(result_).text()));
 }
 
 void PerformanceWindow::setLoadingState(bool loading)
@@ -356,49 +329,30 @@ void PerformanceWindow::setLoadingState(bool loading)
 
 void PerformanceWindow::loadHistory()
 {
-    if (busy_.isBusy())
+    const std::optional<HistoryLoadOutcome> outcome = loader_.run(
+        connection_, *progress_,
+        [this](bool loading) {
+            if (loading)
+                closing_ = false;
+            setLoadingState(loading);
+        },
+        [this](const HistoryProgress& p) {
+            progress_->setFormat(p.symbol.empty() ? u"%v / %m"_s : q(p.symbol) + u" (%v / %m)"_s);
+            if (onProgress)
+                onProgress(p);
+        });
+    if (!outcome)
         return;
-    if (!store_.isWritable()) {
-        messages_.warning(messageText(kMsgHistoryStoreNeeded));
-        return;
-    }
-    const std::vector<HeldSymbol> symbols = heldSymbols(database_, connection_, portfolioId_);
-    if (symbols.empty()) {
-        messages_.information(messageText(kMsgHistoryNothingHeld));
-        return;
-    }
-    HistoryLoadOutcome outcome;
-    {
-        BusyGuard busy(busy_);
-        cancelRequested_ = false;
-        closing_ = false;
-        setLoadingState(true);
-        progress_->setRange(0, static_cast<int>(symbols.size()));
-        progress_->setValue(0);
-        HistoryRangeProvider provider(transport_);
-        provider.setSettings(services_);
-        outcome = ::loadHistory(
-            store_, provider, symbols, localDayOf(clock_.now()), [this](const HistoryProgress& p) {
-                progress_->setValue(p.done);
-                progress_->setFormat(p.symbol.empty() ? u"%v / %m"_s : q(p.symbol) + u" (%v / %m)"_s);
-                if (onProgress)
-                    onProgress(p);
-                // Between two symbols the window takes its clicks (Cancel and Close among them).
-                QCoreApplication::processEvents();
-                return !cancelRequested_;
-            });
-        setLoadingState(false);
-    }
-    // A close asked for during the load has been carried out by now (the busy guard's end).
+    // A close asked for during the load has been carried out by now (the end of the load).
     if (closing_)
         return;
     refresh();
-    reportHistoryLoad(messages_, outcome);
+    reportHistoryLoad(messages_, *outcome);
 }
 
 void PerformanceWindow::editCashFlows()
 {
-    if (busy_.isBusy())
+    if (loader_.isBusy())
         return;
     if (!store_.isWritable()) {
         messages_.warning(messageText(kMsgHistoryStoreNeeded));
@@ -412,9 +366,9 @@ void PerformanceWindow::editCashFlows()
 void PerformanceWindow::reject()
 {
     // A close while loading waits for the symbol being loaded; the window closes after it.
-    if (busy_.isBusy()) {
-        cancelRequested_ = true;
-        busy_.setOnIdle([this] { finishClosing(); });
+    if (loader_.isBusy()) {
+        loader_.cancel();
+        loader_.setOnIdle([this] { finishClosing(); });
         return;
     }
     finishClosing();

@@ -6,11 +6,11 @@
 // portfolio; the application keeps it with the chart windows and closes it at exit.
 #pragma once
 
+#include "analysis/history_load.h"
 #include "analysis/performance.h"
-#include "analysis/price_history.h"
 #include "data/bvdatabase.h"
 #include "market/service_settings.h"
-#include "ui/common/busy_guard.h"
+#include "ui/history/history_load_runner.h"
 
 #include <QDialog>
 
@@ -48,8 +48,8 @@ public:
     // Loads the missing price history of the portfolio's symbols, then computes again. A second
     // start while loading is ignored; closing waits for the symbol being loaded.
     void loadHistory();
-    void cancelLoading() { cancelRequested_ = true; }
-    bool isLoading() const { return busy_.isBusy(); }
+    void cancelLoading() { loader_.cancel(); }
+    bool isLoading() const { return loader_.isBusy(); }
     // The deposits and withdrawals (a modal dialog), then computes again.
     void editCashFlows();
 
@@ -82,12 +82,9 @@ private:
     BVDatabaseConn* connection_ = nullptr;
     Store& store_;
     MessageSink& messages_;
-    ServiceSettings services_;
     const Clock& clock_;
     int32_t portfolioId_;
-    IHttpTransport* transport_;
-    BusyState busy_;
-    bool cancelRequested_ = false;
+    HistoryLoadRunner loader_;
     bool refreshPosted_ = false;
     bool closing_ = false;
     PerformanceResult result_;

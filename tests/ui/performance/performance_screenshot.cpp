@@ -2,6 +2,7 @@
 // years of deposits, purchases, a sale and dividends, its history loaded. Run under a real X
 // server:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/tests/ui/performance_screenshot docs
+#include "analysis/portfolio_events.h"
 #include "analysis/store_link.h"
 #include "data/database_fixture.h"
 #include "market/history_range.h"
