@@ -373,14 +373,24 @@ public:
     std::string integrityCheck();
 
 private:
-    template <typename Work> StoreStatus write(Work&& work);
-    // write() for work defined in another file of the store.
-    StoreStatus writeWork(const std::function<int()>& work);
+    // Runs `work` (SQLite codes) in one transaction after the orphans are cleaned; rolls it back
+    // unless everything succeeded.
+    StoreStatus write(const std::function<int()>& work);
+    // What every call made on a store that is not open returns.
     static StoreStatus notOpenStatus();
+    // The status of a failed SQLite call on `connection`, for the user.
+    static StoreStatus statusOf(sql::Connection& connection, int code);
+    // Copies the main database of `source` to the new file `target` (store_backup.cpp).
+    static StoreStatus backupHandle(sqlite3* source, const std::string& target);
     StoreStatus failure(int code);
+    // Nothing for SQLITE_OK, else failure(code).
+    StoreStatus outcome(int code);
     StoreStatus openFile(const std::string& path, StoreAccess access);
     StoreStatus migrate();
+    // False for a holding or portfolio the database no longer has (true while it has not read
+    // its file, or without a directory).
     bool holdingExists(int32_t holdingId) const;
+    bool portfolioExists(int32_t portfolioId) const;
     int linkHolding(int32_t holdingId, int32_t portfolioId);
     int linkPortfolio(int32_t portfolioId);
     // Inside a write: the log entry (its portfolio linked), its id set.
