@@ -1,7 +1,6 @@
 #include "import/csv_values.h"
 
 #include "base/text.h"
-#include "data/symbol_rule.h"
 #include "view/forms.h"
 
 #include <QDate>

@@ -4,6 +4,7 @@
 
 #include "base/messages.h"
 #include "base/paths.h"
+#include "base/qstring_of.h"
 #include "base/text.h"
 #include "import/csv_import.h"
 #include "import/xml_import.h"
@@ -17,11 +18,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 std::string baseName(const std::string& path)
 {

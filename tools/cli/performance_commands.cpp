@@ -5,6 +5,7 @@
 #include "analysis/performance.h"
 #include "analysis/price_history.h"
 #include "base/messages.h"
+#include "base/qstring_of.h"
 #include "view/textformat.h"
 
 #include <QJsonArray>
@@ -18,11 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 std::string percentText(std::optional<double> rate)
 {

@@ -5,6 +5,7 @@
 #include "base/civil_date.h"
 #include "base/local_day.h"
 #include "base/messages.h"
+#include "base/qstring_of.h"
 #include "base/safe_save.h"
 #include "data/holdings.h"
 #include "data/lists.h"
@@ -32,11 +33,6 @@ using namespace ColumnCatalogue;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 std::vector<int> parseColumnIds(const std::string& text)
 {

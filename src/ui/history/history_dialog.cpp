@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
+#include "base/qstring_of.h"
 #include "data/bvdatabase.h"
 #include "market/history_range.h"
 #include "store/store.h"
@@ -78,11 +79,6 @@ private:
 };
 
 namespace {
-
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 QString money(int64_t cents)
 {

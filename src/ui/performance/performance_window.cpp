@@ -4,6 +4,7 @@
 #include "base/clock.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
+#include "base/qstring_of.h"
 #include "market/history_range.h"
 #include "store/store.h"
 #include "ui/common/tool_tip.h"
@@ -28,11 +29,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 QString money(int64_t cents)
 {

@@ -2,8 +2,8 @@
 
 #include "tools/market/range_table.h"
 
+#include "base/text.h"
 #include "data/currency.h"
-#include "data/symbol_rule.h"
 
 #include <QDateTime>
 #include <QJsonArray>
