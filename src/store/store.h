@@ -385,6 +385,11 @@ private:
     StoreStatus failure(int code);
     // Nothing for SQLITE_OK, else failure(code).
     StoreStatus outcome(int code);
+    // What every read of a list does: `out` emptied; then, when the store is open and `wanted`
+    // (false for the rows of a holding the database no longer has), every row of `sqlText`, its
+    // parameters bound to `args` in order, handed to `read`.
+    template <typename Out, typename Read, typename... Args>
+    StoreStatus readRows(Out& out, bool wanted, std::string_view sqlText, Read&& read, const Args&... args);
     StoreStatus openFile(const std::string& path, StoreAccess access);
     StoreStatus migrate();
     // False for a holding or portfolio the database no longer has (true while it has not read
@@ -405,3 +410,17 @@ private:
     uint64_t writes_ = 0;
     const HoldingDirectory* directory_ = nullptr; // not owned
 };
+
+template <typename Out, typename Read, typename... Args>
+StoreStatus Store::readRows(Out& out, bool wanted, std::string_view sqlText, Read&& read, const Args&... args)
+{
+    out.clear();
+    if (!isOpen())
+        return notOpenStatus();
+    if (!wanted)
+        return {};
+    sql::Statement statement(connection_, sqlText);
+    [[maybe_unused]] int index = 0;
+    (statement.bind(++index, args), ...);
+    return outcome(sql::forEachRow(statement, read));
+}

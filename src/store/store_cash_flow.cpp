@@ -23,21 +23,17 @@ StoreStatus Store::addCashFlow(int32_t portfolioId, CashFlow& flow)
 
 StoreStatus Store::cashFlows(int32_t portfolioId, std::vector<CashFlow>& out)
 {
-    out.clear();
-    if (!isOpen())
-        return notOpenStatus();
-    // A file without the table (an older one opened read-only) holds no flows.
-    if (schemaVersion_ < 5)
-        return {};
-    // Rows of a portfolio the database no longer has are not shown (the next write removes them).
-    if (!portfolioExists(portfolioId))
-        return {};
-    sql::Statement statement(connection_,
-        "SELECT id, day, amount_cents, note FROM cash_flow WHERE portfolio_id = ? ORDER BY day, id");
-    statement.bind(1, int64_t { portfolioId });
-    return outcome(sql::forEachRow(statement, [&](sql::Statement& row) {
-        out.push_back({ row.integer(0), static_cast<int32_t>(row.integer(1)), row.integer(2), row.text(3) });
-    }));
+    // A file without the table (an older one opened read-only) holds no flows. Rows of a
+    // portfolio the database no longer has are not shown (the next write removes them).
+    const bool wanted = schemaVersion_ >= 5 && portfolioExists(portfolioId);
+    return readRows(
+        out, wanted,
+        "SELECT id, day, amount_cents, note FROM cash_flow WHERE portfolio_id = ? ORDER BY day, id",
+        [&](sql::Statement& row) {
+            out.push_back(
+                { row.integer(0), static_cast<int32_t>(row.integer(1)), row.integer(2), row.text(3) });
+        },
+        int64_t { portfolioId });
 }
 
 StoreStatus Store::cashFlowPortfolio(int64_t id, int32_t& portfolioId)

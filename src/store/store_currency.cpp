@@ -30,12 +30,8 @@ std::optional<std::string> Store::portfolioCurrency(int32_t portfolioId)
 
 StoreStatus Store::instrumentCurrencies(std::map<std::string, std::string, std::less<>>& out)
 {
-    out.clear();
-    if (!isOpen())
-        return notOpenStatus();
-    sql::Statement statement(connection_, "SELECT symbol, currency FROM instrument_currency");
-    return outcome(
-        sql::forEachRow(statement, [&](sql::Statement& row) { out.emplace(row.text(0), row.text(1)); }));
+    return readRows(out, true, "SELECT symbol, currency FROM instrument_currency",
+        [&](sql::Statement& row) { out.emplace(row.text(0), row.text(1)); });
 }
 
 StoreStatus Store::holdingCurrencies(int32_t portfolioId, std::map<int32_t, PurchaseRate>& purchaseRates,
@@ -75,14 +71,10 @@ StoreStatus Store::holdingCurrencies(int32_t portfolioId, std::map<int32_t, Purc
 StoreStatus Store::exchangeRateSeries(
     std::string_view base, std::string_view quote, std::vector<std::pair<int32_t, double>>& out)
 {
-    out.clear();
-    if (!isOpen())
-        return notOpenStatus();
-    sql::Statement statement(
-        connection_, "SELECT day, rate FROM exchange_rate WHERE base = ? AND quote = ? ORDER BY day");
-    statement.bind(1, base).bind(2, quote);
-    return outcome(sql::forEachRow(statement,
-        [&](sql::Statement& row) { out.emplace_back(static_cast<int32_t>(row.integer(0)), row.real(1)); }));
+    return readRows(
+        out, true, "SELECT day, rate FROM exchange_rate WHERE base = ? AND quote = ? ORDER BY day",
+        [&](sql::Statement& row) { out.emplace_back(static_cast<int32_t>(row.integer(0)), row.real(1)); },
+        base, quote);
 }
 
 StoreStatus Store::setPurchaseRate(int32_t holdingId, int32_t portfolioId, const PurchaseRate& rate)
@@ -245,12 +237,8 @@ StoreStatus Store::replaceExchangeRates(
 
 StoreStatus Store::exchangeRates(std::vector<StoredRate>& out)
 {
-    out.clear();
-    if (!isOpen())
-        return notOpenStatus();
-    sql::Statement statement(
-        connection_, "SELECT base, quote, day, rate FROM exchange_rate ORDER BY base, quote, day");
-    return outcome(sql::forEachRow(statement, [&](sql::Statement& row) {
-        out.push_back({ row.text(0), row.text(1), static_cast<int32_t>(row.integer(2)), row.real(3) });
-    }));
+    return readRows(out, true, "SELECT base, quote, day, rate FROM exchange_rate ORDER BY base, quote, day",
+        [&](sql::Statement& row) {
+            out.push_back({ row.text(0), row.text(1), static_cast<int32_t>(row.integer(2)), row.real(3) });
+        });
 }

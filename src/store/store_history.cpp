@@ -134,19 +134,15 @@ StoreStatus Store::putHistory(std::string_view symbol, const std::vector<DailyCl
 
 StoreStatus Store::splitsApplied(int32_t holdingId, std::vector<AppliedSplit>& out)
 {
-    out.clear();
-    if (!isOpen())
-        return notOpenStatus();
-    if (!holdingExists(holdingId))
-        return {};
-    sql::Statement statement(connection_,
+    return readRows(
+        out, holdingExists(holdingId),
         "SELECT day, split_from, split_to, applied_time FROM split_applied WHERE holding_id = ? ORDER BY "
-        "day");
-    statement.bind(1, int64_t { holdingId });
-    return outcome(sql::forEachRow(statement, [&](sql::Statement& row) {
-        out.push_back({ static_cast<int32_t>(row.integer(0)), static_cast<int32_t>(row.integer(1)),
-            static_cast<int32_t>(row.integer(2)), row.integer(3) });
-    }));
+        "day",
+        [&](sql::Statement& row) {
+            out.push_back({ static_cast<int32_t>(row.integer(0)), static_cast<int32_t>(row.integer(1)),
+                static_cast<int32_t>(row.integer(2)), row.integer(3) });
+        },
+        int64_t { holdingId });
 }
 
 StoreStatus Store::recordSplitApplied(int32_t holdingId, int32_t portfolioId, const AppliedSplit& split)
@@ -168,30 +164,26 @@ StoreStatus Store::recordSplitApplied(int32_t holdingId, int32_t portfolioId, co
 
 StoreStatus Store::dividendRecords(int32_t holdingId, std::vector<DividendRecord>& out)
 {
-    out.clear();
-    if (!isOpen())
-        return notOpenStatus();
-    if (!holdingExists(holdingId))
-        return {};
-    sql::Statement statement(connection_,
+    return readRows(
+        out, holdingExists(holdingId),
         "SELECT id, coalesce(ex_day, day), day, amount_cents, tax_cents, fee_cents, currency "
-        "FROM dividend_received WHERE holding_id = ? ORDER BY coalesce(ex_day, day), id");
-    statement.bind(1, int64_t { holdingId });
-    return outcome(sql::forEachRow(statement, [&](sql::Statement& row) {
-        DividendRecord record;
-        record.id = row.integer(0);
-        record.exDay = static_cast<int32_t>(row.integer(1));
-        record.payDay = static_cast<int32_t>(row.integer(2));
-        // A pay date not known yet is kept as day 0; readers that need a day take the ex-date.
-        record.payDayKnown = record.payDay != 0;
-        if (!record.payDayKnown)
-            record.payDay = record.exDay;
-        record.amountCents = row.integer(3);
-        record.taxCents = row.integer(4);
-        record.feeCents = row.integer(5);
-        record.currency = row.text(6);
-        out.push_back(std::move(record));
-    }));
+        "FROM dividend_received WHERE holding_id = ? ORDER BY coalesce(ex_day, day), id",
+        [&](sql::Statement& row) {
+            DividendRecord record;
+            record.id = row.integer(0);
+            record.exDay = static_cast<int32_t>(row.integer(1));
+            record.payDay = static_cast<int32_t>(row.integer(2));
+            // A pay date not known yet is kept as day 0; readers that need a day take the ex-date.
+            record.payDayKnown = record.payDay != 0;
+            if (!record.payDayKnown)
+                record.payDay = record.exDay;
+            record.amountCents = row.integer(3);
+            record.taxCents = row.integer(4);
+            record.feeCents = row.integer(5);
+            record.currency = row.text(6);
+            out.push_back(std::move(record));
+        },
+        int64_t { holdingId });
 }
 
 StoreStatus Store::recordDividend(
@@ -274,16 +266,11 @@ StoreStatus Store::restoreDividend(int32_t holdingId, int32_t exDay)
 
 StoreStatus Store::dismissedDividends(int32_t holdingId, std::vector<int32_t>& exDays)
 {
-    exDays.clear();
-    if (!isOpen())
-        return notOpenStatus();
-    if (!holdingExists(holdingId))
-        return {};
-    sql::Statement statement(
-        connection_, "SELECT ex_day FROM dividend_dismissed WHERE holding_id = ? ORDER BY ex_day");
-    statement.bind(1, int64_t { holdingId });
-    return outcome(sql::forEachRow(
-        statement, [&](sql::Statement& row) { exDays.push_back(static_cast<int32_t>(row.integer(0))); }));
+    return readRows(
+        exDays, holdingExists(holdingId),
+        "SELECT ex_day FROM dividend_dismissed WHERE holding_id = ? ORDER BY ex_day",
+        [&](sql::Statement& row) { exDays.push_back(static_cast<int32_t>(row.integer(0))); },
+        int64_t { holdingId });
 }
 
 StoreStatus Store::inheritSaleRest(int32_t originalId, int32_t restId, int32_t portfolioId)
@@ -349,15 +336,13 @@ StoreStatus Store::putDailyCloses(const std::vector<SymbolCloses>& batch)
 StoreStatus Store::dailyCloses(
     std::string_view symbol, int32_t fromDay, int32_t toDay, std::vector<DailyClose>& out)
 {
-    out.clear();
-    if (!isOpen())
-        return notOpenStatus();
-    sql::Statement statement(connection_,
-        "SELECT day, close_micros FROM daily_close WHERE symbol = ? AND day BETWEEN ? AND ? ORDER BY day");
-    statement.bind(1, symbol).bind(2, int64_t { fromDay }).bind(3, int64_t { toDay });
-    return outcome(sql::forEachRow(statement, [&](sql::Statement& row) {
-        out.push_back({ static_cast<int32_t>(row.integer(0)), row.integer(1) });
-    }));
+    return readRows(
+        out, true,
+        "SELECT day, close_micros FROM daily_close WHERE symbol = ? AND day BETWEEN ? AND ? ORDER BY day",
+        [&](sql::Statement& row) {
+            out.push_back({ static_cast<int32_t>(row.integer(0)), row.integer(1) });
+        },
+        symbol, int64_t { fromDay }, int64_t { toDay });
 }
 
 StoreStatus Store::putMarketEvent(std::string_view symbol, const MarketEvent& event)
@@ -380,20 +365,18 @@ StoreStatus Store::putMarketEvent(std::string_view symbol, const MarketEvent& ev
 
 StoreStatus Store::marketEvents(std::string_view symbol, std::vector<MarketEvent>& out)
 {
-    out.clear();
-    if (!isOpen())
-        return notOpenStatus();
-    sql::Statement statement(connection_,
+    return readRows(
+        out, true,
         "SELECT day, kind, amount_micros, split_from, split_to FROM market_event WHERE symbol = ? "
-        "ORDER BY day, kind");
-    statement.bind(1, symbol);
-    return outcome(sql::forEachRow(statement, [&](sql::Statement& row) {
-        MarketEvent event;
-        event.day = static_cast<int32_t>(row.integer(0));
-        event.kind = row.text(1) == "split" ? MarketEventKind::Split : MarketEventKind::Dividend;
-        event.amountMicros = row.integer(2);
-        event.splitFrom = static_cast<int32_t>(row.integer(3));
-        event.splitTo = static_cast<int32_t>(row.integer(4));
-        out.push_back(event);
-    }));
+        "ORDER BY day, kind",
+        [&](sql::Statement& row) {
+            MarketEvent event;
+            event.day = static_cast<int32_t>(row.integer(0));
+            event.kind = row.text(1) == "split" ? MarketEventKind::Split : MarketEventKind::Dividend;
+            event.amountMicros = row.integer(2);
+            event.splitFrom = static_cast<int32_t>(row.integer(3));
+            event.splitTo = static_cast<int32_t>(row.integer(4));
+            out.push_back(event);
+        },
+        symbol);
 }

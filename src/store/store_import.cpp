@@ -28,6 +28,14 @@ ImportChangeKind changeKindOf(const std::string& name)
     return ImportChangeKind::Added;
 }
 
+// A row of "SELECT id, coalesce(portfolio_id, 0), time, source, added, skipped, note FROM
+// import_log".
+ImportLogEntry logEntryOf(const sql::Statement& row)
+{
+    return { row.integer(0), static_cast<int32_t>(row.integer(1)), row.integer(2), row.text(3),
+        static_cast<int32_t>(row.integer(4)), static_cast<int32_t>(row.integer(5)), row.text(6) };
+}
+
 } // namespace
 
 StoreStatus Store::recordImport(ImportRecord& record, std::vector<ImportDividend>& dividends)
@@ -100,38 +108,30 @@ StoreStatus Store::recordImport(ImportRecord& record, std::vector<ImportDividend
 
 StoreStatus Store::importedFingerprints(std::vector<std::string>& out)
 {
-    out.clear();
-    if (!isOpen())
-        return notOpenStatus();
     // Rows of imports whose portfolio the database no longer has do not count.
-    sql::Statement statement(connection_,
+    return readRows(out, true,
         "SELECT r.fingerprint, coalesce(l.portfolio_id, 0) FROM import_row r JOIN import_log l ON l.id = "
-        "r.import_id");
-    return outcome(sql::forEachRow(statement, [&](sql::Statement& row) {
-        const auto portfolio = static_cast<int32_t>(row.integer(1));
-        if (portfolio != 0 && !portfolioExists(portfolio))
-            return;
-        out.push_back(row.text(0));
-    }));
+        "r.import_id",
+        [&](sql::Statement& row) {
+            const auto portfolio = static_cast<int32_t>(row.integer(1));
+            if (portfolio != 0 && !portfolioExists(portfolio))
+                return;
+            out.push_back(row.text(0));
+        });
 }
 
 StoreStatus Store::importsOfFile(std::string_view fileDigest, std::vector<ImportLogEntry>& out)
 {
-    out.clear();
-    if (!isOpen())
-        return notOpenStatus();
-    sql::Statement statement(connection_,
+    return readRows(
+        out, true,
         "SELECT id, coalesce(portfolio_id, 0), time, source, added, skipped, note FROM import_log WHERE "
-        "file_digest = ? ORDER BY id");
-    statement.bind(1, fileDigest);
-    return outcome(sql::forEachRow(statement, [&](sql::Statement& row) {
-        ImportLogEntry entry { row.integer(0), static_cast<int32_t>(row.integer(1)), row.integer(2),
-            row.text(3), static_cast<int32_t>(row.integer(4)), static_cast<int32_t>(row.integer(5)),
-            row.text(6) };
-        if (entry.portfolioId != 0 && !portfolioExists(entry.portfolioId))
-            return;
-        out.push_back(std::move(entry));
-    }));
+        "file_digest = ? ORDER BY id",
+        [&](sql::Statement& row) {
+            ImportLogEntry entry = logEntryOf(row);
+            if (entry.portfolioId == 0 || portfolioExists(entry.portfolioId))
+                out.push_back(std::move(entry));
+        },
+        fileDigest);
 }
 
 StoreStatus Store::lastImport(ImportRecord& out, bool& found)
@@ -170,14 +170,10 @@ StoreStatus Store::lastImport(ImportRecord& out, bool& found)
 
 StoreStatus Store::importedHoldings(std::vector<int32_t>& out)
 {
-    out.clear();
-    if (!isOpen())
-        return notOpenStatus();
-    sql::Statement statement(connection_,
+    return readRows(out, true,
         "SELECT target_id FROM import_change WHERE kind = 'added' UNION SELECT rest_id FROM import_change "
-        "WHERE kind = 'sold' AND rest_id <> 0");
-    return outcome(sql::forEachRow(
-        statement, [&](sql::Statement& row) { out.push_back(static_cast<int32_t>(row.integer(0))); }));
+        "WHERE kind = 'sold' AND rest_id <> 0",
+        [&](sql::Statement& row) { out.push_back(static_cast<int32_t>(row.integer(0))); });
 }
 
 StoreStatus Store::forgetImport(int64_t importId)
@@ -222,11 +218,8 @@ std::optional<std::string> Store::importProfile(std::string_view name)
 
 StoreStatus Store::importProfileNames(std::vector<std::string>& out)
 {
-    out.clear();
-    if (!isOpen())
-        return notOpenStatus();
-    sql::Statement statement(connection_, "SELECT name FROM import_profile ORDER BY name");
-    return outcome(sql::forEachRow(statement, [&](sql::Statement& row) { out.push_back(row.text(0)); }));
+    return readRows(out, true, "SELECT name FROM import_profile ORDER BY name",
+        [&](sql::Statement& row) { out.push_back(row.text(0)); });
 }
 
 StoreStatus Store::addDividendReceived(int32_t holdingId, int32_t portfolioId, DividendReceived& dividend)
@@ -249,18 +242,15 @@ StoreStatus Store::addDividendReceived(int32_t holdingId, int32_t portfolioId, D
 
 StoreStatus Store::dividendsReceived(int32_t holdingId, std::vector<DividendReceived>& out)
 {
-    out.clear();
-    if (!isOpen())
-        return notOpenStatus();
-    if (!holdingExists(holdingId))
-        return {};
-    sql::Statement statement(connection_,
+    return readRows(
+        out, holdingExists(holdingId),
         "SELECT id, day, amount_cents, currency FROM dividend_received WHERE holding_id = ? ORDER BY day, "
-        "id");
-    statement.bind(1, int64_t { holdingId });
-    return outcome(sql::forEachRow(statement, [&](sql::Statement& row) {
-        out.push_back({ row.integer(0), static_cast<int32_t>(row.integer(1)), row.integer(2), row.text(3) });
-    }));
+        "id",
+        [&](sql::Statement& row) {
+            out.push_back(
+                { row.integer(0), static_cast<int32_t>(row.integer(1)), row.integer(2), row.text(3) });
+        },
+        int64_t { holdingId });
 }
 
 StoreStatus Store::addImportLogEntry(ImportLogEntry& entry)
@@ -295,18 +285,12 @@ int Store::insertImportLogEntry(ImportLogEntry& entry, std::string_view fileDige
 
 StoreStatus Store::importLog(std::vector<ImportLogEntry>& out)
 {
-    out.clear();
-    if (!isOpen())
-        return notOpenStatus();
-    sql::Statement statement(connection_,
+    return readRows(out, true,
         "SELECT id, coalesce(portfolio_id, 0), time, source, added, skipped, note FROM import_log ORDER BY "
-        "id");
-    return outcome(sql::forEachRow(statement, [&](sql::Statement& row) {
-        ImportLogEntry entry { row.integer(0), static_cast<int32_t>(row.integer(1)), row.integer(2),
-            row.text(3), static_cast<int32_t>(row.integer(4)), static_cast<int32_t>(row.integer(5)),
-            row.text(6) };
-        if (entry.portfolioId != 0 && !portfolioExists(entry.portfolioId))
-            return;
-        out.push_back(std::move(entry));
-    }));
+        "id",
+        [&](sql::Statement& row) {
+            ImportLogEntry entry = logEntryOf(row);
+            if (entry.portfolioId == 0 || portfolioExists(entry.portfolioId))
+                out.push_back(std::move(entry));
+        });
 }
