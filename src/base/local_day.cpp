@@ -12,10 +12,7 @@ int32_t localDayOf(int64_t seconds)
     struct tm local { };
     if (!localtime_r(&t, &local))
         return static_cast<int32_t>(seconds / 86400);
-    using namespace std::chrono;
-    const year_month_day date { year { local.tm_year + 1900 }, month(static_cast<unsigned>(local.tm_mon + 1)),
-        day(static_cast<unsigned>(local.tm_mday)) };
-    return static_cast<int32_t>(sys_days(date).time_since_epoch().count());
+    return static_cast<int32_t>(dayOfCivilDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday));
 }
 
 int64_t localMidnightOf(int32_t day)
@@ -48,5 +45,5 @@ std::optional<int32_t> parseIsoDay(const std::string& text)
     const year_month_day date { year { y }, month(static_cast<unsigned>(m)), day(static_cast<unsigned>(d)) };
     if (!date.ok() || y < 1900)
         return std::nullopt;
-    return static_cast<int32_t>(sys_days(date).time_since_epoch().count());
+    return static_cast<int32_t>(dayOfCivilDate(y, m, d));
 }

@@ -32,3 +32,10 @@ std::string escapeHtml(std::string_view text);
 
 // The UTF-8 bytes of one code point, appended.
 void appendUtf8(std::string& out, char32_t c);
+
+// Decodes the UTF-8 character at byte `i` into `out` and moves `i` past it; false for a
+// malformed sequence (overlong, a surrogate, above U+10FFFF, cut short), `i` then unmoved.
+bool nextUtf8CodePoint(std::string_view text, size_t& i, char32_t& out);
+
+// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool isValidUtf8(std::string_view text);

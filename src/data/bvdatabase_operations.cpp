@@ -114,11 +114,9 @@ BVDatabase::Result BVDatabase::getHolding(
     BVDatabaseConn* connection, int32_t id, std::unique_ptr<BVHoldingItem>& out)
 {
     Operation op(*this, connection, false);
-    if (!op.allowed())
-        return Failed;
-    const BVHoldingItem* stored = findHolding(id);
-    if (!stored)
-        return NotFound;
+    BVHoldingItem* stored = nullptr;
+    if (const Result result = op.holding(id, stored); result != Ok)
+        return result;
     out = handOut(*stored);
     return Ok;
 }
@@ -201,16 +199,9 @@ BVDatabase::Result BVDatabase::modifyStockHolding(
     BVDatabaseConn* connection, int32_t id, const std::string& newSymbol, const BVStockHoldingItem& position)
 {
     Operation op(*this, connection, true);
-    if (!op.allowed())
-        return Failed;
-    BVHoldingItem* h = findHolding(id);
-    if (!h)
-        return NotFound;
-    auto* stored = dynamic_cast<BVStockHoldingItem*>(h);
-    if (!stored)
-        return Failed;
-    if (!findPortfolio(position.portfolioId))
-        return NotFound;
+    BVStockHoldingItem* stored = nullptr;
+    if (const Result result = op.holding(id, stored, position.portfolioId); result != Ok)
+        return result;
     if (!validPositionValues(position) || (!newSymbol.empty() && !isValidSymbol(newSymbol)))
         return Failed;
     if (!newSymbol.empty() && !quoteIdAvailableFor(newSymbol))
@@ -232,13 +223,10 @@ BVDatabase::Result BVDatabase::modifyAmountHolding(BVDatabaseConn* connection, i
     int32_t portfolioId, uint32_t amount, const std::string& description)
 {
     Operation op(*this, connection, true);
-    if (!op.allowed())
-        return Failed;
-    BVHoldingItem* h = findHolding(id);
-    if (!h)
-        return NotFound;
-    auto* entry = dynamic_cast<BVAmountHoldingItem*>(h);
-    if (!entry || entry->kind() != kind)
+    BVAmountHoldingItem* entry = nullptr;
+    if (const Result result = op.holding(id, entry); result != Ok)
+        return result;
+    if (entry->kind() != kind)
         return Failed;
     if (!findPortfolio(portfolioId))
         return NotFound;
@@ -265,11 +253,9 @@ BVDatabase::Result BVDatabase::modifyMarginHolding(BVDatabaseConn* connection, i
 BVDatabase::Result BVDatabase::deleteHolding(BVDatabaseConn* connection, int32_t id)
 {
     Operation op(*this, connection, true);
-    if (!op.allowed())
-        return Failed;
-    BVHoldingItem* h = findHolding(id);
-    if (!h)
-        return NotFound;
+    BVHoldingItem* h = nullptr;
+    if (const Result result = op.holding(id, h); result != Ok)
+        return result;
     const int32_t portfolioId = h->portfolioId;
     holdings_.remove(id);
     purgeUnusedQuotes();
@@ -281,11 +267,9 @@ BVDatabase::Result BVDatabase::deleteHolding(BVDatabaseConn* connection, int32_t
 BVDatabase::Result BVDatabase::copyHolding(BVDatabaseConn* connection, int32_t id, int32_t destPortfolioId)
 {
     Operation op(*this, connection, true);
-    if (!op.allowed())
-        return Failed;
-    BVHoldingItem* h = findHolding(id);
-    if (!h || !findPortfolio(destPortfolioId))
-        return NotFound;
+    BVHoldingItem* h = nullptr;
+    if (const Result result = op.holding(id, h, destPortfolioId); result != Ok)
+        return result;
     if (!nextIdAvailable(lastHoldingId_))
         return Failed;
     std::unique_ptr<Item> copy = h->clone();
@@ -306,11 +290,9 @@ BVDatabase::Result BVDatabase::copyHolding(BVDatabaseConn* connection, int32_t i
 BVDatabase::Result BVDatabase::moveHolding(BVDatabaseConn* connection, int32_t id, int32_t destPortfolioId)
 {
     Operation op(*this, connection, true);
-    if (!op.allowed())
-        return Failed;
-    BVHoldingItem* h = findHolding(id);
-    if (!h || !findPortfolio(destPortfolioId))
-        return NotFound;
+    BVHoldingItem* h = nullptr;
+    if (const Result result = op.holding(id, h, destPortfolioId); result != Ok)
+        return result;
     const int32_t source = h->portfolioId;
     if (source == destPortfolioId)
         return Ok;
@@ -326,14 +308,9 @@ BVDatabase::Result BVDatabase::sellHolding(BVDatabaseConn* connection, int32_t i
 {
     remainderId = 0;
     Operation op(*this, connection, true);
-    if (!op.allowed())
-        return Failed;
-    BVHoldingItem* h = findHolding(id);
-    if (!h)
-        return NotFound;
-    auto* position = dynamic_cast<BVStockHoldingItem*>(h);
-    if (!position)
-        return Failed;
+    BVStockHoldingItem* position = nullptr;
+    if (const Result result = op.holding(id, position); result != Ok)
+        return result;
     if (position->isSold())
         return AlreadySold;
     if (qtySold > position->qty)
@@ -373,14 +350,9 @@ BVDatabase::Result BVDatabase::sellHolding(BVDatabaseConn* connection, int32_t i
 BVDatabase::Result BVDatabase::unsellHolding(BVDatabaseConn* connection, int32_t id)
 {
     Operation op(*this, connection, true);
-    if (!op.allowed())
-        return Failed;
-    BVHoldingItem* h = findHolding(id);
-    if (!h)
-        return NotFound;
-    auto* position = dynamic_cast<BVStockHoldingItem*>(h);
-    if (!position)
-        return Failed;
+    BVStockHoldingItem* position = nullptr;
+    if (const Result result = op.holding(id, position); result != Ok)
+        return result;
     if (!position->isSold())
         return NotSold;
     position->salePricePerShare = 0;

@@ -1,13 +1,10 @@
-// The rule every stored symbol follows, and the UTF-8 check it rests on.
+// The rule every stored symbol follows.
 #pragma once
 
 #include <string_view>
 
 // A symbol is 1 to 24 characters long.
 constexpr int kMaxSymbolLength = 24;
-
-// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
-bool isValidUtf8(std::string_view text);
 
 // True for a symbol of 1 to kMaxSymbolLength characters of valid UTF-8 with no blank (space,
 // no-break space or another Unicode space) and no control character. A symbol that breaks it

@@ -1,11 +1,12 @@
 #include "import/csv_values.h"
 
+#include "base/day_date.h"
 #include "base/text.h"
-#include "data/symbol_rule.h"
 #include "view/forms.h"
 
 #include <QDate>
 #include <QString>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
@@ -96,15 +97,14 @@ std::string fromWindows1252(std::string_view bytes)
     return out;
 }
 
+// The byte-order mark is gone already: a U+FEFF left at the start is text. An odd last byte is
+// no character; a surrogate without its partner becomes "?".
 std::string fromUtf16(std::string_view bytes, bool bigEndian)
 {
-    QString text;
-    text.reserve(qsizetype(bytes.size() / 2));
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto a = static_cast<unsigned char>(bytes[i]);
-        const auto b = static_cast<unsigned char>(bytes[i + 1]);
-        text.append(QChar(bigEndian ? char16_t((a << 8) | b) : char16_t((b << 8) | a)));
-    }
+    QStringDecoder decoder(bigEndian ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE,
+        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const std::string_view units = bytes.substr(0, bytes.size() / 2 * 2);
+    const QString text = decoder(QByteArrayView(units.data(), static_cast<qsizetype>(units.size())));
     return text.toStdString();
 }
 
@@ -339,7 +339,7 @@ std::optional<int32_t> dayNumber(int year, int month, int day)
     const QDate date(year, month, day);
     if (!date.isValid())
         return std::nullopt;
-    return static_cast<int32_t>(QDate(1970, 1, 1).daysTo(date));
+    return static_cast<int32_t>(dayOfDate(date));
 }
 
 int fullYear(int year, int digits)

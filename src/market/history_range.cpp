@@ -1,13 +1,12 @@
 #include "market/history_range.h"
 
-#include "base/civil_date.h"
+#include "base/local_day.h"
 #include "base/messages.h"
 #include "market/live_service.h"
 #include "market/quote_currency.h"
 #include "market/range_request.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,27 +14,12 @@
 
 namespace {
 
-std::string isoDate(int32_t day)
+bool readIsoDay(const std::string& text, int32_t& day)
 {
-    const CivilDate date = civilDateOfDay(day);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year), date.month, date.day);
-    return text;
-}
-
-bool readDay(const std::string& text, int32_t& day)
-{
-    int y = 0, m = 0, d = 0;
-    char tail = 0;
-    if (text.size() != 10 || std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3)
-        return false;
-    using namespace std::chrono;
-    const year_month_day date { year { y }, month(static_cast<unsigned>(m)),
-        std::chrono::day(static_cast<unsigned>(d)) };
-    if (!date.ok() || y < 1900)
-        return false;
-    day = static_cast<int32_t>(sys_days(date).time_since_epoch().count());
-    return true;
+    const std::optional<int32_t> parsed = parseIsoDay(text);
+    if (parsed)
+        day = *parsed;
+    return parsed.has_value();
 }
 
 bool readNumber(const std::string& text, double& out)
@@ -97,7 +81,7 @@ bool parseHistoryRange(const std::string& text, PriceRange& out)
         const std::vector<std::string> f = fields(line);
         if (!events) {
             PriceBar bar;
-            ok = f.size() == 7 && readDay(f[0], bar.day) && readNumber(f[1], bar.open)
+            ok = f.size() == 7 && readIsoDay(f[0], bar.day) && readNumber(f[1], bar.open)
                 && readNumber(f[2], bar.high) && readNumber(f[3], bar.low) && readNumber(f[4], bar.close)
                 && readNumber(f[5], bar.adjClose) && readNumber(f[6], bar.volume) && bar.close > 0
                 && bar.open >= 0 && bar.volume >= 0;
@@ -106,7 +90,7 @@ bool parseHistoryRange(const std::string& text, PriceRange& out)
             continue;
         }
         CorporateEvent event;
-        ok = f.size() == 3 && readDay(f[0], event.day);
+        ok = f.size() == 3 && readIsoDay(f[0], event.day);
         if (ok && f[1] == "Dividend") {
             ok = readNumber(f[2], event.amount) && event.amount > 0;
         } else if (ok && f[1] == "Split") {
@@ -161,7 +145,7 @@ IHistorySource::Result HistoryRangeProvider::fetchRange(
 void HistoryRangeProvider::buildUrl(std::string& url)
 {
     url = serviceBaseUrl(settings().quoteHost) + kHistoryRangePath + "?s=" + encodeQueryValue(symbol_)
-        + "&from=" + isoDate(fromDay_) + "&to=" + isoDate(toDay_) + "&" + kHistoryRangeCurrencyParameter
+        + "&from=" + isoDayText(fromDay_) + "&to=" + isoDayText(toDay_) + "&" + kHistoryRangeCurrencyParameter
         + "=1";
 }
 

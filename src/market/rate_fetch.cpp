@@ -1,6 +1,6 @@
 #include "market/rate_fetch.h"
 
-#include "base/civil_date.h"
+#include "base/local_day.h"
 #include "base/messages.h"
 #include "data/exchange_rates.h"
 
@@ -9,14 +9,6 @@
 #include <cstdio>
 
 namespace {
-
-std::string isoDay(int32_t day)
-{
-    const CivilDate date = civilDateOfDay(day);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year), date.month, date.day);
-    return text;
-}
 
 std::string rateText(double rate)
 {
@@ -43,7 +35,7 @@ std::vector<std::pair<int32_t, double>> plausibleRates(std::string_view currency
             inBand.emplace_back(day, rate);
         else
             refused.push_back({ std::string(currency),
-                formatMessage(kMsgRateImplausible, std::string(pair), isoDay(day), rateText(rate)) });
+                formatMessage(kMsgRateImplausible, std::string(pair), isoDayText(day), rateText(rate)) });
     }
     std::vector<std::pair<int32_t, double>> out;
     for (size_t i = 0; i < inBand.size(); ++i) {
@@ -60,7 +52,7 @@ std::vector<std::pair<int32_t, double>> plausibleRates(std::string_view currency
                 = around.size() % 2 != 0 ? around[half] : std::sqrt(around[half - 1] * around[half]);
             if (rate > median * kNeighbourFactor || rate < median / kNeighbourFactor) {
                 refused.push_back({ std::string(currency),
-                    formatMessage(kMsgRateOutOfStep, std::string(pair), isoDay(inBand[i].first),
+                    formatMessage(kMsgRateOutOfStep, std::string(pair), isoDayText(inBand[i].first),
                         rateText(rate), rateText(median)) });
                 continue;
             }
@@ -130,7 +122,7 @@ RateFetchResult fetchUsdRates(
         rates.days = plausibleRates(currency, pair, answered, result.refused);
         if (rates.days.empty()) {
             result.failures.push_back(
-                { currency, formatMessage(kMsgRateNoDays, pair, isoDay(fromDay), isoDay(toDay)) });
+                { currency, formatMessage(kMsgRateNoDays, pair, isoDayText(fromDay), isoDayText(toDay)) });
             continue;
         }
         result.rates.push_back(std::move(rates));

@@ -188,13 +188,11 @@ int Transaction::commit()
     return rc;
 }
 
+static_assert(kOk == SQLITE_OK && kRow == SQLITE_ROW && kDone == SQLITE_DONE);
+
 int run(Statement& statement)
 {
-    if (statement.prepared() != SQLITE_OK)
-        return statement.prepared();
-    int rc;
-    while ((rc = statement.step()) == SQLITE_ROW) { }
-    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    return forEachRow(statement, [](Statement&) {});
 }
 
 } // namespace sql

@@ -11,6 +11,12 @@ struct sqlite3_stmt;
 
 namespace sql {
 
+// SQLite's result codes that the templates below need, without its header here (sqlite.cpp
+// checks them against it).
+inline constexpr int kOk = 0;
+inline constexpr int kRow = 100;
+inline constexpr int kDone = 101;
+
 class Connection {
 public:
     Connection() = default;
@@ -90,6 +96,18 @@ private:
     int beginResult_;
     bool open_ = false;
 };
+
+// Steps a query through its rows, handing the statement to `read` at each one: SQLITE_OK after
+// the last row, else the failure (of the preparation or of a step).
+template <typename Read> int forEachRow(Statement& statement, Read&& read)
+{
+    if (statement.prepared() != kOk)
+        return statement.prepared();
+    int rc;
+    while ((rc = statement.step()) == kRow)
+        read(statement);
+    return rc == kDone ? kOk : rc;
+}
 
 // Steps a statement without results to its end: SQLITE_OK or the failure.
 int run(Statement& statement);

@@ -373,14 +373,29 @@ public:
     std::string integrityCheck();
 
 private:
-    template <typename Work> StoreStatus write(Work&& work);
-    // write() for work defined in another file of the store.
-    StoreStatus writeWork(const std::function<int()>& work);
+    // Runs `work` (SQLite codes) in one transaction after the orphans are cleaned; rolls it back
+    // unless everything succeeded.
+    StoreStatus write(const std::function<int()>& work);
+    // What every call made on a store that is not open returns.
     static StoreStatus notOpenStatus();
+    // The status of a failed SQLite call on `connection`, for the user.
+    static StoreStatus statusOf(sql::Connection& connection, int code);
+    // Copies the main database of `source` to the new file `target` (store_backup.cpp).
+    static StoreStatus backupHandle(sqlite3* source, const std::string& target);
     StoreStatus failure(int code);
+    // Nothing for SQLITE_OK, else failure(code).
+    StoreStatus outcome(int code);
+    // What every read of a list does: `out` emptied; then, when the store is open and `wanted`
+    // (false for the rows of a holding the database no longer has), every row of `sqlText`, its
+    // parameters bound to `args` in order, handed to `read`.
+    template <typename Out, typename Read, typename... Args>
+    StoreStatus readRows(Out& out, bool wanted, std::string_view sqlText, Read&& read, const Args&... args);
     StoreStatus openFile(const std::string& path, StoreAccess access);
     StoreStatus migrate();
+    // False for a holding or portfolio the database no longer has (true while it has not read
+    // its file, or without a directory).
     bool holdingExists(int32_t holdingId) const;
+    bool portfolioExists(int32_t portfolioId) const;
     int linkHolding(int32_t holdingId, int32_t portfolioId);
     int linkPortfolio(int32_t portfolioId);
     // Inside a write: the log entry (its portfolio linked), its id set.
@@ -395,3 +410,17 @@ private:
     uint64_t writes_ = 0;
     const HoldingDirectory* directory_ = nullptr; // not owned
 };
+
+template <typename Out, typename Read, typename... Args>
+StoreStatus Store::readRows(Out& out, bool wanted, std::string_view sqlText, Read&& read, const Args&... args)
+{
+    out.clear();
+    if (!isOpen())
+        return notOpenStatus();
+    if (!wanted)
+        return {};
+    sql::Statement statement(connection_, sqlText);
+    [[maybe_unused]] int index = 0;
+    (statement.bind(++index, args), ...);
+    return outcome(sql::forEachRow(statement, read));
+}

@@ -5,7 +5,7 @@
 
 StoreStatus Store::addCashFlow(int32_t portfolioId, CashFlow& flow)
 {
-    return writeWork([&]() -> int {
+    return write([&]() -> int {
         if (int rc = linkPortfolio(portfolioId); rc != SQLITE_OK)
             return rc;
         sql::Statement statement(
@@ -23,30 +23,24 @@ StoreStatus Store::addCashFlow(int32_t portfolioId, CashFlow& flow)
 
 StoreStatus Store::cashFlows(int32_t portfolioId, std::vector<CashFlow>& out)
 {
-    out.clear();
-    if (!isOpen())
-        return Store::notOpenStatus();
-    // A file without the table (an older one opened read-only) holds no flows.
-    if (schemaVersion_ < 5)
-        return {};
-    // Rows of a portfolio the database no longer has are not shown (the next write removes them).
-    if (directory_ && directory_->isComplete() && !directory_->hasPortfolio(portfolioId))
-        return {};
-    sql::Statement statement(connection_,
-        "SELECT id, day, amount_cents, note FROM cash_flow WHERE portfolio_id = ? ORDER BY day, id");
-    statement.bind(1, int64_t { portfolioId });
-    int rc;
-    while ((rc = statement.step()) == SQLITE_ROW)
-        out.push_back({ statement.integer(0), static_cast<int32_t>(statement.integer(1)),
-            statement.integer(2), statement.text(3) });
-    return rc == SQLITE_DONE ? StoreStatus {} : failure(rc);
+    // A file without the table (an older one opened read-only) holds no flows. Rows of a
+    // portfolio the database no longer has are not shown (the next write removes them).
+    const bool wanted = schemaVersion_ >= 5 && portfolioExists(portfolioId);
+    return readRows(
+        out, wanted,
+        "SELECT id, day, amount_cents, note FROM cash_flow WHERE portfolio_id = ? ORDER BY day, id",
+        [&](sql::Statement& row) {
+            out.push_back(
+                { row.integer(0), static_cast<int32_t>(row.integer(1)), row.integer(2), row.text(3) });
+        },
+        int64_t { portfolioId });
 }
 
 StoreStatus Store::cashFlowPortfolio(int64_t id, int32_t& portfolioId)
 {
     portfolioId = 0;
     if (!isOpen())
-        return Store::notOpenStatus();
+        return notOpenStatus();
     if (schemaVersion_ < 5)
         return {};
     sql::Statement statement(connection_, "SELECT portfolio_id FROM cash_flow WHERE id = ?");
@@ -60,7 +54,7 @@ StoreStatus Store::cashFlowPortfolio(int64_t id, int32_t& portfolioId)
 StoreStatus Store::removeCashFlow(int64_t id, bool& removed)
 {
     removed = false;
-    return writeWork([&]() -> int {
+    return write([&]() -> int {
         sql::Statement statement(connection_, "DELETE FROM cash_flow WHERE id = ?");
         statement.bind(1, id);
         const int rc = run(statement);

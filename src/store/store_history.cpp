@@ -9,17 +9,20 @@
 
 namespace {
 
+const char* kindText(MarketEventKind kind)
+{
+    return kind == MarketEventKind::Split ? "split" : "dividend";
+}
+
 int readCoverage(sql::Connection& connection, std::string_view symbol, std::vector<DayRange>& out)
 {
     out.clear();
     sql::Statement statement(
         connection, "SELECT from_day, to_day FROM history_coverage WHERE symbol = ? ORDER BY from_day");
     statement.bind(1, symbol);
-    int rc;
-    while ((rc = statement.step()) == SQLITE_ROW)
-        out.push_back(
-            { static_cast<int32_t>(statement.integer(0)), static_cast<int32_t>(statement.integer(1)) });
-    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    return sql::forEachRow(statement, [&](sql::Statement& row) {
+        out.push_back({ static_cast<int32_t>(row.integer(0)), static_cast<int32_t>(row.integer(1)) });
+    });
 }
 
 // Sorted, with overlapping and touching ranges joined.
@@ -43,7 +46,7 @@ StoreStatus Store::historyCoverage(std::string_view symbol, std::vector<DayRange
 {
     out.clear();
     if (!isOpen())
-        return Store::notOpenStatus();
+        return notOpenStatus();
     const int rc = readCoverage(connection_, symbol, out);
     return rc == SQLITE_OK ? StoreStatus {} : failure(rc);
 }
@@ -51,7 +54,7 @@ StoreStatus Store::historyCoverage(std::string_view symbol, std::vector<DayRange
 StoreStatus Store::putHistory(std::string_view symbol, const std::vector<DailyClose>& closes,
     const std::vector<MarketEvent>& events, std::optional<DayRange> covered)
 {
-    return writeWork([&]() -> int {
+    return write([&]() -> int {
         sql::Statement known(
             connection_, "SELECT 1 FROM market_event WHERE symbol = ? AND day = ? AND kind = 'split'");
         sql::Statement rebaseCloses(connection_,
@@ -91,7 +94,7 @@ StoreStatus Store::putHistory(std::string_view symbol, const std::vector<DailyCl
             putEvent.reset();
             putEvent.bind(1, symbol)
                 .bind(2, int64_t { event.day })
-                .bind(3, std::string_view(event.kind == MarketEventKind::Split ? "split" : "dividend"))
+                .bind(3, std::string_view(kindText(event.kind)))
                 .bind(4, event.amountMicros)
                 .bind(5, int64_t { event.splitFrom })
                 .bind(6, int64_t { event.splitTo });
@@ -131,26 +134,20 @@ StoreStatus Store::putHistory(std::string_view symbol, const std::vector<DailyCl
 
 StoreStatus Store::splitsApplied(int32_t holdingId, std::vector<AppliedSplit>& out)
 {
-    out.clear();
-    if (!isOpen())
-        return Store::notOpenStatus();
-    if (!holdingExists(holdingId))
-        return {};
-    sql::Statement statement(connection_,
+    return readRows(
+        out, holdingExists(holdingId),
         "SELECT day, split_from, split_to, applied_time FROM split_applied WHERE holding_id = ? ORDER BY "
-        "day");
-    statement.bind(1, int64_t { holdingId });
-    int rc;
-    while ((rc = statement.step()) == SQLITE_ROW)
-        out.push_back(
-            { static_cast<int32_t>(statement.integer(0)), static_cast<int32_t>(statement.integer(1)),
-                static_cast<int32_t>(statement.integer(2)), statement.integer(3) });
-    return rc == SQLITE_DONE ? StoreStatus {} : failure(rc);
+        "day",
+        [&](sql::Statement& row) {
+            out.push_back({ static_cast<int32_t>(row.integer(0)), static_cast<int32_t>(row.integer(1)),
+                static_cast<int32_t>(row.integer(2)), row.integer(3) });
+        },
+        int64_t { holdingId });
 }
 
 StoreStatus Store::recordSplitApplied(int32_t holdingId, int32_t portfolioId, const AppliedSplit& split)
 {
-    return writeWork([&]() -> int {
+    return write([&]() -> int {
         if (int rc = linkHolding(holdingId, portfolioId); rc != SQLITE_OK)
             return rc;
         sql::Statement statement(connection_,
@@ -167,38 +164,32 @@ StoreStatus Store::recordSplitApplied(int32_t holdingId, int32_t portfolioId, co
 
 StoreStatus Store::dividendRecords(int32_t holdingId, std::vector<DividendRecord>& out)
 {
-    out.clear();
-    if (!isOpen())
-        return Store::notOpenStatus();
-    if (!holdingExists(holdingId))
-        return {};
-    sql::Statement statement(connection_,
+    return readRows(
+        out, holdingExists(holdingId),
         "SELECT id, coalesce(ex_day, day), day, amount_cents, tax_cents, fee_cents, currency "
-        "FROM dividend_received WHERE holding_id = ? ORDER BY coalesce(ex_day, day), id");
-    statement.bind(1, int64_t { holdingId });
-    int rc;
-    while ((rc = statement.step()) == SQLITE_ROW) {
-        DividendRecord record;
-        record.id = statement.integer(0);
-        record.exDay = static_cast<int32_t>(statement.integer(1));
-        record.payDay = static_cast<int32_t>(statement.integer(2));
-        // A pay date not known yet is kept as day 0; readers that need a day take the ex-date.
-        record.payDayKnown = record.payDay != 0;
-        if (!record.payDayKnown)
-            record.payDay = record.exDay;
-        record.amountCents = statement.integer(3);
-        record.taxCents = statement.integer(4);
-        record.feeCents = statement.integer(5);
-        record.currency = statement.text(6);
-        out.push_back(std::move(record));
-    }
-    return rc == SQLITE_DONE ? StoreStatus {} : failure(rc);
+        "FROM dividend_received WHERE holding_id = ? ORDER BY coalesce(ex_day, day), id",
+        [&](sql::Statement& row) {
+            DividendRecord record;
+            record.id = row.integer(0);
+            record.exDay = static_cast<int32_t>(row.integer(1));
+            record.payDay = static_cast<int32_t>(row.integer(2));
+            // A pay date not known yet is kept as day 0; readers that need a day take the ex-date.
+            record.payDayKnown = record.payDay != 0;
+            if (!record.payDayKnown)
+                record.payDay = record.exDay;
+            record.amountCents = row.integer(3);
+            record.taxCents = row.integer(4);
+            record.feeCents = row.integer(5);
+            record.currency = row.text(6);
+            out.push_back(std::move(record));
+        },
+        int64_t { holdingId });
 }
 
 StoreStatus Store::recordDividend(
     int32_t holdingId, int32_t portfolioId, DividendRecord& dividend, bool replace)
 {
-    return writeWork([&]() -> int {
+    return write([&]() -> int {
         if (int rc = linkHolding(holdingId, portfolioId); rc != SQLITE_OK)
             return rc;
         // A dividend recorded before ex-dates were kept has its day for its ex-date.
@@ -243,7 +234,7 @@ StoreStatus Store::recordDividend(
 
 StoreStatus Store::removeDividend(int32_t holdingId, int32_t exDay)
 {
-    return writeWork([&]() -> int {
+    return write([&]() -> int {
         sql::Statement remove(
             connection_, "DELETE FROM dividend_received WHERE holding_id = ? AND coalesce(ex_day, day) = ?");
         remove.bind(1, int64_t { holdingId }).bind(2, int64_t { exDay });
@@ -253,7 +244,7 @@ StoreStatus Store::removeDividend(int32_t holdingId, int32_t exDay)
 
 StoreStatus Store::dismissDividend(int32_t holdingId, int32_t portfolioId, int32_t exDay)
 {
-    return writeWork([&]() -> int {
+    return write([&]() -> int {
         if (int rc = linkHolding(holdingId, portfolioId); rc != SQLITE_OK)
             return rc;
         sql::Statement statement(
@@ -265,7 +256,7 @@ StoreStatus Store::dismissDividend(int32_t holdingId, int32_t portfolioId, int32
 
 StoreStatus Store::restoreDividend(int32_t holdingId, int32_t exDay)
 {
-    return writeWork([&]() -> int {
+    return write([&]() -> int {
         sql::Statement statement(
             connection_, "DELETE FROM dividend_dismissed WHERE holding_id = ? AND ex_day = ?");
         statement.bind(1, int64_t { holdingId }).bind(2, int64_t { exDay });
@@ -275,23 +266,16 @@ StoreStatus Store::restoreDividend(int32_t holdingId, int32_t exDay)
 
 StoreStatus Store::dismissedDividends(int32_t holdingId, std::vector<int32_t>& exDays)
 {
-    exDays.clear();
-    if (!isOpen())
-        return Store::notOpenStatus();
-    if (!holdingExists(holdingId))
-        return {};
-    sql::Statement statement(
-        connection_, "SELECT ex_day FROM dividend_dismissed WHERE holding_id = ? ORDER BY ex_day");
-    statement.bind(1, int64_t { holdingId });
-    int rc;
-    while ((rc = statement.step()) == SQLITE_ROW)
-        exDays.push_back(static_cast<int32_t>(statement.integer(0)));
-    return rc == SQLITE_DONE ? StoreStatus {} : failure(rc);
+    return readRows(
+        exDays, holdingExists(holdingId),
+        "SELECT ex_day FROM dividend_dismissed WHERE holding_id = ? ORDER BY ex_day",
+        [&](sql::Statement& row) { exDays.push_back(static_cast<int32_t>(row.integer(0))); },
+        int64_t { holdingId });
 }
 
 StoreStatus Store::inheritSaleRest(int32_t originalId, int32_t restId, int32_t portfolioId)
 {
-    return writeWork([&]() -> int {
+    return write([&]() -> int {
         sql::Statement known(connection_, "SELECT 1 FROM holding WHERE holding_id = ?");
         known.bind(1, int64_t { originalId });
         int rc = known.step();
@@ -320,4 +304,79 @@ StoreStatus Store::inheritSaleRest(int32_t originalId, int32_t restId, int32_t p
         }
         return SQLITE_OK;
     });
+}
+
+StoreStatus Store::putDailyCloses(std::string_view symbol, const std::vector<DailyClose>& closes)
+{
+    return putDailyCloses({ SymbolCloses { std::string(symbol), closes } });
+}
+
+StoreStatus Store::putDailyCloses(const std::vector<SymbolCloses>& batch)
+{
+    return write([&] {
+        sql::Statement statement(connection_,
+            "INSERT INTO daily_close(symbol, day, close_micros) VALUES(?, ?, ?) "
+            "ON CONFLICT(symbol, day) DO UPDATE SET close_micros = excluded.close_micros");
+        if (statement.prepared() != SQLITE_OK)
+            return statement.prepared();
+        for (const SymbolCloses& series : batch) {
+            for (const DailyClose& close : series.closes) {
+                statement.reset();
+                statement.bind(1, std::string_view(series.symbol))
+                    .bind(2, int64_t { close.day })
+                    .bind(3, close.closeMicros);
+                if (int rc = statement.step(); rc != SQLITE_DONE)
+                    return rc;
+            }
+        }
+        return SQLITE_OK;
+    });
+}
+
+StoreStatus Store::dailyCloses(
+    std::string_view symbol, int32_t fromDay, int32_t toDay, std::vector<DailyClose>& out)
+{
+    return readRows(
+        out, true,
+        "SELECT day, close_micros FROM daily_close WHERE symbol = ? AND day BETWEEN ? AND ? ORDER BY day",
+        [&](sql::Statement& row) {
+            out.push_back({ static_cast<int32_t>(row.integer(0)), row.integer(1) });
+        },
+        symbol, int64_t { fromDay }, int64_t { toDay });
+}
+
+StoreStatus Store::putMarketEvent(std::string_view symbol, const MarketEvent& event)
+{
+    return write([&] {
+        sql::Statement statement(connection_,
+            "INSERT INTO market_event(symbol, day, kind, amount_micros, split_from, split_to) "
+            "VALUES(?, ?, ?, ?, ?, ?) ON CONFLICT(symbol, day, kind) DO UPDATE SET "
+            "amount_micros = excluded.amount_micros, split_from = excluded.split_from, "
+            "split_to = excluded.split_to");
+        statement.bind(1, symbol)
+            .bind(2, int64_t { event.day })
+            .bind(3, std::string_view(kindText(event.kind)))
+            .bind(4, event.amountMicros)
+            .bind(5, int64_t { event.splitFrom })
+            .bind(6, int64_t { event.splitTo });
+        return run(statement);
+    });
+}
+
+StoreStatus Store::marketEvents(std::string_view symbol, std::vector<MarketEvent>& out)
+{
+    return readRows(
+        out, true,
+        "SELECT day, kind, amount_micros, split_from, split_to FROM market_event WHERE symbol = ? "
+        "ORDER BY day, kind",
+        [&](sql::Statement& row) {
+            MarketEvent event;
+            event.day = static_cast<int32_t>(row.integer(0));
+            event.kind = row.text(1) == "split" ? MarketEventKind::Split : MarketEventKind::Dividend;
+            event.amountMicros = row.integer(2);
+            event.splitFrom = static_cast<int32_t>(row.integer(3));
+            event.splitTo = static_cast<int32_t>(row.integer(4));
+            out.push_back(event);
+        },
+        symbol);
 }

@@ -28,11 +28,19 @@ ImportChangeKind changeKindOf(const std::string& name)
     return ImportChangeKind::Added;
 }
 
+// A row of "SELECT id, coalesce(portfolio_id, 0), time, source, added, skipped, note FROM
+// import_log".
+ImportLogEntry logEntryOf(const sql::Statement& row)
+{
+    return { row.integer(0), static_cast<int32_t>(row.integer(1)), row.integer(2), row.text(3),
+        static_cast<int32_t>(row.integer(4)), static_cast<int32_t>(row.integer(5)), row.text(6) };
+}
+
 } // namespace
 
 StoreStatus Store::recordImport(ImportRecord& record, std::vector<ImportDividend>& dividends)
 {
-    return writeWork([&] {
+    return write([&] {
         ImportLogEntry& entry = record.entry;
         if (int rc = insertImportLogEntry(entry, record.fileDigest); rc != SQLITE_OK)
             return rc;
@@ -100,43 +108,30 @@ StoreStatus Store::recordImport(ImportRecord& record, std::vector<ImportDividend
 
 StoreStatus Store::importedFingerprints(std::vector<std::string>& out)
 {
-    out.clear();
-    if (!isOpen())
-        return notOpenStatus();
     // Rows of imports whose portfolio the database no longer has do not count.
-    sql::Statement statement(connection_,
+    return readRows(out, true,
         "SELECT r.fingerprint, coalesce(l.portfolio_id, 0) FROM import_row r JOIN import_log l ON l.id = "
-        "r.import_id");
-    int rc;
-    while ((rc = statement.step()) == SQLITE_ROW) {
-        const auto portfolio = static_cast<int32_t>(statement.integer(1));
-        if (portfolio != 0 && directory_ && directory_->isComplete() && !directory_->hasPortfolio(portfolio))
-            continue;
-        out.push_back(statement.text(0));
-    }
-    return rc == SQLITE_DONE ? StoreStatus {} : failure(rc);
+        "r.import_id",
+        [&](sql::Statement& row) {
+            const auto portfolio = static_cast<int32_t>(row.integer(1));
+            if (portfolio != 0 && !portfolioExists(portfolio))
+                return;
+            out.push_back(row.text(0));
+        });
 }
 
 StoreStatus Store::importsOfFile(std::string_view fileDigest, std::vector<ImportLogEntry>& out)
 {
-    out.clear();
-    if (!isOpen())
-        return notOpenStatus();
-    sql::Statement statement(connection_,
+    return readRows(
+        out, true,
         "SELECT id, coalesce(portfolio_id, 0), time, source, added, skipped, note FROM import_log WHERE "
-        "file_digest = ? ORDER BY id");
-    statement.bind(1, fileDigest);
-    int rc;
-    while ((rc = statement.step()) == SQLITE_ROW) {
-        ImportLogEntry entry { statement.integer(0), static_cast<int32_t>(statement.integer(1)),
-            statement.integer(2), statement.text(3), static_cast<int32_t>(statement.integer(4)),
-            static_cast<int32_t>(statement.integer(5)), statement.text(6) };
-        if (entry.portfolioId != 0 && directory_ && directory_->isComplete()
-            && !directory_->hasPortfolio(entry.portfolioId))
-            continue;
-        out.push_back(std::move(entry));
-    }
-    return rc == SQLITE_DONE ? StoreStatus {} : failure(rc);
+        "file_digest = ? ORDER BY id",
+        [&](sql::Statement& row) {
+            ImportLogEntry entry = logEntryOf(row);
+            if (entry.portfolioId == 0 || portfolioExists(entry.portfolioId))
+                out.push_back(std::move(entry));
+        },
+        fileDigest);
 }
 
 StoreStatus Store::lastImport(ImportRecord& out, bool& found)
@@ -159,37 +154,31 @@ StoreStatus Store::lastImport(ImportRecord& out, bool& found)
     sql::Statement rows(
         connection_, "SELECT line, fingerprint FROM import_row WHERE import_id = ? ORDER BY line");
     rows.bind(1, out.entry.id);
-    int rc;
-    while ((rc = rows.step()) == SQLITE_ROW)
-        out.rows.push_back({ static_cast<int32_t>(rows.integer(0)), rows.text(1) });
-    if (rc != SQLITE_DONE)
+    const int rc = sql::forEachRow(rows, [&](sql::Statement& row) {
+        out.rows.push_back({ static_cast<int32_t>(row.integer(0)), row.text(1) });
+    });
+    if (rc != SQLITE_OK)
         return failure(rc);
     sql::Statement changes(
         connection_, "SELECT kind, target_id, rest_id FROM import_change WHERE import_id = ? ORDER BY seq");
     changes.bind(1, out.entry.id);
-    while ((rc = changes.step()) == SQLITE_ROW)
+    return outcome(sql::forEachRow(changes, [&](sql::Statement& row) {
         out.changes.push_back(
-            { changeKindOf(changes.text(0)), changes.integer(1), static_cast<int32_t>(changes.integer(2)) });
-    return rc == SQLITE_DONE ? StoreStatus {} : failure(rc);
+            { changeKindOf(row.text(0)), row.integer(1), static_cast<int32_t>(row.integer(2)) });
+    }));
 }
 
 StoreStatus Store::importedHoldings(std::vector<int32_t>& out)
 {
-    out.clear();
-    if (!isOpen())
-        return notOpenStatus();
-    sql::Statement statement(connection_,
+    return readRows(out, true,
         "SELECT target_id FROM import_change WHERE kind = 'added' UNION SELECT rest_id FROM import_change "
-        "WHERE kind = 'sold' AND rest_id <> 0");
-    int rc;
-    while ((rc = statement.step()) == SQLITE_ROW)
-        out.push_back(static_cast<int32_t>(statement.integer(0)));
-    return rc == SQLITE_DONE ? StoreStatus {} : failure(rc);
+        "WHERE kind = 'sold' AND rest_id <> 0",
+        [&](sql::Statement& row) { out.push_back(static_cast<int32_t>(row.integer(0))); });
 }
 
 StoreStatus Store::forgetImport(int64_t importId)
 {
-    return writeWork([&] {
+    return write([&] {
         sql::Statement dividends(connection_,
             "DELETE FROM dividend_received WHERE id IN (SELECT target_id FROM import_change WHERE import_id "
             "= ? "
@@ -206,7 +195,7 @@ StoreStatus Store::forgetImport(int64_t importId)
 
 StoreStatus Store::saveImportProfile(std::string_view name, std::string_view settings)
 {
-    return writeWork([&] {
+    return write([&] {
         sql::Statement statement(connection_,
             "INSERT INTO import_profile(name, settings) VALUES(?, ?) ON CONFLICT(name) DO UPDATE SET "
             "settings = "
@@ -229,12 +218,79 @@ std::optional<std::string> Store::importProfile(std::string_view name)
 
 StoreStatus Store::importProfileNames(std::vector<std::string>& out)
 {
-    out.clear();
-    if (!isOpen())
-        return notOpenStatus();
-    sql::Statement statement(connection_, "SELECT name FROM import_profile ORDER BY name");
-    int rc;
-    while ((rc = statement.step()) == SQLITE_ROW)
-        out.push_back(statement.text(0));
-    return rc == SQLITE_DONE ? StoreStatus {} : failure(rc);
+    return readRows(out, true, "SELECT name FROM import_profile ORDER BY name",
+        [&](sql::Statement& row) { out.push_back(row.text(0)); });
+}
+
+StoreStatus Store::addDividendReceived(int32_t holdingId, int32_t portfolioId, DividendReceived& dividend)
+{
+    return write([&] {
+        if (int rc = linkHolding(holdingId, portfolioId); rc != SQLITE_OK)
+            return rc;
+        sql::Statement statement(connection_,
+            "INSERT INTO dividend_received(holding_id, day, amount_cents, currency) VALUES(?, ?, ?, ?)");
+        statement.bind(1, int64_t { holdingId })
+            .bind(2, int64_t { dividend.day })
+            .bind(3, dividend.amountCents)
+            .bind(4, std::string_view(dividend.currency));
+        const int rc = run(statement);
+        if (rc == SQLITE_OK)
+            dividend.id = sqlite3_last_insert_rowid(connection_.handle());
+        return rc;
+    });
+}
+
+StoreStatus Store::dividendsReceived(int32_t holdingId, std::vector<DividendReceived>& out)
+{
+    return readRows(
+        out, holdingExists(holdingId),
+        "SELECT id, day, amount_cents, currency FROM dividend_received WHERE holding_id = ? ORDER BY day, "
+        "id",
+        [&](sql::Statement& row) {
+            out.push_back(
+                { row.integer(0), static_cast<int32_t>(row.integer(1)), row.integer(2), row.text(3) });
+        },
+        int64_t { holdingId });
+}
+
+StoreStatus Store::addImportLogEntry(ImportLogEntry& entry)
+{
+    return write([&] { return insertImportLogEntry(entry, ""); });
+}
+
+int Store::insertImportLogEntry(ImportLogEntry& entry, std::string_view fileDigest)
+{
+    if (entry.portfolioId != 0) {
+        if (int rc = linkPortfolio(entry.portfolioId); rc != SQLITE_OK)
+            return rc;
+    }
+    sql::Statement statement(connection_,
+        "INSERT INTO import_log(portfolio_id, time, source, added, skipped, note, file_digest) "
+        "VALUES(?, ?, ?, ?, ?, ?, ?)");
+    if (entry.portfolioId != 0)
+        statement.bind(1, int64_t { entry.portfolioId });
+    else
+        statement.bindNull(1);
+    statement.bind(2, entry.time)
+        .bind(3, std::string_view(entry.source))
+        .bind(4, int64_t { entry.added })
+        .bind(5, int64_t { entry.skipped })
+        .bind(6, std::string_view(entry.note))
+        .bind(7, fileDigest);
+    const int rc = run(statement);
+    if (rc == SQLITE_OK)
+        entry.id = sqlite3_last_insert_rowid(connection_.handle());
+    return rc;
+}
+
+StoreStatus Store::importLog(std::vector<ImportLogEntry>& out)
+{
+    return readRows(out, true,
+        "SELECT id, coalesce(portfolio_id, 0), time, source, added, skipped, note FROM import_log ORDER BY "
+        "id",
+        [&](sql::Statement& row) {
+            ImportLogEntry entry = logEntryOf(row);
+            if (entry.portfolioId == 0 || portfolioExists(entry.portfolioId))
+                out.push_back(std::move(entry));
+        });
 }

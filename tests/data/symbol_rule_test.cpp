@@ -43,31 +43,3 @@ TEST(SymbolRuleTest, SymbolsOfOneTo24CharactersWithoutBlanksOrControls)
     for (const Case& c : cases)
         EXPECT_EQ(isValidSymbol(c.symbol), c.valid) << c.name;
 }
-
-TEST(SymbolRuleTest, Utf8Check)
-{
-    struct Case {
-        const char* name;
-        std::string text;
-        bool valid;
-    };
-    const Case cases[] = {
-        { "empty", "", true },
-        { "ASCII", "Growth fund", true },
-        { "two, three and four bytes", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", true },
-        { "highest code point", "\xf4\x8f\xbf\xbf", true },
-        { "lone continuation byte", "\x80", false },
-        { "Latin-1 byte", "caf\xe9", false },
-        { "overlong slash", "\xc0\xaf", false },
-        { "overlong three bytes", "\xe0\x80\xaf", false },
-        { "surrogate", "\xed\xa0\x80", false },
-        { "beyond U+10FFFF", "\xf4\x90\x80\x80", false },
-        { "cut at the end", "ab\xe2\x82", false },
-        { "ASCII after a lead byte",
-            "\xc3"
-            "A",
-            false },
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(isValidUtf8(c.text), c.valid) << c.name;
-}

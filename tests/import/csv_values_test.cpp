@@ -171,6 +171,43 @@ TEST(CsvValuesTest, TextIsDecodedByItsMarkOrItsBytes)
         << "a chosen encoding is taken as it is";
 }
 
+TEST(CsvValuesTest, SixteenBitTextKeepsASecondMarkAndMarksBrokenCharacters)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        TextEncoding encoding;
+        std::string text;
+    };
+    const Case cases[] = {
+        { "a second mark after the first is text",
+            std::string("\xFF\xFE\xFF\xFE"
+                        "A\0",
+                6),
+            TextEncoding::Auto,
+            "\xEF\xBB\xBF"
+            "A" },
+        { "big-endian, a second mark", std::string("\xFE\xFF\xFE\xFF\0A", 6), TextEncoding::Auto,
+            "\xEF\xBB\xBF"
+            "A" },
+        { "a character beyond 16 bits", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), TextEncoding::Auto,
+            "\xF0\x9F\x98\x80" },
+        { "a surrogate without its partner",
+            std::string("\xFF\xFE\x00\xD8"
+                        "A\0",
+                6),
+            TextEncoding::Auto, "?A" },
+        { "an odd last byte",
+            std::string("\xFF\xFE"
+                        "A\0B",
+                5),
+            TextEncoding::Auto, "A" },
+        { "no mark, chosen", std::string("A\0B\0", 4), TextEncoding::Utf16, "AB" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(decodeText(c.bytes, c.encoding), c.text) << c.name;
+}
+
 TEST(CsvValuesTest, RecordsKeepQuotedDelimitersAndLineBreaksAndTheirLines)
 {
     const std::string text = "pre\r\nHead,B\r\n\"a,1\",\"x\"\"y\"\r\n\"two\nlines\",z\r\nlast,";

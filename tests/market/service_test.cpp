@@ -468,7 +468,7 @@ TEST(SimCalendar, DaysAndDatesAgree)
     for (int day = -20000000; day <= 20000000; day += 9973)
         days.push_back(day);
     for (int day : days) {
-        const QDate qt = QDate::fromJulianDay(int64_t(day) + 2440588);
+        const QDate qt = QDate(1970, 1, 1).addDays(day);
         const int qtYear = qt.year() < 0 ? qt.year() + 1 : qt.year();
         int y = 0, m = 0, d = 0;
         sim::civilFromDays(day, y, m, d);

@@ -1,7 +1,7 @@
 #include "args.h"
 
 #include "base/messages.h"
-#include "data/symbol_rule.h"
+#include "base/text.h"
 
 void requireUtf8(const std::string& text, const std::string& what)
 {

@@ -4,6 +4,7 @@
 
 #include "analysis/portfolio_events.h"
 #include "base/messages.h"
+#include "base/qstring_of.h"
 #include "base/text.h"
 #include "view/forms.h"
 #include "view/textformat.h"
@@ -18,11 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 std::string plainMicros(int64_t micros)
 {

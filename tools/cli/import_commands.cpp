@@ -4,6 +4,7 @@
 
 #include "base/messages.h"
 #include "base/paths.h"
+#include "base/qstring_of.h"
 #include "base/text.h"
 #include "import/csv_commit.h"
 #include "import/import_undo.h"
@@ -18,11 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 std::string baseName(const std::string& path)
 {

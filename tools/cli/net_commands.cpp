@@ -4,6 +4,7 @@
 #include "analysis/history_load.h"
 #include "analysis/holding_currencies_store.h"
 #include "base/messages.h"
+#include "base/qstring_of.h"
 #include "base/text.h"
 #include "data/symbol_rule.h"
 #include "market/chart_provider.h"
@@ -26,11 +27,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 // The service settings of a command that goes on line. With the live source the live market
 // service is made sure of first, and stopped again when the command ends if it started it here.

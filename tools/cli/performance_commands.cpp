@@ -6,6 +6,7 @@
 #include "analysis/performance_notes.h"
 #include "base/local_day.h"
 #include "base/messages.h"
+#include "base/qstring_of.h"
 #include "view/textformat.h"
 
 #include <QJsonArray>
@@ -19,11 +20,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 std::string percentText(std::optional<double> rate)
 {

@@ -2,9 +2,9 @@
 #include "cli.h"
 
 #include "analysis/dividends.h"
-#include "base/civil_date.h"
 #include "base/local_day.h"
 #include "base/messages.h"
+#include "base/qstring_of.h"
 #include "base/safe_save.h"
 #include "data/holdings.h"
 #include "data/lists.h"
@@ -32,11 +32,6 @@ using namespace ColumnCatalogue;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 std::vector<int> parseColumnIds(const std::string& text)
 {
@@ -481,12 +476,6 @@ int cmdRates(Cli& cli, Args& args)
         return (currency && r.base != *currency && r.quote != *currency) || (from && r.day < *from)
             || (to && r.day > *to);
     });
-    auto isoDay = [](int32_t day) {
-        const CivilDate date = civilDateOfDay(day);
-        char text[32];
-        std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year), date.month, date.day);
-        return std::string(text);
-    };
     auto rateText = [](double rate) {
         char text[48];
         std::snprintf(text, sizeof text, "%.10g", rate);
@@ -496,7 +485,7 @@ int cmdRates(Cli& cli, Args& args)
         QJsonArray list;
         for (const StoredRate& r : rates)
             list.append(QJsonObject { { u"base"_s, q(r.base) }, { u"quote"_s, q(r.quote) },
-                { u"day"_s, q(isoDay(r.day)) }, { u"rate"_s, r.rate } });
+                { u"day"_s, q(isoDayText(r.day)) }, { u"rate"_s, r.rate } });
         cli.printJson(QJsonObject { { u"rates"_s, list } });
         return 0;
     }
@@ -505,6 +494,7 @@ int cmdRates(Cli& cli, Args& args)
     else if (rates.empty() && filtered)
         std::cerr << messageText(kMsgCliNoRatesMatch) << '\n';
     for (const StoredRate& r : rates)
-        cli.out() << r.base << '\t' << r.quote << '\t' << isoDay(r.day) << '\t' << rateText(r.rate) << '\n';
+        cli.out() << r.base << '\t' << r.quote << '\t' << isoDayText(r.day) << '\t' << rateText(r.rate)
+                  << '\n';
     return 0;
 }

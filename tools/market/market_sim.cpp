@@ -2,14 +2,15 @@
 
 #include "base/calendar_names.h"
 #include "base/civil_date.h"
+#include "base/day_date.h"
 #include "base/text.h"
 #include "market/quote_fields.h"
+#include "tools/market/quote_numbers.h"
 
 #include <QDateTime>
 #include <QTimeZone>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -119,28 +120,17 @@ double normal(uint64_t key)
 
 std::string formatPrice(double value)
 {
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    return buffer;
+    return quotePriceText(value, {});
 }
 
 std::string formatSigned(double value)
 {
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%+.2f", value);
-    return buffer;
+    return quoteChangeText(value, {});
 }
 
 std::string formatBig(double value)
 {
-    char buffer[48];
-    if (value >= 1e9)
-        std::snprintf(buffer, sizeof buffer, "%.2fB", value / 1e9);
-    else if (value >= 1e6)
-        std::snprintf(buffer, sizeof buffer, "%.2fM", value / 1e6);
-    else
-        std::snprintf(buffer, sizeof buffer, "%.2fK", value / 1e3);
-    return buffer;
+    return quoteBigNumberText(value, {});
 }
 
 const std::vector<MarketClock>& allMarkets()
@@ -166,9 +156,7 @@ const MarketClock* marketForLabel(const std::string& label)
 // month past its end counts on into the next month, as the history requests' "day 31" does.
 int daysFromCivil(int y, int m, int d)
 {
-    using namespace std::chrono;
-    const sys_days first { year { y } / month(static_cast<unsigned>(m)) / 1 };
-    return static_cast<int>((first + days { d - 1 }).time_since_epoch().count());
+    return static_cast<int>(dayOfCivilDate(y, m, d));
 }
 
 void civilFromDays(int z, int& y, int& m, int& d)
@@ -197,7 +185,7 @@ LocalTime toLocal(const std::string& zone, int64_t utc)
         tz = QTimeZone::utc();
     QDateTime dt = QDateTime::fromSecsSinceEpoch(utc, tz);
     LocalTime t;
-    t.day = static_cast<int>(dt.date().toJulianDay() - 2440588);
+    t.day = static_cast<int>(dayOfDate(dt.date()));
     t.minute = dt.time().hour() * 60 + dt.time().minute();
     t.second = dt.time().second();
     t.zoneAbbreviation = tz.abbreviation(dt).toStdString();
@@ -209,7 +197,7 @@ int64_t toUtc(const std::string& zone, int day, int minute)
     QTimeZone tz(QByteArray::fromStdString(zone));
     if (!tz.isValid())
         tz = QTimeZone::utc();
-    QDateTime dt(QDate::fromJulianDay(day + 2440588), QTime(minute / 60, minute % 60), tz);
+    QDateTime dt(dateOfDay(day), QTime(minute / 60, minute % 60), tz);
     return dt.toSecsSinceEpoch();
 }
 

@@ -104,21 +104,30 @@ bool HoldingCommands::newPosition(int32_t portfolioId)
     return true;
 }
 
-bool HoldingCommands::editPosition(const std::vector<int32_t>& selectedIds)
+std::unique_ptr<BVHoldingItem> HoldingCommands::singleSelected(
+    const std::vector<int32_t>& selectedIds, int noneSelected)
 {
     if (selectedIds.empty()) {
-        sink_.information(message(kMsgSelectPositionToEdit));
-        return false;
+        sink_.information(message(noneSelected));
+        return nullptr;
     }
     if (selectedIds.size() > 1) {
         sink_.warning(message(kMsgSelectSinglePosition));
-        return false;
+        return nullptr;
     }
     std::unique_ptr<BVHoldingItem> holding;
     if (db_.getHolding(connection_, selectedIds.front(), holding) != BVDatabase::Ok || !holding) {
         sink_.warning(message(kMsgPositionGone));
-        return false;
+        return nullptr;
     }
+    return holding;
+}
+
+bool HoldingCommands::editPosition(const std::vector<int32_t>& selectedIds)
+{
+    const std::unique_ptr<BVHoldingItem> holding = singleSelected(selectedIds, kMsgSelectPositionToEdit);
+    if (!holding)
+        return false;
     CDlgHolding dialog(sink_, services_, parent_);
     const DialogCurrencies currencies = dialogCurrencies(store_, holding->portfolioId, today_);
     dialog.setCurrencies(currencies);
@@ -160,19 +169,9 @@ bool HoldingCommands::editPosition(const std::vector<int32_t>& selectedIds)
 
 bool HoldingCommands::sell(const std::vector<int32_t>& selectedIds)
 {
-    if (selectedIds.empty()) {
-        sink_.information(message(kMsgSelectPositionToSell));
+    const std::unique_ptr<BVHoldingItem> holding = singleSelected(selectedIds, kMsgSelectPositionToSell);
+    if (!holding)
         return false;
-    }
-    if (selectedIds.size() > 1) {
-        sink_.warning(message(kMsgSelectSinglePosition));
-        return false;
-    }
-    std::unique_ptr<BVHoldingItem> holding;
-    if (db_.getHolding(connection_, selectedIds.front(), holding) != BVDatabase::Ok || !holding) {
-        sink_.warning(message(kMsgPositionGone));
-        return false;
-    }
     if (holding->kind() != BVHoldingItem::Stock) {
         sink_.information(message(kMsgCashCannotBeSold));
         return false;

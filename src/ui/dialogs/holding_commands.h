@@ -8,10 +8,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class BVDatabase;
 class BVDatabaseConn;
+class BVHoldingItem;
 class MessageSink;
 class QWidget;
 class Store;
@@ -54,6 +56,10 @@ public:
     bool pickSymbol(QString& symbol);
 
 private:
+    // The one holding selected, for a command that works on exactly one; null after telling
+    // the user why not (`noneSelected` when nothing is selected).
+    std::unique_ptr<BVHoldingItem> singleSelected(const std::vector<int32_t>& selectedIds, int noneSelected);
+
     BVDatabase& db_;
     BVDatabaseConn* connection_;
     MessageSink& sink_;

@@ -1,8 +1,10 @@
 #include "ui/history/history_dialog.h"
 
 #include "base/clock.h"
+#include "base/day_date.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
+#include "base/qstring_of.h"
 #include "data/bvdatabase.h"
 #include "store/store.h"
 #include "ui/common/tool_tip.h"
@@ -30,11 +32,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 QString money(int64_t cents)
 {
@@ -517,8 +514,7 @@ CDlgDividend::CDlgDividend(MessageSink& messages, const std::string& symbol, con
     paid_ = new QDateEdit(this);
     paid_->setDisplayFormat(u"yyyy-MM-dd"_s);
     paid_->setCalendarPopup(true);
-    paid_->setDate(
-        QDate::fromJulianDay(int64_t { entry.payDay != 0 ? entry.payDay : entry.exDay } + 2440588));
+    paid_->setDate(dateOfDay(entry.payDay != 0 ? entry.payDay : entry.exDay));
     paidKnown_->setChecked(entry.payDay != 0);
     paid_->setEnabled(entry.payDay != 0);
     connect(paidKnown_, &QCheckBox::toggled, paid_, &QDateEdit::setEnabled);
@@ -555,6 +551,6 @@ void CDlgDividend::accept()
         }
         *target = cents;
     }
-    entry_.payDay = paidKnown_->isChecked() ? static_cast<int32_t>(paid_->date().toJulianDay() - 2440588) : 0;
+    entry_.payDay = paidKnown_->isChecked() ? static_cast<int32_t>(dayOfDate(paid_->date())) : 0;
     QDialog::accept();
 }

@@ -132,8 +132,7 @@ void PerformanceChart::paintEvent(QPaintEvent*)
                 continue;
             const int year = static_cast<int>(m / 12);
             const int month = static_cast<int>(m % 12);
-            const int32_t day = static_cast<int32_t>(
-                std::chrono::sys_days(std::chrono::year(year) / (month + 1) / 1).time_since_epoch().count());
+            const int32_t day = static_cast<int32_t>(dayOfCivilDate(year, month + 1, 1));
             const double x = xOf(day);
             p.setPen(grid);
             p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));

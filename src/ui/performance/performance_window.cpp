@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
+#include "base/qstring_of.h"
 #include "store/store.h"
 #include "ui/common/tool_tip.h"
 #include "ui/common/wait_cursor.h"
@@ -27,11 +28,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 QString money(int64_t cents)
 {

@@ -1,6 +1,7 @@
 // Draws the record-editing dialogs and the finders into PNG files for the documentation:
 //   dialog_screenshots <folder>
 // Run it on a real X server (xvfb-run); the finders ask the local finance service started here.
+#include "base/day_date.h"
 #include "store/store.h"
 #include "testutil/local_service.h"
 #include "testutil/message_lines.h"
@@ -102,8 +103,7 @@ int main(int argc, char** argv)
         store.open(home.file(Store::kFileName), StoreAccess::Create);
         store.setInstrumentCurrency("SAP", "EUR");
         store.putExchangeRate("EUR", "USD", 0, 1.0836);
-        const int32_t today
-            = static_cast<int32_t>(QDate(2026, 3, 2).toJulianDay() - QDate(1970, 1, 1).toJulianDay());
+        const int32_t today = static_cast<int32_t>(dayOfDate(QDate(2026, 3, 2)));
         CDlgPortfolio portfolio(sink);
         portfolio.setBaseCurrency("USD", true);
         portfolio.show();

@@ -214,6 +214,32 @@ private slots:
         QCOMPARE(f.stored(a)->portfolioId, f.folio);
     }
 
+    void editAndSellWorkOnExactlyOneSelectedPosition()
+    {
+        EditorFixture f;
+        const int32_t a = f.d.addPosition(f.folio, "HWF");
+        const int32_t b = f.d.addPosition(f.folio, "PMS");
+        struct Case {
+            const char* name;
+            std::vector<int32_t> selected;
+            QString edit;
+            QString sell;
+        };
+        const Case cases[] = {
+            { "nothing selected", {}, u"information: Please select the position you want to edit."_qs,
+                u"information: Please select the position you want to sell."_qs },
+            { "two selected", { a, b }, u"warning: Please select a single position."_qs,
+                u"warning: Please select a single position."_qs },
+            { "a position that is gone", { 999 }, u"warning: That position no longer exists."_qs,
+                u"warning: That position no longer exists."_qs },
+        };
+        for (const Case& c : cases) {
+            QVERIFY2(!f.commands.editPosition(c.selected), c.name);
+            QVERIFY2(!f.commands.sell(c.selected), c.name);
+            QCOMPARE(takeMessages(f.sink), (QStringList { c.edit, c.sell }));
+        }
+    }
+
     void moveWithASinglePortfolioDoesNothing()
     {
         EditorFixture f;

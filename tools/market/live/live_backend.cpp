@@ -1,5 +1,6 @@
 #include "tools/market/live/live_backend.h"
 
+#include "base/day_date.h"
 #include "base/messages.h"
 #include "base/paths.h"
 #include "base/safe_save.h"
@@ -27,11 +28,6 @@ namespace {
             if (c >= 'a' && c <= 'z')
                 c = static_cast<char>(c - 'a' + 'A');
         return s;
-    }
-
-    QDate dateOfDay(int day)
-    {
-        return QDate(1970, 1, 1).addDays(day);
     }
 
     int64_t midnightUtc(const QDate& d)

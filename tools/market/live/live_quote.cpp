@@ -4,6 +4,7 @@
 #include "base/text.h"
 #include "data/currency.h"
 #include "market/quote_fields.h"
+#include "tools/market/quote_numbers.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -114,39 +115,31 @@ const std::vector<FieldMapping>& fieldMappings()
     return table;
 }
 
+namespace {
+
+    // Pence shares and moves under a cent keep their digits; trillions are written as such.
+    constexpr QuoteNumberForm kLiveForm { true, true };
+
+} // namespace
+
 std::string formatPrice(double value)
 {
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, std::fabs(value) < 1 && value != 0 ? "%.4f" : "%.2f", value);
-    return buffer;
+    return quotePriceText(value, kLiveForm);
 }
 
 std::string formatSigned(double value)
 {
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, std::fabs(value) < 0.01 && value != 0 ? "%+.4f" : "%+.2f", value);
-    return buffer;
+    return quoteChangeText(value, kLiveForm);
 }
 
 std::string formatPercentSigned(double value)
 {
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%+.2f%%", value);
-    return buffer;
+    return quotePercentChangeText(value);
 }
 
 std::string formatBigNumber(double value)
 {
-    char buffer[48];
-    if (value >= 1e12)
-        std::snprintf(buffer, sizeof buffer, "%.2fT", value / 1e12);
-    else if (value >= 1e9)
-        std::snprintf(buffer, sizeof buffer, "%.2fB", value / 1e9);
-    else if (value >= 1e6)
-        std::snprintf(buffer, sizeof buffer, "%.2fM", value / 1e6);
-    else
-        std::snprintf(buffer, sizeof buffer, "%.2fK", value / 1e3);
-    return buffer;
+    return quoteBigNumberText(value, kLiveForm);
 }
 
 std::string formatClockTime(int64_t utc, const std::string& zone)

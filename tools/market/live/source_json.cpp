@@ -2,8 +2,9 @@
 
 #include "tools/market/range_table.h"
 
+#include "base/day_date.h"
+#include "base/text.h"
 #include "data/currency.h"
-#include "data/symbol_rule.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -353,8 +354,7 @@ std::string historyCsvFromChart(const ChartData& c, const QDate& from, const QDa
 
 std::string rangeTableFromChart(const ChartData& c, const QDate& from, const QDate& to, bool withCurrency)
 {
-    const auto dayOf
-        = [&](int64_t utc) { return static_cast<int>(exchangeDate(c, utc).toJulianDay() - 2440588); };
+    const auto dayOf = [&](int64_t utc) { return static_cast<int>(dayOfDate(exchangeDate(c, utc))); };
     std::vector<sim::RangeRow> rows;
     for (const Bar& b : c.bars) {
         const QDate d = exchangeDate(c, b.time);
