@@ -1,7 +1,7 @@
 // The portfolio window at scale, offscreen: the first painted window on a large database, a
 // refill of a 2,000-row list with 20 columns, and selection changes with the summary of the
 // selected rows only.
-#include "app/program_tasks.h"
+#include "app/program_task_runner.h"
 #include "base/clock.h"
 #include "data/bvdatabase.h"
 #include "large_database.h"
@@ -61,7 +61,7 @@ struct Shared {
             database, prefs, messages, charts, provider, clock, services, tasks);
         shared->connectionProbe = [] { return false; };
         shared->runDisclaimer = [](QWidget*, bool showAgain) { return showAgain; };
-        windows = std::make_unique<WindowGroup>(*shared);
+        windows = std::make_unique<WindowGroup>(*shared, CMainWindow::secondaryWindowFactory(*shared));
     }
     BVDatabase database;
     BVPrefs prefs;

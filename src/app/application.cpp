@@ -180,8 +180,8 @@ bool CBourselleApp::backupDatabase()
 
 CMainWindow* CBourselleApp::createMainWindow()
 {
-    shared_ = std::make_unique<WindowShared>(*database_, prefs_, *messages_, chartWindows_, chartProvider_,
-        SystemClock::shared(), services_, tasks_);
+    shared_ = std::make_unique<WindowShared>(
+        *database_, prefs_, *messages_, chartWindows_, chartProvider_, clock_, services_, tasks_);
     shared_->dataFolder = folder_.path();
     // Chart pages, images and print files of this run live in a private folder that goes with
     // the run; nothing in the data folder is ever deleted as "temporary".
@@ -191,7 +191,7 @@ CMainWindow* CBourselleApp::createMainWindow()
     shared_->openUrl = openInBrowser;
     shared_->switchSource = [this](ServiceSettings::Source source) { return switchSource(source); };
     chartProvider_.setSettings(services_);
-    windows_ = std::make_unique<WindowGroup>(*shared_);
+    windows_ = std::make_unique<WindowGroup>(*shared_, CMainWindow::secondaryWindowFactory(*shared_));
     mainWindow_ = std::make_unique<CMainWindow>(*shared_, *windows_);
     // The window's connection has read the file: the store may now tell current rows from
     // rows of holdings that another program deleted.

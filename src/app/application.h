@@ -2,7 +2,7 @@
 // (database, settings, data folder, chart provider, open chart windows, message boxes).
 #pragma once
 
-#include "app/program_tasks.h"
+#include "app/program_task_runner.h"
 #include "app/single_instance.h"
 #include "base/clock.h"
 #include "base/data_folder.h"
@@ -108,6 +108,7 @@ private:
     std::unique_ptr<StoreLink> storeLink_; // goes before the database and the store
     BigChartsChartProvider chartProvider_;
     ChartWindowList chartWindows_;
+    SystemClock clock_;
     ProgramTaskRunner tasks_;
     MessageBoxSink boxes_;
     MessageSink* messages_;

@@ -59,7 +59,7 @@ int main(int argc, char** argv)
     main->runCommand(Action::Update);
     bool ok = shoot(main, out + u"/main-window.png"_s);
 
-    CMainWindow* second = main->group().newWindow();
+    CMainWindow* second = newWindowOf(main);
     QSignalSpy secondStarted(second, &CMainWindow::started);
     secondStarted.wait(10000);
     second->resize(900, 420);

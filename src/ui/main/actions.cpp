@@ -46,10 +46,6 @@ constexpr std::array<const char*, kActionCount> kNames = {
     "News",
     "Info",
     "Price",
-    "StartUp",
-    "RefreshChecks",
-    "Disclaimer",
-    "Welcome",
 };
 static_assert(kNames.back() != nullptr, "every action has its name");
 

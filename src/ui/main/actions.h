@@ -1,6 +1,7 @@
 // The actions of the portfolio window, in one registry: each action's name, what it runs, and
-// the menu items and buttons that trigger it. Menus, buttons, the lists' keys and the window's
-// own posted steps all go through run(), so an action is dispatched in one place.
+// the menu items and buttons that trigger it. Menus, buttons and the lists' keys all go through
+// run(), so an action is dispatched in one place. Only what a user can ask for is an action: the
+// window's own steps (its start-up, the disclaimer) are calls it queues for itself.
 #pragma once
 
 #include <QString>
@@ -57,13 +58,8 @@ enum class Action {
     News,
     Info,
     Price,
-    // Steps the window posts to itself
-    StartUp,
-    RefreshChecks,
-    Disclaimer,
-    Welcome,
 };
-inline constexpr int kActionCount = static_cast<int>(Action::Welcome) + 1;
+inline constexpr int kActionCount = static_cast<int>(Action::Price) + 1;
 
 // The action's name, as in the enum ("NewPosition"). Its menu item is the object named
 // name + "Action", its button name + "Button", so tests and tools find them by name.

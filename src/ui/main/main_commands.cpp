@@ -74,14 +74,9 @@ void MainCommands::registerActions(ActionRegistry& actions)
         { Action::News, &MainCommands::notImplemented },
         { Action::Info, &MainCommands::info },
         { Action::Price, &MainCommands::priceFinder },
-        { Action::Disclaimer, &MainCommands::disclaimerThenWelcome },
     };
     for (const auto& [action, method] : table)
         actions.setHandler(action, [this, method] { (this->*method)(); });
-    actions.setHandler(Action::Welcome, [this] {
-        if (window_.isMainWindow())
-            welcome();
-    });
     // The Tools menu's items post the research action of the same kind.
     const std::pair<Action, Action> posted[] = {
         { Action::ToolsChart, Action::Chart },

@@ -113,7 +113,7 @@ void CMainWindow::buildLayout()
 
     stack_ = new QStackedWidget(central);
     for (View view : { Held, Sold }) {
-        ListState& v = views_[view];
+        HoldingLists::List& v = lists_[view];
         v.model = new HoldingTableModel(this);
         v.list = named(new HoldingListView(v.model, stack_), view == Held ? u"heldList"_s : u"soldList"_s);
         stack_->addWidget(v.list);
@@ -124,7 +124,7 @@ void CMainWindow::buildLayout()
         connect(
             v.list, &HoldingListView::deleteRequested, this, [this] { postAction(Action::DeletePosition); });
         connect(v.list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, view] {
-            if (!refilling_ && view == view_)
+            if (!lists_.isRefilling() && view == view_)
                 selectionChanged();
         });
     }
@@ -162,11 +162,7 @@ void CMainWindow::buildLayout()
         selectedOnly_ = on;
         applySummaryChecks();
     });
-    connect(alternateBox_, &QCheckBox::toggled, this, [this](bool on) {
-        alternateRows_ = on;
-        for (ListState& v : views_)
-            v.model->setAlternateRows(on);
-    });
+    connect(alternateBox_, &QCheckBox::toggled, this, [this](bool on) { lists_.setAlternateRows(on); });
 
     quoteBar_ = named(new QuoteBar(shared_, busy_, central), u"quoteBar"_s);
     layout->addWidget(quoteBar_);

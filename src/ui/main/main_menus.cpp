@@ -5,8 +5,8 @@
 #include "ui/main/main_texts.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/quote_bar.h"
-#include "ui/main/update_controller.h"
 #include "ui/main/window_shared.h"
+#include "ui/main/window_update_cycle.h"
 
 #include "data/lists.h"
 #include "view/prefs.h"
@@ -132,8 +132,8 @@ void CMainWindow::refreshCommandStates()
     portfolioButton_->setEnabled(any);
     // Without a portfolio the window would be a blank list: it says where to go instead.
     const char* hint = hasPortfolio ? "" : any ? MainText::kHintChoosePortfolio : MainText::kHintNoPortfolios;
-    for (const ListState& v : views_)
-        v.list->setPlaceholderText(QString::fromUtf8(hint));
+    for (View view : { Held, Sold })
+        lists_[view].list->setPlaceholderText(QString::fromUtf8(hint));
 }
 
 void CMainWindow::refreshMenuChecks()

@@ -3,7 +3,6 @@
 #include "ui/main/mainwindow.h"
 
 #include "ui/main/window_shared.h"
-#include "view/columns.h"
 #include "view/prefs.h"
 
 #include <QGuiApplication>
@@ -13,16 +12,8 @@ void CMainWindow::loadState()
 {
     // Window creation: the settings this window starts from.
     const BVGeneralPrefs& prefs = shared_.prefs.general;
-    views_[Held].columns
-        = prefs.heldColumns.empty() ? ColumnCatalogue::defaultColumns(true) : prefs.heldColumns;
-    views_[Sold].columns
-        = prefs.soldColumns.empty() ? ColumnCatalogue::defaultColumns(false) : prefs.soldColumns;
-    views_[Held].sortColumn = prefs.heldSortBy;
-    views_[Sold].sortColumn = prefs.soldSortBy;
-    views_[Held].ascending = prefs.heldSortAscending;
-    views_[Sold].ascending = prefs.soldSortAscending;
+    lists_.loadState(prefs);
     showSummary_ = prefs.showPortfolioSummary;
-    alternateRows_ = prefs.alternateRowColors;
     view_ = prefs.showSoldView ? Sold : Held;
 }
 
@@ -65,11 +56,5 @@ void CMainWindow::storeState()
     prefs.yPos = frame.y();
     prefs.width = normal.width();
     prefs.height = normal.height();
-    prefs.heldSortBy = views_[Held].sortColumn;
-    prefs.heldSortAscending = views_[Held].ascending;
-    prefs.soldSortBy = views_[Sold].sortColumn;
-    prefs.soldSortAscending = views_[Sold].ascending;
-    prefs.alternateRowColors = alternateRows_;
-    prefs.heldColumns = views_[Held].columns;
-    prefs.soldColumns = views_[Sold].columns;
+    lists_.storeState(prefs);
 }

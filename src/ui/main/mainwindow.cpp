@@ -1,11 +1,8 @@
 #include "ui/main/mainwindow.h"
 
 #include "analysis/dividends.h"
-#include "analysis/holding_currencies_store.h"
-#include "base/local_day.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
-#include "data/lists.h"
 #include "data/portfolio.h"
 #include "ui/common/wait_cursor.h"
 #include "ui/main/holding_list_view.h"
@@ -14,12 +11,8 @@
 #include "ui/main/main_texts.h"
 #include "ui/main/quote_bar.h"
 #include "ui/main/summary_panel.h"
-#include "ui/main/update_controller.h"
-#include "ui/main/window_group.h"
 #include "ui/main/window_shared.h"
-#include "view/cells.h"
-#include "view/columns.h"
-#include "view/comparer.h"
+#include "ui/main/window_update_cycle.h"
 #include "view/prefs.h"
 #include "view/report.h"
 
@@ -41,19 +34,6 @@ namespace {
 constexpr QSize kInitialSize(860, 560);
 constexpr QSize kMinimumSize(760, 480);
 
-// The "%d" places of a count text filled in order.
-QString fillCounts(const char* pattern, int first, int second)
-{
-    QString text = QString::fromUtf8(pattern);
-    const qsizetype a = text.indexOf(u"%d"_s);
-    if (a >= 0)
-        text.replace(a, 2, QString::number(first));
-    const qsizetype b = text.indexOf(u"%d"_s);
-    if (b >= 0)
-        text.replace(b, 2, QString::number(second));
-    return text;
-}
-
 } // namespace
 
 CMainWindow::CMainWindow(WindowShared& shared, WindowGroup& group, Role role)
@@ -61,7 +41,8 @@ CMainWindow::CMainWindow(WindowShared& shared, WindowGroup& group, Role role)
     , group_(group)
     , role_(role)
     , commands_(std::make_unique<MainCommands>(*this))
-    , update_(std::make_unique<UpdateCycle>(*this))
+    , update_(std::make_unique<WindowUpdateCycle>(*this))
+    , lists_(shared)
 {
     setAttribute(Qt::WA_DeleteOnClose, role == Role::Secondary);
     setWindowTitle(QString::fromUtf8(MainText::kTitleNone));
@@ -73,11 +54,7 @@ CMainWindow::CMainWindow(WindowShared& shared, WindowGroup& group, Role role)
     registerActions();
     buildLayout();
     buildMenus();
-    for (ListState& v : views_) {
-        v.model->setColumns(v.columns);
-        v.model->setSort(v.sortColumn, v.ascending);
-        v.model->setAlternateRows(alternateRows_);
-    }
+    lists_.applyToModels();
     applyOptions();
     tabs_->setCurrentIndex(view_);
     stack_->setCurrentIndex(view_);
@@ -86,7 +63,9 @@ CMainWindow::CMainWindow(WindowShared& shared, WindowGroup& group, Role role)
     setMinimumSize(kMinimumSize);
 
     shared_.database.addListener(this);
-    postAction(Action::StartUp);
+    // After the constructor, so whoever made the window can connect to started() first.
+    QMetaObject::invokeMethod(
+        this, [this] { startUp(); }, Qt::QueuedConnection);
 }
 
 CMainWindow::~CMainWindow()
@@ -94,21 +73,27 @@ CMainWindow::~CMainWindow()
     detach();
 }
 
+WindowGroup::WindowFactory CMainWindow::secondaryWindowFactory(WindowShared& shared)
+{
+    return [&shared](WindowGroup& group) -> GroupedWindow* {
+        return new CMainWindow(shared, group, Role::Secondary);
+    };
+}
+
 void CMainWindow::registerActions()
 {
     commands_->registerActions(actions_);
-    actions_.setHandler(Action::StartUp, [this] { startUp(); });
-    actions_.setHandler(Action::RefreshChecks, [this] { refreshMenuChecks(); });
     actions_.setHandler(Action::Update, [this] { update_->update(); });
 }
 
 void CMainWindow::detach()
 {
     // No event may reach a window that is gone. Done once, when the window closes, so a window
-    // deleted later never touches the database again.
-    if (detached_)
+    // deleted later never touches the database again. A window whose start failed left the
+    // database then.
+    if (life_ != Life::Starting && life_ != Life::Running)
         return;
-    detached_ = true;
+    life_ = Life::Detached;
     update_->stopWatching();
     shared_.database.removeListener(this);
     if (connection_) {
@@ -158,22 +143,24 @@ void CMainWindow::openPage(const std::string& url)
 
 void CMainWindow::startUp()
 {
-    if (started_)
+    // A window closed before its start-up came round stays closed.
+    if (life_ != Life::Starting)
         return;
-    started_ = true;
     connection_ = shared_.database.connect(this);
     if (!connection_) {
-        startFailed_ = true;
+        life_ = Life::StartFailed;
+        shared_.database.removeListener(this);
         shared_.messages.error(messageText(kMsgOpenDatabaseFailed));
         postAction(isMainWindow() ? Action::Exit : Action::Close);
         emit started();
         return;
     }
+    life_ = Life::Running;
     shared_.database.setMarket(connection_, shared_.prefs.general.market);
 
     showSummaryBox_->setChecked(showSummary_);
     selectedOnlyBox_->setChecked(selectedOnly_);
-    alternateBox_->setChecked(alternateRows_);
+    alternateBox_->setChecked(lists_.alternateRows());
     applySummaryChecks();
 
     if (isMainWindow()) {
@@ -193,8 +180,11 @@ void CMainWindow::startUp()
     update_->startWatching();
     refreshCommandStates();
     updateItemCount();
-    if (isMainWindow())
-        postAction(Action::Disclaimer); // which then asks the welcome question
+    if (isMainWindow()) {
+        MainCommands* commands = commands_.get();
+        QMetaObject::invokeMethod(
+            this, [commands] { commands->disclaimerThenWelcome(); }, Qt::QueuedConnection);
+    }
     emit started();
 }
 
@@ -215,8 +205,8 @@ void CMainWindow::showPortfolio(int32_t id)
         return;
     }
     portfolioId_ = id;
-    for (ListState& v : views_)
-        v.lastSelected.clear();
+    for (View view : { Held, Sold })
+        lists_[view].lastSelected.clear();
     refreshCommandStates();
     refillLists();
 }
@@ -224,67 +214,18 @@ void CMainWindow::showPortfolio(int32_t id)
 void CMainWindow::refillLists()
 {
     WaitCursor wait;
-    BVHoldingItemList held;
-    BVHoldingItemList sold;
-    if (portfolioId_ != 0 && connection_) {
-        const int heldResult = shared_.database.getHoldings(connection_, portfolioId_, true, false, held);
-        const int soldResult = shared_.database.getHoldings(connection_, portfolioId_, false, true, sold);
-        for (int result : { heldResult, soldResult }) {
-            if (result != BVDatabase::Ok && result != BVDatabase::NotFound) {
-                shared_.messages.error(messageText(kMsgPositionListFailed));
-                return;
-            }
-        }
-    }
-    const std::string currencyFailure = loadCurrencies();
-    CellContext context(CellContext::current().locale, shared_.clock);
-    context.currencies = &currencies_;
-    // The selection is put back by ids below; what the refill does to it meanwhile is no
-    // choice of the user's.
-    refilling_ = true;
-    for (View view : { Held, Sold }) {
-        ListState& v = views_[view];
-        v.model->setSort(v.sortColumn, v.ascending);
-        if (portfolioId_ == 0) {
-            v.model->clear();
-            continue;
-        }
-        BVHoldingItemList& holdings = view == Held ? held : sold;
-        sortHoldings(holdings, v.sortColumn, v.ascending, context);
-        v.model->refill(holdings, context);
-        v.list->updateColumnWidths();
-        v.list->selectIds(v.lastSelected);
-    }
-    refilling_ = false;
+    if (!lists_.refill(connection_, portfolioId_))
+        return;
     selectionChanged();
     refreshSummary();
-    // Rates are read as the rows ask for them. A store that fails is said once, not at every
-    // refill, until it reads again.
-    const std::string failure = currencyFailure.empty() ? currencies_.rateFailure() : currencyFailure;
-    if (!failure.empty() && !currencyReadFailed_)
-        shared_.messages.error(messageText(kMsgCurrenciesUnreadable), failure);
-    currencyReadFailed_ = !failure.empty();
-}
-
-std::string CMainWindow::loadCurrencies()
-{
-    currencies_ = HoldingCurrencies(defaultBaseCurrency(QLocale()));
-    Store* store = shared_.store;
-    if (portfolioId_ == 0 || !store || !store->isOpen())
-        return {};
-    const StoreStatus status = loadHoldingCurrencies(
-        *store, portfolioId_, QLocale(), localDayOf(shared_.clock.now()), currencies_);
-    if (status.ok())
-        return {};
-    currencies_ = HoldingCurrencies(defaultBaseCurrency(QLocale()));
-    return status.reason.empty() ? std::string(storeFailureName(status.failure)) : status.reason;
+    lists_.reportCurrencyFailure();
 }
 
 void CMainWindow::selectionChanged()
 {
     const std::vector<int32_t> ids = currentList()->selectedIds();
-    const bool changed = ids != views_[view_].lastSelected;
-    views_[view_].lastSelected = ids;
+    const bool changed = ids != lists_[view_].lastSelected;
+    lists_[view_].lastSelected = ids;
     updateItemCount();
     if (changed && showSummary_ && selectedOnly_)
         refreshSummary();
@@ -295,7 +236,7 @@ void CMainWindow::refreshSummary()
     if (!showSummary_)
         return;
     if (!summary_->refresh(connection_, portfolioId_, view_ == Held, selectedOnly_,
-            currentList()->selectedIds(), &currencies_))
+            currentList()->selectedIds(), &lists_.currencies()))
         focusList();
 }
 
@@ -314,8 +255,7 @@ void CMainWindow::focusList()
 void CMainWindow::applyOptions()
 {
     const BVGeneralPrefs& prefs = shared_.prefs.general;
-    for (ListState& v : views_)
-        v.model->setColors(prefs.alternateRowColor, prefs.sortedColumnColor);
+    lists_.setColors(prefs.alternateRowColor, prefs.sortedColumnColor);
     // Shown exactly while prices come from the simulated market, so they are never taken for
     // real ones.
     sourceNote_->setVisible(shared_.services.source == ServiceSettings::Source::Simulated);
@@ -369,49 +309,42 @@ void CMainWindow::setView(View view)
 
 void CMainWindow::applyColumns(View view, const std::vector<int>& columns)
 {
-    views_[view].columns = columns;
-    views_[view].model->setColumns(columns);
+    lists_[view].columns = columns;
+    lists_[view].model->setColumns(columns);
     refillLists();
 }
 
 ReportInput CMainWindow::shownReport() const
 {
-    const ListState& v = views_[view_];
+    const HoldingLists::List& v = lists_[view_];
     ReportInput input;
     input.portfolioId = portfolioId_;
     input.portfolioName = portfolioName_;
     input.heldView = view_ == Held;
     input.columns = v.columns;
     input.sortColumn = v.sortColumn;
-    input.alternateRows = alternateRows_;
+    input.alternateRows = lists_.alternateRows();
     for (int row = 0; row < v.model->rowCount(); ++row)
         input.rowIds.push_back(v.model->idAt(row));
     input.marketLine = marketLabel_->text().toStdString();
     if (shared_.store && portfolioId_ != 0)
         input.dividends = recordedDividendsTotal(
-            shared_.database, connection_, *shared_.store, portfolioId_, &currencies_);
+            shared_.database, connection_, *shared_.store, portfolioId_, &lists_.currencies());
     return input;
 }
 
 void CMainWindow::sortBy(View view, int columnId)
 {
-    ListState& v = views_[view];
-    if (!ColumnCatalogue::isSortableColumn(columnId)) {
+    if (!lists_.sortBy(view, columnId)) {
         QApplication::beep();
         return;
-    }
-    if (v.sortColumn == columnId) {
-        v.ascending = !v.ascending;
-    } else {
-        v.sortColumn = columnId;
-        v.ascending = ColumnCatalogue::ascendingFirst(columnId);
     }
     refillLists();
 }
 
 void CMainWindow::onDatabaseEvent(const BVDatabaseEvent& event)
 {
-    if (!started_ || startFailed_ || detached_)
+    if (life_ != Life::Running)
         return;
     const bool current = portfolioId_ != 0 && event.portfolioId == portfolioId_;
     switch (event.type) {
@@ -429,8 +362,8 @@ void CMainWindow::onDatabaseEvent(const BVDatabaseEvent& event)
         break;
     case BVDatabaseEvent::HoldingAdded:
         if (current) {
-            for (ListState& v : views_)
-                v.lastSelected = { event.holdingId };
+            for (View view : { Held, Sold })
+                lists_[view].lastSelected = { event.holdingId };
             refillLists();
         }
         break;
@@ -452,28 +385,23 @@ void CMainWindow::onDatabaseEvent(const BVDatabaseEvent& event)
 
 void CMainWindow::updateItemCount()
 {
-    const int rows = views_[view_].model->rowCount();
-    const int selected = static_cast<int>(views_[view_].lastSelected.size());
-    QString text;
-    if (rows == 0)
-        text = QString::fromUtf8(MainText::kNoItems);
-    else if (selected > 0)
-        text = fillCounts(MainText::kItemsSelected, rows, selected);
-    else
-        text = fillCounts(MainText::kItems, rows, 0);
+    const QString text = lists_.itemCountText(view_);
     if (itemCount_->text() != text)
         itemCount_->setText(text);
 }
 
 void CMainWindow::closeNow()
 {
-    closing_ = true;
+    // A failed start stays known to the end: the program then ends with its error code.
+    if (life_ != Life::StartFailed)
+        life_ = Life::Closing;
     close();
 }
 
 void CMainWindow::closeEvent(QCloseEvent* event)
 {
-    if (closing_) {
+    // A window whose start failed was never shown: nothing to ask.
+    if (life_ == Life::Closing || life_ == Life::StartFailed) {
         event->accept();
         return;
     }

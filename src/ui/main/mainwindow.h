@@ -1,28 +1,26 @@
 // The portfolio window: one portfolio at a time in a held and a sold list, the summary panel,
 // the check boxes, the quote bar and the status bar. The first window is the main window; "New
 // Window" makes secondary ones on the same database (see WindowGroup). The window itself only
-// holds the state and the layout; the actions, the commands, the update cycle, the lists, the
-// quote bar and the summary are classes of their own. Its widgets have object names (see
+// holds its life's state and the layout; the actions, the commands, the update cycle, the lists,
+// the quote bar and the summary are classes of their own. Its widgets have object names (see
 // main_layout.cpp), by which tests find them.
 #pragma once
 
 #include "data/bvdatabase.h"
 #include "ui/common/busy_guard.h"
 #include "ui/main/actions.h"
+#include "ui/main/grouped_window.h"
+#include "ui/main/holding_lists.h"
 #include "ui/main/portfolio_window.h"
-#include "view/holding_currencies.h"
+#include "ui/main/window_group.h"
 
 #include <QMainWindow>
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-class StoreCurrencyCache;
-class HoldingListView;
-class HoldingTableModel;
 class MainCommands;
 class QCheckBox;
 class QLabel;
@@ -31,10 +29,11 @@ class QTabBar;
 class QToolButton;
 class QuoteBar;
 class SummaryPanel;
-class UpdateCycle;
+class WindowUpdateCycle;
 
 class CMainWindow : public QMainWindow,
                     public PortfolioWindow,
+                    public GroupedWindow,
                     public IBVDatabaseListener,
                     public IBVConnectionTarget {
     Q_OBJECT
@@ -45,6 +44,8 @@ public:
     // secondary ones.
     CMainWindow(WindowShared& shared, WindowGroup& group, Role role = Role::Main);
     ~CMainWindow() override;
+    // What the application hands a group: it makes the group's secondary windows.
+    static WindowGroup::WindowFactory secondaryWindowFactory(WindowShared& shared);
 
     // ---- PortfolioWindow
     QWidget* widget() override { return this; }
@@ -59,10 +60,10 @@ public:
     View view() const override { return view_; }
     void setView(View view) override;
     std::vector<int32_t> selectedIds() const override;
-    const std::vector<int>& columns(View view) const override { return views_[view].columns; }
+    const std::vector<int>& columns(View view) const override { return lists_[view].columns; }
     void applyColumns(View view, const std::vector<int>& columns) override;
     ReportInput shownReport() const override;
-    const HoldingCurrencies& shownCurrencies() const override { return currencies_; }
+    const HoldingCurrencies& shownCurrencies() const override { return lists_.currencies(); }
     void focusList() override;
     void setStatusText(const QString& text) override;
     void showUpdateStatus() override;
@@ -75,30 +76,31 @@ public:
     // Runs the action now, as its menu item or button does.
     void runCommand(Action action);
     // Whether the window runs a download or shows a modal dialog of its own.
-    bool isBusy() const;
+    bool isBusy() const override;
     // True when the first connection failed: the program ends without storing window state.
-    bool startFailed() const { return startFailed_; }
+    bool startFailed() const override { return life_ == Life::StartFailed; }
     QString statusText() const;
-    int sortColumn(View view) const { return views_[view].sortColumn; }
+    int sortColumn(View view) const { return lists_[view].sortColumn; }
     // Reads both views of the current portfolio again, keeping the selection by ids.
-    void refillLists();
+    void refillLists() override;
     // Reads the connection state now, as the window does every second.
     void checkConnection();
     void refreshSummary() override;
     MainCommands* commands() const { return commands_.get(); }
 
-    // ---- for the window group
     // Moves the window to the stored place, centred when that lies off every screen.
     void placeWindow();
+
+    // ---- GroupedWindow
     // Writes the window's state into the preferences, as Exit does.
-    void storeState();
+    void storeState() override;
     // Leaves the database: no more events, the connection released.
-    void detach();
+    void detach() override;
     // Closes the window without asking anything.
-    void closeNow();
-    void refreshMenuChecks();
+    void closeNow() override;
+    void refreshMenuChecks() override;
     // The colours of the preferences and the note on simulated prices.
-    void applyOptions();
+    void applyOptions() override;
 
     // ---- IBVConnectionTarget, IBVDatabaseListener
     // The database's notifications; the window redraws through its events instead.
@@ -113,14 +115,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // One of the two lists (held, sold) with its state.
-    struct ListState {
-        HoldingTableModel* model = nullptr;
-        HoldingListView* list = nullptr;
-        std::vector<int> columns;
-        int sortColumn = 0;
-        bool ascending = true;
-        std::vector<int32_t> lastSelected;
+    // The window's life, one stage after the other. A window whose first connection failed
+    // stays in StartFailed to its end: it was never shown and takes no event.
+    enum class Life {
+        Starting, // made; its start-up is queued
+        Running, // connected: shows the database's events
+        StartFailed, // the first connection failed; the window ends through Exit or Close
+        Detached, // left the database: no events, no connection
+        Closing, // closes without asking
     };
 
     // main_state.cpp
@@ -135,14 +137,14 @@ private:
     void showContextMenu(const QPoint& globalPos);
 
     void registerActions();
+    // Queued by the constructor: connects, shows the window and the portfolio, then (main
+    // window) the disclaimer and the welcome question.
     void startUp();
     void applySummaryChecks();
     // The shown list's selection changed: the item count, and the summary of selected rows.
     void selectionChanged();
-    // Reads the currencies of the portfolio shown; why it failed, or "".
-    std::string loadCurrencies();
     void updateItemCount();
-    HoldingListView* currentList() const { return views_[view_].list; }
+    HoldingListView* currentList() const { return lists_[view_].list; }
     // A header click on a column of a view: beep for an unsortable one, otherwise sort.
     void sortBy(View view, int columnId);
 
@@ -152,21 +154,16 @@ private:
     BVDatabaseConn* connection_ = nullptr;
     ActionRegistry actions_;
     std::unique_ptr<MainCommands> commands_;
-    std::unique_ptr<UpdateCycle> update_;
+    std::unique_ptr<WindowUpdateCycle> update_;
+    HoldingLists lists_;
     BusyState busy_;
+    Life life_ = Life::Starting;
 
     int32_t portfolioId_ = 0;
     std::string portfolioName_;
     View view_ = Held;
-    std::array<ListState, 2> views_;
     bool showSummary_ = true;
     bool selectedOnly_ = false;
-    bool alternateRows_ = true;
-    bool started_ = false;
-    bool startFailed_ = false;
-    bool closing_ = false;
-    bool detached_ = false;
-    bool refilling_ = false; // selection changes are the refill's, not the user's
 
     QWidget* favorites_ = nullptr;
     QToolButton* portfolioButton_ = nullptr;
@@ -181,8 +178,4 @@ private:
     QCheckBox* selectedOnlyBox_ = nullptr;
     QCheckBox* alternateBox_ = nullptr;
     QuoteBar* quoteBar_ = nullptr;
-    // The currencies of the portfolio shown, read again at every refill.
-    HoldingCurrencies currencies_;
-    std::unique_ptr<StoreCurrencyCache> currencyCache_; // made once there is a store
-    bool currencyReadFailed_ = false; // said once, not at every refill
 };

@@ -2,72 +2,80 @@
 
 #include "base/message_sink.h"
 #include "base/messages.h"
+#include "ui/common/busy_guard.h"
 #include "ui/common/chart_window_list.h"
-#include "ui/main/mainwindow.h"
+#include "ui/main/grouped_window.h"
 #include "ui/main/window_shared.h"
 #include "view/prefs.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 
-WindowGroup::WindowGroup(WindowShared& shared, QObject* parent)
-    : QObject(parent)
-    , shared_(shared)
+GroupedWindow* WindowGroup::Member::get() const
+{
+    return alive ? window : nullptr;
+}
+
+WindowGroup::WindowGroup(WindowShared& shared, WindowFactory makeWindow)
+    : shared_(shared)
+    , makeWindow_(std::move(makeWindow))
 {
 }
 
 WindowGroup::~WindowGroup() = default;
 
-void WindowGroup::setMainWindow(CMainWindow* window)
+void WindowGroup::setMainWindow(GroupedWindow* window)
 {
-    main_ = window;
-}
-
-CMainWindow* WindowGroup::mainWindow() const
-{
-    return main_;
+    main_ = Member { window, window->widget() };
 }
 
 QWidget* WindowGroup::mainWidget() const
 {
-    return main_;
+    return main_.alive;
 }
 
 void WindowGroup::prune()
 {
-    secondary_.removeIf([](const QPointer<CMainWindow>& w) { return w.isNull(); });
+    secondary_.removeIf([](const Member& w) { return w.alive.isNull(); });
 }
 
-QList<QPointer<CMainWindow>> WindowGroup::secondaryWindows() const
+QList<GroupedWindow*> WindowGroup::secondaryWindows() const
 {
-    QList<QPointer<CMainWindow>> open = secondary_;
-    open.removeIf([](const QPointer<CMainWindow>& w) { return w.isNull(); });
+    QList<GroupedWindow*> open;
+    for (const Member& w : secondary_) {
+        if (GroupedWindow* window = w.get())
+            open.append(window);
+    }
     return open;
 }
 
-CMainWindow* WindowGroup::newWindow()
+GroupedWindow* WindowGroup::newWindow()
 {
-    auto* window = new CMainWindow(shared_, *this, CMainWindow::Role::Secondary);
+    if (!makeWindow_)
+        return nullptr;
+    GroupedWindow* window = makeWindow_(*this);
     prune();
-    secondary_.append(window);
+    QWidget* widget = window->widget();
+    secondary_.append(Member { window, widget });
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+        widget->move(area.center() - QPoint(widget->width() / 2, widget->height() / 2));
     }
     return window;
 }
 
 bool WindowGroup::exit()
 {
-    CMainWindow* main = main_;
+    GroupedWindow* main = main_.get();
     if (!main)
         return false;
     prune();
     if (!main->startFailed()) {
-        for (const QPointer<CMainWindow>& w : secondary_) {
+        for (GroupedWindow* w : secondaryWindows()) {
             if (w->isBusy()) {
                 shared_.messages.information(messageText(kMsgTasksInProgress));
                 return false;
@@ -81,14 +89,12 @@ bool WindowGroup::exit()
     if (main->busy().isBusy()) {
         // The main window's own download is still running in a nested event loop: leave when it
         // returns.
-        main->busy().setOnIdle([this, main] { QTimer::singleShot(0, main, [this] { exit(); }); });
+        QWidget* widget = main->widget();
+        main->busy().setOnIdle([this, widget] { QTimer::singleShot(0, widget, [this] { exit(); }); });
         return false;
     }
-    const auto windows = secondary_;
-    for (const QPointer<CMainWindow>& w : windows) {
-        if (w)
-            close(w);
-    }
+    for (GroupedWindow* w : secondaryWindows())
+        close(w->widget());
     secondary_.clear();
     shared_.chartWindows.closeAll();
     main->detach();
@@ -103,13 +109,14 @@ bool WindowGroup::exit()
 
 void WindowGroup::close(QWidget* window)
 {
-    const auto found = std::find(secondary_.cbegin(), secondary_.cend(), window);
-    if (found == secondary_.cend() || !*found)
+    const auto found = std::find_if(
+        secondary_.cbegin(), secondary_.cend(), [window](const Member& w) { return w.alive == window; });
+    if (found == secondary_.cend() || !found->get())
         return;
-    CMainWindow* secondary = *found;
+    GroupedWindow* secondary = found->window;
     if (secondary->busy().isBusy()) {
         secondary->busy().setOnIdle(
-            [this, secondary] { QTimer::singleShot(0, secondary, [this, secondary] { close(secondary); }); });
+            [this, window] { QTimer::singleShot(0, window, [this, window] { close(window); }); });
         return;
     }
     secondary->detach();
@@ -118,42 +125,45 @@ void WindowGroup::close(QWidget* window)
 
 void WindowGroup::toggleOnTop()
 {
-    CMainWindow* main = main_;
+    GroupedWindow* main = main_.get();
     if (!main)
         return;
     bool& onTop = shared_.prefs.general.alwaysOnTop;
     onTop = !onTop;
-    const bool visible = main->isVisible();
-    main->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    QWidget* widget = main->widget();
+    const bool visible = widget->isVisible();
+    widget->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     if (visible)
-        main->show();
+        widget->show();
     main->refreshMenuChecks();
-    for (const QPointer<CMainWindow>& w : secondaryWindows())
-        w->postAction(Action::RefreshChecks);
+    // Queued, as a menu's own click is: a secondary window may be inside a command just now.
+    for (GroupedWindow* w : secondaryWindows())
+        QMetaObject::invokeMethod(
+            w->widget(), [w] { w->refreshMenuChecks(); }, Qt::QueuedConnection);
 }
 
 void WindowGroup::refillShowing(int32_t portfolioId)
 {
-    if (main_ && main_->currentPortfolioId() == portfolioId)
-        main_->refillLists();
-    for (const QPointer<CMainWindow>& w : secondaryWindows())
+    if (GroupedWindow* main = main_.get(); main && main->currentPortfolioId() == portfolioId)
+        main->refillLists();
+    for (GroupedWindow* w : secondaryWindows())
         if (w->currentPortfolioId() == portfolioId)
             w->refillLists();
 }
 
 void WindowGroup::refillAll()
 {
-    if (main_ && main_->currentPortfolioId() != 0)
-        main_->refillLists();
-    for (const QPointer<CMainWindow>& w : secondaryWindows())
+    if (GroupedWindow* main = main_.get(); main && main->currentPortfolioId() != 0)
+        main->refillLists();
+    for (GroupedWindow* w : secondaryWindows())
         if (w->currentPortfolioId() != 0)
             w->refillLists();
 }
 
 void WindowGroup::applyOptions()
 {
-    if (main_)
-        main_->applyOptions();
-    for (const QPointer<CMainWindow>& w : secondaryWindows())
+    if (GroupedWindow* main = main_.get())
+        main->applyOptions();
+    for (GroupedWindow* w : secondaryWindows())
         w->applyOptions();
 }

@@ -2,36 +2,41 @@
 // "New Window" makes, and the way they end together. Exit of the main window asks about the
 // other windows, waits for downloads, closes the secondary and the chart windows and stores
 // the main window's state; Close ends one secondary window. The application object (or a
-// test) makes the group and hands it to the main window.
+// test) makes the group, with the factory of its secondary windows, and hands it to the main
+// window. The group sees its windows through GroupedWindow only.
 #pragma once
 
 #include <QList>
 #include <QObject>
-
 #include <QPointer>
-#include <cstdint>
 
-class CMainWindow;
+#include <cstdint>
+#include <functional>
+
+class GroupedWindow;
 class QWidget;
 struct WindowShared;
 
 class WindowGroup : public QObject {
     Q_OBJECT
 public:
-    explicit WindowGroup(WindowShared& shared, QObject* parent = nullptr);
+    // Makes a secondary window that joins `group`; the window deletes itself when closed.
+    using WindowFactory = std::function<GroupedWindow*(WindowGroup& group)>;
+
+    // Without a factory "New Window" makes nothing (a group of the main window alone).
+    explicit WindowGroup(WindowShared& shared, WindowFactory makeWindow = {});
     ~WindowGroup() override;
 
     // The main window joins the group when it is made (not owned).
-    void setMainWindow(CMainWindow* window);
-    CMainWindow* mainWindow() const;
-    // The same, as the parent of the chart windows.
+    void setMainWindow(GroupedWindow* window);
+    // The main window, as the parent of the chart windows.
     QWidget* mainWidget() const;
     // The open secondary windows (each deletes itself when closed).
-    QList<QPointer<CMainWindow>> secondaryWindows() const;
+    QList<GroupedWindow*> secondaryWindows() const;
 
     // "New Window": a secondary window on the same database, centred; it shows itself once
-    // started.
-    CMainWindow* newWindow();
+    // started. Null when the group has no factory.
+    GroupedWindow* newWindow();
     // Exit: false when the program goes on (a window is busy, the user said No, or a download
     // of the main window is still running; the exit then follows when it ends).
     bool exit();
@@ -56,10 +61,18 @@ signals:
     void exited();
 
 private:
+    // A window (not owned) and the watch on its deletion.
+    struct Member {
+        GroupedWindow* window = nullptr;
+        QPointer<QWidget> alive;
+        // The window while it exists, else null.
+        GroupedWindow* get() const;
+    };
     void prune();
 
     WindowShared& shared_;
-    QPointer<CMainWindow> main_;
-    QList<QPointer<CMainWindow>> secondary_;
+    WindowFactory makeWindow_;
+    Member main_;
+    QList<Member> secondary_;
     bool storingCurrencies_ = false;
 };

@@ -288,7 +288,7 @@ private slots:
         const int32_t p = f.addPortfolio("Growth");
         f.addPosition(p, "ACME", 10, 1000);
         CMainWindow* main = f.open(p);
-        CMainWindow* secondary = main->group().newWindow();
+        CMainWindow* secondary = newWindowOf(main);
         QSignalSpy started(secondary, &CMainWindow::started);
         QVERIFY(started.wait(5000));
         QStringList faults;

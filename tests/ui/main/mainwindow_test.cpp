@@ -16,7 +16,7 @@
 #include "ui/main/main_texts.h"
 #include "ui/main/quote_bar.h"
 #include "ui/main/summary_panel.h"
-#include "ui/main/update_controller.h"
+#include "ui/main/window_update_cycle.h"
 #include "view/columns.h"
 #include "view/summary.h"
 
@@ -655,7 +655,7 @@ private slots:
         WindowFixture f;
         const int32_t p = f.addPortfolio("P");
         CMainWindow* w = f.open(p);
-        CMainWindow* second = w->group().newWindow();
+        CMainWindow* second = newWindowOf(w);
         QSignalSpy started(second, &CMainWindow::started);
         QVERIFY(started.wait(2000));
         QVERIFY(!second->isMainWindow());
@@ -698,7 +698,7 @@ private slots:
         WindowFixture f;
         f.addPortfolio("P");
         CMainWindow* w = f.open(1);
-        CMainWindow* second = w->group().newWindow();
+        CMainWindow* second = newWindowOf(w);
         QSignalSpy started(second, &CMainWindow::started);
         QVERIFY(started.wait(2000));
         {
@@ -716,7 +716,7 @@ private slots:
         WindowFixture f;
         f.addPortfolio("P");
         CMainWindow* w = f.open(1);
-        CMainWindow* second = w->group().newWindow();
+        CMainWindow* second = newWindowOf(w);
         QSignalSpy started(second, &CMainWindow::started);
         QVERIFY(started.wait(2000));
         QPointer<CMainWindow> watch(second);

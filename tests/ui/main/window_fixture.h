@@ -2,7 +2,7 @@
 // and, when asked for, the local finance service running in this process.
 #pragma once
 
-#include "app/program_tasks.h"
+#include "app/program_task_runner.h"
 #include "base/clock.h"
 #include "data/bvdatabase.h"
 #include "data/holdings.h"
@@ -47,7 +47,7 @@ public:
             startService();
         shared = std::make_unique<WindowShared>(
             database, prefs, messages, charts, chartProvider, clock, services, tasks);
-        windows = std::make_unique<WindowGroup>(*shared);
+        windows = std::make_unique<WindowGroup>(*shared, CMainWindow::secondaryWindowFactory(*shared));
         shared->dataFolder = home.path();
         shared->temporaryFolder = home.path();
         shared->connectionProbe = [this] { return online; };
@@ -145,7 +145,13 @@ public:
         return window.get();
     }
 
-    QList<QPointer<CMainWindow>> windowList() const { return windows->secondaryWindows(); }
+    QList<QPointer<CMainWindow>> windowList() const
+    {
+        QList<QPointer<CMainWindow>> open;
+        for (GroupedWindow* w : windows->secondaryWindows())
+            open.append(qobject_cast<CMainWindow*>(w->widget()));
+        return open;
+    }
 
     TempHome home;
     BVDatabase database { home.file("Bourselle.db") };

@@ -25,6 +25,13 @@ template <class T> T* namedChild(const QWidget* window, const char* name)
     return child;
 }
 
+// The secondary window that "New Window" of the window makes.
+inline CMainWindow* newWindowOf(CMainWindow* window)
+{
+    GroupedWindow* made = window->group().newWindow();
+    return made ? qobject_cast<CMainWindow*>(made->widget()) : nullptr;
+}
+
 inline HoldingListView* listOf(const QWidget* window, CMainWindow::View view)
 {
     return namedChild<HoldingListView>(window, view == CMainWindow::Held ? "heldList" : "soldList");

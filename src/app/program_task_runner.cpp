@@ -1,4 +1,4 @@
-#include "app/program_tasks.h"
+#include "app/program_task_runner.h"
 
 #include "tasks/backup.h"
 #include "tasks/update_cycle.h"

@@ -16,10 +16,10 @@ class PortfolioWindow;
 class QSystemTrayIcon;
 class QTimer;
 
-class UpdateCycle {
+class WindowUpdateCycle {
 public:
-    explicit UpdateCycle(PortfolioWindow& window);
-    ~UpdateCycle();
+    explicit WindowUpdateCycle(PortfolioWindow& window);
+    ~WindowUpdateCycle();
 
     // The connection watch, from the window's start until it leaves the database.
     void startWatching();

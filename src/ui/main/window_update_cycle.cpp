@@ -1,4 +1,4 @@
-#include "ui/main/update_controller.h"
+#include "ui/main/window_update_cycle.h"
 
 #include "analysis/holding_currencies_store.h"
 #include "base/clock.h"
@@ -34,14 +34,14 @@ constexpr int kConnectionWatchMs = 1000;
 
 } // namespace
 
-UpdateCycle::UpdateCycle(PortfolioWindow& window)
+WindowUpdateCycle::WindowUpdateCycle(PortfolioWindow& window)
     : window_(window)
 {
 }
 
-UpdateCycle::~UpdateCycle() = default;
+WindowUpdateCycle::~WindowUpdateCycle() = default;
 
-void UpdateCycle::startWatching()
+void WindowUpdateCycle::startWatching()
 {
     if (!watch_) {
         watch_ = new QTimer(window_.widget());
@@ -51,13 +51,13 @@ void UpdateCycle::startWatching()
     watch_->start();
 }
 
-void UpdateCycle::stopWatching()
+void WindowUpdateCycle::stopWatching()
 {
     if (watch_)
         watch_->stop();
 }
 
-void UpdateCycle::checkConnection()
+void WindowUpdateCycle::checkConnection()
 {
     const WindowShared& shared = window_.shared();
     const bool now = shared.connectionProbe ? shared.connectionProbe() : isInternetConnected(shared.services);
@@ -69,7 +69,7 @@ void UpdateCycle::checkConnection()
     window_.refreshCommandStates();
 }
 
-QString UpdateCycle::statusText() const
+QString WindowUpdateCycle::statusText() const
 {
     QString text = connectionText_;
     if (!marketText_.isEmpty())
@@ -81,12 +81,12 @@ QString UpdateCycle::statusText() const
     return text;
 }
 
-void UpdateCycle::showStatus()
+void WindowUpdateCycle::showStatus()
 {
     window_.setStatusText(statusText());
 }
 
-void UpdateCycle::refreshMarketLine()
+void WindowUpdateCycle::refreshMarketLine()
 {
     if (!window_.connection())
         return;
@@ -104,7 +104,7 @@ void UpdateCycle::refreshMarketLine()
     marketText_ = QString::fromStdString(status);
 }
 
-void UpdateCycle::update()
+void WindowUpdateCycle::update()
 {
     // A second Update while one runs (from this or another window) is ignored.
     WindowShared& shared = window_.shared();
@@ -167,7 +167,7 @@ void UpdateCycle::update()
         window_.openPage(siteHomePageUrl(shared.services));
 }
 
-INotificationSink& UpdateCycle::notifier()
+INotificationSink& WindowUpdateCycle::notifier()
 {
     WindowShared& shared = window_.shared();
     if (shared.notifier)
@@ -194,7 +194,7 @@ INotificationSink& UpdateCycle::notifier()
     return *desktopNotifier_;
 }
 
-void UpdateCycle::announceAlerts()
+void WindowUpdateCycle::announceAlerts()
 {
     WindowShared& shared = window_.shared();
     if (!shared.alertState)
