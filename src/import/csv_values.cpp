@@ -1,8 +1,8 @@
 #include "import/csv_values.h"
 
+#include "base/money.h"
 #include "base/text.h"
 #include "data/symbol_rule.h"
-#include "view/forms.h"
 
 #include <QDate>
 #include <QString>

@@ -4,6 +4,7 @@
 #include "base/clock.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
+#include "base/money.h"
 #include "market/history_range.h"
 #include "store/store.h"
 #include "ui/common/tool_tip.h"
@@ -36,7 +37,7 @@ QString q(const std::string& s)
 
 QString money(int64_t cents)
 {
-    return QLocale().toString(static_cast<double>(cents) / 100.0, 'f', 2);
+    return localeMoneyText(Cents(cents));
 }
 
 QString percent(std::optional<double> rate)
