@@ -3,7 +3,7 @@
 #include "analysis/price_history.h"
 #include "base/local_day.h"
 #include "base/messages.h"
-#include "base/money.h"
+#include "base/money_locale.h"
 #include "data/lists.h"
 
 #include <algorithm>

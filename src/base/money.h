@@ -1,13 +1,10 @@
 // Money as the program computes it: whole cents that refuse to wrap, exact prices and
-// quantities, the rule that reads a typed amount and the one form that shows an amount.
-// The database keeps its own fixed record fields; they are turned into these types where a
-// computation starts and back where a record is written.
+// quantities, and the rule that reads a typed amount. The database keeps its own fixed record
+// fields; they are turned into these types where a computation starts and back where a record
+// is written. No Qt here: the data layer's headers include this, and the command line's front
+// program loads no Qt (the locale's forms are in money_locale.h).
 #pragma once
 
-#include <QLocale>
-#include <QString>
-
-#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,8 +41,13 @@ public:
 
     // Amounts are ordered by their value; comparing amounts of two currencies is a mistake the
     // caller avoids (the currency is not part of the order).
-    friend constexpr auto operator<=>(const Cents& a, const Cents& b) { return a.value_ <=> b.value_; }
+    // (Written out: Qt's moc cannot read <compare>, and headers of dialogs include this one.)
     friend constexpr bool operator==(const Cents& a, const Cents& b) { return a.value_ == b.value_; }
+    friend constexpr bool operator!=(const Cents& a, const Cents& b) { return a.value_ != b.value_; }
+    friend constexpr bool operator<(const Cents& a, const Cents& b) { return a.value_ < b.value_; }
+    friend constexpr bool operator<=(const Cents& a, const Cents& b) { return a.value_ <= b.value_; }
+    friend constexpr bool operator>(const Cents& a, const Cents& b) { return a.value_ > b.value_; }
+    friend constexpr bool operator>=(const Cents& a, const Cents& b) { return a.value_ >= b.value_; }
 
 private:
     int64_t value_ = 0;
@@ -82,7 +84,9 @@ public:
     // "12.5", "-0.00000001", "3": the shortest exact form.
     std::string text() const;
 
-    friend constexpr auto operator<=>(Exact a, Exact b) = default;
+    friend constexpr bool operator==(Exact a, Exact b) { return a.units_ == b.units_; }
+    friend constexpr bool operator!=(Exact a, Exact b) { return a.units_ != b.units_; }
+    friend constexpr bool operator<(Exact a, Exact b) { return a.units_ < b.units_; }
 
 private:
     constexpr explicit Exact(int64_t units)
@@ -103,25 +107,3 @@ inline constexpr int64_t kLargestTypedCents = 0xFFFFFFFFLL;
 // 2033). Anything else ("", "1-2", "5.5.5", "1,000") is invalid, and so are amounts that do not
 // fit a stored amount (beyond 42,949,672.95).
 bool readMoney(std::string_view text, int64_t& cents);
-
-// How a typed amount is read: the form above always and, with a `locale`, also that locale's
-// written form, digits grouped in threes by its separator and its decimal separator
-// ("1,234.56", "1.234,56", "1234,56"), the form the lists show. A text the two forms read
-// differently ("1.000" where "." groups) is refused rather than guessed. Without a locale only
-// readMoney's form passes (the command line keeps it).
-bool readTypedMoney(std::string_view text, const QLocale* locale, int64_t& cents);
-
-// A quantity: the trimmed text is digits, with a `locale` also digits grouped in threes by its
-// separator ("1,000"). Anything else (a point, a sign, letters) is refused: never cut to its
-// leading digits. Values beyond 10^15 read as 10^15.
-bool readWholeNumber(std::string_view text, const QLocale* locale, int64_t& value);
-
-// The message for an amount that is in neither form, with an example of each.
-std::string amountFormMessage(const QLocale* locale);
-
-// ---- shown amounts
-
-// An amount as a window shows it: the locale's digits, grouping, decimal point and minus sign
-// with two decimals ("-1,234.50" in English, "-1.234,50" in German), exactly, never through a
-// double.
-QString localeMoneyText(const Cents& cents, const QLocale& locale = QLocale());

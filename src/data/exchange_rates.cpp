@@ -121,3 +121,9 @@ std::optional<int64_t> convertCents(int64_t cents, double rate)
         return std::nullopt;
     return static_cast<int64_t>(converted);
 }
+
+std::optional<Cents> convertAmount(const Cents& amount, double rate, std::string_view currency)
+{
+    const std::optional<int64_t> cents = convertCents(amount.value(), rate);
+    return cents ? std::optional(Cents(*cents, currency)) : std::nullopt;
+}

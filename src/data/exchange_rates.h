@@ -4,6 +4,8 @@
 // arrives and a London share is never worth a hundred times too much.
 #pragma once
 
+#include "base/money.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,3 +57,5 @@ std::optional<double> crossRate(IRateBook& book, std::string_view from, std::str
 // cent (halves away from zero). Nothing when the result does not fit or the rate is not a
 // finite number above zero.
 std::optional<int64_t> convertCents(int64_t cents, double rate);
+// The same for checked cents; the result is an amount of `currency` (the target's code).
+std::optional<Cents> convertAmount(const Cents& amount, double rate, std::string_view currency);

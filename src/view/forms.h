@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/messages.h"
-#include "base/money.h"
+#include "base/money_locale.h"
 
 #include <QLocale>
 

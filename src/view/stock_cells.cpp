@@ -370,9 +370,11 @@ bool StockCells::isForeign() const
 std::optional<int64_t> StockCells::valueInBase() const
 {
     // An amount beyond 64 bits of cents is shown as nothing, never as a wrapped number.
-    const auto rate = currenciesOf(c_).rateToBase(p_);
-    const auto value = p_.currentValue().exactCents();
-    return rate && value ? convertCents(*value, *rate) : std::nullopt;
+    const HoldingCurrencies& currencies = currenciesOf(c_);
+    const auto rate = currencies.rateToBase(p_);
+    const auto value = p_.currentValue().checkedCents();
+    const auto inBase = rate && value ? convertAmount(*value, *rate, currencies.base()) : std::nullopt;
+    return inBase ? std::optional(inBase->value()) : std::nullopt;
 }
 
 std::optional<int64_t> StockCells::gainInBase() const
@@ -382,13 +384,12 @@ std::optional<int64_t> StockCells::gainInBase() const
     const auto nowRate = p_.isSold() ? currencies.saleRate(p_) : currencies.rateToBase(p_);
     if (!buyRate || !nowRate)
         return std::nullopt;
-    const auto paid = p_.totalCost().exactCents();
-    const auto got = (p_.isSold() ? p_.saleValue() : p_.currentValue()).exactCents();
-    const auto cost = paid ? convertCents(*paid, *buyRate) : std::nullopt;
-    const auto worth = got ? convertCents(*got, *nowRate) : std::nullopt;
-    if (!cost || !worth)
-        return std::nullopt;
-    return *worth - *cost;
+    const auto paid = p_.totalCost().checkedCents();
+    const auto got = (p_.isSold() ? p_.saleValue() : p_.currentValue()).checkedCents();
+    const auto cost = paid ? convertAmount(*paid, *buyRate, currencies.base()) : std::nullopt;
+    const auto worth = got ? convertAmount(*got, *nowRate, currencies.base()) : std::nullopt;
+    const auto gain = cost && worth ? worth->minus(*cost) : std::nullopt;
+    return gain ? std::optional(gain->value()) : std::nullopt;
 }
 
 std::optional<int64_t> StockCells::currencyGain() const

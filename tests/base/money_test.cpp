@@ -1,6 +1,7 @@
 // Whole cents that refuse to wrap, exact numbers, the money rule of typed amounts and the one
 // form that shows an amount.
 #include "base/money.h"
+#include "base/money_locale.h"
 
 #include <gtest/gtest.h>
 

@@ -115,3 +115,13 @@ TEST(ExchangeRatesTest, ConversionRoundsOnceToTheNearestCent)
     for (const auto& c : cases)
         EXPECT_EQ(convertCents(c.cents, c.rate), c.result) << c.cents << " at " << c.rate;
 }
+
+TEST(ExchangeRatesTest, ACheckedAmountIsConvertedIntoTheTargetsCurrency)
+{
+    const std::optional<Cents> euros = convertAmount(Cents(100, "USD"), 0.333, "EUR");
+    ASSERT_TRUE(euros.has_value());
+    EXPECT_EQ(euros->value(), 33);
+    EXPECT_EQ(euros->currency(), "EUR");
+    EXPECT_EQ(convertAmount(Cents(INT64_MAX, "USD"), 2.0, "EUR"), std::nullopt);
+    EXPECT_EQ(convertAmount(Cents(100, "USD"), 0.0, "EUR"), std::nullopt);
+}

@@ -3,7 +3,7 @@
 #include "base/clock.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
-#include "base/money.h"
+#include "base/money_locale.h"
 #include "data/bvdatabase.h"
 #include "market/history_range.h"
 #include "store/store.h"

@@ -4,7 +4,7 @@
 #include "analysis/price_history.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
-#include "base/money.h"
+#include "base/money_locale.h"
 #include "view/textformat.h"
 
 #include <QAbstractTableModel>

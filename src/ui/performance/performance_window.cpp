@@ -4,7 +4,7 @@
 #include "base/clock.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
-#include "base/money.h"
+#include "base/money_locale.h"
 #include "market/history_range.h"
 #include "store/store.h"
 #include "ui/common/tool_tip.h"
