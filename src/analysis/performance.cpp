@@ -3,8 +3,8 @@
 #include "analysis/value_on_day.h"
 #include "base/local_day.h"
 #include "base/messages.h"
+#include "base/money_locale.h"
 #include "data/lists.h"
-#include "view/forms.h"
 
 #include <algorithm>
 #include <chrono>
@@ -335,8 +335,8 @@ std::optional<int32_t> periodFromDay(PerformancePeriod period, int32_t toDay)
 
 // ---- deposits and withdrawals
 
-CashFlowCheck checkCashFlow(
-    const std::string& dateText, const std::string& amountText, const std::string& note, int32_t today)
+CashFlowCheck checkCashFlow(const std::string& dateText, const std::string& amountText,
+    const std::string& note, int32_t today, const QLocale* locale)
 {
     CashFlowCheck check;
     const std::optional<int32_t> day = parseIsoDay(dateText);
@@ -351,7 +351,7 @@ CashFlowCheck checkCashFlow(
         return check;
     }
     int64_t cents = 0;
-    if (!readMoney(amountText, cents) || cents == 0) {
+    if (!readTypedMoney(amountText, locale, cents) || cents == 0) {
         check.message = formatMessage(kMsgCashFlowBadAmount, amountText);
         check.field = CashFlowCheck::Amount;
         return check;

@@ -19,6 +19,8 @@
 #include "store/store.h"
 #include "view/holding_currencies.h"
 
+#include <QLocale>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -108,7 +110,7 @@ struct CashFlowCheck {
     enum Field { None, Date, Amount, Note } field = None;
 };
 // Checks what was typed for a deposit (a positive amount) or a withdrawal (a negative one): the
-// date as YYYY-MM-DD, not after `today`; the amount a money amount other than zero; the note one
-// line.
-CashFlowCheck checkCashFlow(
-    const std::string& dateText, const std::string& amountText, const std::string& note, int32_t today);
+// date as YYYY-MM-DD, not after `today`; the amount a money amount other than zero, in the plain
+// form and, with a `locale`, also in that locale's form (see readTypedMoney); the note one line.
+CashFlowCheck checkCashFlow(const std::string& dateText, const std::string& amountText,
+    const std::string& note, int32_t today, const QLocale* locale = nullptr);

@@ -1,6 +1,8 @@
 // Computed money: a magnitude in units and cents plus a separate sign.
 #pragma once
 
+#include "base/money.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -87,6 +89,12 @@ public:
     // The signed value in cents when it fits 64 bits; nothing beyond (an amount too large to be
     // converted or added up is left out and said so, never wrapped).
     std::optional<int64_t> exactCents() const;
+    // The same as checked cents, where a computation takes the amount over.
+    std::optional<Cents> checkedCents() const
+    {
+        const std::optional<int64_t> exact = exactCents();
+        return exact ? std::optional(Cents(*exact)) : std::nullopt;
+    }
     // The value written as printf's "%04.2f" would write it, but exactly: "1234.56", "-0.05",
     // "0.00" (a negative zero keeps its "-", as the floating-point form would).
     std::string decimalText() const;

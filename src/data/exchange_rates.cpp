@@ -42,13 +42,22 @@ std::optional<double> heldRate(IRateBook& book, std::string_view from, std::stri
 
 } // namespace
 
+double powerOfTen(int exponent)
+{
+    static constexpr double kPowers[]
+        = { 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1.0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6 };
+    if (exponent < -6 || exponent > 6)
+        return 0.0;
+    return kPowers[exponent + 6];
+}
+
 std::optional<CurrencyUnit> majorUnitOf(std::string_view sourceCode)
 {
     if (sourceCode.size() != 3)
         return std::nullopt;
     for (const MinorUnit& minor : kMixedCaseMinorUnits) {
         if (sourceCode == minor.source)
-            return CurrencyUnit { std::string(minor.major), 0.01 };
+            return CurrencyUnit { std::string(minor.major), 2 };
     }
     CurrencyUnit unit;
     for (char c : sourceCode) {
@@ -58,7 +67,7 @@ std::optional<CurrencyUnit> majorUnitOf(std::string_view sourceCode)
     }
     for (const MinorUnit& minor : kMinorUnits) {
         if (unit.code == minor.source)
-            return CurrencyUnit { std::string(minor.major), 0.01 };
+            return CurrencyUnit { std::string(minor.major), 2 };
     }
     return unit;
 }
@@ -66,7 +75,7 @@ std::optional<CurrencyUnit> majorUnitOf(std::string_view sourceCode)
 std::optional<std::string> majorCodeOfMinorUnit(std::string_view code)
 {
     const std::optional<CurrencyUnit> unit = majorUnitOf(code);
-    return unit && unit->factor != 1.0 ? std::optional(unit->code) : std::nullopt;
+    return unit && unit->minorDigits != 0 ? std::optional(unit->code) : std::nullopt;
 }
 
 bool isCurrencyCode(std::string_view code)
@@ -86,7 +95,7 @@ std::optional<double> crossRate(IRateBook& book, std::string_view from, std::str
     const std::optional<CurrencyUnit> target = majorUnitOf(to);
     if (!source || !target)
         return std::nullopt;
-    const double factor = source->factor / target->factor;
+    const double factor = powerOfTen(target->minorDigits - source->minorDigits);
     if (auto held = heldRate(book, source->code, target->code, day))
         return *held * factor;
     for (std::string_view pivot : { std::string_view("USD"), std::string_view("EUR") }) {
@@ -111,4 +120,10 @@ std::optional<int64_t> convertCents(int64_t cents, double rate)
     if (!std::isfinite(converted) || std::fabs(converted) >= kLimit)
         return std::nullopt;
     return static_cast<int64_t>(converted);
+}
+
+std::optional<Cents> convertAmount(const Cents& amount, double rate, std::string_view currency)
+{
+    const std::optional<int64_t> cents = convertCents(amount.value(), rate);
+    return cents ? std::optional(Cents(*cents, currency)) : std::nullopt;
 }

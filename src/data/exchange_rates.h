@@ -4,18 +4,26 @@
 // arrives and a London share is never worth a hundred times too much.
 #pragma once
 
+#include "base/money.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-// A source's currency code read as a major currency and the factor that carries its amounts
-// there: "GBp" and "GBX" give GBP and 0.01, "ZAc" and "ZAC" give ZAR and 0.01, "ILA" gives ILS
-// and 0.01, GBX, ZAC and ILA in any case ("gbx", "Zac"); any other code is upper-cased with
-// factor 1 ("gbp" is pounds). Nothing for a text that is not three letters.
+// 10^exponent for exponents from -6 to 6, each the double nearest the exact power (0.01 as the
+// literal writes it, never a pow() result that may lie one bit off); 0 outside that range.
+double powerOfTen(int exponent);
+
+// A source's currency code read as a major currency and the count of decimal digits its amounts
+// are shifted by to get there: "GBp" and "GBX" give GBP and 2 (pence), "ZAc" and "ZAC" give ZAR
+// and 2, "ILA" gives ILS and 2, GBX, ZAC and ILA in any case ("gbx", "Zac"); any other code is
+// upper-cased with 0 ("gbp" is pounds). Nothing for a text that is not three letters.
 struct CurrencyUnit {
     std::string code;
-    double factor = 1.0;
+    int minorDigits = 0;
+    // The factor that carries an amount of this unit into the major one: 0.01 for pence.
+    double toMajor() const { return powerOfTen(-minorDigits); }
     bool operator==(const CurrencyUnit&) const = default;
 };
 std::optional<CurrencyUnit> majorUnitOf(std::string_view sourceCode);
@@ -49,3 +57,5 @@ std::optional<double> crossRate(IRateBook& book, std::string_view from, std::str
 // cent (halves away from zero). Nothing when the result does not fit or the rate is not a
 // finite number above zero.
 std::optional<int64_t> convertCents(int64_t cents, double rate);
+// The same for checked cents; the result is an amount of `currency` (the target's code).
+std::optional<Cents> convertAmount(const Cents& amount, double rate, std::string_view currency);

@@ -43,7 +43,7 @@ std::optional<std::string> readBaseCurrency(std::string_view typed)
     // "GBp" is pence as sources write it, "GBX" in any case too.
     for (const std::string& form : { text, code }) {
         const std::optional<CurrencyUnit> unit = majorUnitOf(form);
-        if (!unit || unit->code != code || unit->factor != 1.0)
+        if (!unit || unit->code != code || unit->minorDigits != 0)
             return std::nullopt;
     }
     return code;

@@ -1,8 +1,8 @@
 #include "import/csv_values.h"
 
 #include "base/day_date.h"
+#include "base/money.h"
 #include "base/text.h"
-#include "view/forms.h"
 
 #include <QDate>
 #include <QString>
@@ -551,26 +551,34 @@ std::optional<Decimal> parseNumberCell(
     return value;
 }
 
+namespace {
+
+// Whole cents given as sign and magnitude, within what the money rule lets a typed amount be.
+std::optional<int64_t> typedCents(bool negative, unsigned __int128 cents)
+{
+    if (cents > static_cast<unsigned __int128>(kLargestTypedCents))
+        return std::nullopt;
+    const auto magnitude = static_cast<int64_t>(cents);
+    return negative ? -magnitude : magnitude;
+}
+
+} // namespace
+
 std::optional<int64_t> centsOf(const Decimal& value, const Decimal& multiplier)
 {
-    // The exact product, then the money rule on its written form.
+    // The exact product with the money rule: only the first two decimals count, the rest is cut
+    // off.
     unsigned __int128 product = static_cast<unsigned __int128>(value.digits) * multiplier.digits;
     int scale = value.scale + multiplier.scale;
-    // Only the first two decimals count: cut the rest off here so the text stays short.
     while (scale > 2) {
         product /= 10;
         --scale;
     }
     if (product > static_cast<unsigned __int128>(UINT64_MAX))
         return std::nullopt;
-    Decimal result;
-    result.negative = value.negative != multiplier.negative;
-    result.digits = static_cast<uint64_t>(product);
-    result.scale = scale;
-    int64_t cents = 0;
-    if (!readMoney(result.plainText(), cents))
-        return std::nullopt;
-    return cents;
+    for (; scale < 2; ++scale)
+        product *= 10;
+    return typedCents(value.negative != multiplier.negative, product);
 }
 
 std::optional<int64_t> centsOf(const Decimal& value)
@@ -588,11 +596,5 @@ std::optional<int64_t> centsOfQuotient(const Decimal& value, uint64_t divisor)
     for (int k = 0; k < value.scale; ++k)
         denominator *= 10;
     const unsigned __int128 cents = numerator / denominator;
-    if (cents > static_cast<unsigned __int128>(INT64_MAX))
-        return std::nullopt;
-    Decimal result { value.negative, static_cast<uint64_t>(cents), 2 };
-    int64_t checked = 0;
-    if (!readMoney(result.plainText(), checked))
-        return std::nullopt;
-    return checked;
+    return typedCents(value.negative, cents);
 }

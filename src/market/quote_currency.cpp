@@ -14,17 +14,6 @@ bool isAbsent(std::string_view text)
     return text.empty() || text == "N/A";
 }
 
-// The number of decimal places a factor such as 0.01 moves a price by; 0 for a factor of 1 and
-// -1 for one that is no power of ten below one.
-int placesOf(double factor)
-{
-    for (int places = 0; places <= 6; ++places) {
-        if (std::fabs(factor * std::pow(10.0, places) - 1.0) < 1e-9)
-            return places;
-    }
-    return -1;
-}
-
 // A money value in the major unit: absent stays absent, a plain number is shifted, anything
 // else is no longer a figure we can vouch for.
 void shiftMoney(std::string& text, int places)
@@ -96,9 +85,9 @@ QuoteCurrencyResult applyQuoteCurrency(StockInfo& quote, std::string_view source
     if (isAbsent(sourceCode))
         return QuoteCurrencyResult::Absent;
     const std::optional<CurrencyUnit> unit = majorUnitOf(sourceCode);
-    const int places = unit ? placesOf(unit->factor) : -1;
-    if (!unit || places < 0)
+    if (!unit)
         return QuoteCurrencyResult::Unreadable;
+    const int places = unit->minorDigits;
     quote.currency = unit->code;
     if (places == 0)
         return QuoteCurrencyResult::Set;
@@ -120,17 +109,18 @@ bool applyRangeCurrency(PriceRange& range, std::string_view sourceCode)
     if (!unit)
         return false;
     range.currency = unit->code;
-    if (unit->factor == 1.0)
+    if (unit->minorDigits == 0)
         return true;
+    const double factor = unit->toMajor();
     for (PriceBar& bar : range.bars) {
-        bar.open *= unit->factor;
-        bar.high *= unit->factor;
-        bar.low *= unit->factor;
-        bar.close *= unit->factor;
-        bar.adjClose *= unit->factor;
+        bar.open *= factor;
+        bar.high *= factor;
+        bar.low *= factor;
+        bar.close *= factor;
+        bar.adjClose *= factor;
     }
     for (CorporateEvent& event : range.events)
         if (!event.split)
-            event.amount *= unit->factor;
+            event.amount *= factor;
     return true;
 }

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int64_t kMaxStoredAmount = 0xFFFFFFFFLL;
-
 FormFailure failure(MessageId messageId, FormField field, FormTab tab = FormTab::None)
 {
     return FormFailure { messageId, messageText(messageId), field, tab };
@@ -32,85 +30,6 @@ FormFailure controlCharacter(const char* what, FormField field)
 FormFailure silentFailure(FormField field, FormTab tab)
 {
     return FormFailure { MessageId {}, std::string(), field, tab };
-}
-
-bool isAsciiDigits(QStringView text)
-{
-    for (QChar c : text)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
-
-bool isBlankLike(const QString& separator)
-{
-    return separator.size() == 1 && separator[0].isSpace();
-}
-
-// The digits of a whole part written with the locale's grouping: either plain digits or groups
-// of three after a first group of one to three. Empty when the grouping is misplaced.
-QString ungroupedDigits(const QString& text, const QString& group)
-{
-    if (group.isEmpty() || !text.contains(group))
-        return isAsciiDigits(text) ? text : QString();
-    const QStringList parts = text.split(group);
-    QString digits;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QString& part = parts[i];
-        const bool sized = i == 0 ? part.size() >= 1 && part.size() <= 3 : part.size() == 3;
-        if (!sized || !isAsciiDigits(part))
-            return {};
-        digits += part;
-    }
-    return digits;
-}
-
-// The trimmed text with a blank grouping separator written any of the ways users type it (a
-// plain blank, a no-break or narrow no-break space) turned into the locale's own.
-QString withLocaleGroups(std::string_view text, const QLocale& locale)
-{
-    QString t = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed();
-    const QString group = locale.groupSeparator();
-    if (isBlankLike(group))
-        for (QChar blank : { QChar(u' '), QChar(u'\u00a0'), QChar(u'\u202f') })
-            t.replace(blank, group[0]);
-    return t;
-}
-
-// The locale's written form turned into readMoney's: "-1.234,5" in German gives "-1234.5".
-std::optional<std::string> plainFromLocaleForm(std::string_view text, const QLocale& locale)
-{
-    QString t = withLocaleGroups(text, locale);
-    QString sign;
-    if (t.startsWith(u'-')) {
-        sign = QStringLiteral("-");
-        t.remove(0, 1);
-    }
-    const QString point = locale.decimalPoint();
-    QString whole = t;
-    QString fraction;
-    bool hasPoint = false;
-    if (!point.isEmpty()) {
-        const qsizetype at = t.indexOf(point);
-        if (at >= 0) {
-            hasPoint = true;
-            whole = t.left(at);
-            fraction = t.mid(at + point.size());
-            if (!isAsciiDigits(fraction))
-                return std::nullopt;
-        }
-    }
-    const QString digits = whole.isEmpty() ? QString() : ungroupedDigits(whole, locale.groupSeparator());
-    if (!whole.isEmpty() && digits.isEmpty())
-        return std::nullopt;
-    if (digits.isEmpty() && fraction.isEmpty())
-        return std::nullopt;
-    QString plain = sign + digits;
-    if (hasPoint) {
-        plain += QLatin1Char('.');
-        plain += fraction;
-    }
-    return plain.toStdString();
 }
 
 // What an amount field holds: nothing, an amount, or text in no accepted form.
@@ -150,50 +69,6 @@ bool isEarlierDay(int64_t a, int64_t b)
 
 } // namespace
 
-bool readMoney(std::string_view text, int64_t& cents)
-{
-    cents = 0;
-    const std::string t = trimBlanks(text);
-    // One decimal number: a minus only in front, digits with at most one point, at least one
-    // digit. Read as digits, never through a double, so "20.33" is 2033 cents and not 2032.
-    // The point is the separator whatever the user's locale (the text cannot hold another).
-    size_t i = 0;
-    const bool negative = !t.empty() && t[0] == '-';
-    if (negative)
-        ++i;
-    int64_t value = 0;
-    int fractionDigits = -1; // -1 before the point
-    bool anyDigit = false;
-    for (; i < t.size(); ++i) {
-        const char c = t[i];
-        if (c == '.') {
-            if (fractionDigits >= 0)
-                return false;
-            fractionDigits = 0;
-        } else if (std::isdigit(static_cast<unsigned char>(c))) {
-            anyDigit = true;
-            // Digits past the second decimal are cut off, but must still be digits.
-            if (fractionDigits >= 2)
-                continue;
-            if (fractionDigits >= 0)
-                ++fractionDigits;
-            value = value * 10 + (c - '0');
-            if (value > kMaxStoredAmount * 100) // far out of range: stop before it can overflow
-                return false;
-        } else {
-            return false;
-        }
-    }
-    if (!anyDigit)
-        return false;
-    for (int k = std::max(fractionDigits, 0); k < 2; ++k)
-        value *= 10;
-    if (value > kMaxStoredAmount)
-        return false;
-    cents = negative ? -value : value;
-    return true;
-}
-
 int64_t readLeadingNumber(std::string_view text, bool* ok)
 {
     size_t i = 0;
@@ -212,55 +87,6 @@ int64_t readLeadingNumber(std::string_view text, bool* ok)
     if (ok)
         *ok = digits > 0;
     return value;
-}
-
-bool readTypedMoney(std::string_view text, const QLocale* locale, int64_t& cents)
-{
-    int64_t plain = 0;
-    const bool plainOk = readMoney(text, plain);
-    cents = 0;
-    if (!locale) {
-        cents = plain;
-        return plainOk;
-    }
-    int64_t written = 0;
-    const std::optional<std::string> converted = plainFromLocaleForm(text, *locale);
-    const bool writtenOk = converted && readMoney(*converted, written);
-    if (plainOk && writtenOk && plain != written)
-        return false; // "1.000" where "." groups: 1 or 1000? Not guessed.
-    if (!plainOk && !writtenOk)
-        return false;
-    cents = plainOk ? plain : written;
-    return true;
-}
-
-bool readWholeNumber(std::string_view text, const QLocale* locale, int64_t& value)
-{
-    constexpr int64_t kCap = 1'000'000'000'000'000LL;
-    value = 0;
-    const QString t = locale ? withLocaleGroups(text, *locale) : QString::fromStdString(trimBlanks(text));
-    const QString digits = isAsciiDigits(t) ? t
-        : locale                            ? ungroupedDigits(t, locale->groupSeparator())
-                                            : QString();
-    if (digits.isEmpty())
-        return false;
-    for (QChar c : digits) {
-        value = value * 10 + (c.unicode() - u'0');
-        if (value >= kCap) {
-            value = kCap;
-            break;
-        }
-    }
-    return true;
-}
-
-std::string amountFormMessage(const QLocale* locale)
-{
-    // The plain form, and the locale's grouped form written out whatever its number options.
-    const std::string grouped = locale
-        ? "1" + locale->groupSeparator().toStdString() + "234" + locale->decimalPoint().toStdString() + "56"
-        : std::string("0.5");
-    return formatMessage(kMsgAmountForm, "1234.56", grouped);
 }
 
 std::string moneyFieldText(uint32_t cents)

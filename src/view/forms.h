@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/messages.h"
+#include "base/money_locale.h"
 
 #include <QLocale>
 
@@ -14,28 +15,10 @@
 
 class BVStockHoldingItem;
 
-// The money rule of every amount field: the trimmed text is one decimal number (digits with at
-// most one point, a minus only in front); value = the number x 100 read from its digits, with
-// digits past the second decimal cut off ("12.345" gives 1234, "-1.5" gives -150, "20.33" gives
-// 2033). Anything else ("", "1-2", "5.5.5", "1,000") is invalid, and so are amounts that do not
-// fit a stored amount (beyond 42,949,672.95).
-bool readMoney(std::string_view text, int64_t& cents);
 // A whole number from the field's leading digits (after leading blanks); 0 without digits.
 // `ok` is false when there are no leading digits or the number is too large.
 int64_t readLeadingNumber(std::string_view text, bool* ok = nullptr);
 
-// How the dialogs read what was typed into an amount field: the form above always and, with a
-// `locale`, also that locale's written form, digits grouped in threes by its separator and its
-// decimal separator ("1,234.56", "1.234,56", "1234,56"), the form the lists show. A text the two
-// forms read differently ("1.000" where "." groups) is refused rather than guessed. Without a
-// locale only readMoney's form passes (the command line keeps it).
-bool readTypedMoney(std::string_view text, const QLocale* locale, int64_t& cents);
-// A quantity: the trimmed text is digits, with a `locale` also digits grouped in threes by its
-// separator ("1,000"). Anything else (a point, a sign, letters) is refused: never cut to its
-// leading digits. Values beyond 10^15 read as 10^15.
-bool readWholeNumber(std::string_view text, const QLocale* locale, int64_t& value);
-// The message for an amount that is in neither form, with an example of each.
-std::string amountFormMessage(const QLocale* locale);
 // An amount in cents as the fields show it: "12.50"; empty for 0.
 std::string moneyFieldText(uint32_t cents);
 

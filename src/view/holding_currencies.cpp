@@ -7,7 +7,6 @@
 #include "view/textformat.h"
 
 #include <algorithm>
-#include <cctype>
 
 std::string defaultBaseCurrency(const QLocale& locale)
 {
@@ -17,10 +16,7 @@ std::string defaultBaseCurrency(const QLocale& locale)
 
 std::optional<std::string> typedCurrencyCode(std::string_view typed)
 {
-    const std::string text = trimBlanks(std::string(typed));
-    std::string code;
-    for (char c : text)
-        code.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    const std::string code = asciiUpper(trimBlanks(typed));
     return isCurrencyCode(code) ? std::optional(code) : std::nullopt;
 }
 

@@ -90,6 +90,8 @@ private:
 
 // A delivered text that is a quote value: not empty and not "N/A".
 bool isQuoteValue(const std::string& text);
+// The currencies of the cells' holdings: the context's, or one currency for all without them.
+const HoldingCurrencies& currenciesOf(const CellContext& context);
 // An amount computed in floating point, in whole cents rounded to the nearest; none when it is
 // not finite or beyond any real amount.
 std::optional<int64_t> centsOfAmount(double amount);

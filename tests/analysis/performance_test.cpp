@@ -321,6 +321,32 @@ TEST(PerformanceCashFlowCheck, TheFirstThingWrongIsNamedWithItsField)
     EXPECT_EQ(checkCashFlow("x", "1", "", today).message, formatMessage(kMsgCashFlowBadDate, "x"));
 }
 
+// The cash flows' dialog refused "12,5" where the position editor takes the locale's form: with a
+// locale both forms pass; without one (the command line) the plain form only.
+TEST(PerformanceCashFlowCheck, AmountsInTheLocalesFormWithALocale)
+{
+    const int32_t today = day("2025-06-30");
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const struct {
+        const char* amount;
+        const QLocale* locale;
+        int64_t cents; // 0: refused
+    } cases[] = {
+        { "12,5", &german, 1250 },
+        { "12.5", &german, 1250 },
+        { "-1.234,56", &german, -123456 },
+        { "1.000", &german, 0 }, // one, or a thousand: not guessed
+        { "12,5", nullptr, 0 },
+        { "12.5", nullptr, 1250 },
+    };
+    for (const auto& c : cases) {
+        const CashFlowCheck check = checkCashFlow("2025-01-02", c.amount, "", today, c.locale);
+        EXPECT_EQ(check.flow.amountCents, c.cents) << c.amount << (c.locale ? " in German" : " plain");
+        EXPECT_EQ(check.field, c.cents != 0 ? CashFlowCheck::None : CashFlowCheck::Amount)
+            << c.amount << (c.locale ? " in German" : " plain");
+    }
+}
+
 // A portfolio in euros holding dollars: each day's value at that day's rate, the purchase at its
 // purchase rate, and a day without a rate counting nothing rather than one to one.
 TEST_F(Performance, AmountsInAnotherCurrencyAreCarriedIntoTheBase)

@@ -17,8 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 namespace {
 
 class CurrencyTest : public ::testing::Test {
@@ -198,29 +196,44 @@ TEST_F(CurrencyTest, OneCurrencyReadsExactlyAsWithoutCurrencies)
 }
 
 // Converted totals stay exact: the summary's value is the sum of each holding's value carried
-// into the base and rounded once, to the cent, whatever the amounts and rates.
+// into the base and rounded once, to the cent, whatever the amounts and rates. Three holdings of
+// 37 US cents are 34 euro cents each (34.31), 102 together, where converting their sum would
+// give 103 (102.93).
 TEST_F(CurrencyTest, ConvertedTotalsAreTheSumOfOnceRoundedAmounts)
 {
-    std::mt19937_64 random(20261218);
-    const char* const codes[] = { "EUR", "USD", "GBP", "CHF" };
-    const double rates[] = { 1.0, 0.92731, 1.16842, 1.04411 };
-    for (size_t i = 1; i < std::size(codes); ++i)
-        book->put(codes[i], "EUR", today, rates[i]);
-    __int128 expected = 0;
-    for (int i = 0; i < 40; ++i) {
-        const auto code = random() % std::size(codes);
-        const uint32_t qty = uint32_t(random() % 100'000) + 1;
-        const int64_t tradeCents = int64_t(random() % 5'000'000) + 1;
+    book->put("USD", "EUR", today, 0.92731);
+    book->put("GBP", "EUR", today, 1.16842);
+    book->put("CHF", "EUR", today, 1.04411);
+    const struct {
+        const char* currency;
+        uint32_t qty;
+        const char* trade;
+        int64_t inBase; // qty x trade x rate, rounded half away from zero, worked out by hand
+    } holdings[] = {
+        { "EUR", 1, "0.01", 1 },
+        { "USD", 37, "19.99", 68587 }, // 68,586.62953
+        { "GBP", 100000, "49999.99", 584209883158 }, // exactly 584,209,883,158
+        { "CHF", 12345, "1234.57", 1591303687 }, // 1,591,303,686.69315
+        { "USD", 99999, "0.03", 278190 }, // 278,190.21807
+        { "GBP", 7, "25000.00", 20447350 },
+        { "CHF", 1, "0.01", 1 }, // 1.04411
+        { "USD", 1, "0.37", 34 },
+        { "USD", 1, "0.37", 34 },
+        { "USD", 1, "0.37", 34 },
+    };
+    int64_t sum = 0;
+    for (size_t i = 0; i < std::size(holdings); ++i) {
         const std::string symbol = "S" + std::to_string(i);
-        addPosition(symbol, qty, 100);
-        quotes.prices[symbol] = { formatSignedCents(tradeCents), "+0.00" };
-        currencies.setInstrumentCurrency(symbol, codes[code]);
-        expected += *convertCents(int64_t(qty) * tradeCents, rates[code]);
+        addPosition(symbol, holdings[i].qty, 100);
+        quotes.prices[symbol] = { holdings[i].trade, "+0.00" };
+        currencies.setInstrumentCurrency(symbol, holdings[i].currency);
+        sum += holdings[i].inBase;
     }
+    EXPECT_EQ(sum, 585821981076) << "the table adds up";
     updateQuotes();
     PortfolioTotals totals;
     ASSERT_EQ(getPortfolioTotals(db, conn, portfolio, true, nullptr, totals, &currencies), BVDatabase::Ok);
-    EXPECT_EQ(totals.value.totalCents(), int64_t(expected));
+    EXPECT_EQ(totals.value.totalCents(), 585821981076);
     EXPECT_EQ(totals.noRate, 0);
 }
 

@@ -21,12 +21,13 @@
 
 namespace {
 
-using Cents = __int128;
+// Exact reference sums, far wider than any figure under test.
+using WideCents = __int128;
 
 constexpr uint32_t kMax32 = 0xFFFFFFFFu;
 constexpr int kCases = 3000;
 
-std::string decimal(Cents value)
+std::string decimal(WideCents value)
 {
     const bool negative = value < 0;
     unsigned __int128 m
@@ -44,7 +45,7 @@ std::string decimal(Cents value)
 }
 
 // "%04.2f" of the amount, in the locale's form.
-std::string money(Cents value)
+std::string money(WideCents value)
 {
     return formatLocaleNumber(decimal(value), englishLocale());
 }
@@ -65,9 +66,9 @@ struct Position {
     int64_t trade = 0; // quote price in cents
     int64_t change = 0; // quote change in cents
 
-    Cents value() const { return Cents(trade) * qty; }
-    Cents cost() const { return Cents(buy) * qty + buyCommission; }
-    Cents proceeds() const { return Cents(sale) * qty - saleCommission; }
+    WideCents value() const { return WideCents(trade) * qty; }
+    WideCents cost() const { return WideCents(buy) * qty + buyCommission; }
+    WideCents proceeds() const { return WideCents(sale) * qty - saleCommission; }
 };
 
 struct Portfolio {
@@ -225,7 +226,7 @@ std::string databaseFile(const Portfolio& p)
 }
 
 // "+0.05", "-1.50", "0.00" for a distance in cents.
-std::string signedDistance(Cents d)
+std::string signedDistance(WideCents d)
 {
     return withSign(formatSignedCents(int64_t(d)), double(d));
 }
@@ -237,7 +238,7 @@ std::map<int, std::string> expectedCells(const Position& s)
     const bool bought = s.qty > 0 && s.buy > 0;
     std::map<int, std::string> cells;
     cells[9] = s.qty > 0 && !sold ? money(s.value()) : "";
-    cells[10] = s.qty > 0 ? money(Cents(s.change) * s.qty) : "";
+    cells[10] = s.qty > 0 ? money(WideCents(s.change) * s.qty) : "";
     cells[12] = s.qty > 0 ? money(s.buy) : "";
     cells[13] = s.buy != 0 ? formatLocaleNumber(formatSignedCents(s.trade - s.buy), englishLocale()) : "";
     cells[14] = bought ? money(s.cost()) : "";
@@ -246,11 +247,11 @@ std::map<int, std::string> expectedCells(const Position& s)
         = { { 17, s.buyTarget }, { 37, s.sellTarget }, { 39, s.stopLoss } };
     for (const auto& [column, target] : targets) {
         cells[column] = target != 0 ? money(target) : "";
-        cells[column + 1] = target != 0 ? signedDistance(Cents(s.trade) - target) : "";
+        cells[column + 1] = target != 0 ? signedDistance(WideCents(s.trade) - target) : "";
     }
     const std::pair<int, uint32_t> percentTargets[] = { { 59, s.sellTarget }, { 60, s.buyTarget } };
     for (const auto& [column, target] : percentTargets) {
-        const Cents d = Cents(s.trade) - target;
+        const WideCents d = WideCents(s.trade) - target;
         cells[column] = target != 0 ? signedDistance(d) + "  ("
                 + withSign(formatFixed(double(d) * 100 / double(target)) + "%", double(d)) + ")"
                                     : "";
@@ -258,9 +259,9 @@ std::map<int, std::string> expectedCells(const Position& s)
     cells[66] = s.qty > 0 && s.sale != 0 ? money(s.sale) : "";
     cells[67] = s.qty > 0 && s.saleCommission != 0 ? money(s.saleCommission) : "";
     cells[68] = s.qty > 0 && s.buyCommission != 0 ? money(s.buyCommission) : "";
-    const Cents afterSale = s.qty > 0 ? Cents(s.trade) - s.sale : 0;
+    const WideCents afterSale = s.qty > 0 ? WideCents(s.trade) - s.sale : 0;
     cells[71] = sold ? (afterSale > 0 ? "+" : "") + formatSignedCents(int64_t(afterSale)) : "";
-    const Cents proceeds = s.qty > 0 ? s.proceeds() : 0;
+    const WideCents proceeds = s.qty > 0 ? s.proceeds() : 0;
     cells[72] = sold ? money(s.qty > 0 ? s.value() - proceeds : 0) : "";
     cells[73] = sold && proceeds > 0 ? money(proceeds) : "";
     // A negative zero is shown unsigned in every cell.
@@ -271,22 +272,22 @@ std::map<int, std::string> expectedCells(const Position& s)
 }
 
 struct Totals {
-    Cents value = 0, cost = 0, change = 0, equity = 0, collateral = 0, debt = 0, sales = 0, cash = 0;
+    WideCents value = 0, cost = 0, change = 0, equity = 0, collateral = 0, debt = 0, sales = 0, cash = 0;
     int leftOut = 0; // positions whose amounts do not fit 64 bits of cents
     bool tooLarge = false; // a total went beyond 64 bits of cents on the way
 };
 
 // Whether an amount fits the 64 bits of cents the totals are kept in (either sign).
-bool fitsCents(Cents amount)
+bool fitsCents(WideCents amount)
 {
-    constexpr Cents kMost = std::numeric_limits<int64_t>::max();
+    constexpr WideCents kMost = std::numeric_limits<int64_t>::max();
     return amount <= kMost && amount >= -kMost;
 }
 
 Totals expectedTotals(const Portfolio& p, bool heldView)
 {
     Totals t;
-    auto add = [&t](Cents& total, Cents amount) {
+    auto add = [&t](WideCents& total, WideCents amount) {
         total += amount;
         if (!fitsCents(total))
             t.tooLarge = true;
@@ -300,7 +301,7 @@ Totals expectedTotals(const Portfolio& p, bool heldView)
         }
         add(t.value, s.value());
         add(t.cost, s.cost());
-        add(t.change, Cents(s.change) * s.qty);
+        add(t.change, WideCents(s.change) * s.qty);
         if (s.sale != 0)
             add(t.sales, s.proceeds());
         else if (s.marginable && s.qty != 0 && s.buy != 0 && s.trade >= s.threshold)
@@ -358,7 +359,7 @@ TEST_F(MoneyPropertyTest, EveryMoneyFigureEqualsItsIntegerComputation)
                         << row;
                 } else {
                     const uint32_t owed = static_cast<const BVMarginHoldingItem*>(h)->amountOwed;
-                    EXPECT_EQ(cellText(*h, ColCurrentValue, context), money(-Cents(owed))) << row;
+                    EXPECT_EQ(cellText(*h, ColCurrentValue, context), money(-WideCents(owed))) << row;
                 }
             }
 
@@ -376,7 +377,7 @@ TEST_F(MoneyPropertyTest, EveryMoneyFigureEqualsItsIntegerComputation)
                 << where;
             EXPECT_EQ(s.currentValue, money(t.value)) << where;
             EXPECT_EQ(amountPart(s.change), money(t.change)) << where;
-            const Cents gain = (heldView ? t.value : t.sales) - t.cost;
+            const WideCents gain = (heldView ? t.value : t.sales) - t.cost;
             EXPECT_EQ(amountPart(s.gain), t.cost != 0 && gain == 0 ? "0.00" : money(gain)) << where;
             EXPECT_EQ(s.gain != amountPart(s.gain), t.cost != 0 && gain != 0) << where << ": " << s.gain;
             EXPECT_EQ(amountPart(s.equity), money(t.equity)) << where;

@@ -4,12 +4,13 @@
 #include "base/day_date.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
+#include "base/money_locale.h"
 #include "base/qstring_of.h"
 #include "data/bvdatabase.h"
 #include "store/store.h"
 #include "ui/common/tool_tip.h"
 #include "ui/history/history_load_report.h"
-#include "view/forms.h"
+#include "view/textformat.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -35,7 +36,7 @@ namespace {
 
 QString money(int64_t cents)
 {
-    return QLocale().toString(static_cast<double>(cents) / 100.0, 'f', 2);
+    return localeMoneyText(Cents(cents));
 }
 
 QString day(int32_t d)
@@ -541,9 +542,10 @@ void CDlgDividend::accept()
         { tax_, &entry_.taxCents },
         { fee_, &entry_.feeCents },
     };
+    const QLocale locale = viewLocale(); // the number form the lists show, beside the plain one
     for (const auto& [field, target] : fields) {
         int64_t cents = 0;
-        if (!readMoney(field->text().trimmed().toStdString(), cents)) {
+        if (!readTypedMoney(field->text().trimmed().toStdString(), &locale, cents)) {
             messages_.warning(messageText(field == amount_ ? kMsgDividendAmount : kMsgDividendWithheld));
             field->setFocus();
             field->selectAll();

@@ -136,6 +136,7 @@ public:
     void accept() override;
 
     // The pay date's box: unchecked while the pay date is not known.
+    QLineEdit* amountField() const { return amount_; }
     QCheckBox* paidBox() const { return paidKnown_; }
     QDateEdit* paidEdit() const { return paid_; }
 

@@ -4,6 +4,8 @@
 #include "base/local_day.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
+#include "base/money_locale.h"
+#include "view/textformat.h"
 
 #include <QAbstractTableModel>
 #include <QDialogButtonBox>
@@ -44,7 +46,7 @@ public:
             case 0:
                 return QString::fromStdString(isoDayText(flow.day));
             case 1:
-                return QLocale().toString(static_cast<double>(flow.amountCents) / 100.0, 'f', 2);
+                return localeMoneyText(Cents(flow.amountCents));
             default:
                 return QString::fromStdString(flow.note);
             }
@@ -142,8 +144,9 @@ void CashFlowsDialog::reload()
 
 bool CashFlowsDialog::addEntered()
 {
+    const QLocale locale = viewLocale(); // the number form the lists show, beside the plain one
     const CashFlowCheck check = checkCashFlow(date_->text().trimmed().toStdString(),
-        amount_->text().toStdString(), note_->text().toStdString(), today_);
+        amount_->text().toStdString(), note_->text().toStdString(), today_, &locale);
     if (!check.message.empty()) {
         messages_.warning(check.message);
         QLineEdit* field = check.field == CashFlowCheck::Date ? date_
@@ -171,8 +174,7 @@ void CashFlowsDialog::removeSelected()
     if (rows.isEmpty())
         return;
     const CashFlow flow = flows_[static_cast<size_t>(rows.first().row())];
-    const std::string amount
-        = QLocale().toString(static_cast<double>(flow.amountCents) / 100.0, 'f', 2).toStdString();
+    const std::string amount = localeMoneyText(Cents(flow.amountCents)).toStdString();
     if (messages_.question(
             formatMessage(kMsgCashFlowRemoveQuestion, amount, isoDayText(flow.day)), MessageSink::Answer::No)
         != MessageSink::Answer::Yes)

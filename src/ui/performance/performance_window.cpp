@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
+#include "base/money_locale.h"
 #include "base/qstring_of.h"
 #include "store/store.h"
 #include "ui/common/tool_tip.h"
@@ -31,7 +32,7 @@ namespace {
 
 QString money(int64_t cents)
 {
-    return QLocale().toString(static_cast<double>(cents) / 100.0, 'f', 2);
+    return localeMoneyText(Cents(cents));
 }
 
 QString percent(std::optional<double> rate)

@@ -8,10 +8,12 @@
 #include "tools/market/market_events.h"
 #include "ui/history/history_dialog.h"
 #include "ui/main/summary_panel.h"
+#include "view/textformat.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -281,6 +283,32 @@ private slots:
         known.accept();
         QCOMPARE(known.entry().payDay, day("2026-03-30"));
         QCOMPARE(takeMessages(sink), QStringList());
+    }
+
+    // The dividend's dialog refused "12,5" where the position editor takes the number form the
+    // lists show: every typed amount takes both that form and the plain one.
+    void dividendDialogTakesTheListsNumberForm()
+    {
+        setViewLocale(QLocale(QLocale::German, QLocale::Germany));
+        const struct {
+            const char* typed;
+            int64_t cents; // -1: refused
+        } cases[] = { { "12,5", 1250 }, { "12.5", 1250 }, { "1.234,56", 123456 }, { "1.000", -1 } };
+        for (const auto& c : cases) {
+            CDlgDividend dialog(sink, "ACME", { 1, day("2026-03-16"), 0, 0, 0, 0 });
+            dialog.amountField()->setText(QString::fromUtf8(c.typed));
+            dialog.accept();
+            if (c.cents < 0) {
+                QCOMPARE(takeMessages(sink),
+                    QStringList { QStringLiteral("warning: ")
+                        + QString::fromStdString(messageText(kMsgDividendAmount)) });
+                QCOMPARE(dialog.result(), int(QDialog::Rejected));
+            } else {
+                QCOMPARE(takeMessages(sink), QStringList());
+                QCOMPARE(dialog.entry().amountCents, c.cents);
+            }
+        }
+        resetViewLocale();
     }
 
     void summaryShowsDividendsOnlyWhenRecorded()

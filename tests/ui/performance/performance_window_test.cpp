@@ -9,6 +9,7 @@
 #include "ui/performance/cash_flows_dialog.h"
 #include "ui/performance/performance_chart.h"
 #include "ui/performance/performance_window.h"
+#include "view/textformat.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -19,7 +20,9 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -203,6 +206,35 @@ private slots:
         QVERIFY(store.historyCoverage("HWF", held).ok());
         QVERIFY2(held.empty(), "the close stopped the load before the next symbol");
         QCOMPARE(takeMessages(sink), QStringList());
+    }
+
+    // The cash flows' dialog refused "12,5" where the position editor takes the number form the
+    // lists show: every typed amount takes both that form and the plain one.
+    void cashFlowsTakeTheListsNumberForm()
+    {
+        setViewLocale(QLocale(QLocale::German, QLocale::Germany));
+        auto w = window();
+        w->runCashFlows = [&](QDialog& dialog) {
+            auto& flows = static_cast<CashFlowsDialog&>(dialog);
+            flows.dateField()->setText(QStringLiteral("2026-01-02"));
+            flows.amountField()->setText(QStringLiteral("12,5"));
+            QVERIFY(flows.addEntered());
+            flows.amountField()->setText(QStringLiteral("-1.234,56"));
+            QVERIFY(flows.addEntered());
+            flows.amountField()->setText(QStringLiteral("7.25"));
+            QVERIFY(flows.addEntered());
+            QCOMPARE(takeMessages(sink), QStringList());
+        };
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cashFlowsButton")), Qt::LeftButton);
+        resetViewLocale();
+        std::vector<CashFlow> flows;
+        QVERIFY(store.cashFlows(portfolio, flows).ok());
+        QCOMPARE(flows.size(), size_t(3));
+        std::vector<int64_t> amounts;
+        for (const CashFlow& f : flows)
+            amounts.push_back(f.amountCents);
+        std::sort(amounts.begin(), amounts.end());
+        QCOMPARE(amounts, (std::vector<int64_t> { -123456, 725, 1250 }));
     }
 
     void depositsAndWithdrawalsBecomeTheFlows()
