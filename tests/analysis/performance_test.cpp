@@ -2,9 +2,8 @@
 
 #include "analysis/dividends.h"
 #include "analysis/holding_currencies_store.h"
-#include "analysis/store_link.h"
+#include "analysis/linked_store_fixture.h"
 #include "base/messages.h"
-#include "data/database_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +17,9 @@ int32_t day(const char* iso)
     return *parseIsoDay(iso);
 }
 
-// A database with a linked store, as the program and the command line have them. Monday
-// 2024-01-08 is day A of the cases.
-struct Performance : ::testing::Test {
-    ConnectedDatabase data;
-    Store store;
-    std::unique_ptr<StoreLink> link;
-    int32_t portfolio = 0;
+// Monday 2024-01-08 is day A of the cases.
+struct Performance : LinkedStoreTest {
     const int32_t a = day("2024-01-08");
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(store.open(data.home.file(Store::kFileName), StoreAccess::Create).ok());
-        link = std::make_unique<StoreLink>(data.db, store);
-        link->setDatabaseLoaded();
-        portfolio = data.addPortfolio("Growth");
-    }
-    void TearDown() override { link.reset(); }
 
     int32_t buy(
         const std::string& symbol, uint32_t qty, uint32_t priceCents, int32_t on, uint32_t commission = 0)

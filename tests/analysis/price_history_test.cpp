@@ -2,9 +2,8 @@
 #include "analysis/portfolio_events.h"
 #include "analysis/value_on_day.h"
 
-#include "analysis/store_link.h"
+#include "analysis/linked_store_fixture.h"
 #include "base/messages.h"
-#include "data/database_fixture.h"
 #include "testutil/table_rate_book.h"
 
 #include <gtest/gtest.h>
@@ -71,21 +70,7 @@ CorporateEvent dividend(const char* iso, double amount)
     return e;
 }
 
-// A database with a linked store, as the program and the command line have them.
-struct History : ::testing::Test {
-    ConnectedDatabase data;
-    Store store;
-    std::unique_ptr<StoreLink> link;
-    int32_t portfolio = 0;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(store.open(data.home.file(Store::kFileName), StoreAccess::Create).ok());
-        link = std::make_unique<StoreLink>(data.db, store);
-        link->setDatabaseLoaded();
-        portfolio = data.addPortfolio("Growth");
-    }
-    void TearDown() override { link.reset(); }
+struct History : LinkedStoreTest {
 
     int32_t buy(const std::string& symbol, uint32_t qty, uint32_t priceCents, const char* iso,
         uint32_t commission = 0)

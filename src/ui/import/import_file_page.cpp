@@ -2,6 +2,7 @@
 
 #include "base/message_sink.h"
 #include "base/messages.h"
+#include "base/qstring_of.h"
 #include "import/import_undo.h"
 #include "store/store.h"
 #include "ui/import/import_wizard.h"
@@ -24,11 +25,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 // The delimiters of the list before "Other:"; 0 is "Detect".
 constexpr char kListedDelimiters[] = { 0, ',', ';', '\t', '|' };
 
@@ -41,18 +37,18 @@ ImportFilePage::ImportFilePage(const ImportWizardContext& context, const std::st
     setTitle(u"File"_s);
     setSubTitle(u"How the file is written: its encoding, its delimiter and the lines before its header."_s);
     auto* form = new QFormLayout;
-    auto* fileLabel = new QLabel(qs(path));
+    auto* fileLabel = new QLabel(q(path));
     fileLabel->setTextFormat(Qt::PlainText);
     form->addRow(u"File:"_s, fileLabel);
     profileBox_ = new QComboBox;
     profileBox_->addItem(u"(none)"_s);
     for (const CsvProfile& preset : csvPresets())
-        profileBox_->addItem(qs(preset.name));
+        profileBox_->addItem(q(preset.name));
     std::vector<std::string> saved;
     context_.store.importProfileNames(saved);
     for (const std::string& name : saved)
         if (!findPreset(name))
-            profileBox_->addItem(qs(name));
+            profileBox_->addItem(q(name));
     auto* profileLabel = new QLabel(u"&Profile:"_s);
     profileLabel->setBuddy(profileBox_);
     form->addRow(profileLabel, profileBox_);
@@ -203,15 +199,15 @@ void ImportFilePage::showPreview(
     const bool other = delimiter_->currentIndex() == delimiter_->count() - 1;
     const QString typed = otherDelimiter_->text();
     if (other && !typed.isEmpty() && profile.delimiter == 0) {
-        delimiterNote_->setText(qs(formatMessage(kMsgImportBadDelimiter, typed.toStdString())));
+        delimiterNote_->setText(q(formatMessage(kMsgImportBadDelimiter, typed.toStdString())));
         delimiterNote_->setStyleSheet(u"color: #b00000;"_s);
     } else {
         delimiterNote_->setText(delimiter_->currentIndex() == 0 || (other && typed.isEmpty())
-                ? u"Detected: %1"_s.arg(qs(delimiterWords(preview.delimiter)))
+                ? u"Detected: %1"_s.arg(q(delimiterWords(preview.delimiter)))
                 : QString());
         delimiterNote_->setStyleSheet(QString());
     }
-    fileProblem_->setText(preview.quoteFault.kind != CsvQuoteFault::None ? qs(preview.problem) : QString());
+    fileProblem_->setText(preview.quoteFault.kind != CsvQuoteFault::None ? q(preview.problem) : QString());
     fileProblem_->setVisible(preview.quoteFault.kind != CsvQuoteFault::None);
 
     // The raw lines, so the lines before the header can be counted.
@@ -226,7 +222,7 @@ void ImportFilePage::showPreview(
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         const bool isHeader = profile.headerRow && n == profile.skipLines + 1;
-        lines << u"%1%2  %3"_s.arg(n, 3).arg(isHeader ? u">"_s : u" "_s, qs(line));
+        lines << u"%1%2  %3"_s.arg(n, 3).arg(isHeader ? u">"_s : u" "_s, q(line));
         at = end + 1;
     }
     fileView_->setPlainText(lines.join(u'\n'));

@@ -1,6 +1,7 @@
 #include "ui/import/import_mapping_page.h"
 
 #include "base/messages.h"
+#include "base/qstring_of.h"
 #include "base/text.h"
 
 #include <QComboBox>
@@ -20,11 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 const char* fieldLabel(CsvField field)
 {
@@ -153,8 +149,8 @@ void ImportMappingPage::showProfile(const CsvProfile& profile)
     typeWords_->setRowCount(0);
     dateOrder_->setCurrentIndex(int(profile.dateOrder));
     decimal_->setCurrentIndex(profile.decimalSymbol == ',' ? 1 : 0);
-    multiplier_->setText(qs(profile.priceMultiplier));
-    profileName_->setText(qs(profile.name));
+    multiplier_->setText(q(profile.priceMultiplier));
+    profileName_->setText(q(profile.name));
 }
 
 void ImportMappingPage::readSettings(CsvProfile& profile) const
@@ -204,15 +200,15 @@ void ImportMappingPage::showColumns(const CsvPreview& preview, const CsvProfile&
     columns_->setRowCount(int(preview.fields.size()));
     for (size_t c = 0; c < preview.fields.size(); ++c) {
         const std::string header = c < preview.header.size() ? preview.header[c] : std::string();
-        const QString key = profile.headerRow && !header.empty() ? qs(header) : u"#%1"_s.arg(c + 1);
-        auto* name = new QTableWidgetItem(header.empty() ? u"Column %1"_s.arg(c + 1) : qs(header));
+        const QString key = profile.headerRow && !header.empty() ? q(header) : u"#%1"_s.arg(c + 1);
+        auto* name = new QTableWidgetItem(header.empty() ? u"Column %1"_s.arg(c + 1) : q(header));
         name->setData(Qt::UserRole, key);
         name->setFlags(Qt::ItemIsEnabled);
         columns_->setItem(int(c), 0, name);
         QString first;
         for (const PreviewRow& row : preview.rows)
             if (c < row.cells.size() && !row.cells[c].empty()) {
-                first = qs(row.cells[c]);
+                first = q(row.cells[c]);
                 break;
             }
         auto* value = new QTableWidgetItem(first);
@@ -258,7 +254,7 @@ void ImportMappingPage::showTypeWords(const CsvPreview& preview, const CsvProfil
     }
     typeWords_->setRowCount(int(words.size()));
     for (size_t r = 0; r < words.size(); ++r) {
-        typeWords_->setItem(int(r), 0, new QTableWidgetItem(qs(words[r].first)));
+        typeWords_->setItem(int(r), 0, new QTableWidgetItem(q(words[r].first)));
         auto* box = new QComboBox;
         box->addItem(u"(unknown)"_s);
         for (RowKind k : allKinds())

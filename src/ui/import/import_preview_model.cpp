@@ -1,6 +1,7 @@
 #include "ui/import/import_preview_model.h"
 
 #include "base/messages.h"
+#include "base/qstring_of.h"
 
 #include <QColor>
 #include <QStringList>
@@ -8,11 +9,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 const QColor kInvalid(255, 205, 205);
 const QColor kDuplicate(255, 244, 170);
@@ -57,7 +53,7 @@ QVariant ImportPreviewModel::headerData(int section, Qt::Orientation orientation
         break;
     }
     const size_t c = size_t(section - kFixedColumns);
-    const QString header = c < preview_->header.size() ? qs(preview_->header[c]) : QString();
+    const QString header = c < preview_->header.size() ? q(preview_->header[c]) : QString();
     return header.isEmpty() ? u"Column %1"_s.arg(c + 1) : header;
 }
 
@@ -81,7 +77,7 @@ QVariant ImportPreviewModel::data(const QModelIndex& index, int role) const
         QStringList texts;
         for (const CellNote& n : row.notes)
             if (n.column == noteColumn || (noteColumn == -1 && n.column >= 0 && column == 2))
-                texts << qs(n.text);
+                texts << q(n.text);
         return texts;
     };
     switch (role) {
@@ -93,11 +89,11 @@ QVariant ImportPreviewModel::data(const QModelIndex& index, int role) const
             if (!row.valid && row.kind != RowKind::Ignore)
                 for (const CellNote& n : row.notes)
                     if (n.error)
-                        return qs(n.text);
-            return qs(row.outcome.empty() ? messageText(kMsgImportRowIgnored) : row.outcome);
+                        return q(n.text);
+            return q(row.outcome.empty() ? messageText(kMsgImportRowIgnored) : row.outcome);
         }
         if (cell >= 0 && size_t(cell) < row.cells.size())
-            return qs(row.cells[size_t(cell)]);
+            return q(row.cells[size_t(cell)]);
         return {};
     case Qt::CheckStateRole:
         if (column == 1 && row.kind != RowKind::Ignore)

@@ -3,6 +3,7 @@
 #include "analysis/holding_currencies_store.h"
 #include "analysis/performance_notes.h"
 #include "base/clock.h"
+#include "base/day_date.h"
 #include "base/message_sink.h"
 #include "base/messages.h"
 #include "base/money_locale.h"
@@ -38,16 +39,6 @@ QString money(int64_t cents)
 QString percent(std::optional<double> rate)
 {
     return rate ? QLocale().toString(*rate * 100, 'f', 2) + u" %"_s : u"n/a"_s;
-}
-
-QDate dateOf(int32_t day)
-{
-    return QDate(1970, 1, 1).addDays(day);
-}
-
-int32_t dayOf(const QDate& date)
-{
-    return static_cast<int32_t>(QDate(1970, 1, 1).daysTo(date));
 }
 
 // The figures shown: object name, label, tip.
@@ -102,7 +93,7 @@ PerformanceWindow::PerformanceWindow(BVDatabase& database, Store& store, Message
     for (QDateEdit* edit : { from_, to_ }) {
         edit->setDisplayFormat(u"yyyy-MM-dd"_s);
         edit->setCalendarPopup(true);
-        edit->setMaximumDate(dateOf(localDayOf(clock_.now())));
+        edit->setMaximumDate(dateOfDay(localDayOf(clock_.now())));
     }
     auto* toLabel = new QLabel(u"&to"_s, this);
     toLabel->setBuddy(to_);
@@ -232,8 +223,8 @@ void PerformanceWindow::setCustomPeriod(int32_t fromDay, int32_t toDay)
     {
         const QSignalBlocker blockPeriod(period_), blockFrom(from_), blockTo(to_);
         period_->setCurrentIndex(static_cast<int>(PerformancePeriod::Custom));
-        from_->setDate(dateOf(fromDay));
-        to_->setDate(dateOf(toDay));
+        from_->setDate(dateOfDay(fromDay));
+        to_->setDate(dateOfDay(toDay));
     }
     periodChosen();
 }
@@ -247,10 +238,10 @@ void PerformanceWindow::periodChosen()
     if (!custom) {
         const QSignalBlocker blockFrom(from_), blockTo(to_);
         const int32_t today = localDayOf(clock_.now());
-        to_->setDate(dateOf(today));
+        to_->setDate(dateOfDay(today));
         // Since start: the first day is known once computed.
         if (const std::optional<int32_t> from = periodFromDay(period, today))
-            from_->setDate(dateOf(*from));
+            from_->setDate(dateOfDay(*from));
     }
     refresh();
 }
@@ -262,8 +253,8 @@ void PerformanceWindow::refresh()
     int32_t to = today;
     std::optional<int32_t> from = periodFromDay(period, today);
     if (period == PerformancePeriod::Custom) {
-        from = dayOf(from_->date());
-        to = dayOf(to_->date());
+        from = static_cast<int32_t>(dayOfDate(from_->date()));
+        to = static_cast<int32_t>(dayOfDate(to_->date()));
         if (*from > to) {
             result_ = PerformanceResult();
             showResult();
@@ -286,7 +277,7 @@ void PerformanceWindow::refresh()
     }
     if (period == PerformancePeriod::SinceStart && result_.firstDay != 0) {
         const QSignalBlocker blockFrom(from_);
-        from_->setDate(dateOf(result_.figures.fromDay));
+        from_->setDate(dateOfDay(result_.figures.fromDay));
     }
     showResult();
 }
